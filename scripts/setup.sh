@@ -1,0 +1,31 @@
+# Shared by scripts/run and scripts/test: install what is missing, then build.
+# Sourced, not run.
+
+vantrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+vantrel_install_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$vantrel_root/scripts/packages.txt")
+  for p in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Missing packages and no sudo: install them as root: ${missing[*]}" >&2; return 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+vantrel_build() {
+  local build_dir=$1
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$vantrel_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}
