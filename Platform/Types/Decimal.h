@@ -127,6 +127,7 @@ public:
     size_t Hash() const;
 
 private:
+    friend struct DecimalBuilder;
     uint32_t lo_ = 0, mid_ = 0, hi_ = 0;
     uint8_t scale_ = 0;
     bool negative_ = false;

@@ -1,0 +1,73 @@
+#include "Core/Clipboard/ClipboardWriter.h"
+
+#include <QProcess>
+
+namespace Vantrel::Core::Clipboard::ClipboardWriter {
+
+const std::vector<Tool>& Tools() {
+    static const std::vector<Tool> tools{
+        {QStringLiteral("wl-copy"), QString()},
+        {QStringLiteral("xclip"), QStringLiteral("-selection clipboard")},
+        {QStringLiteral("xsel"), QStringLiteral("--clipboard --input")},
+    };
+    return tools;
+}
+
+void SetText(const QString& text) {
+    SetTextWithFirst(Tools(), text);
+}
+
+void SetTextWithFirst(const std::vector<Tool>& tools, const QString& text) {
+    QString lastFailure;
+    for (const auto& [program, arguments] : tools) {
+        try {
+            RunTool(program, arguments, text);
+            return;
+        } catch (const ClipboardToolNotFoundException&) {
+            // Not installed: try the next one.
+        } catch (const ClipboardException& failure) {
+            lastFailure = QString::fromUtf8(failure.what());
+        }
+    }
+    if (!lastFailure.isEmpty())
+        throw ClipboardException(("No clipboard tool worked. The last said: " + lastFailure).toStdString());
+    throw ClipboardException("No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11).");
+}
+
+void RunTool(const QString& program, const QString& arguments, const QString& text,
+             std::chrono::milliseconds timeLimit) {
+    QProcess process;
+    // The program is started directly, never through a shell; its output
+    // goes where this process's output goes.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, QProcess::splitCommand(arguments), QIODevice::WriteOnly);
+    if (!process.waitForStarted(-1)) {
+        if (process.error() == QProcess::FailedToStart)
+            throw ClipboardToolNotFoundException(("Could not start " + program + ".").toStdString());
+        throw ClipboardException(("Could not start " + program + ".").toStdString());
+    }
+
+    const int limit = static_cast<int>(timeLimit.count());
+    const QByteArray bytes = text.toUtf8();
+    if (!bytes.isEmpty())
+        process.write(bytes);
+    process.closeWriteChannel();  // sends what is buffered, then closes the pipe
+
+    if (!process.waitForFinished(limit)) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(-1);
+            throw ClipboardException(
+                (program + " did not finish within " + QString::number(limit / 1000) + " seconds.").toStdString());
+        }
+    }
+    if (process.error() == QProcess::WriteError)
+        throw ClipboardException(("Could not write the text to " + program + ".").toStdString());
+    if (process.exitStatus() != QProcess::NormalExit)
+        throw ClipboardException((program + " stopped unexpectedly.").toStdString());
+    if (process.exitCode() != 0)
+        throw ClipboardException(
+            (program + " failed with exit code " + QString::number(process.exitCode()) + ".").toStdString());
+}
+
+}  // namespace Vantrel::Core::Clipboard::ClipboardWriter

@@ -1,0 +1,86 @@
+#include "Core/Http/HttpClient.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace Vantrel::Core::Http {
+
+QByteArray HttpResponse::Header(const QByteArray& name) const {
+    for (const auto& [key, value] : Headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) const {
+    if (stop.stop_requested())
+        throw OperationCanceledException();
+
+    // Everything below lives on the calling thread and ends with this call.
+    QEventLoop loop;
+    QNetworkAccessManager manager;
+    QBuffer body;
+    body.setData(request.Content);
+    body.open(QIODevice::ReadOnly);
+
+    QNetworkReply* reply = manager.sendCustomRequest(request.Request, request.Method, &body);
+    std::unique_ptr<QNetworkReply> owner(reply);
+
+    enum class End { Finished, TimedOut, Stopped };
+    std::optional<End> end;
+    auto finishWith = [&](End why) {
+        if (!end) {
+            end = why;
+            if (why != End::Finished)
+                reply->abort();
+            loop.quit();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] { finishWith(End::Finished); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finishWith(End::TimedOut); });
+    if (timeout_.count() > 0)
+        timer.start(timeout_);
+
+    // The stop request may come from any thread: hand it to this thread's
+    // loop. Destroyed first, so no callback outlives the objects above.
+    std::stop_callback onStop(stop, [&loop, &finishWith] {
+        QMetaObject::invokeMethod(&loop, [&finishWith] { finishWith(End::Stopped); }, Qt::QueuedConnection);
+    });
+
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    else
+        finishWith(End::Finished);
+
+    if (end == End::Stopped || (end != End::Finished && stop.stop_requested()))
+        throw OperationCanceledException();
+    if (end == End::TimedOut)
+        throw HttpTimeoutException("The server did not answer within " +
+                                   QString::number(static_cast<double>(timeout_.count()) / 1000.0).toStdString() +
+                                   " seconds. Check the network connection and try again.");
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw HttpRequestException("The request to " + reply->url().host().toStdString() +
+                                   " failed: " + reply->errorString().toStdString() +
+                                   ". Check the network connection and try again.");
+    }
+    HttpResponse response;
+    response.StatusCode = status.toInt();
+    response.ReasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    response.Headers = reply->rawHeaderPairs();
+    response.Content = reply->readAll();
+    return response;
+}
+
+}  // namespace Vantrel::Core::Http

@@ -1,0 +1,248 @@
+#include "Core/Identity/OsSecretStore.h"
+
+#include "Core/VantrelPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// GLib names a struct member "signals", which Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace Vantrel::Core::Identity {
+namespace {
+
+// Every store object works on the same keyring item, so one lock for the
+// process orders their read-modify-writes: two objects writing at once
+// (SQL-login passwords and assistant keys) cannot lose each other's change.
+std::mutex& ItemLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+const SecretSchema& Schema() {
+    static const SecretSchema schema = {
+        "com.vantrel.secrets",
+        SECRET_SCHEMA_NONE,
+        {
+            {"Product", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"Kind", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    return schema;
+}
+
+constexpr const char* Collection = "default";
+constexpr const char* Label = "Vantrel saved secrets";
+constexpr const char* ProductKey = "Product";
+constexpr const char* ProductValue = "Vantrel";
+constexpr const char* KindKey = "Kind";
+constexpr const char* KindValue = "Saved secrets";
+
+// A failure reported by libsecret or the Secret Service.
+class SecretServiceException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowFrom(GError* error, const char* doing) {
+    std::string text = std::string("The Secret Service could not ") + doing;
+    if (error) {
+        text += ": ";
+        text += error->message ? error->message : "no reason given";
+        g_error_free(error);
+    }
+    text += ".";
+    throw SecretServiceException(text);
+}
+
+// The item's secret text, or nothing when there is no item.
+std::optional<QByteArray> LookUp() {
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey,
+                                                KindValue, nullptr);
+    if (error)
+        ThrowFrom(error, "read the saved secrets");
+    if (!secret)
+        return std::nullopt;
+    QByteArray text(secret);
+    secret_password_free(secret);
+    return text;
+}
+
+void Store(const QByteArray& text) {
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr,
+                                                       &error, ProductKey, ProductValue, KindKey, KindValue,
+                                                       nullptr);
+    if (error || !stored)
+        ThrowFrom(error, "save the secrets");
+}
+
+void Clear() {
+    GError* error = nullptr;
+    secret_password_clear_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    if (error)
+        ThrowFrom(error, "clear the saved secrets");
+}
+
+[[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
+    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() +
+                             ": " + std::strerror(errno) + ".");
+}
+
+void TouchMarker(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        ThrowFileError("create the folder", folder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        ThrowFileError("create", path);
+    const int touched = ::futimens(fd, nullptr);
+    ::close(fd);
+    if (touched != 0)
+        ThrowFileError("touch", path);
+}
+
+void DeleteMarker(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        ThrowFileError("delete", path);
+}
+
+}  // namespace
+
+namespace SecretStoreJsonContext {
+
+QByteArray Serialize(const OsSecretStore::SecretMap& map) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [name, secret] : map)
+        object[name.toStdString()] = secret.toStdString();
+    const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+OsSecretStore::SecretMap Deserialize(const QByteArray& bytes) {
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
+    } catch (const nlohmann::json::exception&) {
+        throw std::runtime_error("The saved secrets are not valid JSON.");
+    }
+    OsSecretStore::SecretMap map;
+    if (parsed.is_null())
+        return map;
+    if (!parsed.is_object())
+        throw std::runtime_error("The saved secrets are not a JSON object.");
+    for (const auto& [name, value] : parsed.items()) {
+        if (!value.is_string())
+            throw std::runtime_error("A saved secret is not a JSON string.");
+        map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
+    }
+    return map;
+}
+
+}  // namespace SecretStoreJsonContext
+
+OsSecretStore::OsSecretStore(std::optional<QString> folder) : folder_(std::move(folder)) {}
+
+const OsSecretStore::Storage& OsSecretStore::GetStorage() {
+    if (storageFailure_)
+        std::rethrow_exception(storageFailure_);
+    if (!storage_) {
+        try {
+            const QString folder = folder_ ? *folder_ : VantrelPaths::AppDataFolder();
+            storage_ = Storage{QDir(folder).filePath(QStringLiteral("secrets.bin"))};
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            storageFailure_ = std::current_exception();
+            throw;
+        }
+    }
+    return *storage_;
+}
+
+OsSecretStore::SecretMap OsSecretStore::ReadAll() {
+    GetStorage();
+    const std::optional<QByteArray> text = LookUp();
+    if (!text || text->isEmpty())
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw std::runtime_error("The saved secrets are not Base64 text.");
+    if (decoded.decoded.isEmpty())
+        return {};
+    return SecretStoreJsonContext::Deserialize(decoded.decoded);
+}
+
+void OsSecretStore::WriteAll(const SecretMap& map) {
+    const Storage& storage = GetStorage();
+    if (map.empty()) {
+        Clear();
+        DeleteMarker(storage.markerFile);
+        return;
+    }
+    Store(SecretStoreJsonContext::Serialize(map).toBase64());
+    TouchMarker(storage.markerFile);
+}
+
+std::optional<QString> OsSecretStore::Get(const QString& name) {
+    std::lock_guard guard(ItemLock());
+    try {
+        const SecretMap map = ReadAll();
+        const auto found = map.find(name);
+        if (found == map.end())
+            return std::nullopt;
+        return found->second;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void OsSecretStore::Set(const QString& name, const QString& secret) {
+    std::lock_guard guard(ItemLock());
+    try {
+        SecretMap map = ReadAll();
+        map[name] = secret;
+        WriteAll(map);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const SecureStoreUnavailableException&) {
+        throw;
+    } catch (...) {
+        throw SecureStoreUnavailableException();
+    }
+}
+
+bool OsSecretStore::Remove(const QString& name) {
+    std::lock_guard guard(ItemLock());
+    try {
+        SecretMap map = ReadAll();
+        if (map.erase(name) == 0)
+            return false;
+        WriteAll(map);
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace Vantrel::Core::Identity

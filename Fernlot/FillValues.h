@@ -1,0 +1,39 @@
+#pragma once
+// Values for columns: converts any row value into exactly the value a column
+// of a given type accepts (right kind, rounded, cut and clamped), and gives the
+// canonical key, the display text and the plain text of a value.
+
+#include "Fernlot/FillType.h"
+#include "Platform/Types/RowValue.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Vantrel::Fernlot::FillValues {
+
+// The value of `value` for a column of `type`; `column` names the column in
+// messages only. Absent for an absent or NULL value. Throws FernlotException
+// for a column whose type can not take made values and for a value that does
+// not read as the column's kind.
+Platform::RowValue Convert(const Platform::RowValue& value, const FillType& type, const QString& column);
+
+// The kind of value a column of `type` holds.
+Platform::RowValueKind ClrType(const FillType& type);
+
+// The canonical key of a value (never empty for NULL: the one character U+0000).
+QString Key(const Platform::RowValue& value);
+
+// The text shown to people and used by masking; absent for an absent or NULL value.
+std::optional<QString> Display(const Platform::RowValue& value);
+
+// The plain text of a value (empty for an absent or NULL value).
+QString Text(const Platform::RowValue& value);
+
+// The invariant text of a 64-bit floating number (shortest form that reads
+// back to the same number, exponent form outside 1e-5..1e15).
+QString DoubleText(double value);
+// The same for a 32-bit floating number (exponent form outside 1e-5..1e7).
+QString SingleText(float value);
+
+}  // namespace Vantrel::Fernlot::FillValues

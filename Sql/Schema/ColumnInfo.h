@@ -1,0 +1,61 @@
+#pragma once
+// A column of a table, view, table-valued function or table type.
+
+#include "Sql/Schema/ExtendedProperty.h"
+#include "Sql/Schema/SchemaRecord.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Vantrel::Sql::Schema {
+
+// The Always Encrypted key a column is encrypted with.
+struct ColumnEncryption {
+    QString KeyName;
+    QString Type;       // DETERMINISTIC or RANDOMIZED; empty when the server gives none
+    QString Algorithm;  // empty when the server gives none
+
+    bool operator==(const ColumnEncryption&) const = default;
+    size_t Hash() const;
+    QString ToString() const;
+};
+
+// Members Name..ExtendedProperties are given when the column is built; the
+// members after them are filled in by the catalog assembly and default to
+// absent. Columns of views, table-valued functions and table types carry only
+// Name, Type, Nullable, IsIdentity, Collation, Description and
+// ExtendedProperties.
+struct ColumnInfo {
+    QString Name;
+    QString Type;  // formatted type text, e.g. nvarchar(50), decimal(18,2), dbo.Phone
+    bool Nullable = false;
+    bool IsIdentity = false;
+    std::optional<QString> IdentitySeed;       // decimal text
+    std::optional<QString> IdentityIncrement;  // decimal text
+    std::optional<QString> Computed;           // definition of a computed column
+    bool IsPersisted = false;
+    std::optional<QString> DefaultName;
+    std::optional<QString> Default;  // the default's definition as the server keeps it
+    std::optional<QString> Collation;
+    bool IsRowGuid = false;
+    bool IsSparse = false;
+    std::optional<QString> Description;
+    List<ExtendedProperty> ExtendedProperties;
+    std::optional<QString> MaskingFunction;  // e.g. email()
+    std::optional<ColumnEncryption> Encryption;
+    // For an alias-type column the base system type with the column's own
+    // length, precision and scale; otherwise the same text as Type. Absent for
+    // columns of views, functions and table types: read Type then.
+    std::optional<QString> BaseType;
+    std::optional<QString> GeneratedAlways;  // e.g. AS_ROW_START; absent when not generated
+
+    bool operator==(const ColumnInfo&) const = default;
+    size_t Hash() const;
+    QString ToString() const;
+};
+
+}  // namespace Vantrel::Sql::Schema
+
+VANTREL_SCHEMA_STD_HASH(ColumnEncryption)
+VANTREL_SCHEMA_STD_HASH(ColumnInfo)

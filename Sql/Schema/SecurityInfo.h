@@ -1,0 +1,75 @@
+#pragma once
+// Database principals, permissions and the references between objects.
+
+#include "Sql/Schema/SchemaRecord.h"
+
+#include "Platform/Types/DateTime.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Vantrel::Sql::Schema {
+
+// A database user or role. Login is filled in afterwards; it stays absent on
+// Azure SQL Database and when no server login maps to the principal.
+struct PrincipalInfo {
+    QString Name;
+    QString Type;  // SQL_USER, WINDOWS_GROUP, EXTERNAL_USER, DATABASE_ROLE, APPLICATION_ROLE...
+    std::optional<QString> DefaultSchema;
+    std::optional<QString> AuthenticationType;
+    Platform::DateTime Created;
+    List<QString> MemberOf;  // roles this principal belongs to, fixed roles included
+    List<QString> Members;   // a role's members; empty for a user
+    std::optional<QString> Description;
+    std::optional<QString> Login;
+
+    // Type ends with "_ROLE" (case-sensitive).
+    bool IsRole() const;
+
+    bool operator==(const PrincipalInfo&) const = default;
+    size_t Hash() const;
+    QString ToString() const;
+};
+
+struct PermissionInfo {
+    QString Grantee;
+    QString Permission;  // e.g. SELECT
+    QString State;       // GRANT, DENY or GRANT_WITH_GRANT_OPTION
+    QString Class;       // DATABASE, OBJECT_OR_COLUMN or SCHEMA
+    // schema.name of an object, the schema's name for a schema permission,
+    // absent for a database permission.
+    std::optional<QString> Target;
+    std::optional<QString> Column;  // the column of a column permission
+
+    bool operator==(const PermissionInfo&) const = default;
+    size_t Hash() const;
+    QString ToString() const;
+};
+
+// A reference, found in an object's SQL source, to another object or to a
+// user-defined type.
+struct DependencyInfo {
+    QString Referencing;  // schema.name of the referencing object
+    std::optional<QString> ReferencedServer;
+    std::optional<QString> ReferencedDatabase;
+    std::optional<QString> ReferencedSchema;
+    QString ReferencedName;
+    std::optional<QString> ReferencedType;  // object type text, "TYPE", or absent when unresolved
+
+    // The present parts of server, database, schema and name, in this order,
+    // joined with "." (an empty part still takes its place).
+    QString ReferencedFullName() const;
+    // ReferencedServer or ReferencedDatabase is present.
+    bool IsExternal() const;
+
+    bool operator==(const DependencyInfo&) const = default;
+    size_t Hash() const;
+    QString ToString() const;
+};
+
+}  // namespace Vantrel::Sql::Schema
+
+VANTREL_SCHEMA_STD_HASH(PrincipalInfo)
+VANTREL_SCHEMA_STD_HASH(PermissionInfo)
+VANTREL_SCHEMA_STD_HASH(DependencyInfo)

@@ -1,0 +1,424 @@
+#include "Veilwork/ScrambleValues.h"
+
+#include "Fernlot/FillSeeds.h"
+#include "Fernlot/FillValues.h"
+#include "Fernlot/Generators.h"
+#include "Platform/Faker/Prng.h"
+#include "Veilwork/ScramblePlanner.h"
+#include "Veilwork/VeilworkException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace Vantrel::Veilwork {
+
+using Fernlot::FillFamily;
+using Fernlot::FillSeeds::Mix;
+using Fernlot::FillType;
+using Platform::DateTime;
+using Platform::Decimal;
+using Platform::Prng;
+using Platform::RowValue;
+
+namespace {
+
+const QString CodeAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+constexpr int CodeLength = 6;
+constexpr int UniqueAttempts = 20;
+
+// The display text of a value, or the empty text for NULL.
+QString DisplayOrEmpty(const RowValue& value) {
+    if (Platform::IsNullOrAbsent(value))
+        return QString();
+    return Fernlot::FillValues::Display(value).value_or(QString());
+}
+
+// A date-time `years` calendar years before `when` (29 February becomes 28 February).
+DateTime YearsBefore(DateTime when, int years) {
+    const int year = std::max(1, when.Year() - years);
+    const int day = std::min(when.Day(), DateTime::DaysInMonth(year, when.Month()));
+    return DateTime(year, when.Month(), day).AddTicks(when.TimeOfDay().Ticks());
+}
+
+// A date-time uniformly in [from, to], both ends included.
+DateTime Between(Prng& random, DateTime from, DateTime to) {
+    return DateTime(random.Between(from.Ticks(), to.Ticks()));
+}
+
+// The old value read as an exact decimal: a number directly, a text parsed
+// with group separators allowed.
+Decimal ReadDecimal(const RowValue& value) {
+    return std::visit(
+        [&](const auto& v) -> Decimal {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, Decimal>)
+                return v;
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? Decimal::One : Decimal::Zero;
+            else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
+                               std::is_same_v<T, int32_t>)
+                return Decimal(int(v));
+            else if constexpr (std::is_same_v<T, int64_t>)
+                return Decimal(static_cast<long long>(v));
+            else if constexpr (std::is_same_v<T, float>)
+                return Decimal::FromFloat(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return Decimal::FromDouble(v);
+            else if constexpr (std::is_same_v<T, QString>)
+                return Decimal::Parse(QString(v).remove(QLatin1Char(',')));
+            else
+                return Decimal::Parse(Fernlot::FillValues::Text(value).remove(QLatin1Char(',')));
+        },
+        value);
+}
+
+// The old value read as a 64-bit floating number (noise on float and real columns).
+double ReadDouble(const RowValue& value) {
+    if (const auto* d = std::get_if<double>(&value))
+        return *d;
+    if (const auto* f = std::get_if<float>(&value))
+        return *f;
+    if (const auto* t = std::get_if<QString>(&value)) {
+        bool ok = false;
+        const double d = QString(*t).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    return ReadDecimal(value).ToDouble();
+}
+
+// The old value's clock time as a date-time.
+DateTime ReadDateTime(const RowValue& value) {
+    if (const auto* d = std::get_if<DateTime>(&value))
+        return *d;
+    if (const auto* o = std::get_if<Platform::DateTimeOffset>(&value))
+        return o->Clock();
+    return DateTime::Parse(Fernlot::FillValues::Text(value));
+}
+
+// Joins a unique code into a text of the column (length `length`).
+QString JoinCode(const QString& v, const QString& code, std::optional<int32_t> length) {
+    const qsizetype at = v.indexOf(QLatin1Char('@'));
+    QString head = v;
+    QString tail;
+    QString separator = QStringLiteral(" ");
+    if (at > 0) {
+        head = v.left(at);
+        tail = v.mid(at);
+        separator = QStringLiteral(".");
+    }
+    if (!length)
+        return head + separator + code + tail;
+    const qsizetype room = qsizetype(*length) - tail.size() - separator.size() - code.size();
+    if (room <= 0)
+        return code.left(std::max<qsizetype>(0, *length));
+    if (head.size() > room)
+        head = head.left(room);
+    return head + separator + code + tail;
+}
+
+}  // namespace
+
+ScrambleValues::ScrambleValues(int32_t seed, std::unique_ptr<Platform::Faker> faker, DateTime now)
+    : seed_(seed), faker_(std::move(faker)), now_(now) {}
+
+ScrambleValues::ScrambleValues(int32_t seed, const QString& locale, DateTime now)
+    : ScrambleValues(seed, std::make_unique<Platform::Faker>(locale), now) {}
+
+const QStringList& ScrambleValues::Fakeable() {
+    static const QStringList keys{
+        QStringLiteral("first-name"),  QStringLiteral("last-name"),   QStringLiteral("full-name"),
+        QStringLiteral("email"),       QStringLiteral("user-name"),   QStringLiteral("phone"),
+        QStringLiteral("gender"),      QStringLiteral("birth-date"),  QStringLiteral("job-title"),
+        QStringLiteral("company"),     QStringLiteral("department"),  QStringLiteral("product"),
+        QStringLiteral("amount"),      QStringLiteral("currency-code"), QStringLiteral("account-number"),
+        QStringLiteral("iban"),        QStringLiteral("street"),      QStringLiteral("street-2"),
+        QStringLiteral("city"),        QStringLiteral("state"),       QStringLiteral("postcode"),
+        QStringLiteral("country"),     QStringLiteral("country-code"), QStringLiteral("latitude"),
+        QStringLiteral("longitude"),   QStringLiteral("url"),         QStringLiteral("domain"),
+        QStringLiteral("ip-address"),  QStringLiteral("password"),    QStringLiteral("word"),
+        QStringLiteral("words"),       QStringLiteral("sentence"),    QStringLiteral("paragraph"),
+        QStringLiteral("text"),        QStringLiteral("colour"),      QStringLiteral("code"),
+        QStringLiteral("integer"),     QStringLiteral("decimal"),     QStringLiteral("boolean"),
+        QStringLiteral("date"),        QStringLiteral("date-time"),   QStringLiteral("time"),
+        QStringLiteral("guid"),        QStringLiteral("bytes"),
+    };
+    return keys;
+}
+
+int32_t ScrambleValues::Seed(const QString& salt, const RowValue& old) const {
+    int32_t s = Mix(seed_, salt);
+    s = Mix(s, Fernlot::FillValues::Key(old));
+    if (attempt_ != 0)
+        s = Mix(s, attempt_, 0);
+    return s;
+}
+
+RowValue ScrambleValues::Scramble(const ColumnPlan& plan, const RowValue& value, int32_t attempt) {
+    attempt_ = attempt;
+    if (plan.Rule == ScrambleRule::Fixed)
+        return plan.Value;
+    if (Platform::IsNullOrAbsent(value))
+        return RowValue();
+    switch (plan.Rule) {
+    case ScrambleRule::Fake:
+        return Fake(plan, value);
+    case ScrambleRule::Mask:
+        return Fernlot::FillValues::Convert(Mask(plan, value), plan.Type, plan.Name());
+    case ScrambleRule::Noise: {
+        RowValue moved = Noise(plan, value);
+        if (plan.Type.Family == FillFamily::Float)
+            return moved;  // already of the column's kind, computed in double precision
+        return Fernlot::FillValues::Convert(moved, plan.Type, plan.Name());
+    }
+    case ScrambleRule::DateShift:
+        return Fernlot::FillValues::Convert(Shift(plan, value), plan.Type, plan.Name());
+    case ScrambleRule::Null:
+        return RowValue();
+    default:
+        return value;
+    }
+}
+
+void ScrambleValues::Shuffle(std::vector<RowValue>& values, const QString& table, const QString& column,
+                             int32_t batch) const {
+    Prng random(Mix(Mix(seed_, table + QLatin1Char('.') + column), batch, 0));
+    for (qsizetype i = qsizetype(values.size()) - 1; i >= 1; --i) {
+        const auto j = qsizetype(random.Next(int32_t(i + 1)));
+        if (i != j)
+            std::swap(values[size_t(i)], values[size_t(j)]);
+    }
+}
+
+RowValue ScrambleValues::Fake(const ColumnPlan& plan, const RowValue& old) {
+    const QString key = plan.Generator.value_or(QStringLiteral("text"));
+    faker_->Seed(Seed(key, old));
+    RowValue raw = MakeRaw(key, plan);
+    RowValue converted = Fernlot::FillValues::Convert(raw, plan.Type, plan.Name());
+    if (plan.Unique) {
+        if (const auto* text = std::get_if<QString>(&converted))
+            return JoinCode(*text, Code(old), plan.Type.Length);
+    }
+    return converted;
+}
+
+QString ScrambleValues::Code(const RowValue& old) const {
+    Prng random(Seed(QStringLiteral("code"), old));
+    QString code;
+    code.reserve(CodeLength);
+    for (int i = 0; i < CodeLength; ++i)
+        code.append(CodeAlphabet.at(random.Next(int32_t(CodeAlphabet.size()))));
+    return code;
+}
+
+RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
+    Platform::Faker& f = *faker_;
+    Prng& random = f.Random();
+    const FillType& type = plan.Type;
+    const std::optional<int32_t> length = type.Length;
+    auto is = [&](const char* k) { return key == QLatin1String(k); };
+
+    if (is("first-name")) return f.FirstName();
+    if (is("last-name")) return f.LastName();
+    if (is("full-name")) return f.FullName();
+    if (is("email")) {
+        const QString domain = f.FreeEmailDomain();
+        return f.UserName() + QLatin1Char('@') + domain;
+    }
+    if (is("user-name")) return f.UserName();
+    if (is("phone")) return f.PhoneNumber();
+    if (is("gender")) return random.Next(2) == 0 ? QStringLiteral("Female") : QStringLiteral("Male");
+    if (is("birth-date")) return Between(random, YearsBefore(now_, 90), YearsBefore(now_, 18));
+    if (is("job-title")) return f.JobTitle();
+    if (is("company")) return f.CompanyName();
+    if (is("department")) return f.Department();
+    if (is("product")) return f.ProductName();
+    if (is("amount")) {
+        const auto cents = uint32_t(random.Between(100, 100000));
+        return Decimal::FromParts(false, cents, 0, 0, 2);
+    }
+    if (is("currency-code")) return f.CurrencyCode();
+    if (is("account-number")) return f.AccountNumber(8);
+    if (is("iban")) return f.Iban();
+    if (is("street")) return f.StreetAddress();
+    if (is("street-2")) return f.SecondaryAddress();
+    if (is("city")) return f.City();
+    if (is("state")) return f.State();
+    if (is("postcode")) return f.ZipCode();
+    if (is("country")) return f.Country();
+    if (is("country-code")) return f.CountryCode(length && *length == 3);
+    if (is("latitude")) return Decimal::FromDouble(f.Latitude());
+    if (is("longitude")) return Decimal::FromDouble(f.Longitude());
+    if (is("url")) {
+        const QString protocol = f.Protocol();
+        return protocol + QStringLiteral("://") + f.DomainName();
+    }
+    if (is("domain")) return f.DomainName();
+    if (is("ip-address")) return f.Ipv4();
+    if (is("password")) return f.Password(length ? std::clamp(*length, 4, 16) : 12);
+    if (is("word")) return f.Word();
+    if (is("words")) {
+        const int count = random.Next(2, 5);
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words << f.Word();
+        return words.join(QLatin1Char(' '));
+    }
+    if (is("sentence")) return f.Sentence();
+    if (is("paragraph") || is("text")) return f.Paragraph(3);
+    if (is("colour")) return f.ColorName();
+    if (is("code")) {
+        QString code = QStringLiteral("??" "?-#####");
+        for (QChar& c : code) {
+            if (c == QLatin1Char('?'))
+                c = QChar(char16_t(u'A' + random.Next(26)));
+            else if (c == QLatin1Char('#'))
+                c = QChar(char16_t(u'0' + random.Next(10)));
+        }
+        return code.toUpper();
+    }
+    if (is("integer")) {
+        // Whole numbers from 1 up to 100000, within the column's range. A text
+        // column holds any of them; a column whose range holds no whole number
+        // of 1 and up (decimal(p,p)) draws from the whole numbers it does hold.
+        if (type.IsText())
+            return int64_t(random.Between(1, 100000));
+        const Decimal hundredThousand(100000);
+        const Decimal low = Decimal::Max(type.MinValue(), Decimal::One).Ceiling();
+        const Decimal high = Decimal::Min(type.MaxValue(), hundredThousand).Floor();
+        if (low <= high)
+            return int64_t(random.Between(low.ToInt64(), high.ToInt64()));
+        const Decimal ownLow = Decimal::Max(type.MinValue(), -hundredThousand).Ceiling();
+        const Decimal ownHigh = Decimal::Min(type.MaxValue(), hundredThousand).Floor();
+        if (ownLow <= ownHigh)
+            return int64_t(random.Between(ownLow.ToInt64(), ownHigh.ToInt64()));
+        return int64_t(0);
+    }
+    if (is("decimal")) {
+        const Decimal thousand(1000);
+        const Decimal top = type.IsText() ? thousand : Decimal::Min(type.MaxValue(), thousand);
+        return Decimal::FromDouble(random.NextDouble()) * top;
+    }
+    if (is("boolean")) return random.Next(2) == 0;
+    if (is("date") || is("date-time")) return Between(random, YearsBefore(now_, 5), now_);
+    if (is("time")) return Platform::TimeSpan(random.Between(0, 863999999999LL));
+    if (is("guid")) {
+        std::array<uint8_t, 16> bytes{};
+        for (auto& b : bytes)
+            b = uint8_t(random.Next(256));
+        return Platform::Guid(bytes);
+    }
+    if (is("bytes")) {
+        const int count = length ? std::clamp(*length, 1, 64) : 16;
+        QByteArray bytes(count, '\0');
+        for (int i = 0; i < count; ++i)
+            bytes[i] = char(uint8_t(random.Next(256)));
+        return bytes;
+    }
+    const Fernlot::GeneratorInfo* info = Fernlot::Generators::ByKey().Find(key);
+    throw VeilworkException(QStringLiteral("Veilwork can not fake values with ") + (info ? info->Label : key) +
+                            QStringLiteral("."));
+}
+
+RowValue ScrambleValues::Mask(const ColumnPlan& plan, const RowValue& old) const {
+    const QString t = DisplayOrEmpty(old);
+    Prng random(Seed(QStringLiteral("mask"), old));
+    const qsizetype kept = std::min<qsizetype>(std::max(plan.Keep, 0), t.size() / 2);
+    const qsizetype end = t.size() - kept;
+    QString result;
+    result.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (i >= end) {
+            result.append(c);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            result.append(QChar(char16_t(u'0' + random.Next(10))));
+        } else if (u >= u'A' && u <= u'Z') {
+            result.append(QChar(char16_t(u'A' + random.Next(26))));
+        } else if (u >= u'a' && u <= u'z') {
+            result.append(QChar(char16_t(u'a' + random.Next(26))));
+        } else if (c.isHighSurrogate() && i + 1 < end && t[i + 1].isLowSurrogate() &&
+                   QChar::isLetter(QChar::surrogateToUcs4(c, t[i + 1]))) {
+            // A letter outside the basic plane is one character: one replacement.
+            result.append(QChar(char16_t(u'x' + random.Next(3))));
+            ++i;
+        } else if (c.isLetter()) {
+            result.append(QChar(char16_t(u'x' + random.Next(3))));
+        } else {
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+RowValue ScrambleValues::Noise(const ColumnPlan& plan, const RowValue& old) const {
+    Prng random(Seed(QStringLiteral("noise"), old));
+    const double r = random.NextDouble();
+    if (plan.Type.Family == FillFamily::Float) {
+        // Floating columns hold values far beyond the exact decimal's range and
+        // far below its smallest step: move them in double precision.
+        const double d = ReadDouble(old);
+        const double f = (2.0 * r - 1.0) * plan.Percent / 100.0;
+        double moved = d + d * f;
+        if (plan.Type.Name == QLatin1String("real")) {
+            const double top = std::numeric_limits<float>::max();
+            return float(std::clamp(moved, -top, top));
+        }
+        const double top = std::numeric_limits<double>::max();
+        if (!std::isfinite(moved))
+            moved = moved < 0 ? -top : top;
+        return moved;
+    }
+    const Decimal d = ReadDecimal(old);
+    const Decimal f = Decimal::FromDouble(2.0 * r - 1.0) * Decimal(plan.Percent) / Decimal(100);
+    return d + d * f;
+}
+
+RowValue ScrambleValues::Shift(const ColumnPlan& plan, const RowValue& old) const {
+    Prng random(Seed(QStringLiteral("shift"), old));
+    int64_t n = plan.Days <= 0 ? 1 : random.NextInt64(1, int64_t(plan.Days) + 1);
+    if (random.Next(2) == 0)
+        n = -n;
+    const DateTime when = ReadDateTime(old);
+    // A move past the first or last representable day stops there; the
+    // conversion then clamps it into the column type's own range.
+    const int64_t span = n * Platform::TimeSpan::TicksPerDay;
+    int64_t ticks = when.Ticks();
+    if (span > 0 && ticks > DateTime::MaxTicks - span)
+        ticks = DateTime::MaxTicks;
+    else if (span < 0 && ticks < -span)
+        ticks = 0;
+    else
+        ticks += span;
+    return DateTime(ticks);
+}
+
+RowValue UniqueResults::Scramble(ScrambleValues& values, const TablePlan& table, const ColumnPlan& plan,
+                                 const RowValue& value) {
+    if (Platform::IsNullOrAbsent(value))
+        return values.Scramble(plan, value, 0);
+    QHash<QString, QString>& taken = columns_[plan.Name()];
+    const QString k0 = Fernlot::FillValues::Key(value);
+    for (int32_t attempt = 0; attempt < UniqueAttempts; ++attempt) {
+        RowValue v = values.Scramble(plan, value, attempt);
+        const QString k = Fernlot::FillValues::Key(v);
+        auto it = taken.constFind(k);
+        if (it == taken.constEnd()) {
+            taken.insert(k, k0);
+            return v;
+        }
+        if (*it == k0)
+            return v;
+    }
+    throw VeilworkException(table.FullName() + QLatin1Char('.') + plan.Name() + QStringLiteral(" is unique, and ") +
+                            ScramblePlanner::Rule(plan.Rule) +
+                            QStringLiteral(" ran out of different values for it. Choose Fake or another rule."));
+}
+
+}  // namespace Vantrel::Veilwork

@@ -1,0 +1,129 @@
+// How long planning takes for a large database: 10,000 tables of 20 columns
+// each (200,000 columns), half of them ticked with a few choices, the rest
+// looked at for suggestions.
+
+#include "Sql/Schema/DatabaseSchema.h"
+#include "Veilwork/ScramblePlanner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Vantrel;
+using namespace Vantrel::Sql::Schema;
+using Vantrel::Veilwork::ColumnScramble;
+using Vantrel::Veilwork::NameMap;
+using Vantrel::Veilwork::ScrambleOptions;
+using Vantrel::Veilwork::ScramblePlanner;
+using Vantrel::Veilwork::ScrambleRule;
+using Vantrel::Veilwork::TableScramble;
+
+constexpr int Tables = 10000;
+constexpr int ColumnsPerTable = 20;
+
+ColumnInfo MakeColumn(const QString& name, const QString& type, bool nullable = true) {
+    ColumnInfo column;
+    column.Name = name;
+    column.Type = type;
+    column.BaseType = type;
+    column.Nullable = nullable;
+    return column;
+}
+
+IndexInfo MakeIndex(const QString& name, const QString& column, bool unique, bool primary) {
+    IndexInfo index;
+    index.Name = name;
+    index.Type = primary ? QStringLiteral("CLUSTERED") : QStringLiteral("NONCLUSTERED");
+    index.IsUnique = unique;
+    index.IsPrimaryKey = primary;
+    index.Columns = List<IndexColumn>{IndexColumn{column, false, false}};
+    return index;
+}
+
+DatabaseSchema MakeSchema() {
+    // A mix of personal, secret, pay, date and plain columns.
+    const std::pair<const char*, const char*> shapes[ColumnsPerTable - 1] = {
+        {"Email", "nvarchar(200)"},   {"FirstName", "nvarchar(50)"}, {"LastName", "nvarchar(50)"},
+        {"Phone", "varchar(30)"},     {"Street", "nvarchar(100)"},   {"PostCode", "varchar(10)"},
+        {"DateOfBirth", "date"},      {"Salary", "decimal(12,2)"},   {"Password", "varchar(100)"},
+        {"Iban", "varchar(34)"},      {"Notes", "nvarchar(max)"},    {"Quantity", "int"},
+        {"CreatedAt", "datetime2(7)"}, {"IsActive", "bit"},          {"Code", "char(8)"},
+        {"Profile", "xml"},           {"Latitude", "decimal(9,6)"},  {"ParentId", "int"},
+        {"Title", "nvarchar(200)"},
+    };
+    std::vector<TableInfo> tables;
+    tables.reserve(Tables);
+    for (int t = 0; t < Tables; ++t) {
+        TableInfo table;
+        table.Schema = t % 3 ? QStringLiteral("dbo") : QStringLiteral("sales");
+        table.Name = QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
+        table.TemporalType = QStringLiteral("NON_TEMPORAL_TABLE");
+        std::vector<ColumnInfo> columns;
+        ColumnInfo id = MakeColumn(QStringLiteral("Id"), QStringLiteral("int"), false);
+        id.IsIdentity = true;
+        columns.push_back(id);
+        for (const auto& [name, type] : shapes)
+            columns.push_back(MakeColumn(QString::fromLatin1(name), QString::fromLatin1(type)));
+        table.Columns = List<ColumnInfo>(std::move(columns));
+        table.Indexes = List<IndexInfo>{MakeIndex(QStringLiteral("PK"), QStringLiteral("Id"), true, true),
+                                        MakeIndex(QStringLiteral("UX_Code"), QStringLiteral("Code"), true, false)};
+        if (t > 0) {
+            ForeignKeyInfo key;
+            key.Name = QStringLiteral("FK_Parent");
+            key.Columns = List<QString>{QStringLiteral("ParentId")};
+            const TableInfo& parent = tables[size_t(t / 2)];
+            key.ReferencedSchema = parent.Schema;
+            key.ReferencedTable = parent.Name;
+            key.ReferencedColumns = List<QString>{QStringLiteral("Id")};
+            table.ForeignKeys = List<ForeignKeyInfo>{key};
+        }
+        tables.push_back(std::move(table));
+    }
+    DatabaseSchema schema;
+    schema.Server = QStringLiteral("localhost");
+    schema.Database = QStringLiteral("Bench");
+    schema.Tables = List<TableInfo>(std::move(tables));
+    return schema;
+}
+
+ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
+    NameMap<std::optional<TableScramble>>::Map ticked;
+    ColumnScramble fake;
+    fake.Rule = ScrambleRule::Fake;
+    fake.Generator = QStringLiteral("full-name");
+    ColumnScramble noise;
+    noise.Rule = ScrambleRule::Noise;
+    noise.Percent = 5;
+    int i = 0;
+    for (const TableInfo& table : schema.Tables) {
+        if (i++ % 2)
+            continue;
+        ticked.emplace(table.FullName(),
+                       TableScramble{NameMap<ColumnScramble>{{QStringLiteral("Title"), fake}, {QStringLiteral("quantity"), noise}}});
+    }
+    ScrambleOptions options;
+    options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));
+    return options;
+}
+
+void BM_PlanLargeSchema(benchmark::State& state) {
+    const DatabaseSchema schema = MakeSchema();
+    const ScrambleOptions options = MakeOptions(schema);
+    const Platform::DateTime now(2026, 5, 1);
+    size_t planned = 0;
+    for (auto _ : state) {
+        const auto plan = ScramblePlanner::Plan(schema, options, now);
+        planned = plan.Tables.size() + plan.Suggested.size();
+        benchmark::DoNotOptimize(planned);
+    }
+    state.counters["tables"] = double(planned);
+    state.counters["columns/s"] =
+        benchmark::Counter(double(Tables) * ColumnsPerTable * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlanLargeSchema)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,133 @@
+#include "Core/Clipboard/ClipboardWriter.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace Vantrel::Core::Clipboard {
+namespace {
+
+using Tests::ReadText;
+
+// Stand-in clipboard programs in a temporary folder that is the whole PATH.
+class StandInTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bin_.isValid());
+        ASSERT_TRUE(out_.isValid());
+        path_.emplace("PATH", bin_.path());
+    }
+
+    // A tool that saves its input and its arguments, then exits with `code`.
+    void Saving(const QString& name, int code = 0) {
+        Script(name, QStringLiteral("printf '%s|' \"$@\" > '%1.args'\n/bin/cat > '%1.in'\nexit %2\n")
+                         .arg(Out(name))
+                         .arg(code));
+    }
+    void Failing(const QString& name, int code) { Script(name, QStringLiteral("exit %1\n").arg(code)); }
+    void Script(const QString& name, const QString& body) {
+        const QString file = QDir(bin_.path()).filePath(name);
+        Tests::WriteText(file, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString Out(const QString& name) const { return QDir(out_.path()).filePath(name); }
+
+    QTemporaryDir bin_;
+    QTemporaryDir out_;
+    std::optional<Tests::ScopedEnv> path_;
+};
+
+TEST_F(StandInTools, WithoutWlCopyXclipTakesTheText) {
+    Saving(QStringLiteral("xclip"));
+    Saving(QStringLiteral("xsel"));
+    ClipboardWriter::SetText(QStringLiteral("Grüße"));
+    EXPECT_EQ(ReadText(Out(QStringLiteral("xclip")) + QStringLiteral(".in")), QStringLiteral("Grüße"));
+    EXPECT_EQ(ReadText(Out(QStringLiteral("xclip")) + QStringLiteral(".args")), QStringLiteral("-selection|clipboard|"));
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("xsel")) + QStringLiteral(".in")));
+}
+
+TEST_F(StandInTools, AFailingToolIsSkippedAndTheNextOneWins) {
+    Failing(QStringLiteral("wl-copy"), 1);
+    Saving(QStringLiteral("xsel"));
+    ClipboardWriter::SetText(QStringLiteral("text"));
+    EXPECT_EQ(ReadText(Out(QStringLiteral("xsel")) + QStringLiteral(".in")), QStringLiteral("text"));
+    EXPECT_EQ(ReadText(Out(QStringLiteral("xsel")) + QStringLiteral(".args")), QStringLiteral("--clipboard|--input|"));
+}
+
+TEST_F(StandInTools, FailureMessagesNameTheLastFailureOrTheMissingTools) {
+    struct Case {
+        const char* name;
+        std::function<void(StandInTools&)> arrange;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"OnlyWlCopyFails", [](StandInTools& t) { t.Failing(QStringLiteral("wl-copy"), 1); },
+         "No clipboard tool worked. The last said: wl-copy failed with exit code 1."},
+        {"TwoFailTheLastIsNamed",
+         [](StandInTools& t) {
+             t.Failing(QStringLiteral("wl-copy"), 1);
+             t.Failing(QStringLiteral("xsel"), 3);
+         },
+         "No clipboard tool worked. The last said: xsel failed with exit code 3."},
+        {"NoneInstalled", [](StandInTools&) {},
+         "No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11)."},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : QDir(bin_.path()).entryList(QDir::Files))
+            QFile::remove(QDir(bin_.path()).filePath(name));
+        c.arrange(*this);
+        try {
+            ClipboardWriter::SetText(QStringLiteral("x"));
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const ClipboardException& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+    }
+}
+
+TEST_F(StandInTools, EmptyTextStillRunsTheFirstTool) {
+    Saving(QStringLiteral("wl-copy"));
+    ClipboardWriter::SetText(QString());
+    EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in")));
+    EXPECT_EQ(QFileInfo(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in")).size(), 0);
+    EXPECT_EQ(ReadText(Out(QStringLiteral("wl-copy")) + QStringLiteral(".args")), QStringLiteral("|"));
+}
+
+TEST_F(StandInTools, ALargeTextArrivesWhole) {
+    Saving(QStringLiteral("wl-copy"));
+    QString text;
+    for (int i = 0; i < 60'000; ++i)
+        text += QStringLiteral("line %1 – ü €\n").arg(i);
+    ClipboardWriter::SetText(text);
+    EXPECT_EQ(ReadText(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in")), text);
+}
+
+TEST_F(StandInTools, AToolThatStopsReadingIsAFailureAndTheNextOneIsTried) {
+    Script(QStringLiteral("wl-copy"), QStringLiteral("exit 0\n"));  // never reads its input
+    Saving(QStringLiteral("xclip"));
+    const QString text(4 * 1024 * 1024, u'x');
+    ClipboardWriter::SetText(text);
+    EXPECT_EQ(QFileInfo(Out(QStringLiteral("xclip")) + QStringLiteral(".in")).size(), text.size());
+}
+
+TEST_F(StandInTools, AToolThatDoesNotFinishIsStoppedAtTheTimeLimit) {
+    Script(QStringLiteral("slow"), QStringLiteral("exec /bin/sleep 60\n"));
+    try {
+        ClipboardWriter::RunTool(QStringLiteral("slow"), QString(), QStringLiteral("x"), std::chrono::milliseconds(200));
+        ADD_FAILURE() << "no failure";
+    } catch (const ClipboardException& e) {
+        EXPECT_STREQ(e.what(), "slow did not finish within 0 seconds.");
+    }
+}
+
+TEST_F(StandInTools, AMissingProgramIsReportedAsNotFound) {
+    EXPECT_THROW(ClipboardWriter::RunTool(QStringLiteral("wl-copy"), QString(), QStringLiteral("x")),
+                 ClipboardToolNotFoundException);
+}
+
+}  // namespace
+}  // namespace Vantrel::Core::Clipboard

@@ -1,0 +1,146 @@
+#include "Core/Diagnostics/DiagnosticHttp.h"
+#include "Core/Diagnostics/DiagnosticLog.h"
+
+#include "HttpPeer.h"
+#include "TestSupport.h"
+
+#include <QTcpServer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Vantrel::Core::Diagnostics {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+Http::HttpRequest Request(const QByteArray& method, const QByteArray& url, const QByteArray& body = {}) {
+    Http::HttpRequest request;
+    request.Method = method;
+    request.Request.setUrl(QUrl::fromEncoded(url));
+    request.Request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.Content = body;
+    return request;
+}
+
+class DiagnosticHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        DiagnosticLog::TurnOff();
+        log_ = DiagnosticLog::TurnOn(folder_.path());
+        ASSERT_TRUE(log_);
+    }
+    void TearDown() override { DiagnosticLog::TurnOff(); }
+
+    // The log's lines after the header, without the closing line.
+    QStringList Lines() {
+        DiagnosticLog::TurnOff();
+        QStringList lines = Tests::ReadLines(*log_).mid(4);
+        if (!lines.isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QTemporaryDir folder_;
+    std::optional<QString> log_;
+    Tests::HttpPeer peer_;
+};
+
+TEST_F(DiagnosticHttpTest, ReturnsTheWholeResponseAndLogsOneLineWithoutTheQuery) {
+    const Http::HttpClient client;
+    const auto response = DiagnosticHttp::Send(
+        client, Request("POST", peer_.Url("/graph/resources?api-version=2022&sig=abc"), R"({"query":"x"})"), {});
+    EXPECT_EQ(response.StatusCode, 200);
+    EXPECT_EQ(response.Content, QByteArray("hello"));
+    EXPECT_EQ(response.Header("content-type"), QByteArray("text/plain"));
+    EXPECT_EQ(peer_.Last().method, QByteArray("POST"));
+    EXPECT_EQ(peer_.Last().target, QByteArray("/graph/resources?api-version=2022&sig=abc"));
+    EXPECT_EQ(peer_.Last().body, QByteArray(R"({"query":"x"})"));
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*Z \\[Azure\\] POST 127\\.0\\.0\\.1/graph/resources 200 in [0-9]+ ms"));
+}
+
+TEST_F(DiagnosticHttpTest, AnErrorStatusIsReturnedAndLoggedAsAnOrdinaryLine) {
+    const Http::HttpClient client;
+    const auto response = DiagnosticHttp::Send(client, Request("GET", peer_.Url("/status/404")), {});
+    EXPECT_EQ(response.StatusCode, 404);
+    EXPECT_FALSE(response.IsSuccessStatusCode());
+    EXPECT_EQ(response.Content, QByteArray("status 404"));
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/status/404 404 in [0-9]+ ms"));
+    EXPECT_THAT(S(lines[0]), Not(HasSubstr("failed")));
+}
+
+TEST_F(DiagnosticHttpTest, TheClientsOwnTimeOutIsLoggedAndPassedOn) {
+    const Http::HttpClient client(std::chrono::milliseconds(300));
+    EXPECT_THROW(DiagnosticHttp::Send(client, Request("GET", peer_.Url("/hang?key=1")), {}),
+                 Http::HttpTimeoutException);
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/hang after [0-9]+ ms failed: "
+                                          ".*HttpTimeoutException: .*"));
+}
+
+TEST_F(DiagnosticHttpTest, CancellingThroughTheStopTokenEndsTheWaitWithoutALine) {
+    const Http::HttpClient client;  // 100 s: only the stop can end this wait
+    std::stop_source stop;
+    std::thread canceller([&] {
+        while (peer_.Count() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    EXPECT_THROW(DiagnosticHttp::Send(client, Request("GET", peer_.Url("/hang")), stop.get_token()),
+                 OperationCanceledException);
+    canceller.join();
+    EXPECT_TRUE(Lines().isEmpty());
+}
+
+TEST_F(DiagnosticHttpTest, AStopAskedForBeforeSendingSendsNothing) {
+    const Http::HttpClient client;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(DiagnosticHttp::Send(client, Request("GET", peer_.Url("/")), stop.get_token()),
+                 OperationCanceledException);
+    EXPECT_EQ(peer_.Count(), 0);
+    EXPECT_TRUE(Lines().isEmpty());
+}
+
+TEST_F(DiagnosticHttpTest, ARefusedConnectionIsLoggedAndPassedOn) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const Http::HttpClient client;
+    EXPECT_THROW(DiagnosticHttp::Send(
+                     client, Request("GET", "http://127.0.0.1:" + QByteArray::number(closedPort) + "/x?code=1"), {}),
+                 Http::HttpRequestException);
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/x after [0-9]+ ms failed: "
+                                          ".*HttpRequestException: .*"));
+}
+
+TEST(DiagnosticHttpWhere, KeepsHostAndPathOnly) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"https://management.azure.com:443/providers/x?api-version=1&sig=s#frag", "management.azure.com/providers/x"},
+        {"https://host.example", "host.example"},
+        {"relative/path?token=abc", "relative/path"},
+        {"relative/path", "relative/path"},
+    };
+    for (const auto& [uri, where] : cases)
+        EXPECT_EQ(DiagnosticHttp::Where(QUrl(QString::fromUtf8(uri))), QString::fromUtf8(where)) << uri;
+}
+
+}  // namespace
+}  // namespace Vantrel::Core::Diagnostics

@@ -1,0 +1,123 @@
+#include "Core/Diagnostics/SecretScrubber.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <random>
+
+namespace Vantrel::Core::Diagnostics {
+namespace {
+
+struct ScrubCase {
+    const char* name;
+    QString input;
+    QString expected;
+};
+
+void PrintTo(const ScrubCase& c, std::ostream* os) { *os << c.name; }
+
+QString U(const char16_t* text) { return QString::fromUtf16(text); }
+
+const std::vector<ScrubCase>& Cases() {
+    static const std::vector<ScrubCase> cases{
+        {"NoSecret", U(u"Opened dbo.Customers in 12 ms."), U(u"Opened dbo.Customers in 12 ms.")},
+        {"AuthorizationBearer", U(u"Authorization: Bearer abc.def-ghi"), U(u"Authorization: ***")},
+        {"AuthorizationEqualsLowerCaseKeepsComma", U(u"authorization=Basic dXNlcjpwYXNz, next"),
+         U(u"authorization=***, next")},
+        {"AuthorizationUnicodeBlanks", U(u"Authorization:\u00A0Bearer\u2003tok123"), U(u"Authorization:\u00A0***")},
+        {"BearerLowerCaseManyBlanks", U(u"sent bearer    abc-DEF_123.x~y+z/w== to"), U(u"sent Bearer *** to")},
+        {"WebTokenAlone", U(u"eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl"), U(u"***")},
+        {"WebTokenEmptyThirdPart", U(u"token eyJhbGciOi.eyJzdWIiOi. end"), U(u"token *** end")},
+        {"WebTokenCaseMatters", U(u"EYJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl"), U(u"EYJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl")},
+        {"UrlPassword", U(u"https://user:p%40ss@host.example/path?x=1"),
+         U(u"https://user:***@host.example/path?x=1")},
+        {"UrlWithoutPassword", U(u"https://user@host.example/path"), U(u"https://user@host.example/path")},
+        {"JsonPasswordAnyCaseEscapedQuote", U(u"{\"PassWord\" : \"a\\\"b\", \"user\":\"x\"}"),
+         U(u"{\"PassWord\":\"***\", \"user\":\"x\"}")},
+        {"JsonValueStringButNotNumberOrNull", U(u"{\"value\":\"row data\",\"token\":42,\"Token\":null}"),
+         U(u"{\"value\":\"***\",\"token\":42,\"Token\":null}")},
+        {"ConnectionStringPassword", U(u"Server=db;User Id=sa;Password=p@ss;Encrypt=True"),
+         U(u"Server=db;User Id=sa;Password=***;Encrypt=True")},
+        {"QuotedAccountKey", U(u"AccountKey=\"abc;def\";EndpointSuffix=core"), U(u"AccountKey=***;EndpointSuffix=core")},
+        {"SignatureInQuery", U(u"https://acct.blob.example/c?sv=2020&sig=abc%2Bdef&se=2030"),
+         U(u"https://acct.blob.example/c?sv=2020&sig=***&se=2030")},
+        {"KeyWordTailIsLeftAlone", U(u"mypassword=abc"), U(u"mypassword=abc")},
+        {"KeyWithBlanksAndSingleQuotes", U(u"client secret = 'x y' rest"), U(u"client secret = *** rest")},
+        {"TwoPairsInQuery", U(u"api_key=abc&token=def"), U(u"api_key=***&token=***")},
+        {"TwoDuplicateKeyMessages",
+         U(u"Violation. The duplicate key value is (a).\nMore. The duplicate key value is (b). End"),
+         U(u"Violation. The duplicate key value is (...). End")},
+        {"TruncatedValueAcrossLines", U(u"Truncated value: 'a'.\nline\nTruncated value: 'b'. tail"),
+         U(u"Truncated value: '...'. tail")},
+        {"ConvertedValueKeepsType", U(u"Conversion failed when converting the nvarchar value 'abc' to data type int."),
+         U(u"Conversion failed when converting the nvarchar value '...' to data type int.")},
+        {"ConvertedValueUnicodeTypeWord", U(u"converting the n\u00E4me value 'x' to int"),
+         U(u"converting the n\u00E4me value '...' to int")},
+        {"LoneSurrogateDoesNotHideSecret", U(u"password=abc ") + QChar(0xD800),
+         U(u"password=*** ") + QChar(QChar::ReplacementCharacter)},
+    };
+    return cases;
+}
+
+class ScrubTable : public ::testing::TestWithParam<ScrubCase> {};
+
+TEST_P(ScrubTable, GivesExpectedTextAndIsStableWhenRepeated) {
+    const ScrubCase& c = GetParam();
+    const QString once = SecretScrubber::Scrub(c.input);
+    EXPECT_EQ(once, c.expected);
+    EXPECT_EQ(SecretScrubber::Scrub(once), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ScrubTable, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SecretScrubber, NullAndEmptyGiveEmptyNotNull) {
+    EXPECT_FALSE(SecretScrubber::Scrub(QString()).isNull());
+    EXPECT_EQ(SecretScrubber::Scrub(QString()), QStringLiteral(""));
+    EXPECT_EQ(SecretScrubber::Scrub(QStringLiteral("")), QStringLiteral(""));
+}
+
+TEST(SecretScrubber, WithoutSqlValuesLeavesSecretsToScrub) {
+    EXPECT_EQ(SecretScrubber::WithoutSqlValues(QStringLiteral("password=x The duplicate key value is (1).")),
+              QStringLiteral("password=x The duplicate key value is (...)."));
+}
+
+TEST(SecretScrubber, DotStopsAtLineBreakOutsideSqlPatterns) {
+    // The escape in a JSON string value may not swallow a line break.
+    const QString text = QStringLiteral("{\"pwd\":\"a\\\nb\"}");
+    EXPECT_EQ(SecretScrubber::Scrub(text), text);
+}
+
+// Random texts made of pattern fragments, blanks, line breaks, arbitrary
+// UTF-16 units (lone surrogates included): scrubbing never fails, gives the
+// same answer twice and leaves valid UTF-16.
+TEST(SecretScrubber, RandomTextsScrubWithoutFailure) {
+    const QStringList fragments{
+        "Authorization", ":", "=", " ", "\n", "\t", "Bearer", "Basic", "eyJ", "abcde", "ABCDE", ".", "://", "@",
+        "\"", "\\", "'", "(", ")", ").", "'.", "' to", "&", ";", ",", "password", "pwd", "token", "value",
+        "sig", "code", "account key", "The duplicate key value is (", "Truncated value: '",
+        "converting the int value '", "_", "-", "/", "+", "~"};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> pieces(0, 40);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(fragments.size()) + 3);
+    std::uniform_int_distribution<int> unit(1, 0xFFFF);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int count = pieces(random);
+        for (int i = 0; i < count; ++i) {
+            const int p = pick(random);
+            if (p < fragments.size())
+                text += fragments[p];
+            else
+                text += QChar(static_cast<char16_t>(unit(random)));
+        }
+        const QString first = SecretScrubber::Scrub(text);
+        ASSERT_EQ(SecretScrubber::Scrub(text), first) << round;
+        ASSERT_TRUE(first.isValidUtf16()) << round;
+        ASSERT_FALSE(first.isNull());
+    }
+}
+
+}  // namespace
+}  // namespace Vantrel::Core::Diagnostics

@@ -1,0 +1,54 @@
+#pragma once
+// Shared helpers of the Core tests: environment overrides, temporary
+// folders, child runs of this test program and file reading.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Vantrel::Core::Tests {
+
+// Sets (or, with nothing, removes) an environment variable for the life of
+// the object and puts the old value back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray name_;
+    std::optional<QByteArray> old_;
+};
+
+struct ChildResult {
+    int exitCode = -1;
+    QString output;  // standard output
+};
+
+// Runs this test program again as `--child <scenario>` with the given
+// environment changes (an absent value removes the variable).
+ChildResult RunChild(const QString& scenario, const std::map<QString, std::optional<QString>>& environment);
+
+// Child scenarios: named functions run by RunChild in a fresh process.
+// They print their findings on standard output and return the exit code.
+using ChildScenario = std::function<int()>;
+std::map<std::string, ChildScenario>& ChildScenarios();
+struct RegisterChild {
+    RegisterChild(const char* name, ChildScenario scenario) { ChildScenarios()[name] = std::move(scenario); }
+};
+
+QString ReadText(const QString& path);
+QStringList ReadLines(const QString& path);  // without the final empty line
+void WriteText(const QString& path, const QByteArray& content);
+QStringList FileNames(const QString& folder);  // sorted
+
+}  // namespace Vantrel::Core::Tests
