@@ -15,7 +15,7 @@ using Tests::ReadText;
 
 // Stand-in clipboard programs in a temporary folder that is the whole PATH.
 class StandInTools : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(bin_.isValid());
         ASSERT_TRUE(out_.isValid());

@@ -142,7 +142,7 @@ TEST_F(LogInFolder, TurnOnPrunesToTenLogFilesOfThisProgramOnly) {
         Tests::WriteText(path, "old\n");
         SetMtime(path, 1'000'000 + i);  // file 00 is the oldest
     }
-    for (const QString other : {QStringLiteral("other-1.log"), QStringLiteral("crash-") + app + QStringLiteral("-1.log"),
+    for (const QString& other : {QStringLiteral("other-1.log"), QStringLiteral("crash-") + app + QStringLiteral("-1.log"),
                                 app + QStringLiteral("-notes.txt"), app.toUpper() + QStringLiteral("-x.log")}) {
         Tests::WriteText(dir.filePath(other), "keep\n");
         SetMtime(dir.filePath(other), 1000);
@@ -159,8 +159,9 @@ TEST_F(LogInFolder, TurnOnPrunesToTenLogFilesOfThisProgramOnly) {
     EXPECT_TRUE(names.contains(QStringLiteral("other-1.log")));
     EXPECT_TRUE(names.contains(QStringLiteral("crash-") + app + QStringLiteral("-1.log")));
     EXPECT_TRUE(names.contains(app + QStringLiteral("-notes.txt")));
-    if (app.toUpper() != app)
+    if (app.toUpper() != app) {
         EXPECT_TRUE(names.contains(app.toUpper() + QStringLiteral("-x.log")));
+    }
     EXPECT_EQ(names.size(), 10 + 4);
 }
 

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -371,6 +373,7 @@ private:
             uint8_t type = uint8_t(h[0]);
             uint8_t status = uint8_t(h[1]);
             uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
+            if (std::getenv("PEER_DEBUG")) std::fprintf(stderr, "peer: packet %02x %02x len %u tls %d\n", type, status, len, int(tlsOn_));
             if (len < 8) throw ProtocolError("A packet is shorter than its header.");
             QByteArray body(len - 8, '\0');
             if (len > 8) ReadExact(body.data(), len - 8);
