@@ -1,5 +1,7 @@
 #include "Core/Diagnostics/SecretScrubber.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>

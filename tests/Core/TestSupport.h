@@ -11,7 +11,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+
+QT_BEGIN_NAMESPACE
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace Vantrel::Core::Tests {
 

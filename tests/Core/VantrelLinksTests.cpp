@@ -1,5 +1,7 @@
 #include "Core/VantrelLinks.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace Vantrel::Core {

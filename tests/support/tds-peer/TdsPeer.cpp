@@ -1148,7 +1148,11 @@ void Peer::Start() {
     if (st.listenFd >= 0) return;
     if (!st.options.CertificateFile.isEmpty()) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        // TDS 7.x wraps the handshake in PRELOGIN packets; like SQL Server
+        // there, the peer speaks TLS 1.2 (a TLS 1.3 client's last handshake
+        // record would leave the wrapping).
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
         QByteArray cert = st.options.CertificateFile.toLocal8Bit(), key = st.options.KeyFile.toLocal8Bit();
         if (SSL_CTX_use_certificate_chain_file(ctx, cert.constData()) != 1 ||
             SSL_CTX_use_PrivateKey_file(ctx, key.constData(), SSL_FILETYPE_PEM) != 1 ||
