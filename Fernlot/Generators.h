@@ -20,7 +20,9 @@ namespace Vantrel::Fernlot {
 // ("First-Name" finds "first-name").
 class GeneratorMap {
 public:
+    // Indexes the entries in place: they must outlive the map.
     explicit GeneratorMap(const std::vector<GeneratorInfo>& entries);
+    GeneratorMap(std::vector<GeneratorInfo>&&) = delete;
 
     // The entry of the key, or nullptr when the catalogue has none.
     const GeneratorInfo* Find(QStringView key) const;

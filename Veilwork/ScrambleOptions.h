@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -29,6 +30,8 @@ struct ColumnScramble {
 
     QString ToString() const;
     friend bool operator==(const ColumnScramble&, const ColumnScramble&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 struct TableScramble {
@@ -37,6 +40,8 @@ struct TableScramble {
 
     QString ToString() const;
     friend bool operator==(const TableScramble&, const TableScramble&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 struct ScrambleOptions {
@@ -54,6 +59,8 @@ struct ScrambleOptions {
 
     QString ToString() const;
     friend bool operator==(const ScrambleOptions&, const ScrambleOptions&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 }  // namespace Vantrel::Veilwork

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -52,6 +53,8 @@ struct ColumnPlan {
 
     QString ToString() const;
     friend bool operator==(const ColumnPlan&, const ColumnPlan&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 struct TablePlan {
@@ -71,6 +74,8 @@ struct TablePlan {
 
     QString ToString() const;
     friend bool operator==(const TablePlan&, const TablePlan&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 struct SkippedTable {
@@ -79,6 +84,8 @@ struct SkippedTable {
 
     QString ToString() const;
     friend bool operator==(const SkippedTable&, const SkippedTable&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 struct ScramblePlan {
@@ -98,6 +105,8 @@ struct ScramblePlan {
 
     QString ToString() const;
     friend bool operator==(const ScramblePlan&, const ScramblePlan&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 // The automatic rule for one column.
@@ -110,6 +119,8 @@ struct ScrambleChoice {
 
     QString ToString() const;
     friend bool operator==(const ScrambleChoice&, const ScrambleChoice&) = default;
+    // Consistent with ==: collections hash by identity.
+    size_t Hash() const;
 };
 
 }  // namespace Vantrel::Veilwork

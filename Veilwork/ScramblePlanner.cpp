@@ -292,13 +292,11 @@ ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isK
     return Choose(table, column, type, *choice, now, Place(table, column), problems);
 }
 
-// The key columns of every unique index that is not the primary key; with
-// `unfilteredOnly` only those of indexes without a filter, which hold at most
-// one NULL.
-NameSet UniqueColumns(const TableInfo& table, bool unfilteredOnly) {
+// The key columns of every unique index that is not the primary key.
+NameSet UniqueColumns(const TableInfo& table) {
     NameSet unique;
     for (const auto& index : table.Indexes) {
-        if (!index.IsUnique || index.IsPrimaryKey || (unfilteredOnly && index.Filter))
+        if (!index.IsUnique || index.IsPrimaryKey)
             continue;
         for (const auto& column : index.KeyColumns())
             unique.Add(column.Name);
@@ -306,12 +304,31 @@ NameSet UniqueColumns(const TableInfo& table, bool unfilteredOnly) {
     return unique;
 }
 
+// Unique indexes (not the primary key) without a filter: SQL Server lets only
+// one row hold NULL in all their key columns.
+std::vector<const Sql::Schema::IndexInfo*> NullOnceIndexes(const TableInfo& table) {
+    std::vector<const Sql::Schema::IndexInfo*> indexes;
+    for (const auto& index : table.Indexes)
+        if (index.IsUnique && !index.IsPrimaryKey && !index.Filter)
+            indexes.push_back(&index);
+    return indexes;
+}
+
+// The sole key column of such an index can never be set to NULL in every row.
+bool NullOnce(const TableInfo& table, QStringView column) {
+    for (const auto* index : NullOnceIndexes(table)) {
+        const auto keys = index->KeyColumns();
+        if (keys.size() == 1 && CompareIgnoreCase(keys.front().Name, column) == 0)
+            return true;
+    }
+    return false;
+}
+
 TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const Referenced& referenced,
                     DateTime now, QStringList& problems) {
     const NameSet keys = Keys(table, referenced);
     const std::vector<QString> key = Key(table);
-    const NameSet unique = UniqueColumns(table, false);
-    const NameSet nullOnce = UniqueColumns(table, true);
+    const NameSet unique = UniqueColumns(table);
     const QString fullName = table.FullName();
 
     // Choices for columns the table lacks, in name order (the map's own order).
@@ -328,16 +345,11 @@ TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const 
         plan.Unique = unique.Contains(column.Name);
         if (plan.Unique && plan.Rule == ScrambleRule::Fixed) {
             problems << Place(table, column) +
-                            QStringLiteral(" is unique, so Fixed would give every row the same value. Use Fake, "
-                                           "Mask or Null.");
-            plan.Rule = ScrambleRule::Keep;
-            plan.Why = QStringLiteral("Kept, as what you chose can not be used");
-        }
-        if (plan.Rule == ScrambleRule::Null && nullOnce.Contains(column.Name)) {
-            // SQL Server lets a unique index without a filter hold NULL only once.
-            problems << Place(table, column) +
-                            QStringLiteral(" is unique, and SQL Server lets only one row hold NULL in it, so Null "
-                                           "would fail. Use Fake, Shuffle or Mask.");
+                            (NullOnce(table, column.Name)
+                                 ? QStringLiteral(" is unique, so Fixed would give every row the same value. Use "
+                                                  "Fake or Mask.")
+                                 : QStringLiteral(" is unique, so Fixed would give every row the same value. Use "
+                                                  "Fake, Mask or Null."));
             plan.Rule = ScrambleRule::Keep;
             plan.Why = QStringLiteral("Kept, as what you chose can not be used");
         }
@@ -352,6 +364,28 @@ TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const 
             keptForKey = true;
         }
         columns.push_back(std::move(plan));
+    }
+
+    // Null in every key column of a unique index without a filter fails as
+    // soon as two rows are left: SQL Server admits such a NULL only once.
+    for (const auto* index : NullOnceIndexes(table)) {
+        const auto indexKeys = index->KeyColumns();
+        std::vector<ColumnPlan*> nulled;
+        for (const auto& keyColumn : indexKeys)
+            for (ColumnPlan& plan : columns)
+                if (plan.Rule == ScrambleRule::Null && CompareIgnoreCase(plan.Name(), keyColumn.Name) == 0)
+                    nulled.push_back(&plan);
+        if (indexKeys.empty() || nulled.size() != indexKeys.size())
+            continue;
+        for (ColumnPlan& plan : columns) {
+            if (std::find(nulled.begin(), nulled.end(), &plan) == nulled.end())
+                continue;
+            problems << Place(table, plan.Column) + QStringLiteral(": Null would give every row NULL in the unique index ") +
+                            index->Name +
+                            QStringLiteral(", which SQL Server allows for one row only. Use Fake, Shuffle or Mask.");
+            plan.Rule = ScrambleRule::Keep;
+            plan.Why = QStringLiteral("Kept, as what you chose can not be used");
+        }
     }
 
     std::vector<QString> notes;
@@ -445,8 +479,8 @@ Platform::SharedList<ScrambleRule> ScramblePlanner::Choices(const TablePlan& tab
         if (IsDate(family))
             rules.push_back(ScrambleRule::DateShift);
     }
-    // A unique index without a filter holds NULL only once.
-    if (column.Column.Nullable && !UniqueColumns(table.Table, true).Contains(column.Name()))
+    // The sole key column of a unique index without a filter holds NULL only once.
+    if (column.Column.Nullable && !NullOnce(table.Table, column.Name()))
         rules.push_back(ScrambleRule::Null);
     if (!column.Unique)
         rules.push_back(ScrambleRule::Fixed);

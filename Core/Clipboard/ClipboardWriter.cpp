@@ -40,7 +40,7 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
     // The program is started directly, never through a shell; its output
     // goes where this process's output goes.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, QProcess::splitCommand(arguments), QIODevice::WriteOnly);
+    process.start(program, QProcess::splitCommand(arguments));
     if (!process.waitForStarted(-1)) {
         if (process.error() == QProcess::FailedToStart)
             throw ClipboardToolNotFoundException(("Could not start " + program + ".").toStdString());
@@ -58,16 +58,18 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
             process.kill();
             process.waitForFinished(-1);
             throw ClipboardException(
-                (program + " did not finish within " + QString::number(limit / 1000) + " seconds.").toStdString());
+                (program + " did not finish within " + QString::number(limit / 1000.0) + " seconds.").toStdString());
         }
     }
-    if (process.error() == QProcess::WriteError)
-        throw ClipboardException(("Could not write the text to " + program + ".").toStdString());
+    // A tool that ends with an error code may have closed its input before
+    // all of it was written: its exit code says more than the broken pipe.
     if (process.exitStatus() != QProcess::NormalExit)
         throw ClipboardException((program + " stopped unexpectedly.").toStdString());
     if (process.exitCode() != 0)
         throw ClipboardException(
             (program + " failed with exit code " + QString::number(process.exitCode()) + ".").toStdString());
+    if (process.error() == QProcess::WriteError)
+        throw ClipboardException(("Could not write the text to " + program + ".").toStdString());
 }
 
 }  // namespace Vantrel::Core::Clipboard::ClipboardWriter

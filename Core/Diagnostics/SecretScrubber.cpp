@@ -19,7 +19,7 @@ struct Rule {
 Rule MakeRule(const char16_t* pattern, const char16_t* replacement,
               QRegularExpression::PatternOptions options) {
     Rule rule{QRegularExpression(QString::fromUtf16(pattern),
-                                 options),
+                                 options | QRegularExpression::UseUnicodePropertiesOption),
               QString::fromUtf16(replacement)};
     rule.regex.optimize();  // compile now, once for the process
     return rule;

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -70,18 +71,37 @@ public:
     throw SecretServiceException(text);
 }
 
-// The item's secret text, or nothing when there is no item.
+// The item's secret text, or nothing when there is no item. A locked item
+// that stays locked (the unlock prompt was dismissed or could not be shown)
+// is a failure, not "no item": otherwise a following write would replace
+// every saved secret with the one being set.
 std::optional<QByteArray> LookUp() {
+    GHashTable* attributes =
+        secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey,
-                                                KindValue, nullptr);
+    GList* items = secret_service_search_sync(nullptr, &Schema(), attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
+                                                                             SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, &error);
+    g_hash_table_unref(attributes);
     if (error)
         ThrowFrom(error, "read the saved secrets");
-    if (!secret)
+    if (!items)
         return std::nullopt;
-    QByteArray text(secret);
-    secret_password_free(secret);
-    return text;
+    const std::unique_ptr<GList, void (*)(GList*)> owner(items, [](GList* list) {
+        g_list_free_full(list, g_object_unref);
+    });
+    auto* item = static_cast<SecretItem*>(items->data);
+    if (secret_item_get_locked(item))
+        throw SecretServiceException("The keyring that holds the saved secrets is locked.");
+    SecretValue* value = secret_item_get_secret(item);
+    if (!value)
+        throw SecretServiceException("The keyring did not give out the saved secrets.");
+    const std::unique_ptr<SecretValue, void (*)(gpointer)> valueOwner(value, secret_value_unref);
+    const gchar* text = secret_value_get_text(value);
+    if (!text)
+        throw SecretServiceException("The saved secrets are not text.");
+    return QByteArray(text);
 }
 
 void Store(const QByteArray& text) {

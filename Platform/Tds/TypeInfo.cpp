@@ -161,7 +161,7 @@ Decimal ReadDecimalBody(ByteSource& in, int len, int scale) {
         --scale;
     }
     if ((mag >> 96) != 0 || scale > Decimal::MaxScale)
-        throw TdsException(QStringLiteral(
+        throw ValueOverflowException(QStringLiteral(
             "A decimal value read from the server has more digits than this program can hold exactly "
             "(at most 28 to 29 significant digits). Cast the column to a smaller precision in the query."));
     return Decimal::FromParts(!positive && mag != 0, uint32_t(mag), uint32_t(mag >> 32), uint32_t(mag >> 64), scale);

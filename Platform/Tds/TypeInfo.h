@@ -25,6 +25,14 @@ constexpr uint8_t Null = 0x1F, Int1 = 0x30, Bit = 0x32, Int2 = 0x34, Int4 = 0x38
                   NText = 0x63, SsVariant = 0x62;
 }
 
+// A value the server sent correctly that this program can not hold exactly
+// (a decimal beyond 96 bits). The value's bytes have been read; the reply
+// goes on.
+class ValueOverflowException : public TdsException {
+public:
+    using TdsException::TdsException;
+};
+
 // User type number the server gives rowversion (timestamp) columns.
 constexpr uint32_t TimestampUserType = 80;
 

@@ -351,9 +351,9 @@ std::optional<Parsed> ParseDateTimeText(QStringView text) {
 
 // ---- TimeSpan ----
 
-const TimeSpan TimeSpan::Zero{};
-const TimeSpan TimeSpan::MinValue{std::numeric_limits<int64_t>::min()};
-const TimeSpan TimeSpan::MaxValue{std::numeric_limits<int64_t>::max()};
+constinit const TimeSpan TimeSpan::Zero{};
+constinit const TimeSpan TimeSpan::MinValue{std::numeric_limits<int64_t>::min()};
+constinit const TimeSpan TimeSpan::MaxValue{std::numeric_limits<int64_t>::max()};
 
 TimeSpan TimeSpan::FromParts(int days, int hours, int minutes, int seconds, int64_t fractionTicks) {
     i128 total = i128(days) * TicksPerDay + i128(hours) * TicksPerHour +
@@ -512,8 +512,8 @@ TimeSpan operator-(TimeSpan a, TimeSpan b) {
 
 // ---- DateTime ----
 
-const DateTime DateTime::MinValue{};
-const DateTime DateTime::MaxValue{DateTime::MaxTicks};
+constinit const DateTime DateTime::MinValue{};
+constinit const DateTime DateTime::MaxValue{RawTag{}, DateTime::MaxTicks};
 
 DateTime::DateTime(int64_t ticks) : ticks_(ticks) {
     if (ticks < 0 || ticks > MaxTicks) {
@@ -603,7 +603,42 @@ DateTime DateTime::AddYears(int years) const {
 
 QString DateTime::ToString(QStringView format) const { return FormatDateTime(*this, format, 0); }
 
-QString DateTime::ToRoundTrip() const { return ToString(u"yyyy-MM-ddTHH:mm:ss.fffffff"); }
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss.fffffff" written straight into a character buffer.
+int WriteRoundTrip(const DateTime& d, char16_t* out) {
+    Civil c = CivilFromDays(d.Ticks() / TimeSpan::TicksPerDay);
+    auto put = [&out](int64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+        out += digits;
+    };
+    char16_t* start = out;
+    put(c.year, 4);
+    *out++ = u'-';
+    put(c.month, 2);
+    *out++ = u'-';
+    put(c.day, 2);
+    *out++ = u'T';
+    put(d.Hour(), 2);
+    *out++ = u':';
+    put(d.Minute(), 2);
+    *out++ = u':';
+    put(d.Second(), 2);
+    *out++ = u'.';
+    put(d.FractionTicks(), 7);
+    return int(out - start);
+}
+
+}  // namespace
+
+QString DateTime::ToRoundTrip() const {
+    char16_t buffer[32];
+    int n = WriteRoundTrip(*this, buffer);
+    return QString(reinterpret_cast<const QChar*>(buffer), n);
+}
 
 DateTime DateTime::Parse(QStringView text) {
     if (auto parsed = ParseDateTimeText(text)) return parsed->clock;
@@ -657,7 +692,18 @@ DateTime DateTimeOffset::UtcDateTime() const {
     return DateTime(clock_.Ticks() - int64_t(offsetMinutes_) * TimeSpan::TicksPerMinute);
 }
 
-QString DateTimeOffset::ToRoundTrip() const { return ToString(u"yyyy-MM-ddTHH:mm:ss.fffffffzzz"); }
+QString DateTimeOffset::ToRoundTrip() const {
+    char16_t buffer[40];
+    int n = WriteRoundTrip(clock_, buffer);
+    int total = offsetMinutes_ < 0 ? -offsetMinutes_ : offsetMinutes_;
+    buffer[n++] = offsetMinutes_ < 0 ? u'-' : u'+';
+    buffer[n++] = char16_t(u'0' + total / 600);
+    buffer[n++] = char16_t(u'0' + total / 60 % 10);
+    buffer[n++] = u':';
+    buffer[n++] = char16_t(u'0' + total % 60 / 10);
+    buffer[n++] = char16_t(u'0' + total % 10);
+    return QString(reinterpret_cast<const QChar*>(buffer), n);
+}
 
 QString DateTimeOffset::ToString(QStringView format) const { return FormatDateTime(clock_, format, offsetMinutes_); }
 

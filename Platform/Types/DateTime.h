@@ -135,6 +135,8 @@ public:
     friend auto operator<=>(DateTime, DateTime) = default;
 
 private:
+    struct RawTag {};
+    constexpr DateTime(RawTag, int64_t ticks) : ticks_(ticks) {}  // unchecked, for constants
     int64_t ticks_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -260,11 +261,11 @@ struct DecimalBuilder {
     }
 };
 
-const Decimal Decimal::Zero{};
-const Decimal Decimal::One{1};
-const Decimal Decimal::MinusOne{-1};
-const Decimal Decimal::MaxValue = DecimalBuilder::Make(false, Max96, 0);
-const Decimal Decimal::MinValue = DecimalBuilder::Make(true, Max96, 0);
+constinit const Decimal Decimal::Zero{};
+constinit const Decimal Decimal::One{RawTag{}, 1, 0, 0, 0, false};
+constinit const Decimal Decimal::MinusOne{RawTag{}, 1, 0, 0, 0, true};
+constinit const Decimal Decimal::MaxValue{RawTag{}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, false};
+constinit const Decimal Decimal::MinValue{RawTag{}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, true};
 
 Decimal::Decimal(int value) : Decimal(static_cast<long long>(value)) {}
 Decimal::Decimal(long value) : Decimal(static_cast<long long>(value)) {}
@@ -297,8 +298,9 @@ Decimal FromBinary(double value, int digits) {
     if (std::fabs(value) >= 79228162514264337593543950336.0) ThrowOverflow();
     if (value == 0) return Decimal::Zero;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-    // buffer: [-]d.ddddde[+-]xx
+    auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, digits - 1);
+    *written.ptr = '\0';
+    // buffer: [-]d.ddddde[+-]xx, correctly rounded to `digits` significant digits
     const char* p = buffer;
     bool negative = false;
     if (*p == '-') {

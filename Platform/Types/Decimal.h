@@ -128,6 +128,10 @@ public:
 
 private:
     friend struct DecimalBuilder;
+    struct RawTag {};
+    // Constant-initialised raw parts (for the static constants).
+    constexpr Decimal(RawTag, uint32_t lo, uint32_t mid, uint32_t hi, uint8_t scale, bool negative)
+        : lo_(lo), mid_(mid), hi_(hi), scale_(scale), negative_(negative) {}
     uint32_t lo_ = 0, mid_ = 0, hi_ = 0;
     uint8_t scale_ = 0;
     bool negative_ = false;

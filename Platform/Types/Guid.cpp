@@ -52,7 +52,7 @@ std::optional<Guid> ParseGuid(QStringView text) {
 
 }  // namespace
 
-const Guid Guid::Empty{};
+constinit const Guid Guid::Empty{};
 
 Guid Guid::FromBytes(const QByteArray& bytes) {
     if (bytes.size() != 16) throw std::invalid_argument("A GUID is made from exactly 16 bytes.");

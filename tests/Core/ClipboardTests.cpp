@@ -120,7 +120,7 @@ TEST_F(StandInTools, AToolThatDoesNotFinishIsStoppedAtTheTimeLimit) {
         ClipboardWriter::RunTool(QStringLiteral("slow"), QString(), QStringLiteral("x"), std::chrono::milliseconds(200));
         ADD_FAILURE() << "no failure";
     } catch (const ClipboardException& e) {
-        EXPECT_STREQ(e.what(), "slow did not finish within 0 seconds.");
+        EXPECT_STREQ(e.what(), "slow did not finish within 0.2 seconds.");
     }
 }
 

@@ -7,7 +7,10 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QThread>
 
@@ -16,6 +19,10 @@
 
 #include <cstdio>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -67,6 +74,29 @@ void ClearRawItem() {
                                nullptr);
 }
 
+// Every test process of a session shares one keyring item, and ctest runs
+// processes side by side: a keyring test holds this lock file (in the
+// session's private runtime folder) for its whole run.
+class KeyringTestLock {
+public:
+    KeyringTestLock() {
+        const QByteArray path = QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                                  QStringLiteral("/vantrel-keyring-tests.lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~KeyringTestLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the lock
+    }
+    KeyringTestLock(const KeyringTestLock&) = delete;
+    KeyringTestLock& operator=(const KeyringTestLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Runs only inside scripts/test-session, so the user's own keyring is never
 // touched; each test starts without the item.
 class SecretStoreInSession : public ::testing::Test {
@@ -75,12 +105,16 @@ protected:
         if (qEnvironmentVariable("VANTREL_TEST_SESSION") != QStringLiteral("1"))
             GTEST_SKIP() << "Run through scripts/test-session (private D-Bus and keyring).";
         ASSERT_TRUE(folder_.isValid());
+        lock_.emplace();
         ClearRawItem();
     }
     void TearDown() override {
-        if (qEnvironmentVariable("VANTREL_TEST_SESSION") == QStringLiteral("1"))
+        if (lock_)
             ClearRawItem();
+        lock_.reset();
     }
+
+    std::optional<KeyringTestLock> lock_;
 
     QString Marker() const { return QDir(folder_.path()).filePath(QStringLiteral("secrets.bin")); }
 
@@ -223,6 +257,81 @@ TEST(SecretStoreUnreachable, GetGivesNothingRemoveFalseAndSetRaises) {
     EXPECT_EQ(lines[2], QStringLiteral("set=") + QString::fromUtf8(SecureStoreUnavailableException::Text));
     EXPECT_EQ(lines[3], QStringLiteral("inner=yes"));
     EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/secrets.bin")));
+}
+
+// Child: stores a secret, locks the keyring's default collection (no
+// display, so the unlock prompt cannot be shown), then uses the store.
+const Tests::RegisterChild locked("secrets-locked", [] {
+    OsSecretStore store(qEnvironmentVariable("VANTREL_TEST_FOLDER"));
+    store.Set(QStringLiteral("keep"), QStringLiteral("1"));
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (!service)
+        return 7;
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, "default", SECRET_COLLECTION_NONE, nullptr, &error);
+    if (!collection)
+        return 8;
+    GList* objects = g_list_append(nullptr, collection);
+    const gint count = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+    g_list_free(objects);
+    if (count != 1)
+        return 9;
+    std::printf("get=%s\n", store.Get(QStringLiteral("keep")) ? "value" : "none");
+    std::printf("remove=%s\n", store.Remove(QStringLiteral("keep")) ? "true" : "false");
+    try {
+        store.Set(QStringLiteral("a"), QStringLiteral("b"));
+        std::printf("set=stored\n");
+    } catch (const SecureStoreUnavailableException& e) {
+        std::printf("set=%s\n", e.what());
+    }
+    GHashTable* attributes =
+        secret_attributes_build(&TestSchema(), "Product", "Vantrel", "Kind", "Saved secrets", nullptr);
+    GList* items = secret_service_search_sync(service, &TestSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(attributes);
+    std::printf("items=%u locked=%s\n", g_list_length(items),
+                items && secret_item_get_locked(static_cast<SecretItem*>(items->data)) ? "yes" : "no");
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(collection);
+    g_object_unref(service);
+    return 0;
+});
+
+// Locking the shared session's keyring would disturb other tests, so this
+// one starts a D-Bus session and keyring of its own.
+TEST(SecretStoreLocked, ALockedKeyringGivesNothingAndKeepsTheItem) {
+    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (runSession.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "dbus-run-session and gnome-keyring-daemon are needed.";
+    QTemporaryDir session;
+    ASSERT_TRUE(session.isValid());
+    for (const char* sub : {"home", "runtime", "data", "store"}) {
+        ASSERT_TRUE(QDir(session.path()).mkdir(QString::fromUtf8(sub)));
+        QFile::setPermissions(QDir(session.path()).filePath(QString::fromUtf8(sub)),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), session.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), session.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("VANTREL_TEST_FOLDER"), session.path() + QStringLiteral("/store"));
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromUtf8(name));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(runSession, {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                             QStringLiteral("printf %s pw | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
+                                            "exec \"$0\" --child secrets-locked"),
+                             QCoreApplication::applicationFilePath(), keyring});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("get=none"));
+    EXPECT_EQ(lines[1], QStringLiteral("remove=false"));
+    EXPECT_EQ(lines[2], QStringLiteral("set=") + QString::fromUtf8(SecureStoreUnavailableException::Text));
+    EXPECT_EQ(lines[3], QStringLiteral("items=1 locked=yes")) << "the saved secrets were not replaced";
 }
 
 TEST(SecretStoreJson, SerializesCompactlyInNameOrder) {

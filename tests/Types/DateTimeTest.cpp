@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,23 @@ TEST(DateTimeOffset, Parse) {
     }
     EXPECT_THROW(DateTimeOffset::Parse(u"nonsense"), FormatException);
     EXPECT_FALSE(DateTimeOffset::TryParse(u"0001-01-01T00:00:00+01:00").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DateTime, RandomTicksRoundTripThroughText) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        DateTime d(int64_t(random() % uint64_t(DateTime::MaxTicks + 1)));
+        SCOPED_TRACE(d.Ticks());
+        ASSERT_EQ(DateTime::Parse(d.ToRoundTrip()), d);
+        ASSERT_EQ(DateTime::Parse(d.ToString(u"MM/dd/yyyy HH:mm:ss.fffffff")), d);
+        ASSERT_EQ(DateTime(d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute(), d.Second(), d.FractionTicks()), d);
+        TimeSpan t(int64_t(random()) / 1000);
+        ASSERT_EQ(TimeSpan::Parse(t.ToString()), t);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -323,6 +324,40 @@ TEST(DecimalConversion, IntegersTruncateAndCheckRange) {
     EXPECT_THROW(D("-1").ToByte(), OverflowException);
     EXPECT_EQ(D("18446744073709551615").ToUInt64(), std::numeric_limits<uint64_t>::max());
     EXPECT_THROW(D("18446744073709551616").ToUInt64(), OverflowException);
+}
+
+}  // namespace
+
+namespace {
+
+// Pseudo-random decimals of up to 13 digits and scale 0..8: sums, differences,
+// products and quotients of these are exact, so the identities below must hold
+// exactly (compared by value).
+TEST(DecimalArithmetic, ExactIdentitiesOnRandomValues) {
+    std::mt19937_64 random(20240305);
+    auto make = [&random]() {
+        uint64_t coefficient = random() % 10'000'000'000'000ULL;
+        int scale = int(random() % 9);
+        bool negative = random() % 2 == 0;
+        return Decimal::FromParts(negative, uint32_t(coefficient), uint32_t(coefficient >> 32), 0, scale);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        Decimal a = make(), b = make();
+        SCOPED_TRACE(S(a) + " and " + S(b));
+        ASSERT_EQ((a + b) - b, a);
+        ASSERT_EQ(a - b, -(b - a));
+        ASSERT_EQ(a * b, b * a);
+        if (!b.IsZero()) {
+            ASSERT_EQ((a * b) / b, a);
+            Decimal r = a % b;
+            ASSERT_LT(r.Abs(), b.Abs());
+            ASSERT_EQ((a - r) % b, Decimal::Zero);
+        }
+        ASSERT_EQ(Decimal::Parse(a.ToString()).ToString(), a.ToString());
+        if (a.ToDouble() < b.ToDouble()) {
+            ASSERT_LT(a, b);
+        }
+    }
 }
 
 }  // namespace

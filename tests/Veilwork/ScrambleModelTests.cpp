@@ -55,6 +55,7 @@ TEST(ColumnScramble, EqualByValueOverEveryMember) {
     ColumnScramble a{ScrambleRule::Mask, std::nullopt, std::nullopt, 4, std::nullopt, std::nullopt};
     ColumnScramble b = a;
     EXPECT_EQ(a, b);
+    EXPECT_EQ(a.Hash(), b.Hash());
     b.Keep.reset();
     EXPECT_NE(a, b);  // Keep 4 differs from Keep absent
     ColumnScramble c = a;
@@ -76,6 +77,7 @@ TEST(ScrambleOptions, CollectionsCompareByIdentity) {
 
     const ScrambleOptions copy = first;
     EXPECT_EQ(copy, first);
+    EXPECT_EQ(copy.Hash(), first.Hash());
     ScrambleOptions seeded = first;
     seeded.Seed = 7;
     EXPECT_NE(seeded, first);

@@ -305,11 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"fixed_bad_int", "Age", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("abc"); }), ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Age: the fixed value is not a int."},
         ChoiceCase{"fixed_unique", "Code", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("X"); }), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake, Mask or Null."},
+                   "dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake or Mask."},
         // A unique index without a filter lets only one row hold NULL.
         ChoiceCase{"null_unique", "Code", Choice(ScrambleRule::Null), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Code is unique, and SQL Server lets only one row hold NULL in it, so Null would fail. Use "
-                   "Fake, Shuffle or Mask."}),
+                   "dbo.Customer.Code: Null would give every row NULL in the unique index UX_Code, which SQL Server allows "
+                   "for one row only. Use Fake, Shuffle or Mask."}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(Planner, FixedValuesAreConverted) {
@@ -340,6 +340,42 @@ TEST(Planner, NullOnFilteredUniqueIndexIsAllowed) {
     EXPECT_EQ(ScramblePlanner::Choices(plan.Tables[0], code).Items(),
               (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle, ScrambleRule::Mask,
                                          ScrambleRule::Null}));
+}
+
+TEST(Planner, NullOnCompositeUniqueIndexFailsOnlyWhenEveryKeyColumnIsNull) {
+    const TableInfo table = Table(QStringLiteral("dbo.Pair"),
+                                  {Column(QStringLiteral("Id"), QStringLiteral("int"), false), Column(QStringLiteral("A"), QStringLiteral("nvarchar(10)")),
+                                   Column(QStringLiteral("B"), QStringLiteral("nvarchar(10)"))},
+                                  {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_AB"), {QStringLiteral("A"), QStringLiteral("B")})});
+    const ScramblePlan one = ScramblePlanner::Plan(
+        Database({table}), Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}), Now);
+    EXPECT_TRUE(one.Problems.empty());
+    EXPECT_EQ(ColumnOf(one.Tables[0], QStringLiteral("A")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(ScramblePlanner::Choices(one.Tables[0], ColumnOf(one.Tables[0], QStringLiteral("A"))).Items(),
+              (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle, ScrambleRule::Mask, ScrambleRule::Null}));
+
+    const ScramblePlan both = ScramblePlanner::Plan(
+        Database({table}),
+        Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("b"), Choice(ScrambleRule::Null)}, {QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}), Now);
+    EXPECT_EQ(Texts(both.Problems),
+              (std::vector<QString>{
+                  QStringLiteral("dbo.Pair.A: Null would give every row NULL in the unique index UX_AB, which SQL Server allows for one row only. Use Fake, Shuffle or Mask."),
+                  QStringLiteral("dbo.Pair.B: Null would give every row NULL in the unique index UX_AB, which SQL Server allows for one row only. Use Fake, Shuffle or Mask.")}));
+    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Rule, ScrambleRule::Keep);
+    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Why, QStringLiteral("Kept, as what you chose can not be used"));
+    EXPECT_FALSE(both.CanScramble());
+}
+
+TEST(Planner, FixedOnFilteredUniqueColumnSuggestsNull) {
+    TableInfo table = Customer();
+    std::vector<IndexInfo> indexes{PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})};
+    indexes[1].Filter = QStringLiteral("([Code] IS NOT NULL)");
+    table.Indexes = List<IndexInfo>(std::move(indexes));
+    ColumnScramble fixed = Choice(ScrambleRule::Fixed);
+    fixed.Value = QStringLiteral("X");
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), fixed}}}}), Now);
+    EXPECT_EQ(Texts(plan.Problems),
+              std::vector<QString>{QStringLiteral("dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake, Mask or Null.")});
 }
 
 TEST(Planner, MissingColumnsComeFirstInNameOrder) {

@@ -91,6 +91,31 @@ TEST(Values, EveryRuleIsDeterministicPerOldValue) {
     }
 }
 
+// Saved seeds must reproduce runs in every build: pinned results of the rules
+// that draw only from the seeded generator.
+TEST(Values, GoldenResults) {
+    ScrambleValues values(20260501, QStringLiteral("en"), DateTime(2026, 5, 1));
+    auto display = [](const RowValue& v) { return Fernlot::FillValues::Display(v).value_or(QStringLiteral("<null>")); };
+    ColumnPlan mask = Plan(QStringLiteral("C"), QStringLiteral("nvarchar(50)"), ScrambleRule::Mask);
+    EXPECT_EQ(display(values.Scramble(mask, Text("A1b2-C3d4"))), QStringLiteral("Q7c5-C3d4"));
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("decimal(18,4)"), ScrambleRule::Noise), RowValue(Decimal(12345)))),
+              QStringLiteral("13245.6600"));
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("date"), ScrambleRule::DateShift), RowValue(DateTime(1990, 7, 4)))),
+              QStringLiteral("1989-10-23"));
+    EXPECT_EQ(display(values.Scramble(Unique(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(6)"), ScrambleRule::Fake, QStringLiteral("first-name"))), Text("Anna"))),
+              QStringLiteral("n7j6sy"));
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(50)"), ScrambleRule::Fake, QStringLiteral("code")), Text("x"))),
+              QStringLiteral("DRB-29527"));
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Fake, QStringLiteral("integer")), Text("x"))),
+              QStringLiteral("10492"));
+    std::vector<RowValue> order;
+    for (int32_t i = 0; i < 8; ++i)
+        order.push_back(i);
+    values.Shuffle(order, QStringLiteral("dbo.T"), QStringLiteral("C"), 0);
+    EXPECT_EQ(order, (std::vector<RowValue>{5, 1, 2, 4, 0, 3, 6, 7}));
+    EXPECT_EQ(values.Seed(QStringLiteral("mask"), Text("abc")), 591524203);
+}
+
 TEST(Values, SaltIsTheGeneratorKey) {
     ScrambleValues values(5, QStringLiteral("en"), Now);
     EXPECT_NE(values.Seed(QStringLiteral("first-name"), Text("Smith")), values.Seed(QStringLiteral("last-name"), Text("Smith")));

@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
         }
         if (r.Kind == RequestKind::BulkLoad || r.Kind == RequestKind::Transaction) return Reply();
         if (r.Sql.trimmed().startsWith(QStringLiteral("insert bulk"), Qt::CaseInsensitive)) return Reply();
+        if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) {
+            ResultSet shape = canned;  // metadata only, as SET FMTONLY asks
+            shape.Rows.clear();
+            return Reply().Rows(shape);
+        }
         return Reply().Rows(canned);
     });
     try {
