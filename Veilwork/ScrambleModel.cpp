@@ -16,6 +16,13 @@ int CompareIgnoreCase(QStringView a, QStringView b) {
         const char16_t y = b[i].unicode();
         if (x == y)
             continue;
+        if (QChar::isSurrogate(x) || QChar::isSurrogate(y)) {
+            // Letters outside the basic plane map as whole code points.
+            const QString ua = Fernlot::InvariantCase::ToUpper(a.mid(i));
+            const QString ub = Fernlot::InvariantCase::ToUpper(b.mid(i));
+            const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
         const char16_t ux = QChar::toUpper(x);
         const char16_t uy = QChar::toUpper(y);
         if (ux != uy)

@@ -508,12 +508,9 @@ void Session::AbandonRequest(MessageWriter& writer, WaitResult reason) {
         SendAttention(reason);
         DrainAttention();
     } catch (const OperationCanceledException&) {
-        if (reason == WaitResult::Stopped) throw;
     } catch (const SqlTimeoutException&) {
-        if (broken_) throw;
     } catch (...) {
         Break();
-        throw;
     }
 }
 

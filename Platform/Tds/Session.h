@@ -96,7 +96,8 @@ public:
     // Marks the request as sent; the reply is read with Next().
     void RequestSent();
     // For a message whose sending was abandoned: tells the server to drop it
-    // and waits for its acknowledgement.
+    // and waits for its acknowledgement. Throws nothing; when the server does
+    // not answer, the connection is closed.
     void AbandonRequest(MessageWriter& writer, WaitResult reason);
 
     // ---- replies ---------------------------------------------------------

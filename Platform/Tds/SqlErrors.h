@@ -82,3 +82,13 @@ public:
 };
 
 }  // namespace Vantrel::Platform::Tds
+
+namespace Vantrel::Platform::Tds {
+
+// A typed getter asked for a kind the column does not hold, or for a NULL.
+class InvalidCastException : public std::logic_error {
+public:
+    explicit InvalidCastException(const QString& message) : std::logic_error(message.toStdString()) {}
+};
+
+}  // namespace Vantrel::Platform::Tds

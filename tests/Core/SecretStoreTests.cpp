@@ -289,8 +289,7 @@ const Tests::RegisterChild locked("secrets-locked", [] {
         secret_attributes_build(&TestSchema(), "Product", "Vantrel", "Kind", "Saved secrets", nullptr);
     GList* items = secret_service_search_sync(service, &TestSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
     g_hash_table_unref(attributes);
-    std::printf("items=%u locked=%s\n", g_list_length(items),
-                items && secret_item_get_locked(static_cast<SecretItem*>(items->data)) ? "yes" : "no");
+    std::printf("items=%u locked=%s\n", g_list_length(items), secret_collection_get_locked(collection) ? "yes" : "no");
     g_list_free_full(items, g_object_unref);
     g_object_unref(collection);
     g_object_unref(service);

@@ -3,14 +3,20 @@
 
 #include "tests/TdsPeer/ToolRun.h"
 #include "tests/support/fixtures/TestCertificates.h"
+#include "tests/support/kdc/KdcHarness.h"
 #include "tests/support/tds-peer/TdsPeer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace Vantrel::Testing::TdsPeer {
 namespace {
@@ -75,16 +81,17 @@ protected:
     void SetUp() override {
         tsql_ = FindTool(QStringLiteral("tsql"));
         freebcp_ = FindTool(QStringLiteral("freebcp"));
-        if (tsql_.isEmpty()) GTEST_SKIP() << "FreeTDS's tsql is not installed (Debian package freetds-bin).";
+        if (tsql_.isEmpty() || freebcp_.isEmpty())
+            GTEST_SKIP() << "FreeTDS's tsql or freebcp is not installed (Debian package freetds-bin).";
         ASSERT_TRUE(dir_.isValid());
         certs_ = MakeCaSignedCertificate(dir_.path() + QStringLiteral("/tls"), QStringLiteral("localhost"));
     }
 
-    void StartPeer(Handler handler, bool requireEncryption = true) {
+    void StartPeer(Handler handler, const QString& encryption = QStringLiteral("require")) {
         Options o;
         o.CertificateFile = certs_.CertificateFile;
         o.KeyFile = certs_.KeyFile;
-        o.RequireEncryption = requireEncryption;
+        o.RequireEncryption = true;
         o.Logins = {{User, Password}};
         peer_ = std::make_unique<Peer>(o, std::move(handler));
         peer_->Start();
@@ -96,11 +103,11 @@ protected:
                                   "[peer]\n"
                                   "  host = localhost\n"
                                   "  port = %1\n"
-                                  "  encryption = require\n"
+                                  "  encryption = %3\n"
                                   "  ca file = %2\n"
                                   "  check certificate hostname = yes\n")
                        .arg(peer_->Port())
-                       .arg(certs_.CaFile)
+                       .arg(certs_.CaFile, encryption)
                        .toUtf8());
     }
 
@@ -116,6 +123,27 @@ protected:
                         QStringLiteral("-P"), password, QStringLiteral("-o"), QStringLiteral("fq")},
                        Env(), (sql + QStringLiteral("\ngo\nexit\n")).toUtf8());
     }
+
+    // The tab-separated lines tsql printed for a result set (the header line
+    // first), without its prompts.
+    static std::vector<QStringList> TsqlLines(const QString& output) {
+        std::vector<QStringList> lines;
+        for (QString line : output.split(QLatin1Char('\n'))) {
+            static const QRegularExpression prompt(QStringLiteral("^(\\d+> )+"));
+            line.remove(prompt);
+            if (line.contains(QLatin1Char('\t'))) lines.push_back(line.split(QLatin1Char('\t')));
+        }
+        return lines;
+    }
+
+    ToolResult Freebcp(const QStringList& args) {
+        QStringList argv{freebcp_};
+        argv << args << QStringLiteral("-S") << QStringLiteral("peer") << QStringLiteral("-U") << User
+             << QStringLiteral("-P") << Password;
+        return RunTool(argv, Env());
+    }
+
+    QString Path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
 
     QTemporaryDir dir_;
     CertificateFiles certs_;
@@ -208,19 +236,43 @@ ResultSet EveryType() {
     return rs;
 }
 
+
+// SET FMTONLY asks for the shape of a result only.
+Reply Shape(const Request& r, ResultSet rs) {
+    if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) rs.Rows.clear();
+    return Reply().Rows(std::move(rs));
+}
+
 TEST_F(FreeTdsTest, TsqlReadsEveryTypeOverRequiredTls) {
     StartPeer([](const Request& r) {
-        if (r.Sql.contains(QStringLiteral("every_type"))) {
-            ResultSet rs = EveryType();
-            if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) rs.Rows.clear();
-            return Reply().Rows(rs);
-        }
-        return Reply();
+        return r.Sql.contains(QStringLiteral("every_type")) ? Shape(r, EveryType()) : Reply();
     });
-    ToolResult r = Tsql(QStringLiteral("select * from every_type"));
-    ToolResult b = RunTool({freebcp_, QStringLiteral("select * from every_type"), QStringLiteral("queryout"), dir_.path() + "/out.txt", "-S", "peer", "-U", User, "-P", Password, "-c"}, Env());
-    QFile f(dir_.path() + "/out.txt"); f.open(QIODevice::ReadOnly);
-    ADD_FAILURE() << b.Output.toStdString() << QString::fromUtf8(f.readAll()).left(3000).toStdString();
+    ToolResult result = Tsql(QStringLiteral("select * from every_type"));
+    auto lines = TsqlLines(result.Output);
+    ASSERT_EQ(lines.size(), 3u) << result.Output.left(2000).toStdString();
+
+    ResultSet rs = EveryType();
+    QStringList names;
+    for (const Column& c : rs.Columns) names << c.Name;
+    EXPECT_EQ(lines[0], names);
+
+    const QStringList first = {
+        "200", "-12345", "2000000001", "-9000000000000000001", "1", "-1234.567", "1475739525896764129.27",
+        "123456.7891", "-0.5500", "3.25", "-0.5",
+        // tsql shows date and time to the minute in its default locale.
+        "Feb 29 2024 12:00AM", "Jan  1 1900 01:14PM", "Dec 31 1999 11:59PM", "Dec 31 9999 11:59PM",
+        "Jul  4 2010 08:30AM", "May  6 2024 07:08AM",
+        "abc     ", "Grüße €", "日本語ｶﾀｶﾅ", "lange Äpfel", "ñ   ", "Ελληνικά 😀",
+        QString(5000, QLatin1Char('x')) + QStringLiteral("Ω"), "ntext Ж",
+        "01020000", "deadbeef", QStringLiteral("ab").repeated(9000), "00ff",
+        "00112233-4455-6677-8899-AABBCCDDEEFF", "<a b=\"1\">é</a>", "42", "00000000000007d1", "7"};
+    ASSERT_EQ(lines[1].size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i)
+        EXPECT_EQ(lines[1][i].toStdString(), first[i].toStdString()) << "column " << names[i].toStdString();
+
+    QStringList second(32, QStringLiteral("NULL"));
+    second << QStringLiteral("00000000000007d2") << QStringLiteral("8");
+    EXPECT_EQ(lines[2], second);
 
     auto logins = peer_->Logins();
     ASSERT_EQ(logins.size(), 1u);
@@ -228,6 +280,167 @@ TEST_F(FreeTdsTest, TsqlReadsEveryTypeOverRequiredTls) {
     EXPECT_TRUE(logins[0].Encrypted);
     EXPECT_EQ(logins[0].User, User);
     EXPECT_EQ(logins[0].TdsVersion, 0x74000004u);
+    auto requests = peer_->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().Kind, RequestKind::Batch);
+    EXPECT_EQ(requests.back().Sql.trimmed(), QStringLiteral("select * from every_type"));
+}
+
+// freebcp writes dates and times to the millisecond, finer than tsql.
+TEST_F(FreeTdsTest, FreebcpCopiesDatesAndTimesOut) {
+    ResultSet rs;
+    rs.Columns = {Col("d", SqlType::Date), Scaled("t", SqlType::Time, 7), Col("dt", SqlType::DateTime),
+                  Scaled("dt2", SqlType::DateTime2, 7), Col("sdt", SqlType::SmallDateTime),
+                  Scaled("t3", SqlType::Time, 3), Scaled("dt2s0", SqlType::DateTime2, 0)};
+    rs.Rows = {{DateTime(Ticks(1, 1, 1)), TimeSpan(int64_t(86399) * TimeSpan::TicksPerSecond + 9999999),
+                DateTime(Ticks(1753, 1, 1, 0, 0, 0, 30000)), DateTime(Ticks(2024, 2, 29, 23, 59, 59, 9876543)),
+                DateTime(Ticks(2079, 6, 6, 23, 59)), TimeSpan(int64_t(3723) * TimeSpan::TicksPerSecond + 4560000),
+                DateTime(Ticks(1970, 1, 1, 12, 0, 1))}};
+    StartPeer([rs](const Request& r) { return r.Sql.contains(QStringLiteral("times")) ? Shape(r, rs) : Reply(); });
+
+    ToolResult result = Freebcp({QStringLiteral("select * from times"), QStringLiteral("queryout"), Path("times.txt"),
+                                 QStringLiteral("-c")});
+    ASSERT_TRUE(result.Output.contains(QStringLiteral("1 rows copied"))) << result.Output.toStdString();
+    QFile f(Path("times.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList fields = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char('\t'));
+    // freebcp writes year 1 without leading zeros.
+    EXPECT_EQ(fields, QStringList({"1-01-01 00:00:00.000", "1900-01-01 23:59:59.999", "1753-01-01 00:00:00.003",
+                                   "2024-02-29 23:59:59.987", "2079-06-06 23:59:00.000", "1900-01-01 01:02:03.456",
+                                   "1970-01-01 12:00:01.000"}));
+}
+
+TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
+    ResultSet table;
+    Column id = Col("id", SqlType::Int);
+    id.Nullable = false;
+    table.Columns = {id,
+                     Col("name", SqlType::NVarChar, 50),
+                     Text("note", SqlType::VarChar, 30, 1252),
+                     Dec("amount", SqlType::Decimal, 12, 2),
+                     Scaled("created", SqlType::DateTime2, 7),
+                     Col("born", SqlType::Date),
+                     Col("active", SqlType::Bit),
+                     Col("ratio", SqlType::Float),
+                     Col("big", SqlType::BigInt),
+                     Col("key", SqlType::UniqueIdentifier),
+                     Col("price", SqlType::Money)};
+    StartPeer([table](const Request& r) {
+        if (r.Kind == RequestKind::Batch && r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive))
+            return Shape(r, table);
+        return Reply();
+    });
+    QFile data(Path("people.txt"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(QStringLiteral("1\tJosé Müller\tGrüße €\t1234.50\t2024-05-06 07:08:09.1234567\t1980-02-29\t1\t0.25\t"
+                              "-9000000000000000000\t00112233-4455-6677-8899-aabbccddeeff\t12.3456\n"
+                              "2\t\t\t\t\t\t\t\t\t\t\n"
+                              "3\t日本\tplain\t-0.01\t1900-01-01 00:00:00\t9999-12-31\t0\t-1e+100\t7\t"
+                              "ffffffff-ffff-ffff-ffff-ffffffffffff\t-922337203685477.5808\n")
+                   .toUtf8());
+    data.close();
+
+    ToolResult result = Freebcp({QStringLiteral("dbo.people"), QStringLiteral("in"), Path("people.txt"), QStringLiteral("-c")});
+    ASSERT_TRUE(result.Output.contains(QStringLiteral("3 rows copied"))) << result.Output.toStdString();
+
+    auto requests = peer_->Requests();
+    const Request* bulk = nullptr;
+    bool insertBulk = false;
+    for (const Request& r : requests) {
+        if (r.Kind == RequestKind::BulkLoad) bulk = &r;
+        if (r.Kind == RequestKind::Batch && r.Sql.startsWith(QStringLiteral("insert bulk dbo.people"), Qt::CaseInsensitive))
+            insertBulk = true;
+    }
+    EXPECT_TRUE(insertBulk);
+    ASSERT_NE(bulk, nullptr);
+    ASSERT_EQ(bulk->BulkColumns.size(), table.Columns.size());
+    for (size_t i = 0; i < table.Columns.size(); ++i) {
+        EXPECT_EQ(bulk->BulkColumns[i].Name, table.Columns[i].Name);
+        EXPECT_EQ(bulk->BulkColumns[i].Type, table.Columns[i].Type) << table.Columns[i].Name.toStdString();
+    }
+
+    auto dec = [](bool neg, uint32_t lo, uint32_t mid, int scale) { return RowValue(Decimal::FromParts(neg, lo, mid, 0, scale)); };
+    std::vector<std::vector<RowValue>> expected = {
+        {int32_t(1), QStringLiteral("José Müller"), QStringLiteral("Grüße €"), dec(false, 123450, 0, 2),
+         DateTime(Ticks(2024, 5, 6, 7, 8, 9, 1234567)), DateTime(Ticks(1980, 2, 29)), true, 0.25,
+         int64_t(-9000000000000000000LL), Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff"), dec(false, 123456, 0, 4)},
+        {int32_t(2), DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}},
+        {int32_t(3), QStringLiteral("日本"), QStringLiteral("plain"), dec(true, 1, 0, 2), DateTime(Ticks(1900, 1, 1)),
+         DateTime(Ticks(9999, 12, 31)), false, -1e100, int64_t(7),
+         Guid::Parse(u"ffffffff-ffff-ffff-ffff-ffffffffffff"), dec(true, 0xFFFFFFFF, 0x7FFFFFFF, 4)}};
+    // -922337203685477.5808 has the coefficient 2^63.
+    expected[2][10] = RowValue(Decimal::FromParts(true, 0, 0x80000000, 0, 4));
+    ASSERT_EQ(bulk->BulkRows.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t c = 0; c < expected[r].size(); ++c)
+            EXPECT_EQ(bulk->BulkRows[r][c], expected[r][c])
+                << "row " << r << " column " << table.Columns[c].Name.toStdString() << ": "
+                << DebugString(bulk->BulkRows[r][c]).toStdString();
+}
+
+TEST_F(FreeTdsTest, RefusedLoginGivesError18456) {
+    StartPeer([](const Request&) { return Reply(); });
+    ToolResult result = Tsql(QStringLiteral("select 1"), QStringLiteral("wrong-password"));
+    EXPECT_TRUE(result.Output.contains(QStringLiteral("Msg 18456"))) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains(QStringLiteral("Login failed for user 'vantrel_test'.")))
+        << result.Output.toStdString();
+    auto logins = peer_->Logins();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_FALSE(logins[0].Accepted);
+    EXPECT_TRUE(peer_->Requests().empty());
+}
+
+// A client that will not encrypt never reaches the login when the peer
+// requires encryption.
+TEST_F(FreeTdsTest, PeerRequiringEncryptionTurnsAwayAPlainClient) {
+    StartPeer([](const Request&) { return Reply().Rows({}); }, QStringLiteral("off"));
+    ToolResult result = Tsql(QStringLiteral("select 1"));
+    EXPECT_FALSE(result.Output.contains(QStringLiteral("rows affected"))) << result.Output.toStdString();
+    EXPECT_TRUE(peer_->Logins().empty());
+    EXPECT_TRUE(peer_->Requests().empty());
+}
+
+// Integrated login: tsql without a user name asks GSSAPI for a ticket to
+// MSSQLSvc/localhost:<port> from a private KDC; the peer accepts it with the
+// service key from the keytab.
+TEST_F(FreeTdsTest, TsqlKerberosLoginIsAcceptedThroughGssapi) {
+    QString why;
+    if (!KdcHarness::Available(&why)) GTEST_SKIP() << why.toStdString();
+    KdcHarness kdc;
+    kdc.Start();
+    Options o;
+    o.CertificateFile = certs_.CertificateFile;
+    o.KeyFile = certs_.KeyFile;
+    o.RequireEncryption = true;
+    o.Kerberos = KerberosOptions{kdc.KeytabPath(), {}};
+    ResultSet rs;
+    rs.Columns = {Col("who", SqlType::NVarChar, 100)};
+    peer_ = std::make_unique<Peer>(o, [&rs](const Request&) {
+        ResultSet answer = rs;
+        answer.Rows = {{QStringLiteral("kerberos ok")}};
+        return Reply().Rows(answer);
+    });
+    peer_->Start();
+    kdc.AddServicePrincipal(QStringLiteral("localhost"), peer_->Port());
+    kdc.Kinit();
+    QFile conf(Path("freetds.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("[peer]\n  host = localhost\n  port = %1\n  tds version = 7.4\n  encryption = require\n"
+                              "  ca file = %2\n")
+                   .arg(peer_->Port())
+                   .arg(certs_.CaFile)
+                   .toUtf8());
+    conf.close();
+
+    ToolResult result = RunTool({tsql_, QStringLiteral("-S"), QStringLiteral("peer"), QStringLiteral("-o"), QStringLiteral("fq")},
+                                Env(), QByteArray("select 1\ngo\nexit\n"));
+    EXPECT_TRUE(result.Output.contains(QStringLiteral("kerberos ok"))) << result.Output.toStdString();
+    auto logins = peer_->Logins();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].Authentication, AuthenticationKind::Integrated);
+    EXPECT_TRUE(logins[0].Accepted);
+    EXPECT_EQ(logins[0].Principal, kdc.UserPrincipal());
+    peer_->Stop();
 }
 
 }  // namespace

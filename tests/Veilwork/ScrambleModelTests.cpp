@@ -51,6 +51,23 @@ TEST(ScrambleOptions, WithReplacesAnEntryThatDiffersOnlyInCase) {
     EXPECT_TRUE(replaced.Without(u"eMail").empty());
 }
 
+TEST(NameMap, OrdinalIgnoringCase) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {u"DBO.A", u"dbo.b", -1}, {u"dbo.b", u"dbo.C", -1}, {u"Straße", u"STRASSE", 1},  // ß stays ß
+        {u"straße", u"STRAßE", 0}, {u"ab", u"AB_", -1},    {u"\U00010428", u"\U00010400", 0},  // Deseret letters
+        {u"_", u"a", 1},  // compared upper-cased: '_' (0x5F) after 'A' (0x41)
+    };
+    for (const Case& c : cases) {
+        const int result = CompareIgnoreCase(QStringView(c.a), QStringView(c.b));
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << QString::fromUtf16(c.a).toStdString();
+    }
+}
+
 TEST(ColumnScramble, EqualByValueOverEveryMember) {
     ColumnScramble a{ScrambleRule::Mask, std::nullopt, std::nullopt, 4, std::nullopt, std::nullopt};
     ColumnScramble b = a;
