@@ -1,6 +1,6 @@
 #include "Core/VantrelPaths.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -33,8 +33,7 @@ QString LocalApplicationData() {
             return {};
         base = home + QStringLiteral("/.local/share");
     }
-    const QFileInfo info(base);
-    return info.isDir() ? base : QString();
+    return ::access(QFile::encodeName(base).constData(), R_OK) == 0 ? base : QString();
 }
 
 }  // namespace

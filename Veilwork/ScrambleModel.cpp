@@ -18,8 +18,9 @@ int CompareIgnoreCase(QStringView a, QStringView b) {
             continue;
         if (QChar::isSurrogate(x) || QChar::isSurrogate(y)) {
             // Letters outside the basic plane map as whole code points.
-            const QString ua = Fernlot::InvariantCase::ToUpper(a.mid(i));
-            const QString ub = Fernlot::InvariantCase::ToUpper(b.mid(i));
+            const qsizetype from = i > 0 && a[i - 1].isHighSurrogate() ? i - 1 : i;  // same unit in both
+            const QString ua = Fernlot::InvariantCase::ToUpper(a.mid(from));
+            const QString ub = Fernlot::InvariantCase::ToUpper(b.mid(from));
             const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -216,6 +217,35 @@ TEST_F(LogInFolder, LinesFromManyThreadsArriveWholeWhileTurningOnAndOff) {
         R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z \[(Task\] thread \d line \d+ token=\*\*\*|Crash\] crash \d+|Log\] Diagnostics turned off\.)$)"));
     for (const QString& line : body)
         EXPECT_TRUE(shape.match(line).hasMatch()) << S(line);
+}
+
+TEST_F(LogInFolder, TurningOnAndOffWhileOthersWriteKeepsEveryLineWhole) {
+    ASSERT_TRUE(DiagnosticLog::TurnOn(Folder()));
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([t, &done] {
+            for (int i = 0; !done; ++i)
+                DiagnosticLog::Write(QStringLiteral("Task"), QStringLiteral("thread %1 line %2").arg(t).arg(i));
+        });
+    }
+    for (int i = 0; i < 30; ++i) {
+        DiagnosticLog::TurnOff();
+        ASSERT_TRUE(DiagnosticLog::TurnOn(Folder()));
+    }
+    done = true;
+    for (auto& w : writers)
+        w.join();
+    DiagnosticLog::TurnOff();
+    const QRegularExpression shape(QStringLiteral(
+        R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z \[(Task\] thread \d line \d+|Log\] Diagnostics turned off\.)|)"
+        R"(Vantrel diagnostics log for .*|Started .*|System: .*|Passwords, connection strings, .*)$)"));
+    const QStringList files = Tests::FileNames(Folder());
+    ASSERT_LE(files.size(), 10);
+    for (const QString& name : files) {
+        for (const QString& line : ReadLines(QDir(Folder()).filePath(name)))
+            EXPECT_TRUE(shape.match(line).hasMatch()) << S(line);
+    }
 }
 
 TEST_F(LogInFolder, SaveCrashWritesScrubbedTextAndPrunesCrashFiles) {

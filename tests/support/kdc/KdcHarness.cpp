@@ -168,7 +168,7 @@ void KdcHarness::Start(const QString& user) {
         "  default_keytab_name = FILE:%3/service.keytab\n"
         "[realms]\n"
         "  %1 = {\n"
-        "    kdc = tcp/127.0.0.1:%2\n"
+        "    kdc = 127.0.0.1:%2\n"
         "  }\n"
         "[domain_realm]\n"
         "  localhost = %1\n"

@@ -131,6 +131,13 @@ enum DoneStatus : uint16_t { DoneMore = 0x01, DoneError = 0x02, DoneInXact = 0x0
 
 struct Closed {};  // the connection is gone (or must be dropped)
 
+// VANTREL_TDS_PEER_TRACE=1 prints the header of every packet received (never
+// its contents) to standard error.
+bool Tracing() {
+    static const bool on = std::getenv("VANTREL_TDS_PEER_TRACE") != nullptr;
+    return on;
+}
+
 QString WellKnownProcedure(uint16_t id) {
     static const char* names[] = {nullptr,          "sp_cursor",       "sp_cursoropen",   "sp_cursorprepare",
                                   "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare", "sp_cursorfetch",
@@ -373,7 +380,9 @@ private:
             uint8_t type = uint8_t(h[0]);
             uint8_t status = uint8_t(h[1]);
             uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
-            if (std::getenv("PEER_DEBUG")) std::fprintf(stderr, "peer: packet %02x %02x len %u tls %d\n", type, status, len, int(tlsOn_));
+            if (Tracing())
+                std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_, type,
+                             status, len, tlsOn_ ? " (TLS)" : "");
             if (len < 8) throw ProtocolError("A packet is shorter than its header.");
             QByteArray body(len - 8, '\0');
             if (len > 8) ReadExact(body.data(), len - 8);

@@ -88,8 +88,9 @@ struct Column {
     // Ignored for fixed-size types and text/ntext/image/xml/sql_variant.
     int Length = 0;
     int Precision = 18;  // decimal/numeric: 1..38
-    // decimal/numeric: 0..Precision; time/datetime2/datetimeoffset: fraction
-    // digits 0..7.
+    // decimal/numeric: 0..Precision (values are rounded half away from zero
+    // to it); time/datetime2/datetimeoffset: fraction digits 0..7 (finer
+    // fractions are cut).
     int Scale = 0;
     // char/varchar/text: 1252 (collation SQL_Latin1_General_CP1_CI_AS, sent
     // with its sort id) or 932 (Japanese_CI_AS, sent by LCID only).
