@@ -189,7 +189,7 @@ TEST_F(LogInFolder, TurnOnInAFolderThatCannotBeMadeLeavesTheLogOff) {
     EXPECT_FALSE(DiagnosticLog::IsOn());
 }
 
-TEST_F(LogInFolder, LinesFromManyThreadsArriveWholeWhileTurningOnAndOff) {
+TEST_F(LogInFolder, LinesFromManyThreadsArriveWholeBesideCrashFiles) {
     const auto path = DiagnosticLog::TurnOn(Folder());
     ASSERT_TRUE(path);
     std::vector<std::thread> writers;

@@ -70,7 +70,7 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"datetime 2 ticks", "6f08", "08 00000000 02000000", RowValue(Dt(1900, 1, 1, 0, 0, 0, 70000))},
         {"smalldatetime", "3a", "0100 3c00", RowValue(Dt(1900, 1, 2, 1, 0, 0))},
         {"date", "28", "03 000000", RowValue(Dt(1, 1, 1))},
-        {"date max", "28", "03 5b950a", RowValue(Dt(9999, 12, 31))},
+        {"date max", "28", "03 dab937", RowValue(Dt(9999, 12, 31))},
         {"time(7)", "2907", "05 ffbf692a c9", RowValue(TimeSpan(863999999999))},
         {"time(0)", "2900", "03 7f5101", RowValue(TimeSpan(86399 * TimeSpan::TicksPerSecond))},
         // datetime2(3): 1 ms after midnight of day 1 (0001-01-02)
@@ -109,14 +109,16 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"sql_variant int", "62 1f1f0000", "06000000 38 00 07000000", RowValue(int32_t(7))},
         {"sql_variant nvarchar", "62 1f1f0000", "0b000000 e7 07 0904d00034 1000 7800", RowValue(QStringLiteral("x"))},
         {"sql_variant null", "62 1f1f0000", "00000000", RowValue(DbNull{})},
-        {"udt", "f0 ffff 00 00 0367006500 00 00", "0200000000000000 02000000 abcd 00000000", RowValue(QByteArray("\xab\xcd", 2))},
+        {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000", RowValue(QByteArray("\xab\xcd", 2))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         RowValue v = Decode(c.TypeInfo, c.Value);
         EXPECT_EQ(v.index(), c.Expected.index()) << DebugString(v).toStdString();
         EXPECT_TRUE(v == c.Expected) << DebugString(v).toStdString() << " != " << DebugString(c.Expected).toStdString();
-        if (auto dto = std::get_if<DateTimeOffset>(&v)) EXPECT_TRUE(dto->SameAs(std::get<DateTimeOffset>(c.Expected)));
+        if (auto dto = std::get_if<DateTimeOffset>(&v)) {
+            EXPECT_TRUE(dto->SameAs(std::get<DateTimeOffset>(c.Expected)));
+        }
     }
 }
 
@@ -136,7 +138,8 @@ TEST(TdsDecode, DecimalBeyondNinetySixBitsIsAClearErrorAndKeepsTheStream) {
 
 TEST(TdsDecode, ScaleAboveTwentyEightKeepsValuesWithTrailingZeros) {
     // numeric(38,30) holding 1.5 = 15 * 10^29 -> 1.5 at scale 28 after dropping zeros
-    unsigned __int128 units = 15;
+    __extension__ typedef unsigned __int128 u128;
+    u128 units = 15;
     for (int i = 0; i < 29; ++i) units *= 10;
     std::vector<uint8_t> bytes = Hex("6c11 26 1e 11 01");
     for (int i = 0; i < 16; ++i) bytes.push_back(uint8_t(units >> (8 * i)));
@@ -324,7 +327,7 @@ TEST(TdsLogin, Login7LayoutWithSqlLogin) {
     EXPECT_EQ(u16(46), 2);
     EXPECT_EQ(b[pw], 0xB3);      // 'a'
     EXPECT_EQ(b[pw + 1], 0xA5);  // high byte 0
-    EXPECT_EQ(b[pw + 2], 0x92);  // 'b' = 0x62 -> 0x26 ^ 0xA5
+    EXPECT_EQ(b[pw + 2], 0x83);  // 'b' = 0x62 -> 0x26 ^ 0xA5
     EXPECT_EQ(u16(80), 0);       // no SSPI
 }
 
