@@ -1,0 +1,673 @@
+// The TDS client against the loopback TDS peer: sign-in, TLS, commands,
+// readers, cancellation, transactions and bulk copy.
+
+#include "Platform/Tds/SqlBulkCopy.h"
+#include "Platform/Tds/SqlCommand.h"
+#include "Platform/Tds/SqlConnection.h"
+#include "tests/support/fixtures/TestCertificates.h"
+#include "tests/support/kdc/KdcHarness.h"
+#include "tests/support/tds-peer/TdsPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace Vantrel::Platform;
+using namespace Vantrel::Platform::Tds;
+namespace Peer = Vantrel::Testing::TdsPeer;
+using Vantrel::Testing::CertificateFiles;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Password = QStringLiteral("Secret-1");
+
+Peer::Column Col(const char* name, Peer::SqlType type, int length = 0, bool nullable = true) {
+    Peer::Column c;
+    c.Name = QString::fromUtf8(name);
+    c.Type = type;
+    c.Length = length;
+    c.Nullable = nullable;
+    return c;
+}
+
+std::shared_ptr<const SecureString> Secret(const QString& text) {
+    auto s = std::make_shared<SecureString>(text);
+    s->MakeReadOnly();
+    return s;
+}
+
+class VectorRows : public IDataReader {
+public:
+    VectorRows(QStringList names, std::vector<std::vector<RowValue>> rows) : names_(std::move(names)), rows_(std::move(rows)) {}
+    int FieldCount() const override { return int(names_.size()); }
+    QString GetName(int i) const override { return names_[i]; }
+    bool Read() override { return ++at_ < rows_.size(); }
+    RowValue GetValue(int i) const override { return rows_[at_][size_t(i)]; }
+    std::function<void(size_t)> OnRow;
+
+private:
+    QStringList names_;
+    std::vector<std::vector<RowValue>> rows_;
+    size_t at_ = size_t(-1);
+};
+
+class TdsClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir();
+        ca_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("ca")), QStringLiteral("localhost")));
+        selfSigned_ = new CertificateFiles(Vantrel::Testing::MakeSelfSignedCertificate(dir_->filePath(QStringLiteral("self")), QStringLiteral("localhost")));
+        other_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("other")), QStringLiteral("elsewhere.test")));
+    }
+    static void TearDownTestSuite() {
+        delete ca_;
+        delete selfSigned_;
+        delete other_;
+        delete dir_;
+    }
+
+    Peer::Options PeerOptions(const CertificateFiles& certs) {
+        Peer::Options o;
+        o.CertificateFile = certs.CertificateFile;
+        o.KeyFile = certs.KeyFile;
+        o.RequireEncryption = true;
+        o.Logins = {{QStringLiteral("sa"), Password}};
+        return o;
+    }
+
+    Peer::Peer& StartPeer(Peer::Handler handler = {}, std::optional<Peer::Options> options = {}) {
+        peers_.push_back(std::make_unique<Peer::Peer>(options ? *options : PeerOptions(*ca_), std::move(handler)));
+        peers_.back()->Start();
+        return *peers_.back();
+    }
+
+    static QString Settings(uint16_t port, const QString& extra = {}) {
+        return QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Connect Timeout=20")
+                   .arg(port) + extra;
+    }
+
+    std::unique_ptr<SqlConnection> Connection(uint16_t port, const QString& extra = {}, const QString& password = Password) {
+        auto c = std::make_unique<SqlConnection>(Settings(port, extra));
+        c->SetCredential(SqlCredential(QStringLiteral("sa"), Secret(password)));
+        c->SetCertificateAuthorityFile(ca_->CaFile);
+        return c;
+    }
+
+    std::unique_ptr<SqlConnection> Open(uint16_t port, const QString& extra = {}) {
+        auto c = Connection(port, extra);
+        c->Open({});
+        return c;
+    }
+
+    static void ExpectUsable(SqlConnection& c, Peer::Peer& peer) {
+        peer.SetHandler([](const Peer::Request&) {
+            Peer::ResultSet rs;
+            rs.Columns = {Col("one", Peer::SqlType::Int)};
+            rs.Rows = {{int32_t(1)}};
+            return Peer::Reply().Rows(rs);
+        });
+        SqlCommand probe(c, QStringLiteral("SELECT 1"));
+        EXPECT_EQ(std::get<int32_t>(probe.ExecuteScalar({})), 1);
+    }
+
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline CertificateFiles* ca_ = nullptr;
+    static inline CertificateFiles* selfSigned_ = nullptr;
+    static inline CertificateFiles* other_ = nullptr;
+    std::vector<std::unique_ptr<Peer::Peer>> peers_;
+};
+
+}  // namespace
+
+TEST_F(TdsClient, SignsInOverTlsAndReportsTheServerVersion) {
+    auto& peer = StartPeer();
+    auto c = Open(peer.Port());
+    EXPECT_TRUE(c->IsOpen());
+    EXPECT_FALSE(c->ServerVersion().isEmpty());
+    EXPECT_EQ(c->Database(), QStringLiteral("master"));
+    auto logins = peer.Logins();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_TRUE(logins[0].Accepted);
+    EXPECT_TRUE(logins[0].Encrypted);
+    EXPECT_EQ(logins[0].User, QStringLiteral("sa"));
+    EXPECT_EQ(logins[0].ApplicationName, QStringLiteral("Vantrel"));
+    EXPECT_EQ(logins[0].Database, QStringLiteral("master"));
+    EXPECT_EQ(logins[0].TdsVersion, 0x74000004u);
+    EXPECT_EQ(logins[0].ClientEncryption, 1);
+}
+
+TEST_F(TdsClient, RefusedLoginKeepsError18456) {
+    auto& peer = StartPeer();
+    auto c = Connection(peer.Port(), {}, QStringLiteral("wrong"));
+    try {
+        c->Open({});
+        FAIL() << "opened";
+    } catch (const SqlException& e) {
+        EXPECT_EQ(e.Number(), 18456);
+        EXPECT_FALSE(e.Errors().front().Message.isEmpty());
+    }
+    EXPECT_FALSE(c->IsOpen());
+}
+
+TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
+    struct Case {
+        const char* Name;
+        CertificateFiles* Server;
+        bool Trust;
+        bool GiveCa;
+        bool Accepted;
+        const char* MessagePart;
+    };
+    const Case cases[] = {
+        {"CA-signed for the host", ca_, false, true, true, ""},
+        {"CA not trusted", ca_, false, false, false, "certificate"},
+        {"self-signed refused", selfSigned_, false, false, false, "certificate"},
+        {"self-signed trusted by flag", selfSigned_, true, false, true, ""},
+        {"host name mismatch", other_, false, true, false, "localhost"},
+        {"mismatch trusted by flag", other_, true, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto& peer = StartPeer({}, PeerOptions(*c.Server));
+        SqlConnection conn(Settings(peer.Port(), c.Trust ? QStringLiteral(";Trust Server Certificate=True") : QString()));
+        conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        if (c.GiveCa) conn.SetCertificateAuthorityFile(c.Server->CaFile);
+        if (c.Accepted) {
+            EXPECT_NO_THROW(conn.Open({}));
+            continue;
+        }
+        try {
+            conn.Open({});
+            ADD_FAILURE() << "opened";
+        } catch (const CertificateException& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.MessagePart), 0, Qt::CaseInsensitive), -1) << e.what();
+        }
+        EXPECT_TRUE(peer.Logins().empty());  // no password left the client
+    }
+}
+
+TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
+    using T = Peer::SqlType;
+    std::vector<Peer::Column> cols = {
+        Col("ti", T::TinyInt), Col("si", T::SmallInt), Col("i", T::Int, 0, false), Col("bi", T::BigInt),
+        Col("b", T::Bit), Col("d", T::Decimal), Col("n", T::Numeric), Col("m", T::Money), Col("sm", T::SmallMoney),
+        Col("f", T::Float), Col("r", T::Real), Col("dt", T::Date), Col("tm", T::Time), Col("dtm", T::DateTime),
+        Col("dt2", T::DateTime2), Col("sdt", T::SmallDateTime), Col("dto", T::DateTimeOffset), Col("c", T::Char, 3),
+        Col("vc", T::VarChar, 10), Col("tx", T::Text), Col("nc", T::NChar, 2), Col("nvc", T::NVarChar, 20),
+        Col("ntx", T::NText), Col("bin", T::Binary, 2), Col("vb", T::VarBinary, 8), Col("img", T::Image),
+        Col("g", T::UniqueIdentifier), Col("x", T::Xml), Col("sv", T::SqlVariant), Col("rv", T::RowVersion, 0, false),
+        Col("vcm", T::VarChar, Peer::Column::Max), Col("nvcm", T::NVarChar, Peer::Column::Max),
+        Col("vbm", T::VarBinary, Peer::Column::Max),
+    };
+    cols[5].Precision = 38; cols[5].Scale = 4;
+    cols[6].Precision = 5; cols[6].Scale = 0;
+    cols[12].Scale = 7; cols[14].Scale = 7; cols[16].Scale = 7;
+    const std::vector<RowValue> maxRow = {
+        uint8_t(255), int16_t(32767), int32_t(INT32_MIN), int64_t(INT64_MAX), true,
+        Decimal::Parse(u"7922816251426433759354395.0335"), Decimal::Parse(u"-99999"),
+        Decimal::Parse(u"922337203685477.5807"), Decimal::Parse(u"-214748.3648"), 1.7976931348623157e308, -3.4028235e38f,
+        DateTime(9999, 12, 31), TimeSpan(863999999999), DateTime(9999, 12, 31, 23, 59, 59, 9970000),
+        DateTime::MaxValue, DateTime(2079, 6, 6, 23, 59), DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(14 * TimeSpan::TicksPerHour)) / 1 * 1 == TimeSpan() ? TimeSpan() : TimeSpan(-(10 * TimeSpan::TicksPerHour))),
+        QStringLiteral("abc"), QStringLiteral("\u20ac10"), QStringLiteral("long text"), QStringLiteral("\u3042b"),
+        QStringLiteral("\U0001F600 emoji"), QStringLiteral("ntext"), QByteArray("\x00\xff", 2), QByteArray("\x01\x02\x03", 3),
+        QByteArray(3, '\x7f'), Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"), QStringLiteral("<r a=\"1\"/>"),
+        int64_t(-7), QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8), QString(9000, QLatin1Char('v')),
+        QString(5000, QChar(0x00e9)), QByteArray(70000, '\x42'),
+    };
+    std::vector<RowValue> nullRow(cols.size(), DbNull{});
+    nullRow[2] = int32_t(0);
+    nullRow[29] = QByteArray(8, '\x01');
+    auto& peer = StartPeer([&](const Peer::Request&) {
+        Peer::ResultSet rs;
+        rs.Columns = cols;
+        rs.Rows = {maxRow, nullRow};
+        return Peer::Reply().Rows(rs);
+    });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("SELECT * FROM everything"));
+    auto r = cmd.ExecuteReader({});
+    ASSERT_EQ(r->FieldCount(), int(cols.size()));
+    EXPECT_EQ(r->GetDataTypeName(28), QStringLiteral("sql_variant"));
+    EXPECT_EQ(r->GetDataTypeName(5), QStringLiteral("decimal"));
+    ASSERT_TRUE(r->Read({}));
+    for (size_t i = 0; i < cols.size(); ++i) {
+        SCOPED_TRACE(cols[i].Name.toStdString());
+        EXPECT_TRUE(r->GetValue(int(i)) == maxRow[i]) << DebugString(r->GetValue(int(i))).toStdString();
+    }
+    EXPECT_TRUE(std::get<DateTimeOffset>(r->GetValue(16)).SameAs(std::get<DateTimeOffset>(maxRow[16])));
+    ASSERT_TRUE(r->Read({}));
+    for (size_t i = 0; i < cols.size(); ++i) {
+        SCOPED_TRACE(cols[i].Name.toStdString());
+        EXPECT_TRUE(r->GetValue(int(i)) == nullRow[i]) << DebugString(r->GetValue(int(i))).toStdString();
+    }
+    EXPECT_TRUE(r->IsDBNull(0));
+    EXPECT_THROW(r->GetByte(0), InvalidCastException);
+    EXPECT_THROW(r->GetString(2), InvalidCastException);
+    EXPECT_FALSE(r->Read({}));
+    EXPECT_FALSE(r->NextResult({}));
+}
+
+TEST_F(TdsClient, VarcharFollowsTheColumnCodePage) {
+    for (int codePage : {1252, 932}) {
+        SCOPED_TRACE(codePage);
+        const QString text = codePage == 1252 ? QStringLiteral("Gr\u00fc\u00dfe \u20ac \u0153") : QStringLiteral("\u65e5\u672c\u8a9e\uff71 ok");
+        auto col = Col("v", Peer::SqlType::VarChar, 40);
+        col.CodePage = codePage;
+        auto& peer = StartPeer([&](const Peer::Request& req) {
+            if (req.Kind == Peer::RequestKind::Rpc) return Peer::Reply();
+            Peer::ResultSet rs;
+            rs.Columns = {col};
+            rs.Rows = {{text}};
+            return Peer::Reply().Rows(rs);
+        });
+        auto c = Open(peer.Port());
+        SqlCommand cmd(*c, QStringLiteral("SELECT v"));
+        EXPECT_EQ(std::get<QString>(cmd.ExecuteScalar({})), text);
+    }
+}
+
+TEST_F(TdsClient, SeveralResultSetsEmptyOnesAndInfoMessages) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet a, empty, b;
+        a.Columns = {Col("a", Peer::SqlType::Int)};
+        a.Rows = {{int32_t(1)}, {int32_t(2)}};
+        empty.Columns = {Col("e", Peer::SqlType::NVarChar, 10)};
+        b.Columns = {Col("b", Peer::SqlType::NVarChar, 10), Col("c", Peer::SqlType::BigInt)};
+        b.Rows = {{QStringLiteral("x"), int64_t(5)}};
+        return Peer::Reply().Rows(a).Info(QStringLiteral("hello"), 0).Rows(empty).Count(3).Rows(b);
+    });
+    auto c = Open(peer.Port());
+    std::vector<QString> infos;
+    c->SetInfoMessageHandler([&](const SqlError& e) { infos.push_back(e.Message); });
+    SqlCommand cmd(*c, QStringLiteral("batch"));
+    auto r = cmd.ExecuteReader({});
+    std::vector<int> rowsPerSet;
+    do {
+        int n = 0;
+        while (r->Read({})) ++n;
+        rowsPerSet.push_back(n);
+    } while (r->NextResult({}));
+    EXPECT_EQ(rowsPerSet, (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(r->RecordsAffected(), 3);
+    EXPECT_EQ(infos, std::vector<QString>{QStringLiteral("hello")});
+}
+
+TEST_F(TdsClient, ErrorInTheMiddleOfABatchKeepsEveryErrorAndTheConnection) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet a, b;
+        a.Columns = {Col("a", Peer::SqlType::Int)};
+        a.Rows = {{int32_t(1)}};
+        b.Columns = {Col("b", Peer::SqlType::Int)};
+        b.Rows = {{int32_t(2)}};
+        Peer::Message first{547, 0, 16, QStringLiteral("The INSERT statement conflicted."), {}, 3};
+        Peer::Message second{3621, 1, 16, QStringLiteral("The statement has been terminated."), {}, 3};
+        return Peer::Reply().Rows(a).Error(first).Error(second).Rows(b);
+    });
+    auto c = Open(peer.Port());
+    {
+        SqlCommand cmd(*c, QStringLiteral("batch"));
+        auto r = cmd.ExecuteReader({});
+        ASSERT_TRUE(r->Read({}));
+        EXPECT_EQ(r->GetInt32(0), 1);
+        EXPECT_FALSE(r->Read({}));
+        try {
+            r->NextResult({});
+            FAIL() << "no error";
+        } catch (const SqlException& e) {
+            ASSERT_EQ(e.Errors().size(), 2u);
+            EXPECT_EQ(e.Number(), 547);
+            EXPECT_EQ(e.Class(), 16);
+            EXPECT_EQ(e.LineNumber(), 3);
+            EXPECT_EQ(e.Errors()[1].Number, 3621);
+            EXPECT_EQ(e.Errors()[1].State, 1);
+            EXPECT_EQ(e.Errors()[1].Message, QStringLiteral("The statement has been terminated."));
+        }
+    }
+    {
+        SqlCommand cmd(*c, QStringLiteral("batch"));
+        EXPECT_THROW(cmd.ExecuteNonQuery({}), SqlException);
+    }
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, ParametersTravelTypedThroughSpExecuteSql) {
+    auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("UPDATE t SET a = @a WHERE b = @b"));
+    const std::vector<RowValue> values = {int32_t(5), QStringLiteral("t\u00e9xt"), Decimal::Parse(u"-12.345"),
+                                          DateTime(2024, 1, 2, 3, 4, 5, 6789012), QByteArray("\x00\x01", 2), DbNull{},
+                                          Guid::Parse(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"), true, 2.5};
+    for (size_t i = 0; i < values.size(); ++i) cmd.AddWithValue(QStringLiteral("@p%1").arg(i), values[i]);
+    cmd.Add(QStringLiteral("file"), SqlDbType::NVarChar, 4000).Value = QStringLiteral("/var/backup/x.bak");
+    EXPECT_EQ(cmd.ExecuteNonQuery({}), 1);
+    auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& req = requests[0];
+    EXPECT_EQ(req.Kind, Peer::RequestKind::Rpc);
+    EXPECT_EQ(req.Procedure, QStringLiteral("sp_executesql"));
+    EXPECT_EQ(req.Sql, cmd.CommandText);
+    ASSERT_EQ(req.Parameters.size(), values.size() + 3);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(req.Parameters[i + 2].Name, QStringLiteral("@p%1").arg(i));
+        EXPECT_TRUE(req.Parameters[i + 2].Value == values[i]) << DebugString(req.Parameters[i + 2].Value).toStdString();
+    }
+    EXPECT_EQ(req.Parameters.back().Name, QStringLiteral("@file"));
+    EXPECT_EQ(req.Parameters.back().Type.Type, Peer::SqlType::NVarChar);
+    EXPECT_EQ(req.Parameters.back().Type.Length, 4000);
+    EXPECT_EQ(std::get<QString>(req.Parameters[1].Value).count(QStringLiteral("@p")), int(values.size()));
+}
+
+TEST_F(TdsClient, StopInTheMiddleOfALargeResultCancelsAndKeepsTheConnection) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet rs;
+        rs.Columns = {Col("id", Peer::SqlType::Int), Col("text", Peer::SqlType::NVarChar, 100)};
+        for (int i = 0; i < 200000; ++i) rs.Rows.push_back({int32_t(i), QStringLiteral("row %1 of many").arg(i)});
+        return Peer::Reply().Rows(rs);
+    });
+    auto c = Open(peer.Port());
+    std::stop_source stop;
+    SqlCommand cmd(*c, QStringLiteral("SELECT big"));
+    auto r = cmd.ExecuteReader(stop.get_token());
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(r->Read(stop.get_token()));
+        EXPECT_EQ(r->GetInt32(0), i);
+    }
+    stop.request_stop();
+    EXPECT_THROW(r->Read(stop.get_token()), OperationCanceledException);
+    r.reset();
+    EXPECT_EQ(peer.Attentions(), 1);
+    EXPECT_TRUE(c->IsOpen());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, TimeOutAndStopWhileWaitingAreDistinctAndRecoverable) {
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Sql == QLatin1String("slow")) return Peer::Reply().Delay(30s).Count(1);
+        return Peer::Reply();
+    });
+    auto c = Open(peer.Port());
+    {
+        SqlCommand cmd(*c, QStringLiteral("slow"));
+        cmd.CommandTimeout = 1;
+        EXPECT_THROW(cmd.ExecuteNonQuery({}), SqlTimeoutException);
+        EXPECT_TRUE(c->IsOpen());
+    }
+    {
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(200ms);
+            stop.request_stop();
+        });
+        SqlCommand cmd(*c, QStringLiteral("slow"));
+        cmd.CommandTimeout = 0;
+        EXPECT_THROW(cmd.ExecuteNonQuery(stop.get_token()), OperationCanceledException);
+        EXPECT_TRUE(c->IsOpen());
+    }
+    EXPECT_EQ(peer.Attentions(), 2);
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Sql == QLatin1String("fails")) {
+            return Peer::Reply().Error(2627, QStringLiteral("Violation of PRIMARY KEY constraint.")).RollbackTransaction();
+        }
+        return Peer::Reply().Count(1);
+    });
+    auto c = Open(peer.Port());
+    auto tx = c->BeginTransaction({});
+    ASSERT_NE(tx->Descriptor(), 0u);
+    SqlCommand inside(*c, QStringLiteral("UPDATE t SET a = 1"), tx.get());
+    EXPECT_EQ(inside.ExecuteNonQuery({}), 1);
+    tx->Commit({});
+    EXPECT_FALSE(tx->IsActive());
+    EXPECT_THROW(tx->Commit({}), TransactionCompletedException);
+    auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[1].TransactionDescriptor, tx->Descriptor());
+
+    auto second = c->BeginTransaction({});
+    SqlCommand failing(*c, QStringLiteral("fails"), second.get());
+    EXPECT_THROW(failing.ExecuteNonQuery({}), SqlException);
+    EXPECT_FALSE(second->IsActive());
+    EXPECT_THROW(second->Rollback(), TransactionCompletedException);
+    SqlCommand after(*c, QStringLiteral("UPDATE t SET a = 2"), second.get());
+    EXPECT_THROW(after.ExecuteNonQuery({}), TransactionCompletedException);
+
+    auto third = c->BeginTransaction({});
+    third->Rollback();
+    EXPECT_FALSE(third->IsActive());
+    ExpectUsable(*c, peer);
+}
+
+namespace {
+
+struct BulkPeer {
+    std::vector<Peer::Column> Columns;
+    Peer::Handler Handler() const {
+        auto cols = Columns;
+        return [cols](const Peer::Request& r) {
+            if (r.Kind == Peer::RequestKind::BulkLoad) return Peer::Reply().Count(int64_t(r.BulkRows.size()));
+            if (r.Sql.startsWith(QLatin1String("SELECT TOP 0"))) {
+                Peer::ResultSet rs;
+                rs.Columns = cols;
+                return Peer::Reply().Rows(rs);
+            }
+            return Peer::Reply();
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
+    BulkPeer shape;
+    auto id = Col("Id", Peer::SqlType::Int, 0, false);
+    id.Identity = true;
+    auto amount = Col("Amount", Peer::SqlType::Decimal);
+    amount.Precision = 18;
+    amount.Scale = 2;
+    shape.Columns = {id, Col("Name", Peer::SqlType::NVarChar, 50), amount, Col("Note", Peer::SqlType::VarChar, 20),
+                     Col("Untouched", Peer::SqlType::Int)};
+    auto& peer = StartPeer(shape.Handler());
+    auto c = Open(peer.Port());
+    auto tx = c->BeginTransaction({});
+    VectorRows rows({QStringLiteral("name"), QStringLiteral("ID"), QStringLiteral("amount"), QStringLiteral("note")},
+                    {{QStringLiteral("Ann"), int32_t(7), Decimal::Parse(u"1.5"), QStringLiteral("caf\u00e9")},
+                     {DbNull{}, int32_t(9), DbNull{}, std::monostate{}}});
+    SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepIdentity | SqlBulkCopyOptions::KeepNulls, tx.get());
+    bulk.DestinationTableName = QStringLiteral("#scramble");
+    EXPECT_EQ(bulk.WriteToServer(rows, {}), 2);
+    tx->Commit({});
+
+    auto requests = peer.Requests();
+    const Peer::Request* insert = nullptr;
+    const Peer::Request* load = nullptr;
+    for (const auto& r : requests) {
+        if (r.Sql.startsWith(QLatin1String("INSERT BULK"))) insert = &r;
+        if (r.Kind == Peer::RequestKind::BulkLoad) load = &r;
+    }
+    ASSERT_TRUE(insert && load);
+    EXPECT_TRUE(insert->Sql.contains(QLatin1String("KEEP_NULLS"))) << insert->Sql.toStdString();
+    EXPECT_TRUE(insert->Sql.contains(QLatin1String("[Id] int"))) << insert->Sql.toStdString();
+    EXPECT_FALSE(insert->Sql.contains(QLatin1String("Untouched")));
+    EXPECT_EQ(insert->TransactionDescriptor, tx->Descriptor());
+    ASSERT_EQ(load->BulkColumns.size(), 4u);
+    EXPECT_EQ(load->BulkColumns[0].Name, QStringLiteral("Name"));
+    EXPECT_EQ(load->BulkColumns[1].Name, QStringLiteral("Id"));
+    ASSERT_EQ(load->BulkRows.size(), 2u);
+    EXPECT_TRUE(load->BulkRows[0][0] == RowValue(QStringLiteral("Ann")));
+    EXPECT_TRUE(load->BulkRows[0][1] == RowValue(int32_t(7)));
+    EXPECT_TRUE(load->BulkRows[0][2] == RowValue(Decimal::Parse(u"1.50")));
+    EXPECT_TRUE(load->BulkRows[0][3] == RowValue(QStringLiteral("caf\u00e9")));
+    for (const auto& v : load->BulkRows[1]) {
+        if (&v == &load->BulkRows[1][1]) continue;
+        EXPECT_TRUE(IsNullOrAbsent(v));
+    }
+}
+
+TEST_F(TdsClient, BulkCopyOfAnExactMultipleOfThePacketPayload) {
+    BulkPeer shape;
+    shape.Columns = {Col("b", Peer::SqlType::VarBinary, 200)};
+    auto& peer = StartPeer(shape.Handler());
+    auto c = Open(peer.Port());
+    const size_t payload = size_t(c->PacketSize()) - 8;
+    // Message: COLMETADATA (3 + 4 + 2 + 3 type + 3 name) + rows (1 + 2 + length) + DONE (13).
+    for (size_t packets : {1u, 2u, 3u}) {
+        SCOPED_TRACE(packets);
+        size_t remaining = packets * payload - 15 - 13;
+        std::vector<std::vector<RowValue>> data;
+        while (remaining > 203) {
+            data.push_back({QByteArray(108, char('a' + data.size() % 26))});
+            remaining -= 111;
+        }
+        data.push_back({QByteArray(int(remaining - 3), 'z')});
+        const size_t expected = data.size();
+        VectorRows rows({QStringLiteral("b")}, data);
+        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
+        bulk.DestinationTableName = QStringLiteral("#t");
+        EXPECT_EQ(bulk.WriteToServer(rows, {}), int64_t(expected));
+        auto requests = peer.Requests();
+        ASSERT_FALSE(requests.empty());
+        ASSERT_EQ(requests.back().Kind, Peer::RequestKind::BulkLoad);
+        ASSERT_EQ(requests.back().BulkRows.size(), expected);
+        EXPECT_TRUE(requests.back().BulkRows.back()[0] == data.back()[0]);
+        peer.ClearLog();
+    }
+}
+
+TEST_F(TdsClient, BulkCopyThatFailsMidwayKeepsTheConnection) {
+    BulkPeer shape;
+    shape.Columns = {Col("v", Peer::SqlType::TinyInt)};
+    auto& peer = StartPeer(shape.Handler());
+    auto c = Open(peer.Port());
+    VectorRows rows({QStringLiteral("v")}, {{uint8_t(1)}, {int32_t(300)}});
+    SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
+    bulk.DestinationTableName = QStringLiteral("#t");
+    try {
+        bulk.WriteToServer(rows, {});
+        FAIL() << "copied";
+    } catch (const TdsException& e) {
+        EXPECT_NE(std::string(e.what()).find("column v of row 2"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(c->IsOpen());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, RoutingReconnectsToTheNamedServer) {
+    auto& target = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(4); });
+    auto options = PeerOptions(*ca_);
+    options.Routing = Peer::Route{QStringLiteral("localhost"), target.Port()};
+    auto& gateway = StartPeer({}, options);
+    auto c = Open(gateway.Port());
+    SqlCommand cmd(*c, QStringLiteral("UPDATE x"));
+    EXPECT_EQ(cmd.ExecuteNonQuery({}), 4);
+    EXPECT_EQ(target.Requests().size(), 1u);
+    EXPECT_TRUE(gateway.Requests().empty());
+    ASSERT_EQ(target.Logins().size(), 1u);
+    EXPECT_TRUE(target.Logins()[0].Accepted);
+}
+
+TEST_F(TdsClient, AccessTokenThroughFederatedAuthentication) {
+    auto options = PeerOptions(*ca_);
+    options.FedAuth = Peer::FedAuthOptions{QStringLiteral("token-123")};
+    auto& peer = StartPeer({}, options);
+    for (const QString& token : {QStringLiteral("token-123"), QStringLiteral("wrong")}) {
+        SqlConnection c(Settings(peer.Port()));
+        c.SetCertificateAuthorityFile(ca_->CaFile);
+        QString resource, authority;
+        c.SetAccessTokenCallback([&](const QString& r, const QString& a, std::stop_token) {
+            resource = r;
+            authority = a;
+            return AccessToken{token, QDateTime::currentDateTimeUtc().addSecs(3600)};
+        });
+        if (token == QLatin1String("wrong")) {
+            try {
+                c.Open({});
+                ADD_FAILURE() << "opened";
+            } catch (const SqlException& e) {
+                EXPECT_EQ(e.Number(), 18456);
+            }
+            continue;
+        }
+        c.Open({});
+        EXPECT_EQ(resource, options.FedAuth->Spn);
+        EXPECT_EQ(authority, options.FedAuth->StsUrl);
+        auto logins = peer.Logins();
+        ASSERT_FALSE(logins.empty());
+        EXPECT_EQ(logins.back().Authentication, Peer::AuthenticationKind::AccessToken);
+        EXPECT_EQ(logins.back().FedAuthLibrary, 2);
+        EXPECT_TRUE(logins.back().User.isEmpty());
+    }
+}
+
+TEST_F(TdsClient, KerberosSignInAgainstTheTestRealm) {
+    QString why;
+    if (!Vantrel::Testing::KdcHarness::Available(&why)) GTEST_SKIP() << why.toStdString();
+    Vantrel::Testing::KdcHarness kdc;
+    kdc.Start();
+    auto options = PeerOptions(*ca_);
+    options.Kerberos = Peer::KerberosOptions{kdc.KeytabPath(), {}};
+    auto& peer = StartPeer({}, options);
+    kdc.AddServicePrincipal(QStringLiteral("localhost"), peer.Port());
+    kdc.Kinit();
+    SqlConnection c(Settings(peer.Port(), QStringLiteral(";Integrated Security=True")));
+    c.SetCertificateAuthorityFile(ca_->CaFile);
+    c.Open({});
+    auto logins = peer.Logins();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].Authentication, Peer::AuthenticationKind::Integrated);
+    EXPECT_EQ(logins[0].Principal, kdc.UserPrincipal());
+}
+
+TEST_F(TdsClient, ConnectTimeOutAndStopEndASilentServer) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const uint16_t port = ntohs(a.sin_port);
+    {
+        auto c = Connection(port, QStringLiteral(";Connect Timeout=1"));
+        EXPECT_THROW(c->Open({}), SqlTimeoutException);
+    }
+    {
+        auto c = Connection(port, QStringLiteral(";Connect Timeout=0"));
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(200ms);
+            stop.request_stop();
+        });
+        EXPECT_THROW(c->Open(stop.get_token()), OperationCanceledException);
+    }
+    ::close(listener);
+}
+
+TEST_F(TdsClient, ClosingAReaderEarlyReadsTheRestAndOneReaderAtATime) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet rs;
+        rs.Columns = {Col("id", Peer::SqlType::Int)};
+        for (int i = 0; i < 5000; ++i) rs.Rows.push_back({int32_t(i)});
+        return Peer::Reply().Rows(rs).Count(2);
+    });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("SELECT"));
+    auto r = cmd.ExecuteReader({});
+    ASSERT_TRUE(r->Read({}));
+    SqlCommand other(*c, QStringLiteral("SELECT"));
+    EXPECT_THROW(other.ExecuteNonQuery({}), InvalidOperationException);
+    r->Close();
+    EXPECT_EQ(r->RecordsAffected(), 2);
+    ExpectUsable(*c, peer);
+}
