@@ -38,7 +38,15 @@ QString SupportMail(const std::optional<QString>& subject) {
         return link;
     static const char* const hex = "0123456789ABCDEF";
     QString encoded;
-    for (const char c : subject->trimmed().toUtf8()) {
+    // A lone surrogate is encoded as U+FFFD, not as a question mark.
+    QString trimmed = subject->trimmed();
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        if (trimmed[i].isHighSurrogate() && i + 1 < trimmed.size() && trimmed[i + 1].isLowSurrogate())
+            ++i;
+        else if (trimmed[i].isSurrogate())
+            trimmed[i] = QChar::ReplacementCharacter;
+    }
+    for (const char c : trimmed.toUtf8()) {
         if (IsUnreserved(c)) {
             encoded += QLatin1Char(c);
         } else {

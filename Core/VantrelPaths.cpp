@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -33,7 +34,12 @@ QString LocalApplicationData() {
             return {};
         base = home + QStringLiteral("/.local/share");
     }
-    return ::access(QFile::encodeName(base).constData(), R_OK) == 0 ? base : QString();
+    // The base must be a folder that can be read: a file of that name is no
+    // data folder.
+    const QByteArray encoded = QFile::encodeName(base);
+    struct stat info {};
+    const bool folder = ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return folder && ::access(encoded.constData(), R_OK) == 0 ? base : QString();
 }
 
 }  // namespace

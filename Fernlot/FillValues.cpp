@@ -37,10 +37,10 @@ QString HexUpper(const QByteArray& bytes) {
 }
 
 // .NET-style general text of a binary floating number: the shortest digits
-// that read back to the same value; fixed notation when the decimal exponent
-// lies in -5 < e < threshold, otherwise d.dddE+xx.
+// that read back to the same value; fixed notation when the decimal exponent e
+// lies in -5 < e < max(digit count, roundTripDigits), otherwise d.dddE+xx.
 template <typename F>
-QString FloatingText(F value, int threshold) {
+QString FloatingText(F value, int roundTripDigits) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     char buffer[64];
@@ -61,7 +61,8 @@ QString FloatingText(F value, int threshold) {
     int exponent = 0;
     if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
     while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
-    if (exponent > -5 && exponent < threshold) {
+    const int fixedLimit = digits.size() > roundTripDigits ? int(digits.size()) : roundTripDigits;
+    if (exponent > -5 && exponent < fixedLimit) {
         if (exponent >= 0) {
             QByteArray whole = digits.left(exponent + 1);
             while (whole.size() < exponent + 1) whole += '0';
@@ -330,8 +331,8 @@ RowValue ConvertValue(const RowValue& value, const FillType& type) {
 
 }  // namespace
 
-QString DoubleText(double value) { return FloatingText(value, 15); }
-QString SingleText(float value) { return FloatingText(value, 7); }
+QString DoubleText(double value) { return FloatingText(value, 17); }
+QString SingleText(float value) { return FloatingText(value, 9); }
 
 RowValue Convert(const RowValue& value, const FillType& type, const QString& column) {
     if (Platform::IsNullOrAbsent(value)) return RowValue{};

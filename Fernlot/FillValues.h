@@ -30,10 +30,11 @@ std::optional<QString> Display(const Platform::RowValue& value);
 // The plain text of a value (empty for an absent or NULL value).
 QString Text(const Platform::RowValue& value);
 
-// The invariant text of a 64-bit floating number (shortest form that reads
-// back to the same number, exponent form outside 1e-5..1e15).
+// The invariant text of a 64-bit floating number: the shortest form that reads
+// back to the same number, in exponent form below 1e-4 and from 1e17 on (or
+// beyond its digits when it has more than 17: 1.2345678901234568E+17).
 QString DoubleText(double value);
-// The same for a 32-bit floating number (exponent form outside 1e-5..1e7).
+// The same for a 32-bit floating number (exponent form below 1e-4 and from 1e9 on).
 QString SingleText(float value);
 
 }  // namespace Vantrel::Fernlot::FillValues

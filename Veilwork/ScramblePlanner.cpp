@@ -50,8 +50,9 @@ bool IsDate(FillFamily family) {
     return family == FillFamily::Date || family == FillFamily::DateTime || family == FillFamily::DateTimeOffset;
 }
 
+// The system type behind an alias type where the schema gives one, else the type text.
 FillType TypeOf(const ColumnInfo& column) {
-    return FillType::Parse(column.BaseType ? *column.BaseType : column.Type);
+    return FillType::Parse(column.BaseType && !column.BaseType->isEmpty() ? *column.BaseType : column.Type);
 }
 
 const ColumnInfo* FindColumn(const TableInfo& table, QStringView name) {

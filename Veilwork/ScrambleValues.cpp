@@ -377,7 +377,15 @@ RowValue ScrambleValues::Noise(const ColumnPlan& plan, const RowValue& old) cons
     }
     const Decimal d = ReadDecimal(old);
     const Decimal f = Decimal::FromDouble(2.0 * r - 1.0) * Decimal(plan.Percent) / Decimal(100);
-    return d + d * f;
+    const Decimal move = d * f;  // never larger than d itself
+    // Near the largest exact decimal the sum can overflow: it stops at the
+    // limit, and the conversion clamps it into the column's range.
+    const Decimal half = Decimal::MaxValue / Decimal(2);
+    if (d > half && move > Decimal::MaxValue - d)
+        return Decimal::MaxValue;
+    if (d < -half && move < Decimal::MinValue - d)
+        return Decimal::MinValue;
+    return d + move;
 }
 
 RowValue ScrambleValues::Shift(const ColumnPlan& plan, const RowValue& old) const {
@@ -387,16 +395,14 @@ RowValue ScrambleValues::Shift(const ColumnPlan& plan, const RowValue& old) cons
         n = -n;
     const DateTime when = ReadDateTime(old);
     // A move past the first or last representable day stops there; the
-    // conversion then clamps it into the column type's own range.
-    const int64_t span = n * Platform::TimeSpan::TicksPerDay;
-    int64_t ticks = when.Ticks();
-    if (span > 0 && ticks > DateTime::MaxTicks - span)
-        ticks = DateTime::MaxTicks;
-    else if (span < 0 && ticks < -span)
-        ticks = 0;
-    else
-        ticks += span;
-    return DateTime(ticks);
+    // conversion then clamps it into the column type's own range. A move of
+    // more days than the whole calendar holds is such a move too (and would
+    // not fit in 64-bit ticks).
+    const int64_t ticks = when.Ticks();
+    constexpr int64_t TicksPerDay = Platform::TimeSpan::TicksPerDay;
+    if (n > 0)
+        return DateTime(n > (DateTime::MaxTicks - ticks) / TicksPerDay ? DateTime::MaxTicks : ticks + n * TicksPerDay);
+    return DateTime(-n > ticks / TicksPerDay ? 0 : ticks + n * TicksPerDay);
 }
 
 RowValue UniqueResults::Scramble(ScrambleValues& values, const TablePlan& table, const ColumnPlan& plan,

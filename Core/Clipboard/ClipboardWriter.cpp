@@ -48,7 +48,15 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
     }
 
     const int limit = static_cast<int>(timeLimit.count());
-    const QByteArray bytes = text.toUtf8();
+    // A lone surrogate cannot be written in UTF-8: it goes as U+FFFD.
+    QString valid = text;
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        if (valid[i].isHighSurrogate() && i + 1 < valid.size() && valid[i + 1].isLowSurrogate())
+            ++i;
+        else if (valid[i].isSurrogate())
+            valid[i] = QChar::ReplacementCharacter;
+    }
+    const QByteArray bytes = valid.toUtf8();
     if (!bytes.isEmpty())
         process.write(bytes);
     process.closeWriteChannel();  // sends what is buffered, then closes the pipe
@@ -63,11 +71,13 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
     }
     // A tool that ends with an error code may have closed its input before
     // all of it was written: its exit code says more than the broken pipe.
-    if (process.exitStatus() != QProcess::NormalExit)
-        throw ClipboardException((program + " stopped unexpectedly.").toStdString());
-    if (process.exitCode() != 0)
+    // A tool ended by a signal reports the shell's code for it: 128 and the
+    // signal's number.
+    const int exitCode =
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
+    if (exitCode != 0)
         throw ClipboardException(
-            (program + " failed with exit code " + QString::number(process.exitCode()) + ".").toStdString());
+            (program + " failed with exit code " + QString::number(exitCode) + ".").toStdString());
     if (process.error() == QProcess::WriteError)
         throw ClipboardException(("Could not write the text to " + program + ".").toStdString());
 }

@@ -41,7 +41,15 @@ QString Where(const QUrl& uri) {
         const qsizetype question = text.indexOf(u'?');
         return question < 0 ? text : text.left(question);
     }
-    return uri.host(QUrl::FullyEncoded) + uri.path(QUrl::FullyEncoded);
+    // An IPv6 host keeps its brackets, and an address with a host but no
+    // path names the root "/", as the address is written on the wire.
+    QString host = uri.host(QUrl::FullyEncoded);
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    QString path = uri.path(QUrl::FullyEncoded);
+    if (path.isEmpty() && !uri.host().isEmpty())
+        path = QStringLiteral("/");
+    return host + path;
 }
 
 }  // namespace Vantrel::Core::Diagnostics::DiagnosticHttp

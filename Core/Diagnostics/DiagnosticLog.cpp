@@ -145,8 +145,7 @@ QStringList Header() {
 struct Candidate {
     QString name;
     QString path;
-    std::int64_t seconds;
-    std::int64_t nanoseconds;
+    std::int64_t ticks;  // last write time in 100 ns steps
 };
 
 // Keeps the `keep` newest files of the folder whose names are prefix*.log
@@ -166,15 +165,16 @@ bool Prune(const QString& folder, const QString& prefix, int keep) {
         struct stat info {};
         if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        files.push_back({name, path, static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)});
+        // Times are compared in 100 ns steps: two writes within one step
+        // count as equal and their names decide.
+        files.push_back({name, path,
+                         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 10'000'000 +
+                             static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100});
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.seconds != b.seconds)
-            return a.seconds > b.seconds;
-        if (a.nanoseconds != b.nanoseconds)
-            return a.nanoseconds > b.nanoseconds;
+        if (a.ticks != b.ticks)
+            return a.ticks > b.ticks;
         return a.name > b.name;  // ordinal, descending
     });
     for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < files.size(); ++i)

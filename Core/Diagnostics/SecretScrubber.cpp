@@ -14,13 +14,59 @@ struct Rule {
     QString replacement;
 };
 
-// \s, \w and \b are meant as the Unicode classes, so every pattern is
-// compiled with Unicode properties on.
+// The Unicode classes the patterns mean by \s and \w: white space is the
+// separators (Z) with tab, line feed, vertical tab, form feed, carriage
+// return and next line; word characters are letters, non-spacing marks,
+// decimal digits and connector punctuation. The engine's own \w would also
+// take other numbers (such as "²"), so that a key written right after one
+// would no longer start at a word boundary and would escape scrubbing.
+constexpr const char16_t* SpaceSet = u"\\t-\\r\\x{85}\\p{Z}";
+constexpr const char16_t* WordSet = u"\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}";
+
+// Writes \s, \w and \b of a pattern out as those classes (inside a
+// bracketed class, as their members).
+QString WithUnicodeClasses(const QString& pattern) {
+    const QString space = QString::fromUtf16(SpaceSet);
+    const QString word = QString::fromUtf16(WordSet);
+    const QString wordClass = u'[' + word + u']';
+    QString out;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            const QChar next = pattern[++i];
+            if (next == u's')
+                out += inClass ? space : u'[' + space + u']';
+            else if (next == u'w')
+                out += inClass ? word : wordClass;
+            else if (next == u'b' && !inClass)
+                out += QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(wordClass);
+            else
+                out += c + QString(next);
+            continue;
+        }
+        if (c == u'[' && !inClass) {
+            inClass = true;
+            out += c;
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'^')
+                out += pattern[++i];
+            if (i + 1 < pattern.size() && pattern[i + 1] == u']')  // a leading "]" is a member
+                out += pattern[++i];
+            continue;
+        }
+        if (c == u']' && inClass)
+            inClass = false;
+        out += c;
+    }
+    return out;
+}
+
 Rule MakeRule(const char16_t* pattern, const char16_t* replacement,
               QRegularExpression::PatternOptions options) {
-    Rule rule{QRegularExpression(QString::fromUtf16(pattern),
+    Rule rule{QRegularExpression(WithUnicodeClasses(QString::fromUtf16(pattern)),
                                  options | QRegularExpression::UseUnicodePropertiesOption),
               QString::fromUtf16(replacement)};
+    Q_ASSERT(rule.regex.isValid());
     rule.regex.optimize();  // compile now, once for the process
     return rule;
 }

@@ -31,7 +31,13 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     body.setData(request.Content);
     body.open(QIODevice::ReadOnly);
 
-    QNetworkReply* reply = manager.sendCustomRequest(request.Request, request.Method, &body);
+    // Redirects are followed only within the same scheme, host and port, so
+    // an Authorization header never travels to another server; a redirect
+    // elsewhere comes back as the 3xx answer it is.
+    QNetworkRequest outgoing = request.Request;
+    if (!outgoing.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
+        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply* reply = manager.sendCustomRequest(outgoing, request.Method, &body);
     std::unique_ptr<QNetworkReply> owner(reply);
 
     enum class End { Finished, TimedOut, Stopped };
@@ -70,7 +76,15 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
                                    " seconds. Check the network connection and try again.");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    const QNetworkReply::NetworkError error = reply->error();
+    // A status line came but the connection failed later (a body cut
+    // short, a broken answer): that is no whole response either.
+    // A redirect that was not followed is an answer like any other.
+    const bool transportFailed =
+        (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError &&
+         error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError) ||
+        error == QNetworkReply::ProtocolFailure;
+    if (!status.isValid() || transportFailed) {
         throw HttpRequestException("The request to " + reply->url().host().toStdString() +
                                    " failed: " + reply->errorString().toStdString() +
                                    ". Check the network connection and try again.");

@@ -131,6 +131,11 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     ByteWriter w;
     w.Bytes().resize(FixedSize, 0);
     ByteWriter data;  // variable part, placed after the fixed part
+    // Room for everything up front, so that the password is never left behind
+    // in a buffer given up while growing.
+    data.Bytes().reserve(size_t(q.HostName.size() + q.UserName.size() + q.AppName.size() + q.ServerName.size() +
+                                q.ClientInterface.size() + q.Language.size() + q.Database.size()) * 2 +
+                         size_t(q.Password ? q.Password->Length() * 2 : 0) + size_t(q.Sspi.size()) + 64);
 
     auto offsetNow = [&] { return uint16_t(FixedSize + data.Size()); };
     size_t slot = 36;  // first offset/length pair

@@ -414,6 +414,8 @@ void Session::DrainAttention() {
     const bool skip = SkipRows;
     SkipRows = true;
     for (;;) {
+        // A server that keeps sending instead of stopping is given up on.
+        if (Clock::now() >= limit_.Deadline) ThrowInterrupted(attentionReason_, false);
         if (ChunkEmpty() && inEom_) {
             ReadPacket();
             continue;
@@ -422,9 +424,15 @@ void Session::DrainAttention() {
         if (ReadOneToken(t) && t == Token::Done && (done_.Status & DoneStatus::Attention)) break;
     }
     SkipRows = skip;
+    FinishAttention();
+}
+
+void Session::FinishAttention() {
     attentionSent_ = false;
     replyPending_ = false;
     errors_.clear();
+    SetChunk(nullptr, nullptr);
+    inEom_ = true;
     if (attentionReason_ == WaitResult::Stopped) throw OperationCanceledException();
     throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds and was "
                                              "cancelled. Allow it more time or make it do less.")
@@ -531,7 +539,11 @@ Session::Token Session::Next() {
             }
             Token t;
             bool visible = ReadOneToken(t);
-            if (attentionSent_) DrainAttention();
+            if (attentionSent_) {
+                // The acknowledgement may be the token just read.
+                if (visible && t == Token::Done && (done_.Status & DoneStatus::Attention)) FinishAttention();
+                DrainAttention();
+            }
             if (visible) return t;
         }
     } catch (const SqlException&) {

@@ -139,7 +139,8 @@ private:
     void FlushTlsOutput(bool wrapInPrelogin);
     void SendPacket(const uint8_t* packet, size_t size);
     void SendAttention(WaitResult reason);
-    void DrainAttention();
+    [[noreturn]] void DrainAttention();
+    [[noreturn]] void FinishAttention();
 
     // packets
     void ReadPacket();

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -164,7 +165,13 @@ WaitResult Socket::Connect(const QString& host, uint16_t port, const WaitLimit& 
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A server that vanishes without closing is noticed within about
+        // two minutes, also while a command without time-out waits.
         setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        int idle = 30, interval = 10, count = 6;
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
         fd_ = fd;
         return WaitResult::Ready;
     }
@@ -217,7 +224,15 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
                             WaitResult& result) {
     auto addresses = Resolve(host, port, limit, result);
     if (result != WaitResult::Ready) return {};
-    Socket s;
+    // Ask every address of the host at once ("localhost" has two); the first
+    // answer wins. Datagrams may be lost, so ask again every second.
+    std::vector<int> fds;
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds) ::close(fd);
+        }
+    } closer{fds};
     for (const Address& a : addresses) {
         int fd = ::socket(a.Family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) continue;
@@ -225,28 +240,45 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
             ::close(fd);
             continue;
         }
-        s.fd_ = fd;
-        break;
+        fds.push_back(fd);
     }
-    if (s.fd_ < 0) throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host));
-    // Datagrams may be lost: ask again every second until the limit.
+    if (fds.empty()) throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host));
+    Socket waker;
+    std::stop_callback onStop(limit.Stop, [&waker] {
+        uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(waker.wake_, &one, sizeof one);
+    });
+    std::vector<bool> refused(fds.size(), false);
     for (;;) {
-        ::send(s.fd_, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-        WaitLimit step = limit;
-        step.Deadline = std::min(limit.Deadline, Clock::now() + std::chrono::seconds(1));
-        WaitResult w = s.Wait(s.fd_, POLLIN, step);
-        if (w == WaitResult::Stopped) { result = w; return {}; }
-        if (w == WaitResult::Ready) {
-            QByteArray reply(65536, '\0');
-            ssize_t n = ::recv(s.fd_, reply.data(), size_t(reply.size()), 0);
-            if (n > 0) {
-                reply.resize(n);
-                result = WaitResult::Ready;
-                return reply;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (!refused[i]) ::send(fds[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        const auto roundEnd = std::min(limit.Deadline, Clock::now() + std::chrono::seconds(1));
+        for (;;) {
+            if (limit.Stop.stop_requested()) { result = WaitResult::Stopped; return {}; }
+            const auto now = Clock::now();
+            if (now >= roundEnd) break;
+            std::vector<pollfd> polls;
+            for (size_t i = 0; i < fds.size(); ++i) polls.push_back({fds[i], short(refused[i] ? 0 : POLLIN), 0});
+            polls.push_back({waker.wake_, POLLIN, 0});
+            int timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(roundEnd - now).count()) + 1;
+            int rc = ::poll(polls.data(), polls.size(), timeout);
+            if (rc < 0 && errno != EINTR)
+                throw TdsException(QStringLiteral("Waiting for the SQL Server Browser failed (%1).").arg(ErrnoText(errno)));
+            for (size_t i = 0; rc > 0 && i < fds.size(); ++i) {
+                if (!polls[i].revents) continue;
+                QByteArray reply(65536, '\0');
+                ssize_t n = ::recv(fds[i], reply.data(), size_t(reply.size()), 0);
+                if (n > 0) {
+                    reply.resize(n);
+                    result = WaitResult::Ready;
+                    return reply;
+                }
+                if (n < 0 && errno == ECONNREFUSED) refused[i] = true;
             }
-            if (n < 0 && errno == ECONNREFUSED)
-                throw TdsException(QStringLiteral("The SQL Server Browser on %1 did not answer (the port is closed). Give "
-                                                  "the port after a comma instead of the instance name.").arg(host));
+            if (std::all_of(refused.begin(), refused.end(), [](bool r) { return r; }))
+                throw TdsException(QStringLiteral("The SQL Server Browser on %1 did not answer (its port is closed). "
+                                                  "Give the port after a comma instead of the instance name.")
+                                       .arg(host));
         }
         if (Clock::now() >= limit.Deadline) { result = WaitResult::TimedOut; return {}; }
     }

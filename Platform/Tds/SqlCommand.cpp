@@ -274,6 +274,12 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
     for (;;) {
         switch (session_.Next()) {
         case Session::Token::Metadata:
+            if (session_.HasErrors()) {
+                // A statement failed before this result set began.
+                session_.DrainReply();
+                state_ = State::Finished;
+                throw SqlException(session_.TakeErrors());
+            }
             columns_ = session_.CurrentColumns();
             state_ = State::InSet;
             return true;

@@ -130,15 +130,18 @@ int DigitCount(u128 v) {
     return n;
 }
 
-// Divides by 10^k, rounding half away from zero (on the magnitude).
+// Divides by 10^k, rounding half to even (on the magnitude), as the decimal
+// arithmetic of the .NET-style decimal does when a result has too many digits.
 U256 DivPow10Round(U256 v, int k) {
     if (k <= 0) return v;
     uint64_t lastRem = 0;
+    bool sticky = false;  // a non-zero digit below the last dropped one
     for (int i = 0; i < k; ++i) {
         if (v.IsZero()) return v;
+        sticky = sticky || lastRem != 0;
         lastRem = v.DivSmall(10);
     }
-    if (lastRem >= 5) v.Add(U256(u128(1)));
+    if (lastRem > 5 || (lastRem == 5 && (sticky || (v.w[0] & 1) != 0))) v.Add(U256(u128(1)));
     return v;
 }
 
@@ -239,14 +242,26 @@ struct DecimalBuilder {
             ++scale;
         }
         if (scale < 0) ThrowOverflow();
-        if (r != 0 && r >= divisor - r) {  // the next digit is 5 or more
+        if (r == 0) return Make(negative, q, scale);
+        // Inexact: round half to even on the remainder, then drop the trailing
+        // zeros the rounding may leave (0.2999...97 -> 0.3, not 0.3000...0).
+        const bool pastHalf = r > divisor - r, half = r == divisor - r;
+        if (pastHalf || (half && (q & 1) != 0)) {
             if (q == Max96) {
-                // Rounding up would not fit: give up one more digit.
+                // Rounding up would not fit: give up one more digit (the
+                // remainder makes the dropped part more than a half when it is 5).
                 if (scale == 0) ThrowOverflow();
-                q = q / 10 + (q % 10 >= 5 ? 1 : 0);
-                return Make(negative, q, scale - 1);
+                const unsigned last = unsigned(q % 10);
+                q /= 10;
+                if (last >= 5) ++q;
+                --scale;
+            } else {
+                ++q;
             }
-            ++q;
+        }
+        while (scale > 0 && q % 10 == 0) {
+            q /= 10;
+            --scale;
         }
         return Make(negative, q, scale);
     }
@@ -255,8 +270,13 @@ struct DecimalBuilder {
         if (b.IsZero()) {
             throw DivideByZeroException("A decimal value was divided by zero; use a divisor other than zero.");
         }
+        if (a.IsZero()) return a;
         int scale = a.scale_ > b.scale_ ? a.scale_ : b.scale_;
         U256 x = Scaled(a, scale - a.scale_), y = Scaled(b, scale - b.scale_);
+        const int order = U256::Cmp(x, y);
+        // A dividend smaller than the divisor is its own remainder, scale and all.
+        if (order < 0) return a;
+        if (order == 0) return Make(false, 0, scale);
         return Reduce(a.negative_, U256::Mod(x, y), scale);
     }
 };
@@ -318,6 +338,17 @@ Decimal FromBinary(double value, int digits) {
     int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
     // value = coefficient * 10^(exponent - (count - 1))
     int scale = (count - 1) - exponent;
+    if (scale > Decimal::MaxScale) {
+        // Too small for that many digits: the nearest decimal with 28 digits
+        // after the point, rounded once from the exact binary value.
+        written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, Decimal::MaxScale);
+        *written.ptr = '\0';
+        coefficient = 0;
+        for (p = buffer; *p; ++p) {
+            if (*p >= '0' && *p <= '9') coefficient = coefficient * 10 + u128(*p - '0');
+        }
+        scale = Decimal::MaxScale;
+    }
     while (scale > 0 && coefficient % 10 == 0) {
         coefficient /= 10;
         --scale;

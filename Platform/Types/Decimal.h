@@ -1,10 +1,12 @@
 #pragma once
 // Exact decimal number: sign, 96-bit unsigned coefficient, scale 0..28.
 // value = (-1)^negative * coefficient / 10^scale.
-// Arithmetic follows the familiar 28-digit decimal semantics: results keep as
-// many fraction digits as fit, rounding half away from zero only when the
-// coefficient would overflow; equality and ordering are by numeric value
-// (1.0 == 1.00), while ToString keeps the scale ("1.00").
+// Arithmetic follows the familiar 28-digit decimal semantics: + and - keep the
+// larger scale, * adds the scales, / gives as many digits as fit (an inexact
+// quotient without trailing zeros), % keeps a dividend smaller than the
+// divisor as it is; a result with more digits than fit is rounded half to even
+// (as parsing is), while Round rounds half away from zero. Equality and
+// ordering are by numeric value (1.0 == 1.00); ToString keeps the scale ("1.00").
 
 #include <QString>
 #include <QStringView>
@@ -55,8 +57,8 @@ public:
 
     // Invariant text: optional white space, optional sign, digits with an optional
     // '.', optional exponent (e/E, optional sign, digits), optional white space.
-    // No group separators or currency. More than 28 fraction digits are rounded
-    // half away from zero. Parse throws FormatException (bad form) or
+    // No group separators or currency. More digits than fit (28 after the point,
+    // 96 bits of coefficient) are rounded half to even. Parse throws FormatException (bad form) or
     // OverflowException (too large); TryParse returns nullopt for both.
     static Decimal Parse(QStringView text);
     static std::optional<Decimal> TryParse(QStringView text);

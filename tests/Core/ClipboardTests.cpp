@@ -73,6 +73,8 @@ TEST_F(StandInTools, FailureMessagesNameTheLastFailureOrTheMissingTools) {
              t.Failing(QStringLiteral("xsel"), 3);
          },
          "No clipboard tool worked. The last said: xsel failed with exit code 3."},
+        {"KilledBySignal", [](StandInTools& t) { t.Script(QStringLiteral("xsel"), QStringLiteral("kill -9 $$\n")); },
+         "No clipboard tool worked. The last said: xsel failed with exit code 137."},
         {"NoneInstalled", [](StandInTools&) {},
          "No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11)."},
     };
@@ -95,6 +97,21 @@ TEST_F(StandInTools, EmptyTextStillRunsTheFirstTool) {
     EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in")));
     EXPECT_EQ(QFileInfo(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in")).size(), 0);
     EXPECT_EQ(ReadText(Out(QStringLiteral("wl-copy")) + QStringLiteral(".args")), QStringLiteral("|"));
+}
+
+TEST_F(StandInTools, TheTextArrivesAsUtf8WithoutByteOrderMark) {
+    Saving(QStringLiteral("wl-copy"));
+    const std::vector<std::pair<QString, QByteArray>> cases{
+        {QStringLiteral("Grüße"), QByteArray("Gr\xC3\xBC\xC3\x9F" "e")},
+        {QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"), QByteArray("a\xEF\xBF\xBD" "b")},
+        {QString::fromUtf16(u"\U0001F600"), QByteArray("\xF0\x9F\x98\x80")},
+    };
+    for (const auto& [text, bytes] : cases) {
+        ClipboardWriter::SetText(text);
+        QFile saved(Out(QStringLiteral("wl-copy")) + QStringLiteral(".in"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), bytes);
+    }
 }
 
 TEST_F(StandInTools, ALargeTextArrivesWhole) {

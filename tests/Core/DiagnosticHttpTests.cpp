@@ -131,10 +131,39 @@ TEST_F(DiagnosticHttpTest, ARefusedConnectionIsLoggedAndPassedOn) {
                                           ".*HttpRequestException: .*"));
 }
 
+TEST_F(DiagnosticHttpTest, ABodyCutShortIsAFailureNotAShortAnswer) {
+    const Http::HttpClient client;
+    EXPECT_THROW(DiagnosticHttp::Send(client, Request("GET", peer_.Url("/truncated")), {}), Http::HttpRequestException);
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/truncated after [0-9]+ ms failed: "
+                                          ".*HttpRequestException: .*"));
+}
+
+TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServer) {
+    Tests::HttpPeer other;
+    const Http::HttpClient client;
+    Http::HttpRequest request =
+        Request("GET", peer_.Url("/redirect?to=" + other.Url("/landed").toPercentEncoding()));
+    request.Request.setRawHeader("Authorization", "Bearer secret-token");
+    const auto response = DiagnosticHttp::Send(client, request, {});
+    EXPECT_EQ(other.Count(), 0) << "authorization sent on: " << other.Last().authorization.toStdString();
+    EXPECT_EQ(response.StatusCode, 302);
+
+    // Within the same server the redirect is followed.
+    const auto followed =
+        DiagnosticHttp::Send(client, Request("GET", peer_.Url("/redirect?to=" + peer_.Url("/landed").toPercentEncoding())), {});
+    EXPECT_EQ(followed.StatusCode, 200);
+    EXPECT_EQ(peer_.Last().target, QByteArray("/landed"));
+}
+
 TEST(DiagnosticHttpWhere, KeepsHostAndPathOnly) {
     const std::vector<std::pair<const char*, const char*>> cases{
         {"https://management.azure.com:443/providers/x?api-version=1&sig=s#frag", "management.azure.com/providers/x"},
-        {"https://host.example", "host.example"},
+        {"https://host.example", "host.example/"},
+        {"https://host.example?sig=abc", "host.example/"},
+        {"http://[::1]:8080/v1/messages?key=k", "[::1]/v1/messages"},
+        {"https://user:pw@Host.Example/a%20b/c", "host.example/a%20b/c"},
         {"relative/path?token=abc", "relative/path"},
         {"relative/path", "relative/path"},
     };

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <utime.h>
 
 namespace Vantrel::Core::Diagnostics {
@@ -166,20 +168,39 @@ TEST_F(LogInFolder, TurnOnPrunesToTenLogFilesOfThisProgramOnly) {
     EXPECT_EQ(names.size(), 10 + 4);
 }
 
+// Sets a file's last write time to `seconds` and `nanoseconds` after the epoch.
+void SetMtimeNs(const QString& path, long seconds, long nanoseconds) {
+    const timespec times[2]{{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 TEST_F(LogInFolder, OfTwoFilesWithTheSameTimeTheLowerNameGoes) {
+    // Ten files a..j with the same second; file a's nanoseconds, then which
+    // file goes. Times within one 100 ns step count as equal.
+    const std::vector<std::tuple<const char*, long, QChar>> cases{
+        {"SameTime", 100, u'a'},
+        {"SameHundredNanoseconds", 199, u'a'},
+        {"NextHundredNanoseconds", 200, u'b'},
+    };
     const QString app = DiagnosticLog::AppName();
     QDir dir(Folder());
-    for (int i = 0; i < 10; ++i) {
-        const QString path = dir.filePath(app + QStringLiteral("-%1.log").arg(QChar(u'a' + i)));
-        Tests::WriteText(path, "old\n");
-        SetMtime(path, 2'000'000);
+    for (const auto& [label, aNanoseconds, gone] : cases) {
+        for (const QString& name : dir.entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        for (int i = 0; i < 10; ++i) {
+            const QString path = dir.filePath(app + QStringLiteral("-%1.log").arg(QChar(u'a' + i)));
+            Tests::WriteText(path, "old\n");
+            SetMtimeNs(path, 2'000'000, i == 0 ? aNanoseconds : 100);
+        }
+        ASSERT_TRUE(DiagnosticLog::TurnOn(Folder()));
+        DiagnosticLog::TurnOff();
+        const QStringList names = Tests::FileNames(Folder());
+        for (int i = 0; i < 10; ++i) {
+            const QChar letter(u'a' + i);
+            EXPECT_EQ(names.contains(app + QStringLiteral("-%1.log").arg(letter)), letter != gone) << label << " " << i;
+        }
+        EXPECT_EQ(names.size(), 10) << label;
     }
-    ASSERT_TRUE(DiagnosticLog::TurnOn(Folder()));
-    DiagnosticLog::TurnOff();
-    const QStringList names = Tests::FileNames(Folder());
-    EXPECT_FALSE(names.contains(app + QStringLiteral("-a.log")));
-    EXPECT_TRUE(names.contains(app + QStringLiteral("-b.log")));
-    EXPECT_EQ(names.size(), 10);
 }
 
 TEST_F(LogInFolder, TurnOnInAFolderThatCannotBeMadeLeavesTheLogOff) {
@@ -398,6 +419,7 @@ TEST(VantrelPaths, AppDataFolderFollowsXdgDataHome) {
     const QString home = temp.path() + QStringLiteral("/home");
     QDir().mkpath(home + QStringLiteral("/.local/share"));
     QDir().mkpath(temp.path() + QStringLiteral("/xdg"));
+    Tests::WriteText(temp.path() + QStringLiteral("/file"), "x");
     const Tests::ScopedEnv homeEnv("HOME", home);
     const std::vector<PathCase> cases{
         {"AbsoluteXdg", temp.path() + QStringLiteral("/xdg"), true, QStringLiteral("/xdg/Vantrel")},
@@ -405,6 +427,7 @@ TEST(VantrelPaths, AppDataFolderFollowsXdgDataHome) {
         {"EmptyXdgIgnored", QStringLiteral(""), true, QStringLiteral("/home/.local/share/Vantrel")},
         {"NoXdg", std::nullopt, true, QStringLiteral("/home/.local/share/Vantrel")},
         {"MissingBase", temp.path() + QStringLiteral("/absent"), false, QString()},
+        {"BaseIsAFile", temp.path() + QStringLiteral("/file"), false, QString()},
     };
     for (const PathCase& c : cases) {
         const Tests::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);

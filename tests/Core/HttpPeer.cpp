@@ -59,7 +59,13 @@ void HttpPeer::run() {
                 if (buffer.size() < headerEnd + 4 + length)
                     return;
                 const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-                SeenRequest seen{requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length)};
+                QByteArray authorization;
+                for (const QByteArray& line : head.split('\n')) {
+                    if (line.toLower().startsWith("authorization:"))
+                        authorization = line.mid(14).trimmed();
+                }
+                SeenRequest seen{requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length),
+                                 authorization};
                 buffer.remove(0, headerEnd + 4 + length);
                 {
                     std::lock_guard guard(lock_);
@@ -68,6 +74,19 @@ void HttpPeer::run() {
                 }
                 if (seen.target.startsWith("/hang"))
                     return;
+                if (seen.target.startsWith("/truncated")) {
+                    // Promises more body than it sends, then hangs up.
+                    socket->write("HTTP/1.1 200 Peer\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nshort");
+                    socket->flush();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                if (seen.target.startsWith("/redirect?to=")) {
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: " +
+                                  QByteArray::fromPercentEncoding(seen.target.mid(13)) +
+                                  "\r\nContent-Length: 0\r\n\r\n");
+                    return;
+                }
                 int status = 200;
                 QByteArray body = "hello";
                 if (seen.target.startsWith("/status/")) {

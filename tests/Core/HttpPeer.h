@@ -1,6 +1,8 @@
 #pragma once
 // A loopback HTTP/1.1 peer on its own thread for the HTTP tests.
 // Paths: "/status/<code>" answers with that status; "/hang" never answers;
+// "/truncated" promises 100 bytes of body, sends 5 and hangs up;
+// "/redirect?to=<percent-encoded address>" answers 302 to that address;
 // anything else answers 200 with the body "hello".
 
 #include <QByteArray>
@@ -15,6 +17,7 @@ struct SeenRequest {
     QByteArray method;
     QByteArray target;
     QByteArray body;
+    QByteArray authorization;  // the Authorization header's value, if any
 };
 
 class HttpPeer : public QThread {

@@ -16,6 +16,9 @@ TEST(VantrelLinks, SupportMailEncodesATrimmedSubject) {
         {QStringLiteral("  Hello world  "), bare + QStringLiteral("?subject=Hello%20world")},
         {QStringLiteral("a-b.c_d~e&f=g?h/i+j"), bare + QStringLiteral("?subject=a-b.c_d~e%26f%3Dg%3Fh%2Fi%2Bj")},
         {QStringLiteral("Grüße €"), bare + QStringLiteral("?subject=Gr%C3%BC%C3%9Fe%20%E2%82%AC")},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), bare + QStringLiteral("?subject=a%EF%BF%BDb")},
+        {QStringLiteral("\U0001F600"), bare + QStringLiteral("?subject=%F0%9F%98%80")},
+        {QStringLiteral("\u00A0Crash report\u3000"), bare + QStringLiteral("?subject=Crash%20report")},
     };
     for (const auto& [subject, link] : cases)
         EXPECT_EQ(VantrelLinks::SupportMail(subject), link) << (subject ? subject->toStdString() : "<absent>");

@@ -214,7 +214,7 @@ TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
         Decimal::Parse(u"7922816251426433759354395.0335"), Decimal::Parse(u"-99999"),
         Decimal::Parse(u"922337203685477.5807"), Decimal::Parse(u"-214748.3648"), 1.7976931348623157e308, -3.4028235e38f,
         DateTime(9999, 12, 31), TimeSpan(863999999999), DateTime(9999, 12, 31, 23, 59, 59, 9970000),
-        DateTime::MaxValue, DateTime(2079, 6, 6, 23, 59), DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(14 * TimeSpan::TicksPerHour)) / 1 * 1 == TimeSpan() ? TimeSpan() : TimeSpan(-(10 * TimeSpan::TicksPerHour))),
+        DateTime::MaxValue, DateTime(2079, 6, 6, 23, 59), DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(10 * TimeSpan::TicksPerHour))),
         QStringLiteral("abc"), QStringLiteral("\u20ac10"), QStringLiteral("long text"), QStringLiteral("\u3042b"),
         QStringLiteral("\U0001F600 emoji"), QStringLiteral("ntext"), QByteArray("\x00\xff", 2), QByteArray("\x01\x02\x03", 3),
         QByteArray(3, '\x7f'), Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"), QStringLiteral("<r a=\"1\"/>"),
@@ -670,4 +670,107 @@ TEST_F(TdsClient, ClosingAReaderEarlyReadsTheRestAndOneReaderAtATime) {
     r->Close();
     EXPECT_EQ(r->RecordsAffected(), 2);
     ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, StopDuringBulkCopyAbandonsItAndKeepsTheConnection) {
+    BulkPeer shape;
+    shape.Columns = {Col("v", Peer::SqlType::NVarChar, 100)};
+    auto& peer = StartPeer(shape.Handler());
+    auto c = Open(peer.Port());
+    std::stop_source stop;
+    class StoppingRows : public IDataReader {
+    public:
+        explicit StoppingRows(std::stop_source& s) : stop_(s) {}
+        int FieldCount() const override { return 1; }
+        QString GetName(int) const override { return QStringLiteral("v"); }
+        bool Read() override {
+            if (++n_ == 5000) stop_.request_stop();
+            return true;  // endless without the stop
+        }
+        RowValue GetValue(int) const override { return QStringLiteral("value %1").arg(n_); }
+
+    private:
+        std::stop_source& stop_;
+        int n_ = 0;
+    } rows(stop);
+    SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
+    bulk.DestinationTableName = QStringLiteral("#t");
+    EXPECT_THROW(bulk.WriteToServer(rows, stop.get_token()), OperationCanceledException);
+    EXPECT_TRUE(c->IsOpen());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, AServerThatDropsTheConnectionGivesAClearFailure) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet rs;
+        rs.Columns = {Col("id", Peer::SqlType::Int)};
+        rs.Rows = {{int32_t(1)}};
+        return Peer::Reply().Rows(rs).Disconnect();
+    });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("SELECT"));
+    try {
+        auto r = cmd.ExecuteReader({});
+        while (r->Read({})) {
+        }
+        r->NextResult({});
+        FAIL() << "no failure";
+    } catch (const TdsException& e) {
+        EXPECT_NE(std::string(e.what()).find("closed the connection"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(c->IsOpen());
+    SqlCommand again(*c, QStringLiteral("SELECT"));
+    EXPECT_THROW(again.ExecuteNonQuery({}), InvalidOperationException);
+}
+
+TEST_F(TdsClient, DataSourceFormsReachTheServer) {
+    auto& peer = StartPeer();
+    for (const QString& source : {QStringLiteral("tcp:localhost,%1"), QStringLiteral(".,%1"), QStringLiteral("(local),%1"),
+                                  QStringLiteral(" localhost , %1 ")}) {
+        SCOPED_TRACE(source.toStdString());
+        SqlConnectionStringBuilder b;
+        b.DataSource = source.arg(peer.Port());
+        b.InitialCatalog = QStringLiteral("master");
+        SqlConnection c(b);
+        c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        c.SetCertificateAuthorityFile(ca_->CaFile);
+        EXPECT_NO_THROW(c.Open({}));
+        EXPECT_EQ(c.DataSource(), b.DataSource);
+    }
+}
+
+TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
+    int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(1434);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(udp);
+        GTEST_SKIP() << "UDP port 1434 is in use here";
+    }
+    auto& peer = StartPeer();
+    std::jthread browser([&, port = peer.Port()] {
+        char buffer[512];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = ::recvfrom(udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 2 || buffer[0] != 0x04 || QByteArray(buffer + 1, int(n) - 2) != "INST") return;
+        QByteArray body = "ServerName;HOST;InstanceName;INST;IsClustered;No;Version;16.0.1000.6;tcp;" +
+                          QByteArray::number(port) + ";;";
+        QByteArray reply;
+        reply.append(char(0x05)).append(char(body.size() & 0xFF)).append(char(body.size() >> 8)).append(body);
+        ::sendto(udp, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), len);
+    });
+    SqlConnectionStringBuilder b;
+    b.DataSource = QStringLiteral("localhost\\INST");
+    b.ConnectTimeout = 10;
+    SqlConnection c(b);
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCertificateAuthorityFile(ca_->CaFile);
+    EXPECT_NO_THROW(c.Open({}));
+    browser.join();
+    ::close(udp);
+    ASSERT_EQ(peer.Logins().size(), 1u);
+    EXPECT_EQ(peer.Logins()[0].ServerName, QStringLiteral("localhost\\INST"));
 }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // Readable failure messages for Qt strings.
@@ -87,11 +89,11 @@ protected:
         certs_ = MakeCaSignedCertificate(dir_.path() + QStringLiteral("/tls"), QStringLiteral("localhost"));
     }
 
-    void StartPeer(Handler handler, const QString& encryption = QStringLiteral("require")) {
+    void StartPeer(Handler handler, const QString& encryption = QStringLiteral("require"), bool peerRequires = true) {
         Options o;
         o.CertificateFile = certs_.CertificateFile;
         o.KeyFile = certs_.KeyFile;
-        o.RequireEncryption = true;
+        o.RequireEncryption = peerRequires;
         o.Logins = {{User, Password}};
         peer_ = std::make_unique<Peer>(o, std::move(handler));
         peer_->Start();
@@ -237,6 +239,13 @@ ResultSet EveryType() {
 }
 
 
+ResultSet OneRow() {
+    ResultSet rs;
+    rs.Columns = {Col("n", SqlType::Int), Col("t", SqlType::VarChar, 10)};
+    rs.Rows = {{int32_t(1), QStringLiteral("one")}};
+    return rs;
+}
+
 // SET FMTONLY asks for the shape of a result only.
 Reply Shape(const Request& r, ResultSet rs) {
     if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) rs.Rows.clear();
@@ -286,6 +295,41 @@ TEST_F(FreeTdsTest, TsqlReadsEveryTypeOverRequiredTls) {
     EXPECT_EQ(requests.back().Sql.trimmed(), QStringLiteral("select * from every_type"));
 }
 
+// Non-nullable columns travel with the fixed-length type codes; rows with
+// NULLs may also come as plain ROW tokens instead of NBCROW.
+TEST_F(FreeTdsTest, TsqlReadsFixedLengthTypesAndRowsWithoutNullBitmap) {
+    ResultSet fixed;
+    for (auto [name, type] : {std::pair{"f_tinyint", SqlType::TinyInt}, {"f_smallint", SqlType::SmallInt},
+                              {"f_int", SqlType::Int}, {"f_bigint", SqlType::BigInt}, {"f_bit", SqlType::Bit},
+                              {"f_money", SqlType::Money}, {"f_smallmoney", SqlType::SmallMoney},
+                              {"f_float", SqlType::Float}, {"f_real", SqlType::Real},
+                              {"f_datetime", SqlType::DateTime}, {"f_smalldatetime", SqlType::SmallDateTime}}) {
+        Column c = Col(name, type);
+        c.Nullable = false;
+        fixed.Columns.push_back(c);
+    }
+    fixed.Rows = {{uint8_t(1), int16_t(2), int32_t(3), int64_t(4), false, Decimal::FromParts(true, 50000, 0, 0, 4),
+                   Decimal::FromParts(false, 25, 0, 0, 2), -2.5, 1.25f, DateTime(Ticks(1753, 1, 1)),
+                   DateTime(Ticks(1900, 1, 1, 0, 1))}};
+    ResultSet plain = EveryType();
+    plain.NullBitmapRows = false;
+    StartPeer([fixed, plain](const Request& r) {
+        if (r.Sql.contains(QStringLiteral("fixed"))) return Shape(r, fixed);
+        if (r.Sql.contains(QStringLiteral("every_type"))) return Shape(r, EveryType());
+        return Shape(r, plain);
+    });
+
+    auto lines = TsqlLines(Tsql(QStringLiteral("select fixed")).Output);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], QStringList({"1", "2", "3", "4", "0", "-5.0000", "0.2500", "-2.5", "1.25", "Jan  1 1753 12:00AM",
+                                     "Jan  1 1900 12:01AM"}));
+
+    auto withBitmap = TsqlLines(Tsql(QStringLiteral("select every_type")).Output);
+    auto withoutBitmap = TsqlLines(Tsql(QStringLiteral("select plain")).Output);
+    ASSERT_EQ(withBitmap.size(), 3u);
+    EXPECT_EQ(withoutBitmap, withBitmap);
+}
+
 // freebcp writes dates and times to the millisecond, finer than tsql.
 TEST_F(FreeTdsTest, FreebcpCopiesDatesAndTimesOut) {
     ResultSet rs;
@@ -324,7 +368,11 @@ TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
                      Col("ratio", SqlType::Float),
                      Col("big", SqlType::BigInt),
                      Col("key", SqlType::UniqueIdentifier),
-                     Col("price", SqlType::Money)};
+                     Col("price", SqlType::Money),
+                     Text("memo", SqlType::Text, 0, 1252),
+                     Col("story", SqlType::NVarChar, Column::Max),
+                     Col("blob", SqlType::VarBinary, Column::Max),
+                     Col("code", SqlType::Char, 3)};
     StartPeer([table](const Request& r) {
         if (r.Kind == RequestKind::Batch && r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive))
             return Shape(r, table);
@@ -332,11 +380,14 @@ TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
     });
     QFile data(Path("people.txt"));
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-    data.write(QStringLiteral("1\tJosé Müller\tGrüße €\t1234.50\t2024-05-06 07:08:09.1234567\t1980-02-29\t1\t0.25\t"
-                              "-9000000000000000000\t00112233-4455-6677-8899-aabbccddeeff\t12.3456\n"
-                              "2\t\t\t\t\t\t\t\t\t\t\n"
+    data.write((QStringLiteral("1\tJosé Müller\tGrüße €\t1234.50\t2024-05-06 07:08:09.1234567\t1980-02-29\t1\t0.25\t"
+                              "-9000000000000000000\t00112233-4455-6677-8899-aabbccddeeff\t12.3456\t"
+                              "memo é\tstory ü\tCAFE\tab\n"
+                              "2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
                               "3\t日本\tplain\t-0.01\t1900-01-01 00:00:00\t9999-12-31\t0\t-1e+100\t7\t"
-                              "ffffffff-ffff-ffff-ffff-ffffffffffff\t-922337203685477.5808\n")
+                              "ffffffff-ffff-ffff-ffff-ffffffffffff\t-922337203685477.5808\t") +
+                QString(9000, QLatin1Char('m')) + QLatin1Char('\t') + QString(5000, QChar(0x3042)) +
+                QStringLiteral("\t00\txyz\n"))
                    .toUtf8());
     data.close();
 
@@ -363,11 +414,15 @@ TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
     std::vector<std::vector<RowValue>> expected = {
         {int32_t(1), QStringLiteral("José Müller"), QStringLiteral("Grüße €"), dec(false, 123450, 0, 2),
          DateTime(Ticks(2024, 5, 6, 7, 8, 9, 1234567)), DateTime(Ticks(1980, 2, 29)), true, 0.25,
-         int64_t(-9000000000000000000LL), Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff"), dec(false, 123456, 0, 4)},
-        {int32_t(2), DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}},
+         int64_t(-9000000000000000000LL), Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff"), dec(false, 123456, 0, 4),
+         QStringLiteral("memo é"), QStringLiteral("story ü"), QByteArray("\xCA\xFE", 2),
+         QStringLiteral("ab")},  // as the client sent it: padding is the server's business
+        {int32_t(2), DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{},
+         DbNull{}, DbNull{}, DbNull{}, DbNull{}},
         {int32_t(3), QStringLiteral("日本"), QStringLiteral("plain"), dec(true, 1, 0, 2), DateTime(Ticks(1900, 1, 1)),
          DateTime(Ticks(9999, 12, 31)), false, -1e100, int64_t(7),
-         Guid::Parse(u"ffffffff-ffff-ffff-ffff-ffffffffffff"), dec(true, 0xFFFFFFFF, 0x7FFFFFFF, 4)}};
+         Guid::Parse(u"ffffffff-ffff-ffff-ffff-ffffffffffff"), dec(true, 0xFFFFFFFF, 0x7FFFFFFF, 4),
+         QString(9000, QLatin1Char('m')), QString(5000, QChar(0x3042)), QByteArray(1, '\0'), QStringLiteral("xyz")}};
     // -922337203685477.5808 has the coefficient 2^63.
     expected[2][10] = RowValue(Decimal::FromParts(true, 0, 0x80000000, 0, 4));
     ASSERT_EQ(bulk->BulkRows.size(), expected.size());
@@ -400,12 +455,64 @@ TEST_F(FreeTdsTest, PeerRequiringEncryptionTurnsAwayAPlainClient) {
     EXPECT_TRUE(peer_->Requests().empty());
 }
 
+// A client that only asks for encryption gets it for the login alone; the
+// rest of the conversation is plain.
+TEST_F(FreeTdsTest, LoginOnlyEncryptionCarriesTheLoginInTls) {
+    StartPeer([](const Request& r) { return Shape(r, OneRow()); }, QStringLiteral("request"), false);
+    ToolResult result = Tsql(QStringLiteral("select 1"));
+    auto lines = TsqlLines(result.Output);
+    ASSERT_EQ(lines.size(), 2u) << result.Output.toStdString();
+    EXPECT_EQ(lines[1], QStringList({"1", "one"}));
+    auto logins = peer_->Logins();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].ClientEncryption, 0);  // ENCRYPT_OFF: login only
+    EXPECT_TRUE(logins[0].Encrypted);
+}
+
+struct TrustCase {
+    const char* Name;
+    bool SelfSigned;
+    bool TrustOtherCa;  // the client trusts a certificate authority that did not sign
+    bool Connects;
+};
+
+class FreeTdsTrustTest : public FreeTdsTest, public ::testing::WithParamInterface<TrustCase> {};
+
+// The certificate maker's output is what a checking TLS client accepts, and
+// only that.
+TEST_P(FreeTdsTrustTest, TsqlChecksThePeerCertificate) {
+    const TrustCase& tc = GetParam();
+    if (tc.SelfSigned) certs_ = MakeSelfSignedCertificate(Path("self"), QStringLiteral("localhost"));
+    CertificateFiles other = MakeCaSignedCertificate(Path("other"), QStringLiteral("localhost"));
+    StartPeer([](const Request& r) { return Shape(r, OneRow()); });
+    if (tc.TrustOtherCa) {
+        QFile conf(Path("freetds.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        QByteArray text = conf.readAll().replace(certs_.CaFile.toUtf8(), other.CaFile.toUtf8());
+        conf.close();
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(text);
+    }
+    ToolResult result = Tsql(QStringLiteral("select 1"));
+    EXPECT_EQ(TsqlLines(result.Output).size() == 2, tc.Connects) << result.Output.toStdString();
+    EXPECT_EQ(peer_->Requests().size() == 1, tc.Connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, FreeTdsTrustTest,
+                         ::testing::Values(TrustCase{"CaSigned", false, false, true},
+                                           TrustCase{"SelfSigned", true, false, true},
+                                           TrustCase{"CaSignedUntrustedCa", false, true, false},
+                                           TrustCase{"SelfSignedUntrustedCa", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Integrated login: tsql without a user name asks GSSAPI for a ticket to
 // MSSQLSvc/localhost:<port> from a private KDC; the peer accepts it with the
 // service key from the keytab.
 TEST_F(FreeTdsTest, TsqlKerberosLoginIsAcceptedThroughGssapi) {
     QString why;
     if (!KdcHarness::Available(&why)) GTEST_SKIP() << why.toStdString();
+    const char* original = std::getenv("KRB5_CONFIG");
+    const std::optional<std::string> originalConfig = original ? std::optional<std::string>(original) : std::nullopt;
     KdcHarness kdc;
     kdc.Start();
     Options o;
@@ -441,6 +548,13 @@ TEST_F(FreeTdsTest, TsqlKerberosLoginIsAcceptedThroughGssapi) {
     EXPECT_TRUE(logins[0].Accepted);
     EXPECT_EQ(logins[0].Principal, kdc.UserPrincipal());
     peer_->Stop();
+
+    // Stopping removes the realm's folder and restores the environment.
+    QString folder = kdc.Directory();
+    kdc.Stop();
+    EXPECT_FALSE(QFile::exists(folder));
+    const char* now = std::getenv("KRB5_CONFIG");
+    EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, originalConfig);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ ResultSet OneInt(int32_t v) {
 }
 
 TEST_F(PeerProtocolTest, AttentionDuringADelayEndsTheReplyWithDoneAttn) {
-    Start([](const Request&) {
+    Start([](const Request& r) {
+        if (!r.Sql.startsWith(QStringLiteral("waitfor"))) return Reply().Rows(OneInt(3));
         return Reply().Rows(OneInt(1)).Delay(std::chrono::minutes(5)).Rows(OneInt(2));
     });
     auto c = LoggedIn();

@@ -105,16 +105,6 @@ TEST_P(WireRoundTrip, ValueComesBackUnchanged) {
     }
 }
 
-TEST_P(WireRoundTrip, NullComesBackAsNull) {
-    const Case& c = GetParam();
-    if (!c.Type.Nullable || c.Type.Type == SqlType::RowVersion) GTEST_SKIP() << "the column cannot hold NULL";
-    Writer w;
-    WriteValue(w, c.Type, DbNull{});
-    Reader r(w.data);
-    EXPECT_EQ(ReadValue(r, c.Type), RowValue(DbNull{}));
-    EXPECT_TRUE(r.AtEnd());
-}
-
 TEST_P(WireRoundTrip, TypeInfoDescribesTheSameColumn) {
     const Case& c = GetParam();
     Writer w;
@@ -129,6 +119,22 @@ TEST_P(WireRoundTrip, TypeInfoDescribesTheSameColumn) {
 
 INSTANTIATE_TEST_SUITE_P(EveryType, WireRoundTrip, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WireValues, NullComesBackAsNullInEveryNullableColumn) {
+    for (const Case& c : Cases()) {
+        if (!c.Type.Nullable || c.Type.Type == SqlType::RowVersion) continue;
+        Writer w;
+        WriteValue(w, c.Type, DbNull{});
+        Reader r(w.data);
+        EXPECT_EQ(ReadValue(r, c.Type), RowValue(DbNull{})) << c.Name;
+        EXPECT_TRUE(r.AtEnd()) << c.Name;
+    }
+}
+
+TEST(WireValues, NullInANonNullableFixedColumnIsRefused) {
+    Writer w;
+    EXPECT_THROW(WriteValue(w, C(SqlType::Int, 0, 0, 0, 0, false), DbNull{}), std::invalid_argument);
+}
 
 TEST(WireValues, ValueOfAnotherTypeIsRefusedWithASentence) {
     Writer w;

@@ -437,6 +437,32 @@ TEST(Planner, AutomaticSecretMaskKeepsNothing) {
     EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Iban")).Keep, 4);
 }
 
+TEST(Planner, TypeFromTheBaseTypeOrElseTheTypeText) {
+    ColumnInfo alias = Column(QStringLiteral("Email"), QStringLiteral("dbo.EmailAddress"));
+    alias.BaseType = QStringLiteral("nvarchar(200)");
+    ColumnInfo emptyBase = Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(30)"));
+    emptyBase.BaseType = QString();
+    ColumnInfo noBase = Column(QStringLiteral("FirstName"), QStringLiteral("nvarchar(50)"));
+    noBase.BaseType.reset();
+    ColumnInfo aliasAge = Column(QStringLiteral("Age"), QStringLiteral("dbo.Years"));
+    aliasAge.BaseType = QStringLiteral("int");
+    const TableInfo table = Table(QStringLiteral("dbo.P"), {Column(QStringLiteral("Id"), QStringLiteral("int"), false), alias,
+                                                            emptyBase, noBase, aliasAge},
+                                  {PrimaryKey({QStringLiteral("Id")})});
+    const ScramblePlan plan = ScramblePlanner::Plan(
+        Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Age"), Choice(ScrambleRule::Mask)}}}}), Now);
+    const std::pair<const char*, const char*> generators[] = {{"Email", "email"}, {"Phone", "phone"}, {"FirstName", "first-name"}};
+    for (const auto& [name, generator] : generators) {
+        const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(name));
+        EXPECT_EQ(column.Rule, ScrambleRule::Fake) << name;
+        EXPECT_EQ(column.Generator, QString::fromUtf8(generator)) << name;
+    }
+    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Email")).Type, Fernlot::FillType::Parse(u"nvarchar(200)"));
+    // Problems name the column's own type text.
+    EXPECT_EQ(Texts(plan.Problems),
+              std::vector<QString>{QStringLiteral("dbo.P.Age: Mask changes text, and the column is dbo.Years.")});
+}
+
 TEST(Planner, TwoRunsNeverEqual) {
     const auto db = Database({Customer()});
     const auto options = Tick({{QStringLiteral("dbo.Customer"), {}}});

@@ -62,10 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"IBAN", "nvarchar(34)", ScrambleRule::Mask, nullptr, IdWhy},
         RuleCase{"AccountNo", "varchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
         RuleCase{"National_Insurance_No", "char(9)", ScrambleRule::Mask, nullptr, IdWhy},
+        // The secret rule comes first.
+        RuleCase{"BankAccountPassword", "nvarchar(50)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
         // Pay.
         RuleCase{"AnnualSalary", "decimal(12,2)", ScrambleRule::Noise, nullptr,
                  "Pay, from the column's name: moved up or down a little"},
         RuleCase{"Salary", "varchar(50)", ScrambleRule::Keep, nullptr, KeptWhy},
+        RuleCase{"SalesCommission", "float", ScrambleRule::Noise, nullptr, nullptr},
+        RuleCase{"WageBand", "tinyint", ScrambleRule::Noise, nullptr, nullptr},
         RuleCase{"Price", "money", ScrambleRule::Keep, nullptr, KeptWhy},
         // Dates of birth.
         RuleCase{"DateOfBirth", "date", ScrambleRule::DateShift, nullptr,

@@ -3,6 +3,7 @@
 
 #include "Fernlot/FillValues.h"
 #include "Fernlot/Generators.h"
+#include "Platform/Faker/Prng.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
 #include "Veilwork/VeilworkException.h"
@@ -188,6 +189,22 @@ TEST(Values, NoiseStaysWithinPercent) {
     EXPECT_LE(fromText, 1100);
 }
 
+TEST(Values, NoiseNearTheLargestDecimalStopsAtTheLimit) {
+    ColumnPlan plan = Plan(QStringLiteral("Big"), QStringLiteral("decimal(38,0)"), ScrambleRule::Noise);
+    plan.Percent = 100;
+    for (const Decimal old : {Decimal::Parse(u"70000000000000000000000000000"), Decimal::Parse(u"-70000000000000000000000000000")}) {
+        for (int seed = 0; seed < 30; ++seed) {
+            ScrambleValues values(seed, QStringLiteral("en"), Now);
+            RowValue result;
+            ASSERT_NO_THROW(result = values.Scramble(plan, RowValue(old))) << seed;
+            const Decimal moved = std::get<Decimal>(result);
+            EXPECT_LE(moved, Decimal::MaxValue);
+            EXPECT_GE(moved, Decimal::MinValue);
+            EXPECT_EQ(moved < Decimal::Zero, old < Decimal::Zero);
+        }
+    }
+}
+
 TEST(Values, NoiseOnFloatingColumnsUsesDoublePrecision) {
     ScrambleValues values(3, QStringLiteral("en"), Now);
     const ColumnPlan floatPlan = Plan(QStringLiteral("F"), QStringLiteral("float"), ScrambleRule::Noise);
@@ -258,13 +275,26 @@ TEST(Values, DateShiftSaturatesAtTheTypesLimits) {
             EXPECT_LE(shifted, c.high) << c.type;
         }
     }
-    // Far beyond the last day: stops at the type's limit.
-    ScrambleValues values(1, QStringLiteral("en"), Now);
-    ColumnPlan plan = Plan(QStringLiteral("D"), QStringLiteral("date"), ScrambleRule::DateShift);
-    plan.Days = std::numeric_limits<int32_t>::max();
-    for (const DateTime old : {DateTime(9999, 1, 1), DateTime(2, 1, 1)}) {
-        const DateTime shifted = std::get<DateTime>(values.Scramble(plan, RowValue(old)));
-        EXPECT_TRUE(shifted == DateTime(9999, 12, 31) || shifted == DateTime(1, 1, 1));
+    // Far beyond the last day: stops at the type's limit, also for more days
+    // than 64-bit ticks can count.
+    const int64_t lastDay = DateTime(9999, 12, 31).Ticks() / TimeSpan::TicksPerDay;
+    for (const int32_t days : {10000000, 20000000, 1000000000, std::numeric_limits<int32_t>::max()}) {
+        for (int seed = 0; seed < 20; ++seed) {
+            ScrambleValues values(seed, QStringLiteral("en"), Now);
+            ColumnPlan plan = Plan(QStringLiteral("D"), QStringLiteral("date"), ScrambleRule::DateShift);
+            plan.Days = days;
+            for (const DateTime old : {DateTime(9999, 1, 1), DateTime(5000, 6, 1), DateTime(2, 1, 1)}) {
+                const DateTime shifted = std::get<DateTime>(values.Scramble(plan, RowValue(old)));
+                // The move the seed gives, counted in days.
+                Platform::Prng random(values.Seed(QStringLiteral("shift"), RowValue(old)));
+                int64_t n = random.NextInt64(1, int64_t(days) + 1);
+                if (random.Next(2) == 0)
+                    n = -n;
+                const int64_t day = std::clamp<int64_t>(old.Ticks() / TimeSpan::TicksPerDay + n, 0, lastDay);
+                EXPECT_EQ(shifted, DateTime(day * TimeSpan::TicksPerDay))
+                    << days << " " << seed << " " << shifted.ToString(u"yyyy-MM-dd").toStdString();
+            }
+        }
     }
 }
 

@@ -104,7 +104,11 @@ struct Peer::State {
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::thread acceptThread;
-    std::vector<std::thread> threads;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers;  // one per connection; finished ones are joined as new ones come
     std::set<int> openFds;
     SSL_CTX* tls = nullptr;
     std::atomic<uint64_t> nextDescriptor{1};
@@ -1043,7 +1047,9 @@ private:
                     WriteColMetadata(part, rs->Columns);
                     w.Bytes(part.data);
                     for (const auto& row : rs->Rows) {
-                        WriteRow(w, rs->Columns, row, rs->NullBitmapRows);
+                        Writer one;
+                        WriteRow(one, rs->Columns, row, rs->NullBitmapRows);
+                        w.Bytes(one.data);
                         out.Pump();
                     }
                     WriteDone(w, inner, DoneMore | DoneCount, 0xC1, rs->Rows.size());
@@ -1155,6 +1161,10 @@ Peer::~Peer() { Stop(); }
 void Peer::Start() {
     State& st = *state_;
     if (st.listenFd >= 0) return;
+    if (st.tls) {  // from an earlier Start; its connections have all ended
+        SSL_CTX_free(st.tls);
+        st.tls = nullptr;
+    }
     if (!st.options.CertificateFile.isEmpty()) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         // TDS 7.x wraps the handshake in PRELOGIN packets; like SQL Server
@@ -1206,15 +1216,24 @@ void Peer::Start() {
             }
             int id = ++s.connections;
             s.openFds.insert(c);
-            s.threads.emplace_back([keep, c, id] {
-                {
-                    Connection conn(*keep, c, id);
-                    conn.Run();
-                }
-                std::lock_guard lock(keep->mu);
-                keep->openFds.erase(c);
-                ::close(c);
+            // Join the threads of connections that have ended.
+            std::erase_if(s.workers, [](State::Worker& w) {
+                if (!*w.done) return false;
+                w.thread.join();
+                return true;
             });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            s.workers.push_back({std::thread([keep, c, id, done] {
+                                     {
+                                         Connection conn(*keep, c, id);
+                                         conn.Run();
+                                     }
+                                     std::lock_guard lock(keep->mu);
+                                     keep->openFds.erase(c);
+                                     ::close(c);
+                                     *done = true;
+                                 }),
+                                 done});
         }
     });
 }
@@ -1226,13 +1245,13 @@ void Peer::Stop() {
     if (st.acceptThread.joinable()) st.acceptThread.join();
     ::close(st.listenFd);
     st.listenFd = -1;
-    std::vector<std::thread> threads;
+    std::vector<State::Worker> workers;
     {
         std::lock_guard lock(st.mu);
         for (int fd : st.openFds) ::shutdown(fd, SHUT_RDWR);
-        threads.swap(st.threads);
+        workers.swap(st.workers);
     }
-    for (auto& t : threads) t.join();
+    for (auto& w : workers) w.thread.join();
 }
 
 uint16_t Peer::Port() const { return state_->port; }

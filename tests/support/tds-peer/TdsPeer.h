@@ -5,6 +5,12 @@
 // SQL batch, RPC, bulk load and transaction-manager request to a handler that
 // returns a scripted reply. Everything clients send is recorded.
 //
+// TLS: the handshake travels in PRELOGIN packets, then TLS runs directly on
+// the socket (TLS 1.2, as SQL Server does for TDS 7.x). A client that asks
+// for encryption "off" gets the login alone encrypted, unless the peer
+// requires encryption. VANTREL_TDS_PEER_TRACE=1 prints each received packet
+// header (never contents) to standard error.
+//
 // Typical use:
 //   TdsPeer::Options options;
 //   options.Logins = {{"sa", "Secret-1"}};
@@ -151,7 +157,19 @@ using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, 
 // What the peer answers to one request. Each result set ends with a DONE
 // (DONEINPROC for an RPC) carrying its row count and the MORE flag; the reply
 // ends with a final DONE (DONEPROC for an RPC) whose ERROR flag is set when an
-// error step was sent. An empty reply is a bare final DONE.
+// error step was sent. An empty reply is a bare final DONE. Further rules:
+// - RPC: a RETURNSTATUS 0 is added before the first output parameter (or at
+//   the end) unless a ReturnStatus step came first.
+// - Bulk load: without a Count or Error step the final DONE carries the number
+//   of rows received.
+// - Transaction-manager request: without a Transaction or Error step the peer
+//   adds the matching ENVCHANGE (begin, commit, rollback; none for a save
+//   point).
+// - A value that does not fit its column (wrong RowValue alternative, NULL in a
+//   non-nullable fixed column) turns into error 50000 naming the column.
+// - A handler that throws gives error 50000 with the exception's text.
+// - Without a handler every request gets an empty reply.
+// Handlers must return (Stop() waits for them); use Delay steps to stall.
 class Reply {
 public:
     std::vector<Step> Steps;
