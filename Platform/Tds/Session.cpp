@@ -185,7 +185,6 @@ void Session::OpenOnce(const QString& host, uint16_t port, const QString& server
                                .arg(host));
     Handshake(host);
     Login(serverName, host, port, stop);
-    (void)reply;
 }
 
 void Session::Handshake(const QString& host) {
@@ -718,6 +717,13 @@ void Session::ReadRow(bool nullBitmap) {
         } catch (const ValueOverflowException& e) {
             row_[i] = DbNull{};
             if (!failure) failure = e;
+        } catch (const std::out_of_range&) {
+            // The value's bytes were read; only the date type refused them.
+            row_[i] = DbNull{};
+            if (!failure)
+                failure = ValueOverflowException(QStringLiteral(
+                    "A date or time value read from the server is outside the years 1 to 9999. Convert the column "
+                    "in the query."));
         }
     }
     if (failure) throw *failure;

@@ -149,7 +149,8 @@ private:
     std::vector<uint8_t> ReadWholeMessage();  // PRELOGIN replies
 
     // tokens
-    Token ReadToken();  // one token the caller sees, or a handled one (returns End-1 via loop)
+    // Reads one token; true when it is one the caller sees (`out`), false
+    // when it was handled here (ENVCHANGE, INFO, ERROR...).
     bool ReadOneToken(Token& out);
     void ReadRow(bool nullBitmap);
     void ReadEnvChange();
@@ -173,12 +174,10 @@ private:
     bool broken_ = false;
     WaitLimit limit_;
     int timeoutSeconds_ = 0;
-    bool loginTimeout_ = false;
 
     uint32_t packetSize_ = 4096;
     std::vector<uint8_t> inPacket_;
     bool inEom_ = true;
-    bool allowNextMessage_ = false;
 
     bool replyPending_ = false;
     bool replyStarted_ = false;

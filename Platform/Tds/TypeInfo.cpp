@@ -570,6 +570,10 @@ RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
         } else {
             uint16_t len = in.U16();
             if (len == 0xFFFF) return DbNull{};
+            if (t.IsUnicode()) {
+                if (len % 2) ThrowProtocol(QStringLiteral("Unicode text of an odd number of bytes"));
+                return in.Utf16(len / 2u);
+            }
             bytes = in.Bytes(len);
         }
         if (t.IsText()) return DecodeText(bytes, t, codecs);
@@ -692,7 +696,8 @@ void WriteValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodec
         int64_t days = d.Ticks() / TimeSpan::TicksPerDay - Dates::DaysTo1900;
         int64_t tod = d.Ticks() % TimeSpan::TicksPerDay;
         if (t.MaxLength == 4) {
-            int64_t minutes = (tod + TimeSpan::TicksPerMinute / 2 - TimeSpan::TicksPerMillisecond) / TimeSpan::TicksPerMinute;
+            // As SQL Server rounds: 29.998 seconds down, 29.999 seconds up.
+            int64_t minutes = (tod + TimeSpan::TicksPerMinute / 2 + TimeSpan::TicksPerMillisecond) / TimeSpan::TicksPerMinute;
             if (minutes >= 1440) { minutes = 0; ++days; }
             if (days < 0 || days > 65535) ThrowValue(what, QStringLiteral("is outside the range of smalldatetime (1900-01-01 to 2079-06-06)"));
             out.U8(4);

@@ -21,8 +21,59 @@ int HexValue(QChar c) {
     return -1;
 }
 
+// Reads "0x" and 1..maxDigits hexadecimal digits at `at`, moving past them.
+std::optional<uint32_t> ReadHexField(const QString& text, qsizetype& at, int maxDigits) {
+    if (at + 2 > text.size() || text[at] != u'0' || (text[at + 1] != u'x' && text[at + 1] != u'X')) return std::nullopt;
+    at += 2;
+    uint32_t value = 0;
+    int count = 0;
+    while (at < text.size() && HexValue(text[at]) >= 0) {
+        if (++count > maxDigits) return std::nullopt;
+        value = value * 16 + uint32_t(HexValue(text[at++]));
+    }
+    if (count == 0) return std::nullopt;
+    return value;
+}
+
+bool ReadChar(const QString& text, qsizetype& at, char16_t c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+}
+
+// The hexadecimal-fields form {0x00112233,0x4455,0x6677,{0x88,...,0xff}}; white
+// space between the parts is ignored.
+std::optional<Guid> ParseGuidFields(QStringView text) {
+    QString compact;
+    compact.reserve(text.size());
+    for (QChar c : text) {
+        if (!c.isSpace()) compact += c;
+    }
+    qsizetype at = 0;
+    if (!ReadChar(compact, at, u'{')) return std::nullopt;
+    auto a = ReadHexField(compact, at, 8);
+    if (!a || !ReadChar(compact, at, u',')) return std::nullopt;
+    auto b = ReadHexField(compact, at, 4);
+    if (!b || !ReadChar(compact, at, u',')) return std::nullopt;
+    auto c = ReadHexField(compact, at, 4);
+    if (!c || !ReadChar(compact, at, u',') || !ReadChar(compact, at, u'{')) return std::nullopt;
+    std::array<uint8_t, 16> bytes{};
+    for (int i = 0; i < 4; ++i) bytes[size_t(i)] = uint8_t(*a >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[size_t(4 + i)] = uint8_t(*b >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[size_t(6 + i)] = uint8_t(*c >> (8 * i));
+    for (int i = 8; i < 16; ++i) {
+        if (i > 8 && !ReadChar(compact, at, u',')) return std::nullopt;
+        auto byte = ReadHexField(compact, at, 2);
+        if (!byte) return std::nullopt;
+        bytes[size_t(i)] = uint8_t(*byte);
+    }
+    if (!ReadChar(compact, at, u'}') || !ReadChar(compact, at, u'}') || at != compact.size()) return std::nullopt;
+    return Guid(bytes);
+}
+
 std::optional<Guid> ParseGuid(QStringView text) {
     text = text.trimmed();
+    if (text.startsWith(u'{') && text.size() != 38) return ParseGuidFields(text);
     if (text.size() == 38 && ((text.front() == u'{' && text.back() == u'}') ||
                               (text.front() == u'(' && text.back() == u')'))) {
         text = text.mid(1, 36);

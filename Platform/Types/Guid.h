@@ -27,8 +27,10 @@ public:
 
     // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", lower case.
     QString ToString() const;
-    // Accepts the 32-digit form, the dashed form, and the dashed form in braces or
-    // parentheses, any letter case, surrounding white space. FormatException.
+    // Accepts the 32-digit form, the dashed form, the dashed form in braces or
+    // parentheses, and the hexadecimal-fields form
+    // {0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}; any
+    // letter case, surrounding white space. FormatException.
     static Guid Parse(QStringView text);
     static std::optional<Guid> TryParse(QStringView text);
 

@@ -192,6 +192,8 @@ TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
         {"datetime", T(TdsType::DateTimeN, 8), Dt(2024, 2, 29, 23, 59, 59, 9970000), {}},
         {"datetime rounds to 1/300 s", T(TdsType::DateTimeN, 8), Dt(2000, 1, 1, 0, 0, 0, 20000), Dt(2000, 1, 1, 0, 0, 0, 30000)},
         {"smalldatetime", T(TdsType::DateTimeN, 4), Dt(2079, 6, 6, 23, 59), {}},
+        {"smalldatetime 29.998 s rounds down", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9980000), Dt(2000, 1, 1)},
+        {"smalldatetime 29.999 s rounds up", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9990000), Dt(2000, 1, 1, 0, 1)},
         {"date", T(TdsType::DateN), Dt(9999, 12, 31), {}},
         {"time(7)", T(TdsType::TimeN, 0, 0, 7), TimeSpan(863999999999), {}},
         {"datetime2(7)", T(TdsType::DateTime2N, 0, 0, 7), DateTime::MaxValue, {}},
