@@ -2,7 +2,7 @@
 // and bulk-copying rows into it, next to FreeTDS's bsqldb and freebcp against
 // the same peer. Prints the ratios at the end.
 //
-//   tds_bench [--rows=N] [benchmark options]     (N defaults to 1000000)
+//   bench_tds [--rows=N] [benchmark options]     (N defaults to 1000000)
 
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
