@@ -1,7 +1,7 @@
 #include "Fernlot/FillType.h"
 
-#include "Fernlot/InvariantCase.h"
-#include "Fernlot/RecordText.h"
+#include "Platform/Types/InvariantText.h"
+#include "Platform/Types/RecordText.h"
 
 #include <QHash>
 #include <QList>
@@ -59,7 +59,7 @@ const QHash<QString, FillFamily>& FamilyTable() {
         };
         QHash<QString, FillFamily> result;
         for (const Entry& e : entries)
-            result.insert(QString::fromLatin1(e.name).toUpper(), e.family);
+            result.insert(Platform::InvariantText::ToUpper(QString::fromLatin1(e.name)), e.family);
         return result;
     }();
     return table;
@@ -130,7 +130,7 @@ FillType FillType::Parse(QStringView text) {
     const QStringView namePart = open < 0 ? text : text.left(open);
 
     FillType type;
-    type.Name = InvariantCase::ToLower(namePart.trimmed());
+    type.Name = Platform::InvariantText::ToLower(namePart.trimmed());
 
     QList<QStringView> arguments;
     if (open >= 0) {
@@ -141,7 +141,7 @@ FillType FillType::Parse(QStringView text) {
             arguments.append(item.trimmed());
     }
 
-    type.Family = FamilyTable().value(InvariantCase::ToUpper(type.Name), FillFamily::Unsupported);
+    type.Family = FamilyTable().value(Platform::InvariantText::ToUpper(type.Name), FillFamily::Unsupported);
 
     const QString& name = type.Name;
     switch (type.Family) {
@@ -160,7 +160,7 @@ FillType FillType::Parse(QStringView text) {
     case FillFamily::Text:
     case FillFamily::Binary: {
         const bool isMax = !arguments.isEmpty()
-                           && arguments[0].compare(u"max", Qt::CaseInsensitive) == 0;
+                           && Platform::InvariantText::EqualsIgnoreCase(arguments[0], u"max");
         if (name != u"text" && name != u"ntext" && name != u"image" && !isMax)
             type.Length = Argument(arguments, 0, 1);
         break;
@@ -242,30 +242,23 @@ DateTime FillType::MaxDate() const {
 }
 
 QString FillType::ToString() const {
-    return QStringLiteral("FillType { Name = ") + Name
-           + QStringLiteral(", Family = ") + Fernlot::ToString(Family)
-           + QStringLiteral(", Length = ") + RecordText::Of(Length)
-           + QStringLiteral(", Precision = ") + QString::number(Precision)
-           + QStringLiteral(", Scale = ") + QString::number(Scale)
-           + QStringLiteral(", IsUnicode = ") + RecordText::Of(IsUnicode())
-           + QStringLiteral(", IsNumber = ") + RecordText::Of(IsNumber())
-           + QStringLiteral(", IsDate = ") + RecordText::Of(IsDate())
-           + QStringLiteral(", IsText = ") + RecordText::Of(IsText())
-           + QStringLiteral(", MinValue = ") + RecordText::Of(MinValue())
-           + QStringLiteral(", MaxValue = ") + RecordText::Of(MaxValue())
-           + QStringLiteral(", MinDate = ") + RecordText::Of(MinDate())
-           + QStringLiteral(", MaxDate = ") + RecordText::Of(MaxDate())
-           + QStringLiteral(" }");
+    return Platform::RecordText(u"FillType")
+        (u"Name", Name)
+        (u"Family", Family)
+        (u"Length", Length)
+        (u"Precision", Precision)
+        (u"Scale", Scale)
+        (u"IsUnicode", IsUnicode())
+        (u"IsNumber", IsNumber())
+        (u"IsDate", IsDate())
+        (u"IsText", IsText())
+        (u"MinValue", MinValue())
+        (u"MaxValue", MaxValue())
+        (u"MinDate", MinDate())
+        (u"MaxDate", MaxDate())
+        .Finish();
 }
 
-size_t FillType::Hash() const {
-    size_t seed = qHash(Name);
-    const auto combine = [&seed](size_t value) { RecordText::HashCombine(seed, value); };
-    combine(std::hash<int>()(int(Family)));
-    combine(Length ? std::hash<int32_t>()(*Length) + 1 : size_t(0));
-    combine(std::hash<int32_t>()(Precision));
-    combine(std::hash<int32_t>()(Scale));
-    return seed;
-}
+size_t FillType::Hash() const { return Platform::HashMembers(Name, Family, Length, Precision, Scale); }
 
 }  // namespace Vantrel::Fernlot

@@ -1,7 +1,7 @@
 #include "Fernlot/FillValues.h"
 
 #include "Fernlot/FernlotException.h"
-#include "Fernlot/InvariantCase.h"
+#include "Platform/Types/InvariantText.h"
 
 #include <charconv>
 #include <cmath>
@@ -139,7 +139,7 @@ Decimal ReadDecimal(const RowValue& value) {
 bool ReadFlag(const RowValue& value) {
     if (const bool* flag = std::get_if<bool>(&value)) return *flag;
     if (const QString* text = std::get_if<QString>(&value)) {
-        const QString word = InvariantCase::ToLower(text->trimmed());
+        const QString word = Platform::InvariantText::ToLower(text->trimmed());
         if (word == u"1" || word == u"y" || word == u"yes" || word == u"true") return true;
         if (word == u"0" || word == u"n" || word == u"no" || word == u"false") return false;
         throw FormatException("The text is not a yes or no value.");
@@ -380,7 +380,7 @@ QString Key(const RowValue& value) {
     case RowValueKind::Text: {
         QString text = std::get<QString>(value);
         TrimEnd(text);
-        return InvariantCase::ToUpper(text);
+        return Platform::InvariantText::ToUpper(text);
     }
     case RowValueKind::Bytes: return HexUpper(std::get<QByteArray>(value));
     case RowValueKind::DateTime: return std::get<DateTime>(value).ToRoundTrip();

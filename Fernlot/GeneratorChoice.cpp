@@ -1,21 +1,17 @@
 #include "Fernlot/GeneratorChoice.h"
 
-#include "Fernlot/RecordText.h"
+#include "Platform/Types/RecordText.h"
 
 namespace Vantrel::Fernlot {
 
 QString GeneratorChoice::ToString() const {
-    return QStringLiteral("GeneratorChoice { Generator = ") + Generator
-           + QStringLiteral(", Rule = ") + Rule.ToString()
-           + QStringLiteral(", Why = ") + Why
-           + QStringLiteral(" }");
+    return Platform::RecordText(u"GeneratorChoice")
+        (u"Generator", Generator)
+        (u"Rule", Rule)
+        (u"Why", Why)
+        .Finish();
 }
 
-size_t GeneratorChoice::Hash() const {
-    size_t seed = qHash(Generator);
-    RecordText::HashCombine(seed, Rule.Hash());
-    RecordText::HashCombine(seed, qHash(Why));
-    return seed;
-}
+size_t GeneratorChoice::Hash() const { return Platform::HashMembers(Generator, Rule, Why); }
 
 }  // namespace Vantrel::Fernlot

@@ -1,7 +1,7 @@
 #include "Fernlot/Generators.h"
 
-#include "Fernlot/InvariantCase.h"
-#include "Fernlot/RecordText.h"
+#include "Platform/Types/InvariantText.h"
+#include "Platform/Types/RecordText.h"
 
 namespace Vantrel::Fernlot {
 
@@ -21,28 +21,23 @@ QString ToString(GeneratorOutput output) {
 }
 
 QString GeneratorInfo::ToString() const {
-    return QStringLiteral("GeneratorInfo { Key = ") + Key
-           + QStringLiteral(", Label = ") + Label
-           + QStringLiteral(", Group = ") + Group
-           + QStringLiteral(", Output = ") + Fernlot::ToString(Output)
-           + QStringLiteral(" }");
+    return Platform::RecordText(u"GeneratorInfo")
+        (u"Key", Key)
+        (u"Label", Label)
+        (u"Group", Group)
+        (u"Output", Output)
+        .Finish();
 }
 
-size_t GeneratorInfo::Hash() const {
-    size_t seed = qHash(Key);
-    RecordText::HashCombine(seed, qHash(Label));
-    RecordText::HashCombine(seed, qHash(Group));
-    RecordText::HashCombine(seed, std::hash<int>()(int(Output)));
-    return seed;
-}
+size_t GeneratorInfo::Hash() const { return Platform::HashMembers(Key, Label, Group, Output); }
 
 GeneratorMap::GeneratorMap(const std::vector<GeneratorInfo>& entries) : entries_(&entries) {
     for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
-        index_.insert(InvariantCase::ToUpper(entries[size_t(i)].Key), i);
+        index_.insert(Platform::InvariantText::ToUpper(entries[size_t(i)].Key), i);
 }
 
 const GeneratorInfo* GeneratorMap::Find(QStringView key) const {
-    const auto found = index_.constFind(InvariantCase::ToUpper(key));
+    const auto found = index_.constFind(Platform::InvariantText::ToUpper(key));
     return found == index_.cend() ? nullptr : &(*entries_)[size_t(*found)];
 }
 

@@ -1,7 +1,7 @@
 #include "Fernlot/NameRules.h"
 
 #include "Fernlot/Generators.h"
-#include "Fernlot/InvariantCase.h"
+#include "Platform/Types/InvariantText.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -319,7 +319,7 @@ QString Normalize(QStringView name) {
             kept.append(ch);
         }
     }
-    return InvariantCase::ToLower(kept);
+    return Platform::InvariantText::ToLower(kept);
 }
 
 bool Has(QStringView text, const QStringList& words) {

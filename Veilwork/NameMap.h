@@ -5,11 +5,13 @@
 // are equal; maps built separately never are, whatever they hold. A change
 // is made by building a new map (With, Without).
 
-#include "Fernlot/InvariantCase.h"
+#include "Platform/Types/InvariantText.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -18,13 +20,9 @@
 
 namespace Vantrel::Veilwork {
 
-// Ordinal comparison ignoring case: <0, 0 or >0.
-int CompareIgnoreCase(QStringView a, QStringView b);
-
-struct IgnoreCaseLess {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return CompareIgnoreCase(a, b) < 0; }
-};
+// Ordinal comparison ignoring case (<0, 0 or >0) and the ordering built on it.
+using Platform::InvariantText::CompareIgnoreCase;
+using Platform::InvariantText::IgnoreCaseLess;
 
 template <class T>
 class NameMap {
@@ -72,5 +70,12 @@ public:
 private:
     std::shared_ptr<const Map> map_;
 };
+
+// Maps hash by identity, as they compare (found by argument-dependent lookup
+// from Platform::HashMembers).
+template <class T>
+size_t HashOf(const NameMap<T>& map) {
+    return std::hash<const void*>{}(static_cast<const void*>(&map.Entries()));
+}
 
 }  // namespace Vantrel::Veilwork

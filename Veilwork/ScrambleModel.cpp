@@ -3,36 +3,11 @@
 #include "Veilwork/ScramblePlan.h"
 #include "Veilwork/ScramblePlanner.h"
 
-#include <QStringList>
+#include "Platform/Types/RecordText.h"
 
 #include <algorithm>
 
 namespace Vantrel::Veilwork {
-
-int CompareIgnoreCase(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (QChar::isSurrogate(x) || QChar::isSurrogate(y)) {
-            // Letters outside the basic plane map as whole code points.
-            const qsizetype from = i > 0 && a[i - 1].isHighSurrogate() ? i - 1 : i;  // same unit in both
-            const QString ua = Fernlot::InvariantCase::ToUpper(a.mid(from));
-            const QString ub = Fernlot::InvariantCase::ToUpper(b.mid(from));
-            const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        const char16_t ux = QChar::toUpper(x);
-        const char16_t uy = QChar::toUpper(y);
-        if (ux != uy)
-            return ux < uy ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
 
 QString ToString(ScrambleRule rule) {
     switch (rule) {
@@ -48,86 +23,69 @@ QString ToString(ScrambleRule rule) {
     return QString::number(static_cast<int>(rule));
 }
 
+// The rule's name as users read it: as ToString, with "Date shift" in two words
+// for DateShift and for any value outside the enumeration.
 QString ScramblePlanner::Rule(ScrambleRule rule) {
     switch (rule) {
-    case ScrambleRule::Keep: return QStringLiteral("Keep");
-    case ScrambleRule::Fake: return QStringLiteral("Fake");
-    case ScrambleRule::Shuffle: return QStringLiteral("Shuffle");
-    case ScrambleRule::Mask: return QStringLiteral("Mask");
-    case ScrambleRule::Null: return QStringLiteral("Null");
-    case ScrambleRule::Fixed: return QStringLiteral("Fixed");
-    case ScrambleRule::Noise: return QStringLiteral("Noise");
-    default: return QStringLiteral("Date shift");
+    case ScrambleRule::Keep:
+    case ScrambleRule::Fake:
+    case ScrambleRule::Shuffle:
+    case ScrambleRule::Mask:
+    case ScrambleRule::Null:
+    case ScrambleRule::Fixed:
+    case ScrambleRule::Noise:
+        return Veilwork::ToString(rule);
+    default:
+        return QStringLiteral("Date shift");
     }
 }
 
 namespace {
 
-// Text form of records: "Type { A = 1, B = x }"; absent members print as nothing.
-class Form {
-public:
-    explicit Form(const char* type) : type_(QString::fromLatin1(type)) {}
-    Form& Add(const char* name, const QString& value) {
-        parts_ << QString::fromLatin1(name) + QStringLiteral(" = ") + value;
-        return *this;
-    }
-    Form& Add(const char* name, const std::optional<QString>& value) { return Add(name, value.value_or(QString())); }
-    Form& Add(const char* name, const std::optional<int32_t>& value) {
-        return Add(name, value ? QString::number(*value) : QString());
-    }
-    Form& Add(const char* name, int32_t value) { return Add(name, QString::number(value)); }
-    Form& Add(const char* name, bool value) { return Add(name, value ? QStringLiteral("True") : QStringLiteral("False")); }
-    Form& Add(const char* name, ScrambleRule value) { return Add(name, Veilwork::ToString(value)); }
-    QString Text() const { return type_ + QStringLiteral(" { ") + parts_.join(QStringLiteral(", ")) + QStringLiteral(" }"); }
+using Platform::ListStyle;
 
-private:
-    QString type_;
-    QStringList parts_;
-};
+// The text form of this library's records; lists print compactly: "[a, b]" and "[]".
+Platform::RecordText Form(QStringView type) { return Platform::RecordText(type, ListStyle::Compact); }
 
+// A map member as its entries "name: value" in a list.
 template <class T>
-QString ListForm(const T& items) {
-    QStringList parts;
-    for (const auto& item : items) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QString>)
-            parts << item;
-        else
-            parts << item.ToString();
-    }
-    return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
+void AppendEntries(QString& out, const NameMap<T>& map) {
+    Platform::AppendList(out, map, ListStyle::Compact, [](QString& text, const auto& entry) {
+        text += entry.first;
+        text += u": ";
+        Platform::AppendText(text, entry.second);
+    });
 }
 
 }  // namespace
 
 QString ColumnScramble::ToString() const {
-    return Form("ColumnScramble")
-        .Add("Rule", Rule)
-        .Add("Generator", Generator)
-        .Add("Value", Value)
-        .Add("Keep", Keep)
-        .Add("Percent", Percent)
-        .Add("Days", Days)
-        .Text();
+    return Form(u"ColumnScramble")
+        (u"Rule", Rule)
+        (u"Generator", Generator)
+        (u"Value", Value)
+        (u"Keep", Keep)
+        (u"Percent", Percent)
+        (u"Days", Days)
+        .Finish();
 }
 
 QString TableScramble::ToString() const {
-    QStringList parts;
-    for (const auto& [name, choice] : Columns)
-        parts << name + QStringLiteral(": ") + choice.ToString();
-    return Form("TableScramble").Add("Columns", QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]")).Text();
+    QString columns;
+    AppendEntries(columns, Columns);
+    return Form(u"TableScramble")(u"Columns", columns).Finish();
 }
 
 QString ScrambleOptions::ToString() const {
-    QStringList parts;
-    for (const auto& [name, table] : Tables)
-        parts << name + QStringLiteral(": ") + (table ? table->ToString() : QString());
-    return Form("ScrambleOptions")
-        .Add("Tables", QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]"))
-        .Add("Seed", Seed)
-        .Add("Locale", Locale)
-        .Add("BatchSize", BatchSize)
-        .Add("FireTriggers", FireTriggers)
-        .Text();
+    QString tables;
+    AppendEntries(tables, Tables);
+    return Form(u"ScrambleOptions")
+        (u"Tables", tables)
+        (u"Seed", Seed)
+        (u"Locale", Locale)
+        (u"BatchSize", BatchSize)
+        (u"FireTriggers", FireTriggers)
+        .Finish();
 }
 
 bool ColumnPlan::ByRow() const {
@@ -146,23 +104,23 @@ bool ColumnPlan::ByRow() const {
 bool ColumnPlan::BySet() const { return Rule == ScrambleRule::Null || Rule == ScrambleRule::Fixed; }
 
 QString ColumnPlan::ToString() const {
-    return Form("ColumnPlan")
-        .Add("Column", Column.ToString())
-        .Add("Type", Type.ToString())
-        .Add("Rule", Rule)
-        .Add("Why", Why)
-        .Add("Name", Name())
-        .Add("Generator", Generator)
-        .Add("Value", Platform::IsNullOrAbsent(Value) ? QString() : Platform::DebugString(Value))
-        .Add("Keep", Keep)
-        .Add("Percent", Percent)
-        .Add("Days", Days)
-        .Add("Chosen", Chosen)
-        .Add("Locked", Locked)
-        .Add("Unique", Unique)
-        .Add("ByRow", ByRow())
-        .Add("BySet", BySet())
-        .Text();
+    return Form(u"ColumnPlan")
+        (u"Column", Column)
+        (u"Type", Type)
+        (u"Rule", Rule)
+        (u"Why", Why)
+        (u"Name", Name())
+        (u"Generator", Generator)
+        (u"Value", Platform::IsNullOrAbsent(Value) ? QString() : Platform::DebugString(Value))
+        (u"Keep", Keep)
+        (u"Percent", Percent)
+        (u"Days", Days)
+        (u"Chosen", Chosen)
+        (u"Locked", Locked)
+        (u"Unique", Unique)
+        (u"ByRow", ByRow())
+        (u"BySet", BySet())
+        .Finish();
 }
 
 std::vector<ColumnPlan> TablePlan::Changed() const {
@@ -179,18 +137,18 @@ bool TablePlan::ReadsRows() const {
 }
 
 QString TablePlan::ToString() const {
-    return Form("TablePlan")
-        .Add("Table", Table.ToString())
-        .Add("Key", ListForm(Key))
-        .Add("Columns", ListForm(Columns))
-        .Add("Notes", ListForm(Notes))
-        .Add("FullName", FullName())
-        .Add("Changed", ListForm(Changed()))
-        .Add("ReadsRows", ReadsRows())
-        .Text();
+    return Form(u"TablePlan")
+        (u"Table", Table)
+        (u"Key", Key)
+        (u"Columns", Columns)
+        (u"Notes", Notes)
+        (u"FullName", FullName())
+        (u"Changed", Changed())
+        (u"ReadsRows", ReadsRows())
+        .Finish();
 }
 
-QString SkippedTable::ToString() const { return Form("SkippedTable").Add("Table", Table).Add("Why", Why).Text(); }
+QString SkippedTable::ToString() const { return Form(u"SkippedTable")(u"Table", Table)(u"Why", Why).Finish(); }
 
 bool ScramblePlan::CanScramble() const {
     if (!Problems.empty())
@@ -209,17 +167,17 @@ std::optional<TablePlan> ScramblePlan::Find(QStringView fullName) const {
 }
 
 QString ScramblePlan::ToString() const {
-    return Form("ScramblePlan")
-        .Add("Tables", ListForm(Tables))
-        .Add("Skipped", ListForm(Skipped))
-        .Add("Suggested", ListForm(Suggested))
-        .Add("Problems", ListForm(Problems))
-        .Add("CanScramble", CanScramble())
-        .Text();
+    return Form(u"ScramblePlan")
+        (u"Tables", Tables)
+        (u"Skipped", Skipped)
+        (u"Suggested", Suggested)
+        (u"Problems", Problems)
+        (u"CanScramble", CanScramble())
+        .Finish();
 }
 
 QString ScrambleChoice::ToString() const {
-    return Form("ScrambleChoice").Add("Rule", Rule).Add("Generator", Generator).Add("Why", Why).Add("Keep", Keep).Text();
+    return Form(u"ScrambleChoice")(u"Rule", Rule)(u"Generator", Generator)(u"Why", Why)(u"Keep", Keep).Finish();
 }
 
 }  // namespace Vantrel::Veilwork

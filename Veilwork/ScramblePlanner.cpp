@@ -3,7 +3,7 @@
 #include "Fernlot/FernlotException.h"
 #include "Fernlot/FillValues.h"
 #include "Fernlot/Generators.h"
-#include "Fernlot/InvariantCase.h"
+#include "Platform/Types/InvariantText.h"
 #include "Fernlot/NameRules.h"
 #include "Sql/Schema/DatabaseSchema.h"
 #include "Veilwork/ScrambleRules.h"
@@ -33,7 +33,7 @@ public:
     void Add(const NameSet& other) { names_.unite(other.names_); }
 
 private:
-    static QString Fold(QStringView name) { return Fernlot::InvariantCase::ToUpper(name); }
+    static QString Fold(QStringView name) { return Platform::InvariantText::ToUpper(name); }
     QSet<QString> names_;
 };
 
@@ -70,7 +70,7 @@ Referenced BuildReferenced(const Sql::Schema::DatabaseSchema& schema) {
     Referenced referenced;
     for (const TableInfo& table : schema.Tables)
         for (const auto& foreignKey : table.ForeignKeys) {
-            NameSet& names = referenced[Fernlot::InvariantCase::ToUpper(foreignKey.ReferencedFullName())];
+            NameSet& names = referenced[Platform::InvariantText::ToUpper(foreignKey.ReferencedFullName())];
             for (const QString& column : foreignKey.ReferencedColumns)
                 names.Add(column);
         }
@@ -85,7 +85,7 @@ NameSet Keys(const TableInfo& table, const Referenced& referenced) {
     for (const auto& foreignKey : table.ForeignKeys)
         for (const QString& column : foreignKey.Columns)
             keys.Add(column);
-    auto it = referenced.constFind(Fernlot::InvariantCase::ToUpper(table.FullName()));
+    auto it = referenced.constFind(Platform::InvariantText::ToUpper(table.FullName()));
     if (it != referenced.constEnd())
         keys.Add(*it);
     return keys;
@@ -220,7 +220,7 @@ ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillTy
                 const QString label = info ? info->Label : *key;
                 if (Fernlot::Generators::Fits(*key, type)) {
                     plan.Generator = *key;
-                    plan.Why = QStringLiteral("A fake ") + Fernlot::InvariantCase::ToLower(label) +
+                    plan.Why = QStringLiteral("A fake ") + Platform::InvariantText::ToLower(label) +
                                QStringLiteral(", as you chose");
                 } else {
                     problems << place + QStringLiteral(": ") + label + QStringLiteral(" can not go in a ") +
@@ -428,14 +428,14 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
     QHash<QString, const TableInfo*> byName;
     byName.reserve(schema.Tables.Count());
     for (const TableInfo& table : schema.Tables) {
-        const QString folded = Fernlot::InvariantCase::ToUpper(table.FullName());
+        const QString folded = Platform::InvariantText::ToUpper(table.FullName());
         if (!byName.contains(folded))
             byName.insert(folded, &table);
     }
 
     // The map keeps its keys sorted ordinal ignoring case.
     for (const auto& [name, entry] : options.Tables) {
-        const TableInfo* table = byName.value(Fernlot::InvariantCase::ToUpper(name), nullptr);
+        const TableInfo* table = byName.value(Platform::InvariantText::ToUpper(name), nullptr);
         if (!table) {
             problems << name + QStringLiteral(" is not in the database.");
             continue;

@@ -3,6 +3,7 @@
 // looked at for suggestions.
 
 #include "Sql/Schema/DatabaseSchema.h"
+#include "tests/support/SchemaFixture.h"
 #include "Veilwork/ScramblePlanner.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@ namespace {
 
 using namespace Vantrel;
 using namespace Vantrel::Sql::Schema;
+using namespace Vantrel::Testing::SchemaFixture;
 using Vantrel::Veilwork::ColumnScramble;
 using Vantrel::Veilwork::NameMap;
 using Vantrel::Veilwork::ScrambleOptions;
@@ -22,25 +24,6 @@ using Vantrel::Veilwork::TableScramble;
 
 constexpr int Tables = 10000;
 constexpr int ColumnsPerTable = 20;
-
-ColumnInfo MakeColumn(const QString& name, const QString& type, bool nullable = true) {
-    ColumnInfo column;
-    column.Name = name;
-    column.Type = type;
-    column.BaseType = type;
-    column.Nullable = nullable;
-    return column;
-}
-
-IndexInfo MakeIndex(const QString& name, const QString& column, bool unique, bool primary) {
-    IndexInfo index;
-    index.Name = name;
-    index.Type = primary ? QStringLiteral("CLUSTERED") : QStringLiteral("NONCLUSTERED");
-    index.IsUnique = unique;
-    index.IsPrimaryKey = primary;
-    index.Columns = List<IndexColumn>{IndexColumn{column, false, false}};
-    return index;
-}
 
 DatabaseSchema MakeSchema() {
     // A mix of personal, secret, pay, date and plain columns.
@@ -56,30 +39,18 @@ DatabaseSchema MakeSchema() {
     std::vector<TableInfo> tables;
     tables.reserve(Tables);
     for (int t = 0; t < Tables; ++t) {
-        TableInfo table;
-        table.Schema = t % 3 ? QStringLiteral("dbo") : QStringLiteral("sales");
-        table.Name = QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
-        table.TemporalType = QStringLiteral("NON_TEMPORAL_TABLE");
-        std::vector<ColumnInfo> columns;
-        ColumnInfo id = MakeColumn(QStringLiteral("Id"), QStringLiteral("int"), false);
-        id.IsIdentity = true;
-        columns.push_back(id);
+        const QString fullName = (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales."))
+                                 + QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
+        std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id"))};
         for (const auto& [name, type] : shapes)
-            columns.push_back(MakeColumn(QString::fromLatin1(name), QString::fromLatin1(type)));
-        table.Columns = List<ColumnInfo>(std::move(columns));
-        table.Indexes = List<IndexInfo>{MakeIndex(QStringLiteral("PK"), QStringLiteral("Id"), true, true),
-                                        MakeIndex(QStringLiteral("UX_Code"), QStringLiteral("Code"), true, false)};
-        if (t > 0) {
-            ForeignKeyInfo key;
-            key.Name = QStringLiteral("FK_Parent");
-            key.Columns = List<QString>{QStringLiteral("ParentId")};
-            const TableInfo& parent = tables[size_t(t / 2)];
-            key.ReferencedSchema = parent.Schema;
-            key.ReferencedTable = parent.Name;
-            key.ReferencedColumns = List<QString>{QStringLiteral("Id")};
-            table.ForeignKeys = List<ForeignKeyInfo>{key};
-        }
-        tables.push_back(std::move(table));
+            columns.push_back(Column(QString::fromLatin1(name), QString::fromLatin1(type)));
+        std::vector<ForeignKeyInfo> keys;
+        if (t > 0)
+            keys.push_back(ForeignKey(QStringLiteral("FK_Parent"), {QStringLiteral("ParentId")},
+                                      tables[size_t(t / 2)].FullName(), {QStringLiteral("Id")}));
+        tables.push_back(Table(fullName, std::move(columns),
+                               {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})},
+                               std::move(keys)));
     }
     DatabaseSchema schema;
     schema.Server = QStringLiteral("localhost");

@@ -1,9 +1,9 @@
 // Computed members, hashes and text forms of the database-side records.
 
+#include "Platform/Types/RecordText.h"
 #include "Sql/Schema/DatabaseProperties.h"
 #include "Sql/Schema/DatabaseSchema.h"
 #include "Sql/Schema/ObjectInfo.h"
-#include "Sql/Schema/RecordText.h"
 #include "Sql/Schema/SecurityInfo.h"
 #include "Sql/Schema/ServerInfo.h"
 
@@ -11,16 +11,9 @@
 
 namespace Vantrel::Sql::Schema {
 
-using Detail::HashMembers;
-using Detail::RecordText;
-
-namespace {
-
-QString Dotted(const QString& schema, const QString& name) {
-    return schema + u'.' + name;
-}
-
-}  // namespace
+using Detail::Dotted;
+using Platform::HashMembers;
+using Platform::RecordText;
 
 // ---- ServerSetting
 

@@ -1,10 +1,10 @@
 // Computed members, hashes and text forms of the table-side records.
 
+#include "Platform/Types/RecordText.h"
 #include "Sql/Schema/ColumnInfo.h"
 #include "Sql/Schema/ConstraintInfo.h"
 #include "Sql/Schema/ExtendedProperty.h"
 #include "Sql/Schema/IndexInfo.h"
-#include "Sql/Schema/RecordText.h"
 #include "Sql/Schema/TableInfo.h"
 #include "Sql/Schema/TriggerInfo.h"
 
@@ -13,14 +13,11 @@
 
 namespace Vantrel::Sql::Schema {
 
-using Detail::HashMembers;
-using Detail::RecordText;
+using Detail::Dotted;
+using Platform::HashMembers;
+using Platform::RecordText;
 
 namespace {
-
-QString Dotted(const QString& schema, const QString& name) {
-    return schema + u'.' + name;
-}
 
 // max(0, a - b) without overflowing.
 int64_t NonNegativeDifference(int64_t a, int64_t b) {

@@ -2,7 +2,7 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Core/OperationCanceledException.h"
 
-#include "TestSupport.h"
+#include "LogTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,33 +18,15 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 
-std::string S(const QString& text) { return text.toStdString(); }
+using Tests::S;
 
 class FakeCredential : public Identity::TokenCredential {
 public:
     MOCK_METHOD(AccessToken, GetToken, (const TokenRequestContext&, std::stop_token), (override));
 };
 
-class DiagnosticCredentialTest : public ::testing::Test {
+class DiagnosticCredentialTest : public Tests::LogTurnedOn {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        DiagnosticLog::TurnOff();
-        log_ = DiagnosticLog::TurnOn(folder_.path());
-        ASSERT_TRUE(log_);
-    }
-    void TearDown() override { DiagnosticLog::TurnOff(); }
-
-    QStringList Lines() {
-        DiagnosticLog::TurnOff();
-        QStringList lines = Tests::ReadLines(*log_).mid(4);
-        if (!lines.isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
-    QTemporaryDir folder_;
-    std::optional<QString> log_;
     std::shared_ptr<FakeCredential> inner_ = std::make_shared<FakeCredential>();
 };
 

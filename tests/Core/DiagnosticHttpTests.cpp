@@ -2,7 +2,7 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 
 #include "HttpPeer.h"
-#include "TestSupport.h"
+#include "LogTestSupport.h"
 
 #include <QTcpServer>
 
@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 
-std::string S(const QString& text) { return text.toStdString(); }
+using Tests::S;
 
 Http::HttpRequest Request(const QByteArray& method, const QByteArray& url, const QByteArray& body = {}) {
     Http::HttpRequest request;
@@ -29,27 +29,8 @@ Http::HttpRequest Request(const QByteArray& method, const QByteArray& url, const
     return request;
 }
 
-class DiagnosticHttpTest : public ::testing::Test {
+class DiagnosticHttpTest : public Tests::LogTurnedOn {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        DiagnosticLog::TurnOff();
-        log_ = DiagnosticLog::TurnOn(folder_.path());
-        ASSERT_TRUE(log_);
-    }
-    void TearDown() override { DiagnosticLog::TurnOff(); }
-
-    // The log's lines after the header, without the closing line.
-    QStringList Lines() {
-        DiagnosticLog::TurnOff();
-        QStringList lines = Tests::ReadLines(*log_).mid(4);
-        if (!lines.isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
-    QTemporaryDir folder_;
-    std::optional<QString> log_;
     Tests::HttpPeer peer_;
 };
 

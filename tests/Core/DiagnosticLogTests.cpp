@@ -1,7 +1,7 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Core/VantrelPaths.h"
 
-#include "TestSupport.h"
+#include "LogTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +33,7 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-std::string S(const QString& text) { return text.toStdString(); }
+using Tests::S;
 
 // Turns the log on in a temporary folder and off again at the end.
 class LogInFolder : public ::testing::Test {

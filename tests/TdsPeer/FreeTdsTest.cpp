@@ -1,7 +1,7 @@
 // The peer's protocol checked with independent clients: FreeTDS's tsql and
 // freebcp, speaking TDS 7.4 over TLS that the client requires.
 
-#include "tests/TdsPeer/ToolRun.h"
+#include "tests/support/fixtures/ToolRun.h"
 #include "tests/support/fixtures/TestCertificates.h"
 #include "tests/support/kdc/KdcHarness.h"
 #include "tests/support/tds-peer/TdsPeer.h"

@@ -1,5 +1,7 @@
 #include "tests/support/kdc/KdcHarness.h"
 
+#include "tests/support/fixtures/ToolRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -35,44 +37,6 @@ QString Tool(const char* name) {
     throw std::runtime_error(("The test Kerberos realm could not be set up: " + what +
                               " Check that krb5-kdc, krb5-admin-server and krb5-user are installed.")
                                  .toStdString());
-}
-
-// Runs a program to its end with `input` on its standard input; returns its
-// exit status and its output (stdout and stderr together).
-int Run(const QStringList& argv, const QByteArray& input, QByteArray* output) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) Fail(QStringLiteral("no pipe."));
-    std::vector<QByteArray> args;
-    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
-    std::vector<char*> cargs;
-    for (auto& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(in[1]);
-        ::close(out[0]);
-        ::execv(cargs[0], cargs.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (!input.isEmpty()) {
-        ssize_t w = ::write(in[1], input.constData(), size_t(input.size()));
-        (void)w;
-    }
-    ::close(in[1]);
-    QByteArray all;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0) all.append(buf, n);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (output) *output = all;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint16_t FreePort() {
@@ -139,9 +103,10 @@ void KdcHarness::SetEnv(const char* name, const QString& value) {
 }
 
 void KdcHarness::KadminLocal(const QString& query) {
-    QByteArray out;
-    if (Run({Tool("kadmin.local"), QStringLiteral("-r"), QLatin1String(Realm), QStringLiteral("-q"), query}, {}, &out) != 0)
-        Fail(QStringLiteral("kadmin.local failed: %1").arg(QString::fromLocal8Bit(out)));
+    const ToolResult result =
+        RunTool({Tool("kadmin.local"), QStringLiteral("-r"), QLatin1String(Realm), QStringLiteral("-q"), query}, {});
+    if (result.ExitCode != 0)
+        Fail(QStringLiteral("kadmin.local failed: %1").arg(result.Output));
 }
 
 void KdcHarness::Start(const QString& user) {
@@ -194,11 +159,11 @@ void KdcHarness::Start(const QString& user) {
     SetEnv("KRB5CCNAME", QStringLiteral("FILE:") + CachePath());
     SetEnv("KRB5RCACHETYPE", QStringLiteral("none"));
 
-    QByteArray out;
-    if (Run({Tool("kdb5_util"), QStringLiteral("-r"), realm, QStringLiteral("-P"), RandomSecret(),
-             QStringLiteral("create"), QStringLiteral("-s")},
-            {}, &out) != 0)
-        Fail(QStringLiteral("kdb5_util failed: %1").arg(QString::fromLocal8Bit(out)));
+    const ToolResult created = RunTool({Tool("kdb5_util"), QStringLiteral("-r"), realm, QStringLiteral("-P"),
+                                        RandomSecret(), QStringLiteral("create"), QStringLiteral("-s")},
+                                       {});
+    if (created.ExitCode != 0)
+        Fail(QStringLiteral("kdb5_util failed: %1").arg(created.Output));
     KadminLocal(QStringLiteral("addprinc -pw %1 %2@%3").arg(password_, user_, realm));
 
     pid_t pid = ::fork();
@@ -240,9 +205,9 @@ QString KdcHarness::AddServicePrincipal(const QString& host, uint16_t port) {
 }
 
 void KdcHarness::Kinit() {
-    QByteArray out;
-    if (Run({Tool("kinit"), UserPrincipal()}, (password_ + QLatin1Char('\n')).toUtf8(), &out) != 0)
-        Fail(QStringLiteral("kinit failed: %1").arg(QString::fromLocal8Bit(out)));
+    const ToolResult result = RunTool({Tool("kinit"), UserPrincipal()}, {}, (password_ + QLatin1Char('\n')).toUtf8());
+    if (result.ExitCode != 0)
+        Fail(QStringLiteral("kinit failed: %1").arg(result.Output));
 }
 
 void KdcHarness::Stop() {

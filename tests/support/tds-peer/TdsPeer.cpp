@@ -87,6 +87,10 @@ Reply& Reply::Disconnect() {
     Steps.emplace_back(DisconnectStep{});
     return *this;
 }
+Reply& Reply::Raw(QByteArray tokens) {
+    Steps.emplace_back(RawStep{std::move(tokens)});
+    return *this;
+}
 
 // ---- shared state -------------------------------------------------------------
 
@@ -465,7 +469,8 @@ private:
         QByteArray version("\x10\x00\x03\xE8\x00\x00", 6);  // 16.0.1000
         std::vector<Opt> opts = {{0, version}, {1, QByteArray(1, char(encryption))}, {2, QByteArray(1, '\0')},
                                  {3, QByteArray()}, {4, QByteArray(1, '\0')}};
-        if (fedAuthAsked) opts.push_back({6, QByteArray(1, st_.options.FedAuth ? '\x01' : '\x00')});
+        if (fedAuthAsked)
+            opts.push_back({6, QByteArray(1, st_.options.FedAuth && st_.options.FedAuth->RequiredInPrelogin ? '\x01' : '\x00')});
         Writer w;
         int offset = int(opts.size()) * 5 + 1;
         for (const Opt& o : opts) {
@@ -631,6 +636,7 @@ private:
                         fedAuth = true;
                         uint8_t opts = r.U8();
                         rec.FedAuthLibrary = uint8_t(opts >> 1);
+                        rec.FedAuthEcho = (opts & 0x01) != 0;
                         if (rec.FedAuthLibrary == 1) {
                             uint32_t tlen = r.U32();
                             token = FromUtf16(r.Bytes(tlen));
@@ -690,6 +696,10 @@ private:
 
         uint32_t granted = o.PacketSize != 0 ? o.PacketSize
                                              : std::clamp<uint32_t>(packetSize == 0 ? 4096 : packetSize, 512, 32767);
+        if (o.LoginReplyTokens) {
+            SendMessage(PReply, *o.LoginReplyTokens);
+            return true;
+        }
         QString database = rec.Database.isEmpty() ? o.Database : rec.Database;
         Output out(*this);
         Writer& w = out.w;
@@ -1098,6 +1108,8 @@ private:
                     WriteTypeInfo(part, op->Type, MetadataContext::Parameter);
                     WriteValue(part, op->Type, op->Value);
                     w.Bytes(part.data);
+                } else if (auto raw = std::get_if<RawStep>(&step)) {
+                    w.Bytes(raw->Tokens);
                 } else if (std::holds_alternative<DisconnectStep>(step)) {
                     out.Flush();
                     ::shutdown(fd_, SHUT_RDWR);

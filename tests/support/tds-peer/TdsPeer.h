@@ -150,9 +150,12 @@ struct OutputParameterStep {  // RETURNVALUE token
     RowValue Value;
 };
 struct DisconnectStep {};  // the peer closes the connection without a word
+struct RawStep {           // token bytes sent as they are (for tokens no other step makes)
+    QByteArray Tokens;
+};
 
 using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, TransactionStep,
-                          ReturnStatusStep, OutputParameterStep, DisconnectStep>;
+                          ReturnStatusStep, OutputParameterStep, DisconnectStep, RawStep>;
 
 // What the peer answers to one request. Each result set ends with a DONE
 // (DONEINPROC for an RPC) carrying its row count and the MORE flag; the reply
@@ -190,6 +193,9 @@ public:
     Reply& ReturnStatus(int32_t value);
     Reply& OutputParameter(QString name, Column type, RowValue value);
     Reply& Disconnect();
+    // Token bytes written into the reply unchanged; the final DONE follows as
+    // usual.
+    Reply& Raw(QByteArray tokens);
 };
 
 enum class RequestKind {
@@ -250,6 +256,7 @@ struct LoginRecord {
     bool ReadOnlyIntent = false;
     uint8_t FedAuthLibrary = 0;    // 1 security token, 2 MSAL workflow; 0 none
     uint8_t FedAuthWorkflow = 0;
+    bool FedAuthEcho = false;      // the fFedAuthEcho bit of the FEDAUTH feature
 };
 
 struct SqlLogin {
@@ -264,6 +271,9 @@ struct FedAuthOptions {
     // Announced in FEDAUTHINFO when the client asks for the MSAL workflow.
     QString StsUrl = QStringLiteral("https://login.example.test/tenant-id");
     QString Spn = QStringLiteral("https://database.example.test/");
+    // The FEDAUTHREQUIRED byte of the PRELOGIN reply (when the client sent
+    // the option).
+    bool RequiredInPrelogin = true;
 };
 
 struct KerberosOptions {
@@ -296,6 +306,10 @@ struct Options {
     uint32_t PacketSize = 0;
     QString ServerName = QStringLiteral("TDSPEER");
     QString Database = QStringLiteral("master");
+    // When set, the whole reply to an accepted LOGIN7 (token bytes, sent as
+    // one message) instead of the usual ENVCHANGEs, LOGINACK and DONE; the
+    // connection then serves requests as usual.
+    std::optional<QByteArray> LoginReplyTokens;
 };
 
 class Peer {

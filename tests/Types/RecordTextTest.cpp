@@ -1,0 +1,109 @@
+#include "Platform/Types/InvariantText.h"
+#include "Platform/Types/RecordText.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace Vantrel::Platform;
+using namespace Qt::StringLiterals;
+
+namespace Sample {
+
+enum class Shade { Light, Dark };
+QString ToString(Shade shade) { return shade == Shade::Light ? u"Light"_s : u"Dark"_s; }
+
+struct Point {
+    int32_t X = 0;
+    int32_t Y = 0;
+    QString ToString() const { return RecordText(u"Point")(u"X", X)(u"Y", Y).Finish(); }
+    size_t Hash() const { return HashMembers(X, Y); }
+};
+
+}  // namespace Sample
+
+namespace {
+
+TEST(RecordText, ValuesPrintInTheirInvariantForms) {
+    const std::optional<int32_t> absent;
+    const QString text = RecordText(u"Sample")
+        (u"Text", u"a b"_s)
+        (u"Flag", true)
+        (u"Off", false)
+        (u"Small", int32_t(-7))
+        (u"Big", int64_t(9000000000))
+        (u"Amount", Decimal::Parse(u"1.50"))
+        (u"When", DateTime(2024, 3, 9, 14, 5, 9))
+        (u"Absent", absent)
+        (u"Shade", Sample::Shade::Dark)
+        (u"Nested", Sample::Point{1, 2})
+        .Finish();
+    EXPECT_EQ(text, u"Sample { Text = a b, Flag = True, Off = False, Small = -7, Big = 9000000000, Amount = 1.50, "
+                    u"When = 03/09/2024 14:05:09, Absent = , Shade = Dark, Nested = Point { X = 1, Y = 2 } }"_s);
+}
+
+TEST(RecordText, ListsPrintInTheRecordsStyle) {
+    const SharedList<QString> two{u"a"_s, u"b"_s};
+    const std::vector<Sample::Point> none;
+    struct Case {
+        ListStyle style;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {ListStyle::Spaced, u"L { Two = [ a, b ], None = [ ] }"},
+        {ListStyle::Compact, u"L { Two = [a, b], None = [] }"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordText(u"L", c.style)(u"Two", two)(u"None", none).Finish(), QString::fromUtf16(c.expected));
+}
+
+TEST(RecordText, ListsWithTheirOwnEntryForm) {
+    const std::vector<std::pair<QString, int32_t>> entries{{u"a"_s, 1}, {u"b"_s, 2}};
+    const auto entry = [](QString& out, const auto& e) { out += e.first + u": "_s + QString::number(e.second); };
+    EXPECT_EQ(RecordText(u"M", ListStyle::Compact).List(u"Entries", entries, entry).Finish(),
+              u"M { Entries = [a: 1, b: 2] }"_s);
+}
+
+TEST(RecordHash, AgreesWithEquality) {
+    EXPECT_EQ((Sample::Point{1, 2}).Hash(), (Sample::Point{1, 2}).Hash());
+    EXPECT_NE((Sample::Point{1, 2}).Hash(), (Sample::Point{2, 1}).Hash());  // order counts
+    EXPECT_NE(HashOf(std::optional<int32_t>()), HashOf(std::optional<int32_t>(0)));
+    // Lists hash by identity: a copy shares the list, a twin does not.
+    const SharedList<int32_t> list{1, 2};
+    const SharedList<int32_t> copy = list;
+    EXPECT_EQ(HashOf(copy), HashOf(list));
+    EXPECT_NE(HashOf(SharedList<int32_t>{1, 2}), HashOf(list));
+    // Row values hash as they compare.
+    EXPECT_EQ(HashOf(RowValue(Decimal::Parse(u"1.5"))), HashOf(RowValue(Decimal::Parse(u"1.500"))));
+    EXPECT_EQ(HashOf(RowValue(0.0)), HashOf(RowValue(-0.0)));
+    EXPECT_EQ(HashOf(RowValue(u"x"_s)), HashOf(RowValue(u"x"_s)));
+}
+
+TEST(InvariantText, SimpleMappingPerCodePoint) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* upper;
+        const char16_t* lower;
+    };
+    const Case cases[] = {
+        {u"Straße", u"STRAßE", u"straße"},                          // ß has no simple upper case
+        {u"\U00010428x", u"\U00010400X", u"\U00010428x"},           // Deseret letters outside the basic plane
+        {u"ıi", u"II", u"ıi"},                                      // dotless i upper-cases to I
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(InvariantText::ToUpper(text), QString::fromUtf16(c.upper)) << text.toStdString();
+        EXPECT_EQ(InvariantText::ToLower(text), QString::fromUtf16(c.lower)) << text.toStdString();
+    }
+}
+
+TEST(InvariantText, EqualsIgnoringCase) {
+    EXPECT_TRUE(InvariantText::EqualsIgnoreCase(u"MAX", u"max"));
+    EXPECT_TRUE(InvariantText::EqualsIgnoreCase(u"straße", u"STRAßE"));
+    EXPECT_FALSE(InvariantText::EqualsIgnoreCase(u"straße", u"STRASSE"));
+    EXPECT_FALSE(InvariantText::EqualsIgnoreCase(u"ab", u"abc"));
+}
+
+}  // namespace
