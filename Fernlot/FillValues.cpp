@@ -196,13 +196,25 @@ int Utf8Length(char32_t codePoint) {
     return 4;
 }
 
-// Cuts text to the column's length: UTF-16 units for Unicode types, UTF-8
-// bytes for the others (varchar(n) holds n bytes); never splits a character,
-// and removes trailing white space only when something was cut.
-QString CutText(QString text, const FillType& type) {
-    if (!type.Length) return text;
-    const qsizetype limit = *type.Length < 0 ? 0 : *type.Length;
-    if (type.IsUnicode()) {
+}  // namespace
+
+qsizetype TextLength(QStringView text, const FillType& type) {
+    if (type.IsUnicode() || type.Family != FillFamily::Text) return text.size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        bytes += Utf8Length(cp);  // a lone surrogate is written as U+FFFD: 3 bytes
+    }
+    return bytes;
+}
+
+QString CutText(QString text, const FillType& type, qsizetype limit) {
+    if (limit < 0) limit = 0;
+    if (type.IsUnicode() || type.Family != FillFamily::Text) {
         if (text.size() <= limit) return text;
         text.truncate(limit);
         if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
@@ -217,7 +229,7 @@ QString CutText(QString text, const FillType& type) {
                 cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
                 units = 2;
             }
-            int size = Utf8Length(cp);  // a lone surrogate is written as U+FFFD: 3 bytes
+            int size = Utf8Length(cp);
             if (bytes + size > limit) break;
             bytes += size;
             i += units;
@@ -228,6 +240,14 @@ QString CutText(QString text, const FillType& type) {
     }
     TrimEnd(text);
     return text;
+}
+
+namespace {
+
+// Cuts text to the column's length (see CutText).
+QString CutText(QString text, const FillType& type) {
+    if (!type.Length) return text;
+    return FillValues::CutText(std::move(text), type, *type.Length);
 }
 
 QByteArray CutBytes(QByteArray bytes, const FillType& type) {

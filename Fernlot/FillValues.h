@@ -37,4 +37,12 @@ QString DoubleText(double value);
 // The same for a 32-bit floating number (exponent form below 1e-4 and from 1e9 on).
 QString SingleText(float value);
 
+// The length of a text as a column of `type` counts it: UTF-8 bytes for the
+// non-Unicode text types (varchar(n) holds n bytes), UTF-16 units otherwise.
+qsizetype TextLength(QStringView text, const FillType& type);
+
+// Cuts a text to at most `limit` of the units TextLength counts, never
+// splitting a character; trailing white space is removed when something was cut.
+QString CutText(QString text, const FillType& type, qsizetype limit);
+
 }  // namespace Vantrel::Fernlot::FillValues

@@ -100,7 +100,7 @@ DateTime ReadDateTime(const RowValue& value) {
 }
 
 // Joins a unique code into a text of the column (length `length`).
-QString JoinCode(const QString& v, const QString& code, std::optional<int32_t> length) {
+QString JoinCode(const QString& v, const QString& code, const FillType& type) {
     const qsizetype at = v.indexOf(QLatin1Char('@'));
     QString head = v;
     QString tail;
@@ -110,13 +110,13 @@ QString JoinCode(const QString& v, const QString& code, std::optional<int32_t> l
         tail = v.mid(at);
         separator = QStringLiteral(".");
     }
-    if (!length)
+    if (!type.Length)
         return head + separator + code + tail;
-    const qsizetype room = qsizetype(*length) - tail.size() - separator.size() - code.size();
+    // Room is counted as the column counts it: bytes for varchar and char.
+    const qsizetype room = qsizetype(*type.Length) - Fernlot::FillValues::TextLength(separator + code + tail, type);
     if (room <= 0)
-        return code.left(std::max<qsizetype>(0, *length));
-    if (head.size() > room)
-        head = head.left(room);
+        return code.left(std::max<qsizetype>(0, *type.Length));
+    head = Fernlot::FillValues::CutText(head, type, room);
     return head + separator + code + tail;
 }
 
@@ -200,7 +200,7 @@ RowValue ScrambleValues::Fake(const ColumnPlan& plan, const RowValue& old) {
     RowValue converted = Fernlot::FillValues::Convert(raw, plan.Type, plan.Name());
     if (plan.Unique) {
         if (const auto* text = std::get_if<QString>(&converted))
-            return JoinCode(*text, Code(old), plan.Type.Length);
+            return JoinCode(*text, Code(old), plan.Type);
     }
     return converted;
 }
