@@ -34,8 +34,8 @@ int CodePageOfLcid(uint32_t lcid) {
     case 0x04: return 936;
     case 0x1E: return 874;                                // Thai
     case 0x2A: return 1258;                               // Vietnamese
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24: case 0x1A:
-        return 1250;                                      // Czech, Hungarian, Polish, Romanian, Slovak, Albanian, Slovenian, Croatian
+    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24: case 0x1A: case 0x42:
+        return 1250;  // Czech, Hungarian, Polish, Romanian, Slovak, Albanian, Slovenian, Croatian, Turkmen
     case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44: case 0x50:
     case 0x6D: case 0x85:
         return 1251;                                      // Bulgarian, Russian, Ukrainian, Belarusian, Macedonian, Kazakh, Kyrgyz, Tatar, Mongolian, Bashkir, Yakut
@@ -123,24 +123,32 @@ QString TextCodec::Decode(const char* data, size_t size) const {
     iconv_t cd = iconv_t(toUtf16_);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::vector<char16_t> buffer(size + 8);
+    // Some converters (cp1258) hold a letter back until they know no
+    // combining mark follows; flushing writes it out.
+    auto convert = [&](char** in, size_t* inLeft) {
+        char* outPtr = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = buffer.size() * 2;
+        size_t r = iconv(cd, in, inLeft, &outPtr, &outLeft);
+        const int saved = errno;
+        out.append(reinterpret_cast<const QChar*>(buffer.data()), qsizetype((buffer.size() * 2 - outLeft) / 2));
+        errno = saved;
+        return r;
+    };
     char* in = const_cast<char*>(data);
     size_t inLeft = size;
     while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buffer.data());
-        size_t outLeft = buffer.size() * 2;
-        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buffer.data()),
-                   qsizetype((buffer.size() * 2 - outLeft) / 2));
-        if (r == size_t(-1)) {
-            if (errno == E2BIG) continue;
-            // Invalid or incomplete sequence: one byte becomes one character.
-            uint8_t b = uint8_t(*in);
-            out.append(codePage_ == 1252 && Cp1252Hole(b) ? QChar(b) : QChar(u'?'));
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+        if (convert(&in, &inLeft) != size_t(-1)) continue;
+        if (errno == E2BIG) continue;
+        // Invalid or incomplete sequence: what came before stays, then one
+        // byte becomes one character.
+        convert(nullptr, nullptr);
+        uint8_t b = uint8_t(*in);
+        out.append(codePage_ == 1252 && Cp1252Hole(b) ? QChar(b) : QChar(u'?'));
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    convert(nullptr, nullptr);
     return out;
 }
 
@@ -157,13 +165,20 @@ QByteArray TextCodec::Encode(QStringView text) const {
     std::vector<char> buffer(size_t(text.size()) * 4 + 16);
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.utf16()));
     size_t inLeft = size_t(text.size()) * 2;
-    while (inLeft > 0) {
+    auto convert = [&](char** from, size_t* fromLeft) {
         char* outPtr = buffer.data();
         size_t outLeft = buffer.size();
-        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        size_t r = iconv(cd, from, fromLeft, &outPtr, &outLeft);
+        const int saved = errno;
         out.append(buffer.data(), qsizetype(buffer.size() - outLeft));
+        errno = saved;
+        return r;
+    };
+    while (inLeft > 0) {
+        size_t r = convert(&in, &inLeft);
         if (r == size_t(-1)) {
             if (errno == E2BIG) continue;
+            convert(nullptr, nullptr);  // what a stateful converter still holds
             char16_t unit;
             std::memcpy(&unit, in, 2);
             size_t step = 2;
@@ -181,6 +196,7 @@ QByteArray TextCodec::Encode(QStringView text) const {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    convert(nullptr, nullptr);
     return out;
 }
 

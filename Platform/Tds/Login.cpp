@@ -116,6 +116,10 @@ PreloginReply ParsePrelogin(const std::vector<uint8_t>& p) {
         case 0x06:
             if (length >= 1) r.FedAuthRequired = d[0] == 0x01;
             break;
+        case 0x07:
+            if (length != 32) ThrowProtocol(QStringLiteral("a PRELOGIN nonce of %1 bytes").arg(length));
+            r.Nonce = QByteArray(reinterpret_cast<const char*>(d), 32);
+            break;
         default: break;
         }
         i += 5;
@@ -213,11 +217,13 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     return std::move(b);
 }
 
-std::vector<uint8_t> BuildFedAuthToken(QStringView token) {
+std::vector<uint8_t> BuildFedAuthToken(QStringView token, const QByteArray& nonce) {
     ByteWriter w;
-    w.U32(uint32_t(4 + token.size() * 2));
+    w.Bytes().reserve(size_t(12 + token.size() * 2 + nonce.size()));  // no copy of the token left behind
+    w.U32(uint32_t(4 + token.size() * 2 + nonce.size()));
     w.U32(uint32_t(token.size() * 2));
     w.Utf16(token);
+    w.Raw(nonce);
     return std::move(w.Bytes());
 }
 

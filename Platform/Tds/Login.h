@@ -42,6 +42,7 @@ struct PreloginReply {
     uint8_t Encryption = Encryption::NotSupported;
     bool FedAuthRequired = false;
     uint32_t Version = 0;
+    QByteArray Nonce;  // NONCEOPT: 32 bytes to echo after a federated token; empty when none
 };
 PreloginReply ParsePrelogin(const std::vector<uint8_t>& payload);
 
@@ -68,8 +69,9 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& request);
 // The password transform of LOGIN7: nibbles swapped, then XOR 0xA5.
 uint8_t ScramblePasswordByte(uint8_t b);
 
-// The FEDAUTH token message payload: length, token as UTF-16LE with its length.
-std::vector<uint8_t> BuildFedAuthToken(QStringView token);
+// The FEDAUTH token message payload: length, token as UTF-16LE with its
+// length, then the server's PRELOGIN nonce when it sent one.
+std::vector<uint8_t> BuildFedAuthToken(QStringView token, const QByteArray& nonce);
 
 constexpr uint32_t TdsVersion74 = 0x74000004;
 constexpr uint8_t FeatureFedAuth = 0x02;

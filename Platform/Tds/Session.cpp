@@ -168,6 +168,8 @@ void Session::OpenOnce(const QString& host, uint16_t port, const QString& server
     loginAck_ = false;
     routing_.reset();
     errors_.clear();
+    fatal_ = false;
+    errorTokenSeen_ = false;
     WaitResult r = socket_.Connect(host, port, limit_);
     if (r != WaitResult::Ready) ThrowInterrupted(r, true);
 
@@ -179,6 +181,8 @@ void Session::OpenOnce(const QString& host, uint16_t port, const QString& server
         w.Finish();
     }
     PreloginReply reply = ParsePrelogin(ReadWholeMessage());
+    preloginFedAuthRequired_ = reply.FedAuthRequired;
+    preloginNonce_ = reply.Nonce;
     if (reply.Encryption != Encryption::On && reply.Encryption != Encryption::Required)
         throw TlsException(QStringLiteral("The server %1 does not offer an encrypted connection, and this program "
                                           "only connects with encryption. Turn on encryption on the server.")
@@ -219,8 +223,14 @@ void Session::Handshake(const QString& host) {
     if (!isAddress) SSL_set_tlsext_host_name(ssl_, hostBytes.constData());
     if (verify) {
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-        if (isAddress) X509_VERIFY_PARAM_set1_ip_asc(param, hostBytes.constData());
-        else X509_VERIFY_PARAM_set1_host(param, hostBytes.constData(), size_t(hostBytes.size()));
+        if (isAddress) {
+            X509_VERIFY_PARAM_set1_ip_asc(param, hostBytes.constData());
+        } else {
+            // A wildcard stands for a whole left-most label only ("*.example.com",
+            // never "db*.example.com"); the subject's CN counts only without DNS names.
+            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            X509_VERIFY_PARAM_set1_host(param, hostBytes.constData(), size_t(hostBytes.size()));
+        }
     }
     for (;;) {
         ERR_clear_error();
@@ -272,8 +282,10 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
         q.Password = credential_->Password.get();
     } else {
         q.FedAuth = true;
-        q.FedAuthEcho = true;
+        // Echoes the server's FEDAUTHREQUIRED; a server refuses a mismatch.
+        q.FedAuthEcho = preloginFedAuthRequired_;
     }
+    fedAuthRequested_ = q.FedAuth;
     {
         auto payload = BuildLogin7(q);
         MessageWriter w(*this, PacketType::Login7);
@@ -300,10 +312,10 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
         }
         if (!errors_.empty()) throw SqlException(TakeErrors());
         if (loginAck_) break;
-        if (fedAuthInfo_ && tokenCallback_) {
+        if (fedAuthInfo_ && fedAuthRequested_) {
             AccessToken token = tokenCallback_(spn_, stsUrl_, stop);
             if (stop.stop_requested()) ThrowInterrupted(WaitResult::Stopped, true);
-            auto payload = BuildFedAuthToken(token.Token);
+            auto payload = BuildFedAuthToken(token.Token, preloginNonce_);
             Wipe(token.Token.data(), size_t(token.Token.size()) * 2);
             MessageWriter w(*this, PacketType::FedAuthToken);
             w.Append(payload);
@@ -312,7 +324,9 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
             w.WipeBuffer();
             continue;
         }
-        if (sspiReceived_) continue;
+        // Nothing was sent back, so waiting would only wait for the time-out.
+        if (sspiReceived_)
+            ThrowProtocol(QStringLiteral("a sign-in challenge (SSPI) the login can not answer, without acknowledgement"));
         ThrowProtocol(QStringLiteral("a login reply without acknowledgement"));
     }
 }
@@ -432,6 +446,7 @@ void Session::FinishAttention() {
     errors_.clear();
     SetChunk(nullptr, nullptr);
     inEom_ = true;
+    if (fatal_) Break();  // the server ends the connection after a fatal error
     if (attentionReason_ == WaitResult::Stopped) throw OperationCanceledException();
     throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds and was "
                                              "cancelled. Allow it more time or make it do less.")
@@ -487,6 +502,8 @@ MessageWriter Session::BeginRequest(uint8_t type, int timeoutSeconds, std::stop_
     if (stop.stop_requested()) throw OperationCanceledException();
     SetLimit(timeoutSeconds, std::move(stop));
     errors_.clear();
+    fatal_ = false;
+    errorTokenSeen_ = false;
     columns_.reset();
     MessageWriter w(*this, type);
     if (type == PacketType::SqlBatch || type == PacketType::Rpc || type == PacketType::TransactionManager) {
@@ -524,6 +541,10 @@ void Session::AbandonRequest(MessageWriter& writer, WaitResult reason) {
 // ---- replies --------------------------------------------------------------
 
 Session::Token Session::Next() {
+    // What was left of a reply went with the connection; it did not end.
+    if (broken_)
+        throw InvalidOperationException(QStringLiteral("The connection was closed after an earlier failure, so the "
+                                                       "rest of the reply is lost. Open a new connection."));
     try {
         for (;;) {
             if (ChunkEmpty() && inEom_) {
@@ -534,6 +555,7 @@ Session::Token Session::Next() {
                 }
                 if (attentionSent_) DrainAttention();
                 replyPending_ = false;
+                if (fatal_) Break();
                 return Token::End;
             }
             Token t;
@@ -555,6 +577,9 @@ Session::Token Session::Next() {
         throw;
     } catch (...) {
         Break();
+        // A server that closes the connection after a fatal error has said
+        // why; its message is the failure to report.
+        if (fatal_ && !errors_.empty()) throw SqlException(TakeErrors());
         throw;
     }
 }
@@ -627,6 +652,25 @@ bool Session::ReadOneToken(Token& out) {
         done_.Status = U16();
         done_.Command = U16();
         done_.RowCount = U64();
+        if (done_.Status & DoneStatus::ServerError) {
+            // The server failed without an ERROR token saying why; what the
+            // command returned can not be trusted, nor can the connection.
+            SqlError e;
+            e.Class = FatalClass;
+            e.Message = QStringLiteral("A severe error occurred on the server while it ran the command; its results, "
+                                       "if any, must be discarded. Open a new connection and try again.");
+            errors_.push_back(std::move(e));
+            fatal_ = true;
+            errorTokenSeen_ = true;
+        } else if ((done_.Status & DoneStatus::Error) && !(done_.Status & DoneStatus::Attention) && !errorTokenSeen_) {
+            // A statement failed without an ERROR token saying why; it still failed.
+            SqlError e;
+            e.Class = InfoClass + 1;
+            e.Message = QStringLiteral("The server reported that a statement failed but gave no reason. Check the "
+                                       "statement and the server's error log.");
+            errors_.push_back(std::move(e));
+            errorTokenSeen_ = true;
+        }
         out = Token::Done;
         return true;
     case 0xAA: ReadMessageToken(true); return false;
@@ -637,6 +681,10 @@ bool Session::ReadOneToken(Token& out) {
         for (;;) {
             const uint8_t id = U8();
             if (id == 0xFF) break;
+            // Only features the login asked for may be acknowledged.
+            if (id != FeatureFedAuth || !fedAuthRequested_)
+                ThrowProtocol(QStringLiteral("an acknowledgement of feature 0x%1, which was not asked for")
+                                  .arg(id, 2, 16, QLatin1Char('0')));
             Skip(U32());
         }
         return false;
@@ -781,7 +829,11 @@ void Session::ReadMessageToken(bool error) {
     e.Server = BVarChar();
     e.Procedure = BVarChar();
     e.LineNumber = I32();
-    if (error) {
+    if (error) errorTokenSeen_ = true;
+    // Severity 10 and below is information, whichever token carries it.
+    if (error && e.Class > InfoClass) {
+        // From severity 20 the server ends the connection after the message.
+        if (e.Class >= FatalClass) fatal_ = true;
         errors_.push_back(std::move(e));
     } else if (InfoMessage) {
         InfoMessage(e);
@@ -790,8 +842,17 @@ void Session::ReadMessageToken(bool error) {
 
 void Session::ReadLoginAck() {
     U16();
-    U8();   // interface
-    U32();  // TDS version
+    U8();  // interface
+    // Sent high byte first, unlike the version in LOGIN7.
+    const uint32_t version = uint32_t(U16BE()) << 16 | U16BE();
+    // 7.4 was asked for; SQL Server 2008 and 2008 R2 answer with 7.3, whose
+    // replies this client reads alike. Anything else is refused rather than
+    // misread.
+    if (version != TdsVersion74 && version != 0x730B0003 && version != 0x730A0003)
+        throw TdsException(QStringLiteral("The server answered in version %1 of the SQL Server protocol (TDS), which "
+                                          "this program does not speak; it needs TDS 7.3 or 7.4 (SQL Server 2008 or "
+                                          "later). Connect to a newer server.")
+                               .arg(version, 8, 16, QLatin1Char('0')));
     BVarChar();
     const int major = U8(), minor = U8(), buildHi = U8(), buildLo = U8();
     serverVersion_ = QStringLiteral("%1.%2.%3")

@@ -24,6 +24,10 @@ typedef struct bio_st BIO;
 
 namespace Vantrel::Platform::Tds {
 
+// Severities of server messages: up to InfoClass information, from
+// FatalClass errors after which the server closes the connection.
+constexpr int InfoClass = 10, FatalClass = 20;
+
 namespace DoneStatus {
 constexpr uint16_t More = 0x01, Error = 0x02, InTransaction = 0x04, Count = 0x10, Attention = 0x20,
                    ServerError = 0x100;
@@ -189,6 +193,8 @@ private:
     DoneToken done_;
     int32_t returnStatus_ = 0;
     std::vector<SqlError> errors_;
+    bool fatal_ = false;           // the reply holds an error that ends the connection
+    bool errorTokenSeen_ = false;  // the reply held an ERROR token (of any severity)
 
     TextCodecs codecs_;
     Tds::Collation collation_ = Tds::Collation::Default();
@@ -201,6 +207,9 @@ private:
     std::optional<std::pair<QString, uint16_t>> routing_;
     QString stsUrl_, spn_;
     bool fedAuthInfo_ = false;
+    bool fedAuthRequested_ = false;
+    bool preloginFedAuthRequired_ = false;
+    QByteArray preloginNonce_;
     QByteArray sspiToken_;
     bool sspiReceived_ = false;
 };

@@ -186,7 +186,10 @@ RowValue ReadVariant(ByteSource& in, TextCodecs& codecs) {
     };
     switch (t.Type) {
     case Int1: case Int2: case Int4: case Int8: expectProps(0); return ReadIntOfLength(in, dataLen);
-    case Bit: expectProps(0); return in.U8() != 0;
+    case Bit:
+        expectProps(0);
+        if (dataLen != 1) ThrowProtocol(QStringLiteral("a bit of %1 bytes").arg(dataLen));
+        return in.U8() != 0;
     case Flt4: case Flt8: expectProps(0); return ReadFloatOfLength(in, dataLen);
     case Money: case Money4: expectProps(0); return ReadMoneyOfLength(in, dataLen);
     case DateTime8: case DateTim4: expectProps(0); return ReadDateTimeOfLength(in, dataLen);
@@ -623,6 +626,11 @@ void SkipValue(ByteSource& in, const TypeInfo& t) {
 
 void WriteValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
     const bool isNull = IsNullish(v);
+    // SQL Server keeps no NaN or infinity: sent, they are refused or stored
+    // as something else, whatever the column's type.
+    if ((KindOf(v) == RowValueKind::Double && !std::isfinite(std::get<double>(v))) ||
+        (KindOf(v) == RowValueKind::Single && !std::isfinite(std::get<float>(v))))
+        ThrowValue(what, QStringLiteral("is not a finite number (NaN or infinity), which SQL Server can not store"));
     auto wrongKind = [&]() -> void {
         ThrowValue(what, QStringLiteral("is a %1, which a %2 column can not take").arg(KindText(v), TypeName(t)));
     };

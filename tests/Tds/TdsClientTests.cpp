@@ -4,9 +4,11 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
+#include "Platform/Tds/Wire.h"
 #include "tests/support/fixtures/TestCertificates.h"
 #include "tests/support/kdc/KdcHarness.h"
 #include "tests/support/tds-peer/TdsPeer.h"
+#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
 namespace Peer = Vantrel::Testing::TdsPeer;
 using Vantrel::Testing::CertificateFiles;
+using Vantrel::Testing::Tds::Secret;
+using Vantrel::Testing::Tds::VectorRows;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,27 +40,6 @@ Peer::Column Col(const char* name, Peer::SqlType type, int length = 0, bool null
     c.Nullable = nullable;
     return c;
 }
-
-std::shared_ptr<const SecureString> Secret(const QString& text) {
-    auto s = std::make_shared<SecureString>(text);
-    s->MakeReadOnly();
-    return s;
-}
-
-class VectorRows : public IDataReader {
-public:
-    VectorRows(QStringList names, std::vector<std::vector<RowValue>> rows) : names_(std::move(names)), rows_(std::move(rows)) {}
-    int FieldCount() const override { return int(names_.size()); }
-    QString GetName(int i) const override { return names_[i]; }
-    bool Read() override { return ++at_ < rows_.size(); }
-    RowValue GetValue(int i) const override { return rows_[at_][size_t(i)]; }
-    std::function<void(size_t)> OnRow;
-
-private:
-    QStringList names_;
-    std::vector<std::vector<RowValue>> rows_;
-    size_t at_ = size_t(-1);
-};
 
 class TdsClient : public ::testing::Test {
 protected:
@@ -709,8 +692,9 @@ TEST_F(TdsClient, AServerThatDropsTheConnectionGivesAClearFailure) {
     });
     auto c = Open(peer.Port());
     SqlCommand cmd(*c, QStringLiteral("SELECT"));
+    std::unique_ptr<SqlDataReader> r;
     try {
-        auto r = cmd.ExecuteReader({});
+        r = cmd.ExecuteReader({});
         while (r->Read({})) {
         }
         r->NextResult({});
@@ -719,6 +703,10 @@ TEST_F(TdsClient, AServerThatDropsTheConnectionGivesAClearFailure) {
         EXPECT_NE(std::string(e.what()).find("closed the connection"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(c->IsOpen());
+    // A reader of the lost reply does not pretend that its rows simply ended.
+    ASSERT_TRUE(r);
+    EXPECT_THROW(r->NextResult({}), InvalidOperationException);
+    EXPECT_NO_THROW(r->Close());
     SqlCommand again(*c, QStringLiteral("SELECT"));
     EXPECT_THROW(again.ExecuteNonQuery({}), InvalidOperationException);
 }
@@ -773,4 +761,378 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
     ::close(udp);
     ASSERT_EQ(peer.Logins().size(), 1u);
     EXPECT_EQ(peer.Logins()[0].ServerName, QStringLiteral("localhost\\INST"));
+}
+
+// ---- token streams a scripted server sends as raw bytes --------------------
+
+namespace {
+
+QByteArray Tokens(const ByteWriter& w) {
+    return QByteArray(reinterpret_cast<const char*>(w.Bytes().data()), qsizetype(w.Size()));
+}
+
+void WriteDoneToken(ByteWriter& w, uint8_t token, uint16_t status, uint16_t command = 0, uint64_t rows = 0) {
+    w.U8(token);
+    w.U16(status);
+    w.U16(command);
+    w.U64(rows);
+}
+
+void WriteLoginAck(ByteWriter& w, uint32_t tdsVersion) {
+    ByteWriter body;
+    body.U8(1);
+    body.U32BE(tdsVersion);  // sent high byte first
+    body.BVarChar(u"Microsoft SQL Server");
+    for (uint8_t b : {16, 0, 3, 0xE8}) body.U8(b);
+    w.U8(0xAD);
+    w.U16(uint16_t(body.Size()));
+    w.Raw(body.Bytes().data(), body.Size());
+}
+
+void WriteEnvChange(ByteWriter& w, uint8_t type, QStringView newValue, QStringView oldValue) {
+    ByteWriter body;
+    body.U8(type);
+    body.BVarChar(newValue);
+    body.BVarChar(oldValue);
+    w.U8(0xE3);
+    w.U16(uint16_t(body.Size()));
+    w.Raw(body.Bytes().data(), body.Size());
+}
+
+// How a call ended: the server's errors when it threw SqlException, the text
+// of any other failure.
+struct Outcome {
+    std::optional<SqlException> Sql;
+    QString Failure;
+    std::string Describe() const {
+        return Sql ? Sql->what() : Failure.isEmpty() ? std::string("no failure") : Failure.toStdString();
+    }
+};
+
+template <typename F>
+Outcome OutcomeOf(F&& run) {
+    Outcome o;
+    try {
+        run();
+    } catch (const SqlException& e) {
+        o.Sql = e;
+    } catch (const std::exception& e) {
+        o.Failure = QString::fromUtf8(e.what());
+    }
+    return o;
+}
+
+}  // namespace
+
+TEST_F(TdsClient, SeverityTwentyOrAboveEndsTheConnectionKeepingTheServersMessage) {
+    for (bool drop : {true, false}) {
+        SCOPED_TRACE(drop ? "the server drops the connection after the error" : "the server ends its reply");
+        auto& peer = StartPeer([drop](const Peer::Request&) {
+            Peer::Reply r;
+            r.Error(596, QStringLiteral("Cannot continue the execution because the session is in the kill state."), 21);
+            if (drop) r.Disconnect();
+            return r;
+        });
+        auto c = Open(peer.Port());
+        SqlCommand cmd(*c, QStringLiteral("SELECT 1"));
+        const Outcome o = OutcomeOf([&] { cmd.ExecuteNonQuery({}); });
+        ASSERT_TRUE(o.Sql) << o.Describe();
+        EXPECT_EQ(o.Sql->Number(), 596);
+        EXPECT_EQ(o.Sql->Class(), 21);
+        EXPECT_FALSE(c->IsOpen());
+        SqlCommand again(*c, QStringLiteral("SELECT 1"));
+        EXPECT_THROW(again.ExecuteNonQuery({}), InvalidOperationException);
+    }
+}
+
+TEST_F(TdsClient, AServerErrorStatusWithoutAnErrorTokenIsAFailure) {
+    // DONE with DONE_SRVERROR: the results must be discarded, even though no
+    // ERROR token says why.
+    ByteWriter w;
+    WriteDoneToken(w, 0xFD, 0x0100 | 0x0001 | 0x0010, 0xC3, 5);
+    auto& peer = StartPeer([raw = Tokens(w)](const Peer::Request&) { return Peer::Reply().Raw(raw); });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("UPDATE t SET a = 1"));
+    const Outcome o = OutcomeOf([&] { cmd.ExecuteNonQuery({}); });
+    ASSERT_TRUE(o.Sql) << o.Describe();
+    EXPECT_GE(o.Sql->Class(), 20);
+    EXPECT_FALSE(c->IsOpen());
+}
+
+TEST_F(TdsClient, AnErrorStatusWithoutAnErrorTokenIsAFailureThatKeepsTheConnection) {
+    ByteWriter w;
+    WriteDoneToken(w, 0xFD, 0x0002 | 0x0001, 0xC3, 0);
+    auto& peer = StartPeer([raw = Tokens(w)](const Peer::Request&) { return Peer::Reply().Count(2).Raw(raw); });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("UPDATE t SET a = 1; UPDATE u SET b = 2"));
+    const Outcome o = OutcomeOf([&] { cmd.ExecuteNonQuery({}); });
+    ASSERT_TRUE(o.Sql) << o.Describe();
+    EXPECT_TRUE(c->IsOpen());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, ErrorTokensOfSeverityTenOrLessAreInformation) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        return Peer::Reply().Error(50000, QStringLiteral("Only a warning."), 10).Count(1);
+    });
+    auto c = Open(peer.Port());
+    std::vector<SqlError> infos;
+    c->SetInfoMessageHandler([&](const SqlError& e) { infos.push_back(e); });
+    SqlCommand cmd(*c, QStringLiteral("RAISERROR('Only a warning.', 10, 1)"));
+    EXPECT_EQ(cmd.ExecuteNonQuery({}), 1);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].Number, 50000);
+    EXPECT_EQ(infos[0].Class, 10);
+    EXPECT_TRUE(c->IsOpen());
+}
+
+TEST_F(TdsClient, TokensAroundAResultSetArePassedOverOrApplied) {
+    // COLMETADATA, TABNAME, COLINFO, ORDER, ROW, DONE as a server sends them
+    // for a browse-mode query, with ENVCHANGEs of several kinds before.
+    ByteWriter w;
+    WriteEnvChange(w, 1, u"scratch", u"master");
+    WriteEnvChange(w, 4, u"8192", u"4096");
+    WriteEnvChange(w, 2, u"Deutsch", u"us_english");
+    {
+        ByteWriter unknown;  // a kind this client does not know
+        unknown.U8(0x7E);
+        unknown.U8(2);
+        unknown.U8(0xAA);
+        unknown.U8(0xBB);
+        unknown.U8(0);
+        w.U8(0xE3);
+        w.U16(uint16_t(unknown.Size()));
+        w.Raw(unknown.Bytes().data(), unknown.Size());
+    }
+    w.U8(0x81);
+    w.U16(2);
+    for (const char16_t* name : {u"id", u"name"}) {
+        w.U32(0);
+        w.U16(0x0001);
+        if (name[0] == u'i') {
+            w.U8(0x38);
+        } else {
+            w.U8(0xE7);
+            w.U16(20);
+            w.U32(0x00D00409);
+            w.U8(52);
+        }
+        w.BVarChar(QStringView(name));
+    }
+    w.U8(0xA4);  // TABNAME: one table of two parts
+    {
+        ByteWriter t;
+        t.U8(2);
+        t.UsVarChar(u"dbo");
+        t.UsVarChar(u"people");
+        w.U16(uint16_t(t.Size()));
+        w.Raw(t.Bytes().data(), t.Size());
+    }
+    w.U8(0xA5);  // COLINFO: column 1 of table 1, key; column 2 renamed
+    {
+        ByteWriter ci;
+        ci.U8(1); ci.U8(1); ci.U8(0x08);
+        ci.U8(2); ci.U8(1); ci.U8(0x20); ci.BVarChar(u"fullname");
+        w.U16(uint16_t(ci.Size()));
+        w.Raw(ci.Bytes().data(), ci.Size());
+    }
+    w.U8(0xA9);  // ORDER BY column 1
+    w.U16(2);
+    w.U16(1);
+    for (int32_t id : {7, 8}) {
+        w.U8(0xD1);
+        w.I32(id);
+        w.U16(2);
+        w.Utf16(id == 7 ? u"a" : u"b");
+    }
+    WriteDoneToken(w, 0xFD, 0x0011, 0xC1, 2);
+    auto& peer = StartPeer([raw = Tokens(w)](const Peer::Request&) { return Peer::Reply().Raw(raw); });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("SELECT id, name FROM dbo.people ORDER BY id FOR BROWSE"));
+    auto r = cmd.ExecuteReader({});
+    ASSERT_EQ(r->FieldCount(), 2);
+    std::vector<QString> names;
+    while (r->Read({})) names.push_back(QString::number(r->GetInt32(0)) + r->GetString(1));
+    r->Close();
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("7a"), QStringLiteral("8b")}));
+    EXPECT_EQ(c->Database(), QStringLiteral("scratch"));
+    EXPECT_EQ(c->PacketSize(), 8192);
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, LoginRepliesAreCheckedWithoutWaitingForMore) {
+    struct Case {
+        const char* Name;
+        QByteArray Reply;
+        bool Opens;
+        const char* MessagePart;
+    };
+    auto reply = [](auto&& write) {
+        ByteWriter w;
+        write(w);
+        WriteDoneToken(w, 0xFD, 0);
+        return Tokens(w);
+    };
+    const Case cases[] = {
+        {"TDS 7.4 acknowledged", reply([](ByteWriter& w) { WriteLoginAck(w, 0x74000004); }), true, ""},
+        {"TDS 7.3 acknowledged", reply([](ByteWriter& w) { WriteLoginAck(w, 0x730B0003); }), true, ""},
+        {"TDS 7.1 acknowledged", reply([](ByteWriter& w) { WriteLoginAck(w, 0x71000001); }), false, "TDS"},
+        {"unknown TDS version", reply([](ByteWriter& w) { WriteLoginAck(w, 0x09000000); }), false, "TDS"},
+        {"SSPI token to a SQL login, no acknowledgement", reply([](ByteWriter& w) {
+             w.U8(0xED);
+             w.U16(4);
+             w.U32(0x01020304);
+         }),
+         false, ""},
+        {"no acknowledgement at all", reply([](ByteWriter&) {}), false, ""},
+        {"acknowledgement of a feature not asked for", reply([](ByteWriter& w) {
+             WriteLoginAck(w, 0x74000004);
+             w.U8(0xAE);
+             w.U8(0x0A);
+             w.U32(1);
+             w.U8(1);
+             w.U8(0xFF);
+         }),
+         false, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto options = PeerOptions(*ca_);
+        options.LoginReplyTokens = k.Reply;
+        auto& peer = StartPeer({}, options);
+        auto c = Connection(peer.Port());
+        if (k.Opens) {
+            EXPECT_NO_THROW(c->Open({}));
+            EXPECT_TRUE(c->IsOpen());
+            continue;
+        }
+        try {
+            c->Open({});
+            ADD_FAILURE() << "opened";
+        } catch (const SqlTimeoutException& e) {
+            ADD_FAILURE() << "waited for a reply that never comes: " << e.what();
+        } catch (const TdsException& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(k.MessagePart)), -1) << e.what();
+        }
+        EXPECT_FALSE(c->IsOpen());
+    }
+}
+
+TEST_F(TdsClient, FederatedAuthenticationEchoesThePreloginRequirement) {
+    for (bool required : {true, false}) {
+        SCOPED_TRACE(required);
+        auto options = PeerOptions(*ca_);
+        options.FedAuth = Peer::FedAuthOptions{QStringLiteral("token-123")};
+        options.FedAuth->RequiredInPrelogin = required;
+        auto& peer = StartPeer({}, options);
+        SqlConnection c(Settings(peer.Port()));
+        c.SetCertificateAuthorityFile(ca_->CaFile);
+        c.SetAccessTokenCallback([](const QString&, const QString&, std::stop_token) {
+            return AccessToken{QStringLiteral("token-123"), QDateTime::currentDateTimeUtc().addSecs(3600)};
+        });
+        c.Open({});
+        auto logins = peer.Logins();
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_EQ(logins[0].FedAuthEcho, required);
+    }
+}
+
+TEST_F(TdsClient, DoubleByteTextSplitAcrossPacketsAndChunksIsReadWhole) {
+    // One ASCII character first, so that double-byte characters straddle the
+    // 512-byte packets and the 8000-byte chunks of the (max) value.
+    const QString shortText = QLatin1Char('A') + QString(3999, QChar(0x65E5));
+    const QString longText = QLatin1Char('A') + QString(6000, QChar(0x672C)) + QStringLiteral("\uff71z");
+    auto fixed = Col("v", Peer::SqlType::VarChar, 8000);
+    auto max = Col("m", Peer::SqlType::VarChar, Peer::Column::Max);
+    fixed.CodePage = max.CodePage = 932;
+    auto options = PeerOptions(*ca_);
+    options.PacketSize = 512;
+    auto& peer = StartPeer(
+        [&](const Peer::Request&) {
+            Peer::ResultSet rs;
+            rs.Columns = {Col("n", Peer::SqlType::Int), fixed, max};
+            rs.Rows = {{int32_t(1), shortText, longText}, {int32_t(2), longText.left(100), DbNull{}}};
+            return Peer::Reply().Rows(rs);
+        },
+        options);
+    auto c = Open(peer.Port());
+    EXPECT_EQ(c->PacketSize(), 512);
+    SqlCommand cmd(*c, QStringLiteral("SELECT n, v, m"));
+    auto r = cmd.ExecuteReader({});
+    ASSERT_TRUE(r->Read({}));
+    EXPECT_EQ(r->GetString(1), shortText);
+    EXPECT_EQ(r->GetString(2), longText);
+    ASSERT_TRUE(r->Read({}));
+    EXPECT_EQ(r->GetString(1), longText.left(100));
+    EXPECT_TRUE(r->IsDBNull(2));
+    EXPECT_FALSE(r->Read({}));
+}
+
+TEST_F(TdsClient, ReturnValuesAndStatusOfAProcedureArePassedOver) {
+    auto& peer = StartPeer([](const Peer::Request&) {
+        Peer::ResultSet rs;
+        rs.Columns = {Col("a", Peer::SqlType::Int)};
+        rs.Rows = {{int32_t(1)}, {int32_t(2)}};
+        auto amount = Col("", Peer::SqlType::Decimal);
+        amount.Precision = 38;
+        amount.Scale = 4;
+        return Peer::Reply()
+            .Rows(rs)
+            .Count(3)
+            .ReturnStatus(-6)
+            .OutputParameter(QStringLiteral("@text"), Col("", Peer::SqlType::NVarChar, Peer::Column::Max), QString(9000, QLatin1Char('t')))
+            .OutputParameter(QStringLiteral("@amount"), amount, Decimal::Parse(u"-1.2345"))
+            .OutputParameter(QStringLiteral("@none"), Col("", Peer::SqlType::DateTime2), DbNull{});
+    });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("EXEC p @x"));
+    cmd.AddWithValue(QStringLiteral("x"), int32_t(1));
+    auto r = cmd.ExecuteReader({});
+    int rows = 0;
+    while (r->Read({})) ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(r->NextResult({}));
+    r->Close();
+    EXPECT_EQ(r->RecordsAffected(), 3);
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, AnIpAddressIsCheckedAgainstTheCertificatesAddresses) {
+    auto& peer = StartPeer();
+    SqlConnection c(QStringLiteral("Data Source=127.0.0.1,%1;Connect Timeout=20").arg(peer.Port()));
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCertificateAuthorityFile(ca_->CaFile);
+    EXPECT_NO_THROW(c.Open({}));
+}
+
+TEST_F(TdsClient, AServerWithoutEncryptionNeverSeesTheLogin) {
+    Peer::Options options;
+    options.Logins = {{QStringLiteral("sa"), Password}};  // no certificate: the peer offers no TLS
+    auto& peer = StartPeer({}, options);
+    auto c = Connection(peer.Port());
+    EXPECT_THROW(c->Open({}), TlsException);
+    EXPECT_FALSE(c->IsOpen());
+    EXPECT_TRUE(peer.Logins().empty());
+}
+
+TEST_F(TdsClient, APacketSizeChangeAppliesToTheNextRequests) {
+    ByteWriter w;
+    WriteEnvChange(w, 4, u"512", u"4096");
+    auto& peer = StartPeer([raw = Tokens(w)](const Peer::Request& r) {
+        return r.Sql == QLatin1String("shrink") ? Peer::Reply().Raw(raw) : Peer::Reply();
+    });
+    auto c = Open(peer.Port());
+    const uint32_t granted = uint32_t(c->PacketSize());
+    ASSERT_GT(granted, 512u);
+    const QString large = QStringLiteral("SELECT '%1'").arg(QString(3000, QLatin1Char('x')));
+    SqlCommand(*c, large).ExecuteNonQuery({});
+    SqlCommand(*c, QStringLiteral("shrink")).ExecuteNonQuery({});
+    EXPECT_EQ(c->PacketSize(), 512);
+    SqlCommand(*c, large).ExecuteNonQuery({});
+    auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_GT(requests[0].LargestPacket, 512u);
+    EXPECT_LE(requests[0].LargestPacket, granted);
+    EXPECT_EQ(requests[2].LargestPacket, 512u);
+    EXPECT_EQ(requests[2].Sql, large);
 }

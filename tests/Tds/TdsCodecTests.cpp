@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
@@ -109,6 +110,24 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"sql_variant int", "62 1f1f0000", "06000000 38 00 07000000", RowValue(int32_t(7))},
         {"sql_variant nvarchar", "62 1f1f0000", "0b000000 e7 07 0904d00034 1000 7800", RowValue(QStringLiteral("x"))},
         {"sql_variant null", "62 1f1f0000", "00000000", RowValue(DbNull{})},
+        // sql_variant property bytes: precision and scale; scale; maximum length; collation and maximum length
+        {"sql_variant decimal(5,2)", "62 1f1f0000", "09000000 6a 02 05 02 00 7b000000", RowValue(Decimal::FromParts(true, 123, 0, 0, 2))},
+        {"sql_variant datetime2(3)", "62 1f1f0000", "0a000000 2a 01 03 01000000 010000", RowValue(Dt(1, 1, 2, 0, 0, 0, 10000))},
+        {"sql_variant time(0)", "62 1f1f0000", "06000000 29 01 00 7f5101", RowValue(TimeSpan(86399 * TimeSpan::TicksPerSecond))},
+        {"sql_variant datetimeoffset(0)", "62 1f1f0000", "0b000000 2b 01 00 000000 010000 3c00",
+         RowValue(DateTimeOffset::FromUtc(Dt(1, 1, 2), TimeSpan(TimeSpan::TicksPerHour)))},
+        {"sql_variant varbinary", "62 1f1f0000", "06000000 a5 02 0800 abcd", RowValue(QByteArray("\xab\xcd", 2))},
+        {"sql_variant varchar cp932", "62 1f1f0000", "0b000000 a7 07 11040000 00 0800 82a0", RowValue(QStringLiteral("\u3042"))},
+        {"sql_variant money negative", "62 1f1f0000", "0a000000 3c 00 ffffffff c7cfffff", RowValue(Decimal::FromParts(true, 12345, 0, 0, 4))},
+        {"sql_variant smalldatetime", "62 1f1f0000", "06000000 3a 00 0100 3c00", RowValue(Dt(1900, 1, 2, 1, 0, 0))},
+        {"sql_variant bit", "62 1f1f0000", "03000000 32 00 01", RowValue(true)},
+        {"sql_variant date", "62 1f1f0000", "05000000 28 00 000000", RowValue(Dt(1, 1, 1))},
+        // datetime before 1900 (negative days), and the last tick of a day (.997)
+        {"datetime 1753-01-01", "3d", "462effff 00000000", RowValue(Dt(1753, 1, 1))},
+        {"datetime 23:59:59.997", "3d", "00000000 ff818b01", RowValue(Dt(1900, 1, 1, 23, 59, 59, 9970000))},
+        // lengths by scale: time(4) 4 bytes, datetime2(5) 5 + 3 bytes
+        {"time(4)", "2904", "04 01000000", RowValue(TimeSpan(1000))},
+        {"datetime2(5)", "2a05", "08 0100000000 010000", RowValue(Dt(1, 1, 2, 0, 0, 0, 100))},
         {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000", RowValue(QByteArray("\xab\xcd", 2))},
     };
     for (const auto& c : cases) {
@@ -150,12 +169,23 @@ TEST(TdsDecode, ScaleAboveTwentyEightKeepsValuesWithTrailingZeros) {
     EXPECT_EQ(std::get<Decimal>(v), Decimal::Parse(u"1.5"));
 }
 
-TEST(TdsDecode, TruncatedValueIsAProtocolError) {
-    auto bytes = Hex("38 0102");
-    MemorySource in(bytes);
-    TextCodecs codecs;
-    TypeInfo t = ReadTypeInfo(in);
-    EXPECT_THROW(ReadValue(in, t, codecs), TdsException);
+TEST(TdsDecode, TruncatedOrMisshapenValuesAreProtocolErrors) {
+    const char* cases[][2] = {
+        {"38", "0102"},                            // int cut short
+        {"62 1f1f0000", "04000000 32 00 0100"},    // sql_variant bit of two bytes
+        {"62 1f1f0000", "08000000 2a 01 07 010000"},  // sql_variant datetime2(7) too short for its scale
+        {"2a07", "07 0000000000 0000"},            // datetime2(7) of 7 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
+        std::vector<uint8_t> bytes = Hex(c[0]);
+        auto v = Hex(c[1]);
+        bytes.insert(bytes.end(), v.begin(), v.end());
+        MemorySource in(bytes);
+        TextCodecs codecs;
+        TypeInfo t = ReadTypeInfo(in);
+        EXPECT_THROW(ReadValue(in, t, codecs), TdsException);
+    }
 }
 
 struct RoundTripCase {
@@ -177,6 +207,7 @@ TypeInfo T(uint8_t type, uint32_t maxLength = 0, uint8_t precision = 0, uint8_t 
 
 TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
     const Collation japanese{0x00000411, 0};
+    const Collation vietnamese{0x0000042A, 0};
     const RoundTripCase cases[] = {
         {"tinyint", T(TdsType::IntN, 1), uint8_t(200), {}},
         {"smallint from int32", T(TdsType::IntN, 2), int32_t(-300), int16_t(-300)},
@@ -206,6 +237,9 @@ TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
         {"varchar cp1252", T(TdsType::BigVarChar, 10), QStringLiteral("\u20ac\u00ff"), {}},
         {"varchar unmappable", T(TdsType::BigVarChar, 10), QStringLiteral("a\u3042b"), QStringLiteral("a?b")},
         {"varchar cp932", T(TdsType::BigVarChar, 10, 0, 0, japanese), QStringLiteral("\u3042\u30a2A"), {}},
+        // cp1258 keeps a letter back in case a combining mark follows: the last one must not be lost
+        {"varchar cp1258 ending in a letter", T(TdsType::BigVarChar, 40, 0, 0, vietnamese), QStringLiteral("Vi\u1ec7t Nam \u00e0"), {}},
+        {"varchar cp1258 with a mark on the last letter", T(TdsType::BigVarChar, 40, 0, 0, vietnamese), QStringLiteral("ph\u1edf"), {}},
         {"varbinary(max)", T(TdsType::BigVarBinary, 0xFFFF), QByteArray(9000, '\x5a'), {}},
         {"binary pads", T(TdsType::BigBinary, 4), QByteArray("\x01", 1), QByteArray("\x01\x00\x00\x00", 4)},
         {"null int", T(TdsType::IntN, 4), DbNull{}, {}},
@@ -247,6 +281,14 @@ TEST(TdsEncode, ValuesThatDoNotFitAreRefusedNamingTheColumn) {
         {"varchar too long", T(TdsType::BigVarChar, 2), QStringLiteral("abc")},
         {"varbinary from text", T(TdsType::BigVarBinary, 10), QStringLiteral("abc")},
         {"int from fractional decimal", T(TdsType::IntN, 4), Decimal::Parse(u"1.5")},
+        // SQL Server stores no NaN or infinity; a value it can not hold must not be sent.
+        {"float NaN", T(TdsType::FltN, 8), std::numeric_limits<double>::quiet_NaN()},
+        {"float infinity", T(TdsType::FltN, 8), -std::numeric_limits<double>::infinity()},
+        {"real NaN", T(TdsType::FltN, 4), std::numeric_limits<float>::quiet_NaN()},
+        {"real infinity", T(TdsType::FltN, 4), std::numeric_limits<float>::infinity()},
+        {"real from a double beyond its range", T(TdsType::FltN, 4), 1e300},
+        {"decimal from NaN", T(TdsType::DecimalN, 17, 38, 2), std::numeric_limits<double>::quiet_NaN()},
+        {"sql_variant NaN", T(TdsType::SsVariant, 8016), std::numeric_limits<double>::quiet_NaN()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -279,8 +321,21 @@ TEST(TdsCollation, CodePagesFollowSortIdLocaleAndUtf8Flag) {
         {{0x04D00409, 0}, 65001},   // Latin1_General_100_CI_AS_SC_UTF8
         {{0x00D00409, 30}, 437},    // SQL_Latin1_General_CP437_BIN
         {{0x00D00409, 82}, 1250},
+        {{0x00D00442, 0}, 1250},    // Turkmen_100_CI_AS
+        {{0x00D0042C, 0}, 1254},    // Azeri_Latin_100_CI_AS
+        {{0x00D0082C, 0}, 1251},    // Azeri_Cyrillic_100_CI_AS
+        {{0x00D00425, 0}, 1257},    // Estonian_CI_AS
     };
     for (const auto& c : cases) EXPECT_EQ(c.C.CodePage(), c.CodePage) << std::hex << c.C.Info << " " << int(c.C.SortId);
+}
+
+TEST(TdsCollation, Cp1258KeepsItsLastCharacterAndAnyAfterABadByte) {
+    TextCodec codec(1258);
+    // "a", "e" + combining acute (0xEC), then "o" last
+    EXPECT_EQ(codec.Decode(QByteArray("a e\xec o")), QStringLiteral("a \u00e9 o"));
+    EXPECT_EQ(codec.Decode(QByteArray("\xe0")), QStringLiteral("\u00e0"));
+    // 0x81 is not a cp1258 character: the letter held back before it stays
+    EXPECT_EQ(codec.Decode(QByteArray("x\xe0\x81y")), QStringLiteral("x\u00e0?y"));
 }
 
 TEST(TdsCollation, Cp1252KeepsEveryByte) {
@@ -368,6 +423,32 @@ TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
     EXPECT_EQ(reply.Encryption, Encryption::Required);
     EXPECT_EQ(reply.Version, 0x10000000u);
     EXPECT_THROW(ParsePrelogin(Hex("00 0050 0006 ff")), TdsException);
+}
+
+TEST(TdsLogin, AServerNonceIsEchoedAfterTheFederatedToken) {
+    // PRELOGIN reply: ENCRYPTION ON, FEDAUTHREQUIRED 1, NONCEOPT of 32 bytes.
+    std::vector<uint8_t> reply = Hex("01 0010 0001 06 0011 0001 07 0012 0020 ff 01 01");
+    for (int i = 0; i < 32; ++i) reply.push_back(uint8_t(0xA0 + i));
+    const PreloginReply parsed = ParsePrelogin(reply);
+    ASSERT_EQ(parsed.Nonce.size(), 32);
+    EXPECT_EQ(uint8_t(parsed.Nonce[31]), 0xA0 + 31);
+
+    const auto withNonce = BuildFedAuthToken(u"ab", parsed.Nonce);
+    // DataLen, token length, token, nonce
+    ASSERT_EQ(withNonce.size(), 4u + 4u + 4u + 32u);
+    uint32_t dataLen, tokenLen;
+    std::memcpy(&dataLen, withNonce.data(), 4);
+    std::memcpy(&tokenLen, withNonce.data() + 4, 4);
+    EXPECT_EQ(dataLen, 4u + 4u + 32u);
+    EXPECT_EQ(tokenLen, 4u);
+    EXPECT_EQ(withNonce[12], 0xA0);
+    EXPECT_EQ(withNonce.back(), 0xA0 + 31);
+
+    const auto withoutNonce = BuildFedAuthToken(u"ab", {});
+    EXPECT_EQ(withoutNonce.size(), 12u);
+    EXPECT_TRUE(ParsePrelogin(Hex("01 0006 0001 ff 01")).Nonce.isEmpty());
+    // A nonce of another length is a damaged reply.
+    EXPECT_THROW(ParsePrelogin(Hex("07 0006 0002 ff abcd")), TdsException);
 }
 
 TEST(TdsLogin, DataSourcesAreParsed) {

@@ -5,6 +5,7 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
+#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
+using Vantrel::Testing::Tds::Secret;
+using Vantrel::Testing::Tds::VectorRows;
 
 namespace {
 
@@ -26,26 +29,10 @@ std::unique_ptr<SqlConnection> OpenRealServer() {
     b.TrustServerCertificate = parts.size() > 3 && parts[3].trimmed().compare(QLatin1String("trust"), Qt::CaseInsensitive) == 0;
     b.ConnectTimeout = 30;
     auto c = std::make_unique<SqlConnection>(b);
-    auto password = std::make_shared<SecureString>(parts[2]);
-    password->MakeReadOnly();
-    c->SetCredential(SqlCredential(parts[1], password));
+    c->SetCredential(SqlCredential(parts[1], Secret(parts[2])));
     c->Open({});
     return c;
 }
-
-class VectorRows : public IDataReader {
-public:
-    VectorRows(QStringList names, std::vector<std::vector<RowValue>> rows) : names_(std::move(names)), rows_(std::move(rows)) {}
-    int FieldCount() const override { return int(names_.size()); }
-    QString GetName(int i) const override { return names_[i]; }
-    bool Read() override { return ++at_ < rows_.size(); }
-    RowValue GetValue(int i) const override { return rows_[at_][size_t(i)]; }
-
-private:
-    QStringList names_;
-    std::vector<std::vector<RowValue>> rows_;
-    size_t at_ = size_t(-1);
-};
 
 }  // namespace
 

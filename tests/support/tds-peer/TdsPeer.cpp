@@ -372,6 +372,7 @@ private:
         uint8_t type = 0;
         uint8_t status = 0;
         QByteArray payload;
+        uint32_t largest = 0;  // length of the largest packet, header included
     };
 
     MessageIn ReadMessage() {
@@ -392,6 +393,7 @@ private:
                 std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_, type,
                              status, len, tlsOn_ ? " (TLS)" : "");
             if (len < 8) throw ProtocolError("A packet is shorter than its header.");
+            m.largest = std::max<uint32_t>(m.largest, len);
             QByteArray body(len - 8, '\0');
             if (len > 8) ReadExact(body.data(), len - 8);
             if (first) {
@@ -839,6 +841,7 @@ private:
     void Serve() {
         for (;;) {
             MessageIn m = ReadMessage();
+            largestPacket_ = m.largest;
             switch (m.type) {
             case PBatch: Batch(m.payload); break;
             case PRpc: Rpc(m.payload); break;
@@ -889,6 +892,7 @@ private:
         Request req;
         req.Kind = RequestKind::Batch;
         req.Connection = id_;
+        req.LargestPacket = largestPacket_;
         req.TransactionDescriptor = ReadAllHeaders(r);
         req.Sql = FromUtf16(r.Bytes(r.Remaining()));
         Output out(*this);
@@ -903,6 +907,7 @@ private:
             Request req;
             req.Kind = RequestKind::Rpc;
             req.Connection = id_;
+            req.LargestPacket = largestPacket_;
             req.TransactionDescriptor = descriptor;
             uint16_t nameLen = r.U16();
             req.Procedure = nameLen == 0xFFFF ? WellKnownProcedure(r.U16()) : r.Utf16(nameLen);
@@ -937,6 +942,7 @@ private:
         Request req;
         req.Kind = RequestKind::BulkLoad;
         req.Connection = id_;
+        req.LargestPacket = largestPacket_;
         while (!r.AtEnd()) {
             uint8_t token = r.U8();
             if (token == TkColMetadata) {
@@ -977,6 +983,7 @@ private:
         Request req;
         req.Kind = RequestKind::Transaction;
         req.Connection = id_;
+        req.LargestPacket = largestPacket_;
         req.TransactionDescriptor = ReadAllHeaders(r);
         uint16_t type = r.U16();
         bool beginAfter = false;
@@ -1153,6 +1160,7 @@ private:
     uint8_t packetId_ = 1;
     uint64_t descriptor_ = 0;
     int ordinal_ = 0;
+    uint32_t largestPacket_ = 0;  // of the request being served
     gss_ctx_id_t gssCtx_ = GSS_C_NO_CONTEXT;
     QString gssError_;
     LoginRecord record_;

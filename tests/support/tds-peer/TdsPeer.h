@@ -231,6 +231,7 @@ struct Request {
     uint64_t TransactionDescriptor = 0;
     TransactionRequest Transaction = TransactionRequest::None;  // Transaction requests
     QString TransactionName;                                    // Begin/Commit/Rollback/Save name
+    uint32_t LargestPacket = 0;  // length of the request's largest packet, header included
 };
 
 using Handler = std::function<Reply(const Request&)>;

@@ -1,0 +1,39 @@
+#pragma once
+// Set-up shared by the client suites: rows for bulk copy held in memory and
+// read-only secrets.
+
+#include "Platform/Tds/SecureString.h"
+#include "Platform/Tds/SqlBulkCopy.h"
+#include "Platform/Types/RowValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace Vantrel::Testing::Tds {
+
+// Rows handed to SqlBulkCopy from a table held in memory.
+class VectorRows : public Platform::Tds::IDataReader {
+public:
+    VectorRows(QStringList names, std::vector<std::vector<Platform::RowValue>> rows)
+        : names_(std::move(names)), rows_(std::move(rows)) {}
+    int FieldCount() const override { return int(names_.size()); }
+    QString GetName(int i) const override { return names_[i]; }
+    bool Read() override { return ++at_ < rows_.size(); }
+    Platform::RowValue GetValue(int i) const override { return rows_[at_][size_t(i)]; }
+
+private:
+    QStringList names_;
+    std::vector<std::vector<Platform::RowValue>> rows_;
+    size_t at_ = size_t(-1);
+};
+
+inline std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text) {
+    auto s = std::make_shared<Platform::Tds::SecureString>(text);
+    s->MakeReadOnly();
+    return s;
+}
+
+}  // namespace Vantrel::Testing::Tds
