@@ -887,12 +887,18 @@ private:
         }
     }
 
-    void Batch(const QByteArray& p) {
-        Reader r(p);
+    // A request of this connection as the log records it.
+    Request NewRequest(RequestKind kind) const {
         Request req;
-        req.Kind = RequestKind::Batch;
+        req.Kind = kind;
         req.Connection = id_;
         req.LargestPacket = largestPacket_;
+        return req;
+    }
+
+    void Batch(const QByteArray& p) {
+        Reader r(p);
+        Request req = NewRequest(RequestKind::Batch);
         req.TransactionDescriptor = ReadAllHeaders(r);
         req.Sql = FromUtf16(r.Bytes(r.Remaining()));
         Output out(*this);
@@ -904,10 +910,7 @@ private:
         uint64_t descriptor = ReadAllHeaders(r);
         Output out(*this);
         while (!r.AtEnd()) {
-            Request req;
-            req.Kind = RequestKind::Rpc;
-            req.Connection = id_;
-            req.LargestPacket = largestPacket_;
+            Request req = NewRequest(RequestKind::Rpc);
             req.TransactionDescriptor = descriptor;
             uint16_t nameLen = r.U16();
             req.Procedure = nameLen == 0xFFFF ? WellKnownProcedure(r.U16()) : r.Utf16(nameLen);
@@ -939,10 +942,7 @@ private:
 
     void Bulk(const QByteArray& p) {
         Reader r(p);
-        Request req;
-        req.Kind = RequestKind::BulkLoad;
-        req.Connection = id_;
-        req.LargestPacket = largestPacket_;
+        Request req = NewRequest(RequestKind::BulkLoad);
         while (!r.AtEnd()) {
             uint8_t token = r.U8();
             if (token == TkColMetadata) {
@@ -980,10 +980,7 @@ private:
 
     void Transaction(const QByteArray& p) {
         Reader r(p);
-        Request req;
-        req.Kind = RequestKind::Transaction;
-        req.Connection = id_;
-        req.LargestPacket = largestPacket_;
+        Request req = NewRequest(RequestKind::Transaction);
         req.TransactionDescriptor = ReadAllHeaders(r);
         uint16_t type = r.U16();
         bool beginAfter = false;
