@@ -1,15 +1,10 @@
 #pragma once
 
-#include <stdexcept>
+#include "Platform/Types/VantrelException.h"
 
 namespace Vantrel::Core {
 
-// Raised by a blocking operation that stopped because its stop token asked
-// it to, or because its own time-out ran out (see derived types).
-class OperationCanceledException : public std::runtime_error {
-public:
-    OperationCanceledException() : std::runtime_error("The operation was cancelled.") {}
-    explicit OperationCanceledException(const std::string& message) : std::runtime_error(message) {}
-};
+// The project's one cancellation failure, under the name Core's callers use.
+using Vantrel::OperationCanceledException;
 
 }  // namespace Vantrel::Core

@@ -2,21 +2,15 @@
 // The column-type and fake-value library's one failure: a message for the
 // user, written as a complete English sentence.
 
-#include <QString>
+#include "Platform/Types/VantrelException.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace Vantrel::Fernlot {
 
-class FernlotException : public std::runtime_error {
+class FernlotException : public VantrelException {
 public:
-    explicit FernlotException(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-
-    const QString& Message() const { return message_; }
-
-private:
-    QString message_;
+    explicit FernlotException(const QString& message) : VantrelException(message) {}
 };
 
 }  // namespace Vantrel::Fernlot

@@ -15,7 +15,8 @@ uint32_t Add(uint32_t hash, int32_t value) {
 int32_t Mix(int32_t seed, QStringView text) {
     uint32_t h = Add(OffsetBasis, seed);
     const QString lower = Platform::InvariantText::ToLower(text);
-    for (QChar unit : lower) h = (h ^ unit.unicode()) * Prime;
+    for (QChar unit : lower)
+        h = (h ^ unit.unicode()) * Prime;
     return static_cast<int32_t>(h & 0x7FFFFFFFu);
 }
 

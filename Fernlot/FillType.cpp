@@ -159,8 +159,7 @@ FillType FillType::Parse(QStringView text) {
         break;
     case FillFamily::Text:
     case FillFamily::Binary: {
-        const bool isMax = !arguments.isEmpty()
-                           && Platform::InvariantText::EqualsIgnoreCase(arguments[0], u"max");
+        const bool isMax = !arguments.isEmpty() && Platform::InvariantText::EqualsIgnoreCase(arguments[0], u"max");
         if (name != u"text" && name != u"ntext" && name != u"image" && !isMax)
             type.Length = Argument(arguments, 0, 1);
         break;
@@ -173,18 +172,14 @@ FillType FillType::Parse(QStringView text) {
     return type;
 }
 
-bool FillType::IsUnicode() const {
-    return Name == u"nchar" || Name == u"nvarchar" || Name == u"ntext";
-}
+bool FillType::IsUnicode() const { return Name == u"nchar" || Name == u"nvarchar" || Name == u"ntext"; }
 
 bool FillType::IsNumber() const {
-    return Family == FillFamily::Integer || Family == FillFamily::Decimal
-           || Family == FillFamily::Float;
+    return Family == FillFamily::Integer || Family == FillFamily::Decimal || Family == FillFamily::Float;
 }
 
 bool FillType::IsDate() const {
-    return Family == FillFamily::Date || Family == FillFamily::DateTime
-           || Family == FillFamily::DateTimeOffset;
+    return Family == FillFamily::Date || Family == FillFamily::DateTime || Family == FillFamily::DateTimeOffset;
 }
 
 bool FillType::IsText() const {
@@ -242,20 +237,10 @@ DateTime FillType::MaxDate() const {
 }
 
 QString FillType::ToString() const {
-    return Platform::RecordText(u"FillType")
-        (u"Name", Name)
-        (u"Family", Family)
-        (u"Length", Length)
-        (u"Precision", Precision)
-        (u"Scale", Scale)
-        (u"IsUnicode", IsUnicode())
-        (u"IsNumber", IsNumber())
-        (u"IsDate", IsDate())
-        (u"IsText", IsText())
-        (u"MinValue", MinValue())
-        (u"MaxValue", MaxValue())
-        (u"MinDate", MinDate())
-        (u"MaxDate", MaxDate())
+    return Platform::RecordText(u"FillType")(u"Name", Name)(u"Family", Family)(u"Length", Length)(
+               u"Precision", Precision)(u"Scale", Scale)(u"IsUnicode", IsUnicode())(u"IsNumber", IsNumber())(
+               u"IsDate", IsDate())(u"IsText", IsText())(u"MinValue", MinValue())(u"MaxValue", MaxValue())(
+               u"MinDate", MinDate())(u"MaxDate", MaxDate())
         .Finish();
 }
 

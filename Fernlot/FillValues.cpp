@@ -41,8 +41,10 @@ QString HexUpper(const QByteArray& bytes) {
 // lies in -5 < e < max(digit count, roundTripDigits), otherwise d.dddE+xx.
 template <typename F>
 QString FloatingText(F value, int roundTripDigits) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     // buffer: [-]d[.ddd]e(+|-)xx
@@ -55,17 +57,21 @@ QString FloatingText(F value, int roundTripDigits) {
     }
     QByteArray digits;
     while (p < end && *p != 'e') {
-        if (*p != '.') digits += *p;
+        if (*p != '.')
+            digits += *p;
         ++p;
     }
     int exponent = 0;
-    if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
-    while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
+    if (p < end)
+        std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
     const int fixedLimit = digits.size() > roundTripDigits ? int(digits.size()) : roundTripDigits;
     if (exponent > -5 && exponent < fixedLimit) {
         if (exponent >= 0) {
             QByteArray whole = digits.left(exponent + 1);
-            while (whole.size() < exponent + 1) whole += '0';
+            while (whole.size() < exponent + 1)
+                whole += '0';
             out += QLatin1String(whole);
             if (digits.size() > exponent + 1) {
                 out += u'.';
@@ -85,7 +91,8 @@ QString FloatingText(F value, int roundTripDigits) {
     }
     out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
     int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) out += u'0';
+    if (magnitude < 10)
+        out += u'0';
     out += QString::number(magnitude);
     return out;
 }
@@ -115,7 +122,8 @@ bool IsWhite(QChar c) { return c.isSpace(); }
 
 void TrimEnd(QString& text) {
     qsizetype n = text.size();
-    while (n > 0 && IsWhite(text[n - 1])) --n;
+    while (n > 0 && IsWhite(text[n - 1]))
+        --n;
     text.truncate(n);
 }
 
@@ -137,47 +145,61 @@ Decimal ReadDecimal(const RowValue& value) {
 }
 
 bool ReadFlag(const RowValue& value) {
-    if (const bool* flag = std::get_if<bool>(&value)) return *flag;
+    if (const bool* flag = std::get_if<bool>(&value))
+        return *flag;
     if (const QString* text = std::get_if<QString>(&value)) {
         const QString word = Platform::InvariantText::ToLower(text->trimmed());
-        if (word == u"1" || word == u"y" || word == u"yes" || word == u"true") return true;
-        if (word == u"0" || word == u"n" || word == u"no" || word == u"false") return false;
+        if (word == u"1" || word == u"y" || word == u"yes" || word == u"true")
+            return true;
+        if (word == u"0" || word == u"n" || word == u"no" || word == u"false")
+            return false;
         throw FormatException("The text is not a yes or no value.");
     }
     return !ReadDecimal(value).IsZero();
 }
 
 DateTime ReadDateTime(const RowValue& value) {
-    if (const DateTime* d = std::get_if<DateTime>(&value)) return *d;
-    if (const DateTimeOffset* o = std::get_if<DateTimeOffset>(&value)) return o->Clock();
+    if (const DateTime* d = std::get_if<DateTime>(&value))
+        return *d;
+    if (const DateTimeOffset* o = std::get_if<DateTimeOffset>(&value))
+        return o->Clock();
     return DateTime::Parse(Text(value));
 }
 
 TimeSpan ReadTimeSpan(const RowValue& value) {
-    if (const TimeSpan* t = std::get_if<TimeSpan>(&value)) return *t;
-    if (const DateTime* d = std::get_if<DateTime>(&value)) return d->TimeOfDay();
+    if (const TimeSpan* t = std::get_if<TimeSpan>(&value))
+        return *t;
+    if (const DateTime* d = std::get_if<DateTime>(&value))
+        return d->TimeOfDay();
     return TimeSpan::Parse(Text(value));
 }
 
 int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
 QByteArray ReadBytes(const RowValue& value) {
-    if (const QByteArray* b = std::get_if<QByteArray>(&value)) return *b;
-    if (const Guid* g = std::get_if<Guid>(&value)) return g->ToByteArray();
+    if (const QByteArray* b = std::get_if<QByteArray>(&value))
+        return *b;
+    if (const Guid* g = std::get_if<Guid>(&value))
+        return g->ToByteArray();
     if (const QString* text = std::get_if<QString>(&value)) {
         if (text->size() >= 2 && (*text)[0] == u'0' && ((*text)[1] == u'x' || (*text)[1] == u'X')) {
             const qsizetype digits = text->size() - 2;
-            if (digits % 2 != 0) throw FormatException("The hexadecimal text has an odd number of digits.");
+            if (digits % 2 != 0)
+                throw FormatException("The hexadecimal text has an odd number of digits.");
             QByteArray bytes(digits / 2, Qt::Uninitialized);
             for (qsizetype i = 0; i < digits / 2; ++i) {
                 int high = HexDigit((*text)[2 + 2 * i].unicode());
                 int low = HexDigit((*text)[3 + 2 * i].unicode());
-                if (high < 0 || low < 0) throw FormatException("The text holds a character that is not hexadecimal.");
+                if (high < 0 || low < 0)
+                    throw FormatException("The text holds a character that is not hexadecimal.");
                 bytes[i] = static_cast<char>(high * 16 + low);
             }
             return bytes;
@@ -190,16 +212,20 @@ QByteArray ReadBytes(const RowValue& value) {
 // ---- cutting, clamping, truncating ----
 
 int Utf8Length(char32_t codePoint) {
-    if (codePoint < 0x80) return 1;
-    if (codePoint < 0x800) return 2;
-    if (codePoint < 0x10000) return 3;
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    if (codePoint < 0x10000)
+        return 3;
     return 4;
 }
 
 }  // namespace
 
 qsizetype TextLength(QStringView text, const FillType& type) {
-    if (type.IsUnicode() || type.Family != FillFamily::Text) return text.size();
+    if (type.IsUnicode() || type.Family != FillFamily::Text)
+        return text.size();
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t cp = text[i].unicode();
@@ -213,13 +239,17 @@ qsizetype TextLength(QStringView text, const FillType& type) {
 }
 
 QString CutText(QString text, const FillType& type, qsizetype limit) {
-    if (limit < 0) limit = 0;
+    if (limit < 0)
+        limit = 0;
     if (type.IsUnicode() || type.Family != FillFamily::Text) {
-        if (text.size() <= limit) return text;
+        if (text.size() <= limit)
+            return text;
         text.truncate(limit);
-        if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
     } else {
-        if (text.size() <= limit / 3) return text;  // even three bytes a unit would fit
+        if (text.size() <= limit / 3)
+            return text;  // even three bytes a unit would fit
         qsizetype bytes = 0, keep = 0, i = 0;
         const qsizetype n = text.size();
         while (i < n) {
@@ -230,12 +260,14 @@ QString CutText(QString text, const FillType& type, qsizetype limit) {
                 units = 2;
             }
             int size = Utf8Length(cp);
-            if (bytes + size > limit) break;
+            if (bytes + size > limit)
+                break;
             bytes += size;
             i += units;
             keep = i;
         }
-        if (keep == n) return text;
+        if (keep == n)
+            return text;
         text.truncate(keep);
     }
     TrimEnd(text);
@@ -246,28 +278,35 @@ namespace {
 
 // Cuts text to the column's length (see CutText).
 QString CutText(QString text, const FillType& type) {
-    if (!type.Length) return text;
+    if (!type.Length)
+        return text;
     return FillValues::CutText(std::move(text), type, *type.Length);
 }
 
 QByteArray CutBytes(QByteArray bytes, const FillType& type) {
-    if (type.Length && bytes.size() > *type.Length) bytes.truncate(*type.Length < 0 ? 0 : *type.Length);
+    if (type.Length && bytes.size() > *type.Length)
+        bytes.truncate(*type.Length < 0 ? 0 : *type.Length);
     return bytes;
 }
 
 DateTime ClampDate(const DateTime& value, const FillType& type) {
     const DateTime min = type.MinDate(), max = type.MaxDate();
-    if (value < min) return min;
-    if (value > max) return max;
+    if (value < min)
+        return min;
+    if (value > max)
+        return max;
     return value;
 }
 
 int64_t PrecisionUnit(const FillType& type) {
-    if (type.Name == u"smalldatetime") return TimeSpan::TicksPerMinute;
-    if (type.Name == u"datetime") return TimeSpan::TicksPerMillisecond;
+    if (type.Name == u"smalldatetime")
+        return TimeSpan::TicksPerMinute;
+    if (type.Name == u"datetime")
+        return TimeSpan::TicksPerMillisecond;
     int scale = type.Scale < 0 ? 0 : (type.Scale > 7 ? 7 : type.Scale);
     int64_t unit = 1;
-    for (int i = scale; i < 7; ++i) unit *= 10;
+    for (int i = scale; i < 7; ++i)
+        unit *= 10;
     return unit;
 }
 
@@ -291,7 +330,7 @@ QString EscapeXml(const QString& text) {
 
 RowValue ConvertInteger(const RowValue& value, const FillType& type) {
     Decimal number = std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? Decimal::One : Decimal::Zero)
-                                                          : ReadDecimal(value);
+                                                         : ReadDecimal(value);
     number = Decimal::Clamp(number.Round(0), type.MinValue(), type.MaxValue());
     switch (ClrType(type)) {
     case RowValueKind::Byte: return number.ToByte();
@@ -303,8 +342,7 @@ RowValue ConvertInteger(const RowValue& value, const FillType& type) {
 
 RowValue ConvertValue(const RowValue& value, const FillType& type) {
     switch (type.Family) {
-    case FillFamily::Integer:
-        return ConvertInteger(value, type);
+    case FillFamily::Integer: return ConvertInteger(value, type);
     case FillFamily::Decimal: {
         // An exact decimal holds at most 28 digits after the point; a wider
         // declared scale (decimal(38,30)) keeps all 28.
@@ -313,18 +351,15 @@ RowValue ConvertValue(const RowValue& value, const FillType& type) {
     }
     case FillFamily::Float: {
         double number = ReadDecimal(value).ToDouble();
-        if (type.Name == u"real") return static_cast<float>(number);
+        if (type.Name == u"real")
+            return static_cast<float>(number);
         return number;
     }
-    case FillFamily::Bit:
-        return ReadFlag(value);
+    case FillFamily::Bit: return ReadFlag(value);
     case FillFamily::Text:
-    case FillFamily::Variant:
-        return CutText(Text(value), type);
-    case FillFamily::Binary:
-        return CutBytes(ReadBytes(value), type);
-    case FillFamily::Date:
-        return ClampDate(ReadDateTime(value), type).Date();
+    case FillFamily::Variant: return CutText(Text(value), type);
+    case FillFamily::Binary: return CutBytes(ReadBytes(value), type);
+    case FillFamily::Date: return ClampDate(ReadDateTime(value), type).Date();
     case FillFamily::DateTime: {
         DateTime d = ClampDate(ReadDateTime(value), type);
         return DateTime(TruncateTicks(d.Ticks(), PrecisionUnit(type)));
@@ -338,13 +373,12 @@ RowValue ConvertValue(const RowValue& value, const FillType& type) {
         return TimeSpan(TruncateTicks(t.Ticks(), PrecisionUnit(type)));
     }
     case FillFamily::Guid:
-        if (const Guid* g = std::get_if<Guid>(&value)) return *g;
+        if (const Guid* g = std::get_if<Guid>(&value))
+            return *g;
         return Guid::Parse(Text(value));
-    case FillFamily::Xml:
-        return QStringLiteral("<value>") + EscapeXml(Text(value)) + QStringLiteral("</value>");
+    case FillFamily::Xml: return QStringLiteral("<value>") + EscapeXml(Text(value)) + QStringLiteral("</value>");
     case FillFamily::RowVersion:
-    case FillFamily::Unsupported:
-        break;
+    case FillFamily::Unsupported: break;
     }
     return RowValue{};  // not reached: handled by Convert
 }
@@ -355,15 +389,15 @@ QString DoubleText(double value) { return FloatingText(value, 17); }
 QString SingleText(float value) { return FloatingText(value, 9); }
 
 RowValue Convert(const RowValue& value, const FillType& type, const QString& column) {
-    if (Platform::IsNullOrAbsent(value)) return RowValue{};
+    if (Platform::IsNullOrAbsent(value))
+        return RowValue{};
     if (type.Family == FillFamily::RowVersion || type.Family == FillFamily::Unsupported) {
         throw FernlotException(QStringLiteral("Fernlot can not make values for column ") + column + u'.');
     }
     try {
         return ConvertValue(value, type);
     } catch (const FormatException&) {
-    } catch (const OverflowException&) {
-    }
+    } catch (const OverflowException&) {}
     throw FernlotException(QStringLiteral("A value for column ") + column + QStringLiteral(" is not a ") + type.Name +
                            u'.');
 }
@@ -371,9 +405,12 @@ RowValue Convert(const RowValue& value, const FillType& type, const QString& col
 RowValueKind ClrType(const FillType& type) {
     switch (type.Family) {
     case FillFamily::Integer:
-        if (type.Name == u"tinyint") return RowValueKind::Byte;
-        if (type.Name == u"smallint") return RowValueKind::Int16;
-        if (type.Name == u"int") return RowValueKind::Int32;
+        if (type.Name == u"tinyint")
+            return RowValueKind::Byte;
+        if (type.Name == u"smallint")
+            return RowValueKind::Int16;
+        if (type.Name == u"int")
+            return RowValueKind::Int32;
         return RowValueKind::Int64;
     case FillFamily::Decimal: return RowValueKind::Decimal;
     case FillFamily::Float: return type.Name == u"real" ? RowValueKind::Single : RowValueKind::Double;
@@ -429,11 +466,14 @@ std::optional<QString> Display(const RowValue& value) {
         auto two = [](int v) { return QString::number(v < 0 ? -v : v).rightJustified(2, u'0'); };
         QString out = two(t.Hours()) + u':' + two(t.Minutes()) + u':' + two(t.Seconds()) + u'.';
         int64_t fraction = t.Ticks() % TimeSpan::TicksPerSecond;
-        if (fraction < 0) fraction = -fraction;
+        if (fraction < 0)
+            fraction = -fraction;
         QString digits = QString::number(fraction).rightJustified(7, u'0');
-        while (digits.endsWith(u'0')) digits.chop(1);
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
         out += digits;
-        if (out.endsWith(u'.')) out.chop(1);
+        if (out.endsWith(u'.'))
+            out.chop(1);
         return out;
     }
     default: return StandardText(value).value_or(QString());

@@ -5,11 +5,7 @@
 namespace Vantrel::Fernlot {
 
 QString GeneratorChoice::ToString() const {
-    return Platform::RecordText(u"GeneratorChoice")
-        (u"Generator", Generator)
-        (u"Rule", Rule)
-        (u"Why", Why)
-        .Finish();
+    return Platform::RecordText(u"GeneratorChoice")(u"Generator", Generator)(u"Rule", Rule)(u"Why", Why).Finish();
 }
 
 size_t GeneratorChoice::Hash() const { return Platform::HashMembers(Generator, Rule, Why); }

@@ -14,7 +14,7 @@ namespace Vantrel::Fernlot {
 struct GeneratorChoice {
     QString Generator;  // a catalogue key
     ValueRule Rule;
-    QString Why;        // e.g. "A city, from the column's and the table's names"
+    QString Why;  // e.g. "A city, from the column's and the table's names"
 
     // "GeneratorChoice { Generator = city, Rule = ValueRule { ... }, Why = ... }"
     QString ToString() const;
@@ -23,15 +23,11 @@ struct GeneratorChoice {
     size_t Hash() const;
 };
 
-inline size_t qHash(const GeneratorChoice& choice, size_t seed = 0) noexcept {
-    return choice.Hash() ^ seed;
-}
+inline size_t qHash(const GeneratorChoice& choice, size_t seed = 0) noexcept { return choice.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
 template <>
 struct std::hash<Vantrel::Fernlot::GeneratorChoice> {
-    size_t operator()(const Vantrel::Fernlot::GeneratorChoice& choice) const noexcept {
-        return choice.Hash();
-    }
+    size_t operator()(const Vantrel::Fernlot::GeneratorChoice& choice) const noexcept { return choice.Hash(); }
 };

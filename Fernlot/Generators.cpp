@@ -21,11 +21,7 @@ QString ToString(GeneratorOutput output) {
 }
 
 QString GeneratorInfo::ToString() const {
-    return Platform::RecordText(u"GeneratorInfo")
-        (u"Key", Key)
-        (u"Label", Label)
-        (u"Group", Group)
-        (u"Output", Output)
+    return Platform::RecordText(u"GeneratorInfo")(u"Key", Key)(u"Label", Label)(u"Group", Group)(u"Output", Output)
         .Finish();
 }
 
@@ -120,8 +116,8 @@ struct Catalogue {
         std::vector<GeneratorInfo> entries;
         entries.reserve(std::size(rows));
         for (const Row& row : rows)
-            entries.push_back({QString::fromUtf8(row.key), QString::fromUtf8(row.label),
-                               QString::fromUtf8(row.group), row.output});
+            entries.push_back(
+                {QString::fromUtf8(row.key), QString::fromUtf8(row.label), QString::fromUtf8(row.group), row.output});
         return entries;
     }
 };
@@ -145,20 +141,16 @@ bool Fits(QStringView key, const FillType& type) {
         return false;
     switch (type.Family) {
     case FillFamily::RowVersion:
-    case FillFamily::Unsupported:
-        return false;
+    case FillFamily::Unsupported: return false;
     case FillFamily::Text:
-    case FillFamily::Variant:
-        return info->Output != GeneratorOutput::Bytes;
-    default:
-        break;
+    case FillFamily::Variant: return info->Output != GeneratorOutput::Bytes;
+    default: break;
     }
     switch (info->Output) {
     case GeneratorOutput::Text: return type.Family == FillFamily::Xml;
     case GeneratorOutput::Integer:
     case GeneratorOutput::Decimal: return type.IsNumber();
-    case GeneratorOutput::Boolean:
-        return type.Family == FillFamily::Integer || type.Family == FillFamily::Bit;
+    case GeneratorOutput::Boolean: return type.Family == FillFamily::Integer || type.Family == FillFamily::Bit;
     case GeneratorOutput::Date: return type.IsDate();
     case GeneratorOutput::Time: return type.Family == FillFamily::Time;
     case GeneratorOutput::Guid: return type.Family == FillFamily::Guid;

@@ -46,17 +46,13 @@ GeneratorChoice TableRules(QStringView t) {
         return Choice(QStringLiteral("full-name"),
                       QStringLiteral("A person's name, from the column's and the table's names"));
     if (Has(t, CompanyWords()))
-        return Choice(QStringLiteral("company"),
-                      QStringLiteral("A company, from the column's and the table's names"));
+        return Choice(QStringLiteral("company"), QStringLiteral("A company, from the column's and the table's names"));
     if (Has(t, ProductWords()))
-        return Choice(QStringLiteral("product"),
-                      QStringLiteral("A product, from the column's and the table's names"));
+        return Choice(QStringLiteral("product"), QStringLiteral("A product, from the column's and the table's names"));
     if (Contains(t, {u"city", u"cities", u"town"}))
-        return Choice(QStringLiteral("city"),
-                      QStringLiteral("A city, from the column's and the table's names"));
+        return Choice(QStringLiteral("city"), QStringLiteral("A city, from the column's and the table's names"));
     if (Contains(t, {u"country", u"countries"}))
-        return Choice(QStringLiteral("country"),
-                      QStringLiteral("A country, from the column's and the table's names"));
+        return Choice(QStringLiteral("country"), QStringLiteral("A country, from the column's and the table's names"));
     if (Contains(t, {u"department"}))
         return Choice(QStringLiteral("department"),
                       QStringLiteral("A department, from the column's and the table's names"));
@@ -73,8 +69,7 @@ GeneratorChoice TextRules(QStringView c, QStringView t, std::optional<int32_t> l
         return from("first-name");
     if (Contains(c, {u"lastname", u"surname", u"familyname"}) || c == u"last")
         return from("last-name");
-    if (Contains(c, {u"fullname", u"contactname", u"displayname", u"personname", u"customername",
-                     u"employeename"}))
+    if (Contains(c, {u"fullname", u"contactname", u"displayname", u"personname", u"customername", u"employeename"}))
         return from("full-name");
     if (Contains(c, {u"username", u"loginname"}) || c == u"login")
         return from("user-name");
@@ -98,12 +93,11 @@ GeneratorChoice TextRules(QStringView c, QStringView t, std::optional<int32_t> l
         return from("job-title");
     if (Contains(c, {u"gender"}) || c == u"sex") {
         if (length == 1)
-            return List({QStringLiteral("F"), QStringLiteral("M")},
-                        QStringLiteral("F or M, from the column's name"));
+            return List({QStringLiteral("F"), QStringLiteral("M")}, QStringLiteral("F or M, from the column's name"));
         return from("gender");
     }
-    if (Contains(c, {u"company", u"organisation", u"organization", u"employer", u"supplier", u"vendor",
-                     u"manufacturer"}))
+    if (Contains(c,
+                 {u"company", u"organisation", u"organization", u"employer", u"supplier", u"vendor", u"manufacturer"}))
         return from("company");
     if (Contains(c, {u"department"}))
         return from("department");
@@ -160,10 +154,8 @@ GeneratorChoice NumberRules(QStringView c, const FillType& type, const DateTime&
         return Range(amountOrInteger, 1, 1000, QStringLiteral("An amount of money, from the column's name"));
     if (Contains(c, {u"quantity", u"qty"}) || c.endsWith(u"count"))
         return Range(integerKey, 1, 100, QStringLiteral("A quantity, from the column's name"));
-    if (c == u"age"
-        || (c.endsWith(u"age")
-            && !Contains(c, {u"page", u"usage", u"image", u"message", u"mileage", u"percentage",
-                             u"storage", u"voltage"})))
+    if (c == u"age" || (c.endsWith(u"age") && !Contains(c, {u"page", u"usage", u"image", u"message", u"mileage",
+                                                            u"percentage", u"storage", u"voltage"})))
         return Range(integerKey, 18, 90, QStringLiteral("An age, from the column's name"));
     if (c.endsWith(u"year"))
         return Range(integerKey, 1950, now.Year(), QStringLiteral("A year, from the column's name"));
@@ -177,8 +169,7 @@ GeneratorChoice NumberRules(QStringView c, const FillType& type, const DateTime&
 
     const QString& name = type.Name;
     const int top = name == u"tinyint" ? 255 : name == u"smallint" ? 1000 : name == u"int" ? 100000 : 1000000;
-    return Range(integerKey, name == u"tinyint" ? 0 : 1, top,
-                 QStringLiteral("A whole number, from the column's type"));
+    return Range(integerKey, name == u"tinyint" ? 0 : 1, top, QStringLiteral("A whole number, from the column's type"));
 }
 
 // The same month, day and time of day `years` later (or earlier); 29 February
@@ -225,20 +216,19 @@ GeneratorChoice DateRules(QStringView c, const FillType& type, const DateTime& n
 
 const QStringList& PeopleWords() {
     static const QStringList words = {
-        u"customer"_s, u"client"_s, u"person"_s, u"people"_s, u"employee"_s, u"staff"_s,
-        u"user"_s, u"member"_s, u"contact"_s, u"student"_s, u"teacher"_s, u"author"_s,
-        u"patient"_s, u"doctor"_s, u"driver"_s, u"agent"_s, u"owner"_s, u"guest"_s,
-        u"player"_s, u"volunteer"_s, u"applicant"_s, u"candidate"_s,
+        u"customer"_s, u"client"_s,    u"person"_s,    u"people"_s,    u"employee"_s, u"staff"_s,
+        u"user"_s,     u"member"_s,    u"contact"_s,   u"student"_s,   u"teacher"_s,  u"author"_s,
+        u"patient"_s,  u"doctor"_s,    u"driver"_s,    u"agent"_s,     u"owner"_s,    u"guest"_s,
+        u"player"_s,   u"volunteer"_s, u"applicant"_s, u"candidate"_s,
     };
     return words;
 }
 
 const QStringList& CompanyWords() {
     static const QStringList words = {
-        u"company"_s, u"companies"_s, u"supplier"_s, u"vendor"_s, u"manufacturer"_s,
-        u"organisation"_s, u"organization"_s, u"partner"_s, u"business"_s, u"firm"_s,
-        u"bank"_s, u"brand"_s, u"publisher"_s, u"carrier"_s, u"shipper"_s, u"agency"_s,
-        u"store"_s, u"shop"_s,
+        u"company"_s,      u"companies"_s, u"supplier"_s, u"vendor"_s, u"manufacturer"_s, u"organisation"_s,
+        u"organization"_s, u"partner"_s,   u"business"_s, u"firm"_s,   u"bank"_s,         u"brand"_s,
+        u"publisher"_s,    u"carrier"_s,   u"shipper"_s,  u"agency"_s, u"store"_s,        u"shop"_s,
     };
     return words;
 }
@@ -252,54 +242,47 @@ const QStringList& ProductWords() {
 
 const QStringList& LongTextWords() {
     static const QStringList words = {
-        u"description"_s, u"notes"_s, u"note"_s, u"comment"_s, u"remark"_s, u"detail"_s,
-        u"summary"_s, u"bio"_s, u"body"_s, u"message"_s, u"content"_s, u"text"_s,
-        u"instructions"_s, u"reason"_s,
+        u"description"_s, u"notes"_s, u"note"_s,    u"comment"_s, u"remark"_s, u"detail"_s,       u"summary"_s,
+        u"bio"_s,         u"body"_s,  u"message"_s, u"content"_s, u"text"_s,   u"instructions"_s, u"reason"_s,
     };
     return words;
 }
 
 const QStringList& MoneyWords() {
     static const QStringList words = {
-        u"price"_s, u"cost"_s, u"amount"_s, u"total"_s, u"balance"_s, u"salary"_s,
-        u"wage"_s, u"fee"_s, u"charge"_s, u"tax"_s, u"revenue"_s, u"income"_s,
-        u"payment"_s, u"subtotal"_s, u"budget"_s, u"value"_s,
+        u"price"_s,  u"cost"_s, u"amount"_s,  u"total"_s,  u"balance"_s, u"salary"_s,   u"wage"_s,   u"fee"_s,
+        u"charge"_s, u"tax"_s,  u"revenue"_s, u"income"_s, u"payment"_s, u"subtotal"_s, u"budget"_s, u"value"_s,
     };
     return words;
 }
 
 const QStringList& FutureDateWords() {
     static const QStringList words = {
-        u"expir"_s, u"due"_s, u"until"_s, u"renew"_s, u"deadline"_s,
+        u"expir"_s,   u"due"_s,     u"until"_s,   u"renew"_s,  u"deadline"_s,
         u"validto"_s, u"enddate"_s, u"endtime"_s, u"endson"_s, u"endon"_s,
     };
     return words;
 }
 
-GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column,
-                       const FillType& type, const DateTime& now) {
+GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column, const FillType& type,
+                       const DateTime& now) {
     const QString c = Normalize(column.Name);
     switch (type.Family) {
     case FillFamily::Integer:
     case FillFamily::Decimal:
-    case FillFamily::Float:
-        return NumberRules(c, type, now);
+    case FillFamily::Float: return NumberRules(c, type, now);
     case FillFamily::Bit:
         return Choice(QStringLiteral("boolean"), QStringLiteral("True or false, from the column's type"));
     case FillFamily::Text:
     case FillFamily::Xml:
-    case FillFamily::Variant:
-        return TextRules(c, Normalize(table.Name), type.Length);
+    case FillFamily::Variant: return TextRules(c, Normalize(table.Name), type.Length);
     case FillFamily::Date:
     case FillFamily::DateTime:
-    case FillFamily::DateTimeOffset:
-        return DateRules(c, type, now);
+    case FillFamily::DateTimeOffset: return DateRules(c, type, now);
     case FillFamily::Time:
         return Choice(QStringLiteral("time"), QStringLiteral("A time of day, from the column's type"));
-    case FillFamily::Guid:
-        return Choice(QStringLiteral("guid"), QStringLiteral("A GUID, from the column's type"));
-    default:
-        return Choice(QStringLiteral("bytes"), QStringLiteral("Bytes, from the column's type"));
+    case FillFamily::Guid: return Choice(QStringLiteral("guid"), QStringLiteral("A GUID, from the column's type"));
+    default: return Choice(QStringLiteral("bytes"), QStringLiteral("Bytes, from the column's type"));
     }
 }
 

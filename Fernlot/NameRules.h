@@ -19,18 +19,18 @@
 namespace Vantrel::Fernlot::NameRules {
 
 // Word lists matched against normalised names; every entry is lower-case.
-const QStringList& PeopleWords();     // customer, client, person, ... (22)
-const QStringList& CompanyWords();    // company, supplier, vendor, ... (18)
-const QStringList& ProductWords();    // product, item, article, ... (7)
-const QStringList& LongTextWords();   // description, notes, comment, ... (14)
-const QStringList& MoneyWords();      // price, cost, amount, ... (16)
-const QStringList& FutureDateWords(); // expir, due, until, ... (10)
+const QStringList& PeopleWords();      // customer, client, person, ... (22)
+const QStringList& CompanyWords();     // company, supplier, vendor, ... (18)
+const QStringList& ProductWords();     // product, item, article, ... (7)
+const QStringList& LongTextWords();    // description, notes, comment, ... (14)
+const QStringList& MoneyWords();       // price, cost, amount, ... (16)
+const QStringList& FutureDateWords();  // expir, due, until, ... (10)
 
 // The generator for a column: its table (the name without the schema is
 // used), the column (its name), the column's parsed type and the caller's
 // current date and time. Never fails.
-GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column,
-                       const FillType& type, const Platform::DateTime& now);
+GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column, const FillType& type,
+                       const Platform::DateTime& now);
 
 // The name reduced to its letters and digits, lower-cased with invariant
 // rules ("Customer_E-Mail" becomes "customeremail").

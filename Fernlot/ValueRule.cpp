@@ -11,18 +11,9 @@ const Platform::SharedList<QString>& ValueRule::EmptyValues() {
 
 // Lists print compactly here: "[F, M]" and "[]".
 QString ValueRule::ToString() const {
-    return Platform::RecordText(u"ValueRule", Platform::ListStyle::Compact)
-        (u"Min", Min)
-        (u"Max", Max)
-        (u"From", From)
-        (u"To", To)
-        (u"Values", Values)
-        (u"Pattern", Pattern)
-        (u"NullPercent", NullPercent)
-        (u"Unique", Unique)
-        (u"Query", Query)
-        (u"File", File)
-        (u"FileColumn", FileColumn)
+    return Platform::RecordText(u"ValueRule", Platform::ListStyle::Compact)(u"Min", Min)(u"Max", Max)(u"From", From)(
+               u"To", To)(u"Values", Values)(u"Pattern", Pattern)(u"NullPercent", NullPercent)(u"Unique", Unique)(
+               u"Query", Query)(u"File", File)(u"FileColumn", FileColumn)
         .Finish();
 }
 

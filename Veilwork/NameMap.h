@@ -32,8 +32,7 @@ public:
 
     NameMap() : map_(std::make_shared<const Map>()) {}
     NameMap(Map entries) : map_(std::make_shared<const Map>(std::move(entries))) {}
-    NameMap(std::initializer_list<std::pair<const QString, T>> entries)
-        : map_(std::make_shared<const Map>(entries)) {}
+    NameMap(std::initializer_list<std::pair<const QString, T>> entries) : map_(std::make_shared<const Map>(entries)) {}
 
     // The value stored under the name (ignoring case), or nullptr.
     const T* Find(QStringView name) const {

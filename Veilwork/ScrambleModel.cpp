@@ -33,10 +33,8 @@ QString ScramblePlanner::Rule(ScrambleRule rule) {
     case ScrambleRule::Mask:
     case ScrambleRule::Null:
     case ScrambleRule::Fixed:
-    case ScrambleRule::Noise:
-        return Veilwork::ToString(rule);
-    default:
-        return QStringLiteral("Date shift");
+    case ScrambleRule::Noise: return Veilwork::ToString(rule);
+    default: return QStringLiteral("Date shift");
     }
 }
 
@@ -60,13 +58,8 @@ void AppendEntries(QString& out, const NameMap<T>& map) {
 }  // namespace
 
 QString ColumnScramble::ToString() const {
-    return Form(u"ColumnScramble")
-        (u"Rule", Rule)
-        (u"Generator", Generator)
-        (u"Value", Value)
-        (u"Keep", Keep)
-        (u"Percent", Percent)
-        (u"Days", Days)
+    return Form(u"ColumnScramble")(u"Rule", Rule)(u"Generator", Generator)(u"Value", Value)(u"Keep", Keep)(
+               u"Percent", Percent)(u"Days", Days)
         .Finish();
 }
 
@@ -79,12 +72,8 @@ QString TableScramble::ToString() const {
 QString ScrambleOptions::ToString() const {
     QString tables;
     AppendEntries(tables, Tables);
-    return Form(u"ScrambleOptions")
-        (u"Tables", tables)
-        (u"Seed", Seed)
-        (u"Locale", Locale)
-        (u"BatchSize", BatchSize)
-        (u"FireTriggers", FireTriggers)
+    return Form(u"ScrambleOptions")(u"Tables", tables)(u"Seed", Seed)(u"Locale", Locale)(u"BatchSize", BatchSize)(
+               u"FireTriggers", FireTriggers)
         .Finish();
 }
 
@@ -94,32 +83,19 @@ bool ColumnPlan::ByRow() const {
     case ScrambleRule::Shuffle:
     case ScrambleRule::Mask:
     case ScrambleRule::Noise:
-    case ScrambleRule::DateShift:
-        return true;
-    default:
-        return false;
+    case ScrambleRule::DateShift: return true;
+    default: return false;
     }
 }
 
 bool ColumnPlan::BySet() const { return Rule == ScrambleRule::Null || Rule == ScrambleRule::Fixed; }
 
 QString ColumnPlan::ToString() const {
-    return Form(u"ColumnPlan")
-        (u"Column", Column)
-        (u"Type", Type)
-        (u"Rule", Rule)
-        (u"Why", Why)
-        (u"Name", Name())
-        (u"Generator", Generator)
-        (u"Value", Platform::IsNullOrAbsent(Value) ? QString() : Platform::DebugString(Value))
-        (u"Keep", Keep)
-        (u"Percent", Percent)
-        (u"Days", Days)
-        (u"Chosen", Chosen)
-        (u"Locked", Locked)
-        (u"Unique", Unique)
-        (u"ByRow", ByRow())
-        (u"BySet", BySet())
+    return Form(u"ColumnPlan")(u"Column", Column)(u"Type", Type)(u"Rule", Rule)(u"Why", Why)(u"Name", Name())(
+               u"Generator", Generator)(
+               u"Value", Platform::IsNullOrAbsent(Value) ? QString() : Platform::DebugString(Value))(u"Keep", Keep)(
+               u"Percent", Percent)(u"Days", Days)(u"Chosen", Chosen)(u"Locked", Locked)(u"Unique", Unique)(
+               u"ByRow", ByRow())(u"BySet", BySet())
         .Finish();
 }
 
@@ -137,14 +113,8 @@ bool TablePlan::ReadsRows() const {
 }
 
 QString TablePlan::ToString() const {
-    return Form(u"TablePlan")
-        (u"Table", Table)
-        (u"Key", Key)
-        (u"Columns", Columns)
-        (u"Notes", Notes)
-        (u"FullName", FullName())
-        (u"Changed", Changed())
-        (u"ReadsRows", ReadsRows())
+    return Form(u"TablePlan")(u"Table", Table)(u"Key", Key)(u"Columns", Columns)(u"Notes", Notes)(
+               u"FullName", FullName())(u"Changed", Changed())(u"ReadsRows", ReadsRows())
         .Finish();
 }
 
@@ -167,12 +137,8 @@ std::optional<TablePlan> ScramblePlan::Find(QStringView fullName) const {
 }
 
 QString ScramblePlan::ToString() const {
-    return Form(u"ScramblePlan")
-        (u"Tables", Tables)
-        (u"Skipped", Skipped)
-        (u"Suggested", Suggested)
-        (u"Problems", Problems)
-        (u"CanScramble", CanScramble())
+    return Form(u"ScramblePlan")(u"Tables", Tables)(u"Skipped", Skipped)(u"Suggested", Suggested)(
+               u"Problems", Problems)(u"CanScramble", CanScramble())
         .Finish();
 }
 

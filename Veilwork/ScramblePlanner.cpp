@@ -3,8 +3,8 @@
 #include "Fernlot/FernlotException.h"
 #include "Fernlot/FillValues.h"
 #include "Fernlot/Generators.h"
-#include "Platform/Types/InvariantText.h"
 #include "Fernlot/NameRules.h"
+#include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/DatabaseSchema.h"
 #include "Veilwork/ScrambleRules.h"
 #include "Veilwork/ScrambleValues.h"
@@ -183,8 +183,8 @@ void Fixed(ColumnPlan& plan, const ColumnInfo& column, const FillType& type, con
     }
 }
 
-ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillType& type,
-                  const ColumnScramble& choice, DateTime now, const QString& place, QStringList& problems) {
+ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillType& type, const ColumnScramble& choice,
+                  DateTime now, const QString& place, QStringList& problems) {
     const qsizetype before = problems.size();
     ColumnPlan plan = BasePlan(column, type);
     plan.Rule = choice.Rule;
@@ -223,13 +223,12 @@ ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillTy
                     plan.Why = QStringLiteral("A fake ") + Platform::InvariantText::ToLower(label) +
                                QStringLiteral(", as you chose");
                 } else {
-                    problems << place + QStringLiteral(": ") + label + QStringLiteral(" can not go in a ") +
-                                    type.Name + QStringLiteral(" column.");
+                    problems << place + QStringLiteral(": ") + label + QStringLiteral(" can not go in a ") + type.Name +
+                                    QStringLiteral(" column.");
                 }
             } else {
                 problems << place + QStringLiteral(": there is no generator called ") +
-                                choice.Generator.value_or(QString()) +
-                                QStringLiteral(" that fakes values on its own.");
+                                choice.Generator.value_or(QString()) + QStringLiteral(" that fakes values on its own.");
             }
             break;
         }
@@ -258,11 +257,8 @@ ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillTy
             if (!column.Nullable)
                 problems << place + QStringLiteral(" can not be NULL.");
             break;
-        case ScrambleRule::Fixed:
-            Fixed(plan, column, type, choice.Value, place, problems);
-            break;
-        default:
-            break;
+        case ScrambleRule::Fixed: Fixed(plan, column, type, choice.Value, place, problems); break;
+        default: break;
         }
     }
     if (problems.size() > before) {
@@ -325,8 +321,8 @@ bool NullOnce(const TableInfo& table, QStringView column) {
     return false;
 }
 
-TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const Referenced& referenced,
-                    DateTime now, QStringList& problems) {
+TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const Referenced& referenced, DateTime now,
+                    QStringList& problems) {
     const NameSet keys = Keys(table, referenced);
     const std::vector<QString> key = Key(table);
     const NameSet unique = UniqueColumns(table);
@@ -381,8 +377,8 @@ TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const 
         for (ColumnPlan& plan : columns) {
             if (std::find(nulled.begin(), nulled.end(), &plan) == nulled.end())
                 continue;
-            problems << Place(table, plan.Column) + QStringLiteral(": Null would give every row NULL in the unique index ") +
-                            index->Name +
+            problems << Place(table, plan.Column) +
+                            QStringLiteral(": Null would give every row NULL in the unique index ") + index->Name +
                             QStringLiteral(", which SQL Server allows for one row only. Use Fake, Shuffle or Mask.");
             plan.Rule = ScrambleRule::Keep;
             plan.Why = QStringLiteral("Kept, as what you chose can not be used");
@@ -458,7 +454,8 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
                      [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });
 
     return ScramblePlan{List<TablePlan>(std::move(tables)), List<SkippedTable>(std::move(skipped)),
-                        List<QString>(std::move(suggested)), List<QString>(std::vector<QString>(problems.begin(), problems.end()))};
+                        List<QString>(std::move(suggested)),
+                        List<QString>(std::vector<QString>(problems.begin(), problems.end()))};
 }
 
 Platform::SharedList<ScrambleRule> ScramblePlanner::Choices(const TablePlan& table, const ColumnPlan& column) {

@@ -19,16 +19,36 @@ const QStringList& PersonalGenerators() {
 
 const QStringList& IdNumberWords() {
     static const QStringList list{
-        QStringLiteral("ssn"),           QStringLiteral("socialsecurity"),  QStringLiteral("socialinsurance"),
-        QStringLiteral("nationalinsurance"), QStringLiteral("ninumber"),    QStringLiteral("nationalid"),
-        QStringLiteral("idnumber"),      QStringLiteral("personalnumber"),  QStringLiteral("taxid"),
-        QStringLiteral("taxnumber"),     QStringLiteral("taxref"),          QStringLiteral("passport"),
-        QStringLiteral("drivinglicen"),  QStringLiteral("driverslicen"),    QStringLiteral("licencenumber"),
-        QStringLiteral("licensenumber"), QStringLiteral("cardnumber"),      QStringLiteral("creditcard"),
-        QStringLiteral("debitcard"),     QStringLiteral("cardno"),          QStringLiteral("iban"),
-        QStringLiteral("accountnumber"), QStringLiteral("accountno"),       QStringLiteral("bankaccount"),
-        QStringLiteral("sortcode"),      QStringLiteral("routingnumber"),   QStringLiteral("nhsnumber"),
-        QStringLiteral("medicare"),      QStringLiteral("healthnumber"),    QStringLiteral("insurancenumber"),
+        QStringLiteral("ssn"),
+        QStringLiteral("socialsecurity"),
+        QStringLiteral("socialinsurance"),
+        QStringLiteral("nationalinsurance"),
+        QStringLiteral("ninumber"),
+        QStringLiteral("nationalid"),
+        QStringLiteral("idnumber"),
+        QStringLiteral("personalnumber"),
+        QStringLiteral("taxid"),
+        QStringLiteral("taxnumber"),
+        QStringLiteral("taxref"),
+        QStringLiteral("passport"),
+        QStringLiteral("drivinglicen"),
+        QStringLiteral("driverslicen"),
+        QStringLiteral("licencenumber"),
+        QStringLiteral("licensenumber"),
+        QStringLiteral("cardnumber"),
+        QStringLiteral("creditcard"),
+        QStringLiteral("debitcard"),
+        QStringLiteral("cardno"),
+        QStringLiteral("iban"),
+        QStringLiteral("accountnumber"),
+        QStringLiteral("accountno"),
+        QStringLiteral("bankaccount"),
+        QStringLiteral("sortcode"),
+        QStringLiteral("routingnumber"),
+        QStringLiteral("nhsnumber"),
+        QStringLiteral("medicare"),
+        QStringLiteral("healthnumber"),
+        QStringLiteral("insurancenumber"),
         QStringLiteral("policynumber"),
     };
     return list;
@@ -36,8 +56,8 @@ const QStringList& IdNumberWords() {
 
 const QStringList& SecretWords() {
     static const QStringList list{
-        QStringLiteral("password"), QStringLiteral("passcode"), QStringLiteral("secret"),
-        QStringLiteral("token"),    QStringLiteral("apikey"),   QStringLiteral("cvv"),
+        QStringLiteral("password"), QStringLiteral("passcode"),     QStringLiteral("secret"),
+        QStringLiteral("token"),    QStringLiteral("apikey"),       QStringLiteral("cvv"),
         QStringLiteral("cvc"),      QStringLiteral("securitycode"),
     };
     return list;

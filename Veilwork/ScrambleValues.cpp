@@ -16,8 +16,8 @@
 namespace Vantrel::Veilwork {
 
 using Fernlot::FillFamily;
-using Fernlot::FillSeeds::Mix;
 using Fernlot::FillType;
+using Fernlot::FillSeeds::Mix;
 using Platform::DateTime;
 using Platform::Decimal;
 using Platform::Prng;
@@ -58,8 +58,7 @@ Decimal ReadDecimal(const RowValue& value) {
                 return v;
             else if constexpr (std::is_same_v<T, bool>)
                 return v ? Decimal::One : Decimal::Zero;
-            else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
-                               std::is_same_v<T, int32_t>)
+            else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
                 return Decimal(int(v));
             else if constexpr (std::is_same_v<T, int64_t>)
                 return Decimal(static_cast<long long>(v));
@@ -123,28 +122,28 @@ QString JoinCode(const QString& v, const QString& code, const FillType& type) {
 }  // namespace
 
 ScrambleValues::ScrambleValues(int32_t seed, std::unique_ptr<Platform::Faker> faker, DateTime now)
-    : seed_(seed), faker_(std::move(faker)), now_(now) {}
+        : seed_(seed), faker_(std::move(faker)), now_(now) {}
 
 ScrambleValues::ScrambleValues(int32_t seed, const QString& locale, DateTime now)
-    : ScrambleValues(seed, std::make_unique<Platform::Faker>(locale), now) {}
+        : ScrambleValues(seed, std::make_unique<Platform::Faker>(locale), now) {}
 
 const QStringList& ScrambleValues::Fakeable() {
     static const QStringList keys{
-        QStringLiteral("first-name"),  QStringLiteral("last-name"),   QStringLiteral("full-name"),
-        QStringLiteral("email"),       QStringLiteral("user-name"),   QStringLiteral("phone"),
-        QStringLiteral("gender"),      QStringLiteral("birth-date"),  QStringLiteral("job-title"),
-        QStringLiteral("company"),     QStringLiteral("department"),  QStringLiteral("product"),
-        QStringLiteral("amount"),      QStringLiteral("currency-code"), QStringLiteral("account-number"),
-        QStringLiteral("iban"),        QStringLiteral("street"),      QStringLiteral("street-2"),
-        QStringLiteral("city"),        QStringLiteral("state"),       QStringLiteral("postcode"),
-        QStringLiteral("country"),     QStringLiteral("country-code"), QStringLiteral("latitude"),
-        QStringLiteral("longitude"),   QStringLiteral("url"),         QStringLiteral("domain"),
-        QStringLiteral("ip-address"),  QStringLiteral("password"),    QStringLiteral("word"),
-        QStringLiteral("words"),       QStringLiteral("sentence"),    QStringLiteral("paragraph"),
-        QStringLiteral("text"),        QStringLiteral("colour"),      QStringLiteral("code"),
-        QStringLiteral("integer"),     QStringLiteral("decimal"),     QStringLiteral("boolean"),
-        QStringLiteral("date"),        QStringLiteral("date-time"),   QStringLiteral("time"),
-        QStringLiteral("guid"),        QStringLiteral("bytes"),
+        QStringLiteral("first-name"), QStringLiteral("last-name"),     QStringLiteral("full-name"),
+        QStringLiteral("email"),      QStringLiteral("user-name"),     QStringLiteral("phone"),
+        QStringLiteral("gender"),     QStringLiteral("birth-date"),    QStringLiteral("job-title"),
+        QStringLiteral("company"),    QStringLiteral("department"),    QStringLiteral("product"),
+        QStringLiteral("amount"),     QStringLiteral("currency-code"), QStringLiteral("account-number"),
+        QStringLiteral("iban"),       QStringLiteral("street"),        QStringLiteral("street-2"),
+        QStringLiteral("city"),       QStringLiteral("state"),         QStringLiteral("postcode"),
+        QStringLiteral("country"),    QStringLiteral("country-code"),  QStringLiteral("latitude"),
+        QStringLiteral("longitude"),  QStringLiteral("url"),           QStringLiteral("domain"),
+        QStringLiteral("ip-address"), QStringLiteral("password"),      QStringLiteral("word"),
+        QStringLiteral("words"),      QStringLiteral("sentence"),      QStringLiteral("paragraph"),
+        QStringLiteral("text"),       QStringLiteral("colour"),        QStringLiteral("code"),
+        QStringLiteral("integer"),    QStringLiteral("decimal"),       QStringLiteral("boolean"),
+        QStringLiteral("date"),       QStringLiteral("date-time"),     QStringLiteral("time"),
+        QStringLiteral("guid"),       QStringLiteral("bytes"),
     };
     return keys;
 }
@@ -164,22 +163,17 @@ RowValue ScrambleValues::Scramble(const ColumnPlan& plan, const RowValue& value,
     if (Platform::IsNullOrAbsent(value))
         return RowValue();
     switch (plan.Rule) {
-    case ScrambleRule::Fake:
-        return Fake(plan, value);
-    case ScrambleRule::Mask:
-        return Fernlot::FillValues::Convert(Mask(plan, value), plan.Type, plan.Name());
+    case ScrambleRule::Fake: return Fake(plan, value);
+    case ScrambleRule::Mask: return Fernlot::FillValues::Convert(Mask(plan, value), plan.Type, plan.Name());
     case ScrambleRule::Noise: {
         RowValue moved = Noise(plan, value);
         if (plan.Type.Family == FillFamily::Float)
             return moved;  // already of the column's kind, computed in double precision
         return Fernlot::FillValues::Convert(moved, plan.Type, plan.Name());
     }
-    case ScrambleRule::DateShift:
-        return Fernlot::FillValues::Convert(Shift(plan, value), plan.Type, plan.Name());
-    case ScrambleRule::Null:
-        return RowValue();
-    default:
-        return value;
+    case ScrambleRule::DateShift: return Fernlot::FillValues::Convert(Shift(plan, value), plan.Type, plan.Name());
+    case ScrambleRule::Null: return RowValue();
+    default: return value;
     }
 }
 
@@ -221,45 +215,72 @@ RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
     const std::optional<int32_t> length = type.Length;
     auto is = [&](const char* k) { return key == QLatin1String(k); };
 
-    if (is("first-name")) return f.FirstName();
-    if (is("last-name")) return f.LastName();
-    if (is("full-name")) return f.FullName();
+    if (is("first-name"))
+        return f.FirstName();
+    if (is("last-name"))
+        return f.LastName();
+    if (is("full-name"))
+        return f.FullName();
     if (is("email")) {
         const QString domain = f.FreeEmailDomain();
         return f.UserName() + QLatin1Char('@') + domain;
     }
-    if (is("user-name")) return f.UserName();
-    if (is("phone")) return f.PhoneNumber();
-    if (is("gender")) return random.Next(2) == 0 ? QStringLiteral("Female") : QStringLiteral("Male");
-    if (is("birth-date")) return Between(random, YearsBefore(now_, 90), YearsBefore(now_, 18));
-    if (is("job-title")) return f.JobTitle();
-    if (is("company")) return f.CompanyName();
-    if (is("department")) return f.Department();
-    if (is("product")) return f.ProductName();
+    if (is("user-name"))
+        return f.UserName();
+    if (is("phone"))
+        return f.PhoneNumber();
+    if (is("gender"))
+        return random.Next(2) == 0 ? QStringLiteral("Female") : QStringLiteral("Male");
+    if (is("birth-date"))
+        return Between(random, YearsBefore(now_, 90), YearsBefore(now_, 18));
+    if (is("job-title"))
+        return f.JobTitle();
+    if (is("company"))
+        return f.CompanyName();
+    if (is("department"))
+        return f.Department();
+    if (is("product"))
+        return f.ProductName();
     if (is("amount")) {
         const auto cents = uint32_t(random.Between(100, 100000));
         return Decimal::FromParts(false, cents, 0, 0, 2);
     }
-    if (is("currency-code")) return f.CurrencyCode();
-    if (is("account-number")) return f.AccountNumber(8);
-    if (is("iban")) return f.Iban();
-    if (is("street")) return f.StreetAddress();
-    if (is("street-2")) return f.SecondaryAddress();
-    if (is("city")) return f.City();
-    if (is("state")) return f.State();
-    if (is("postcode")) return f.ZipCode();
-    if (is("country")) return f.Country();
-    if (is("country-code")) return f.CountryCode(length && *length == 3);
-    if (is("latitude")) return Decimal::FromDouble(f.Latitude());
-    if (is("longitude")) return Decimal::FromDouble(f.Longitude());
+    if (is("currency-code"))
+        return f.CurrencyCode();
+    if (is("account-number"))
+        return f.AccountNumber(8);
+    if (is("iban"))
+        return f.Iban();
+    if (is("street"))
+        return f.StreetAddress();
+    if (is("street-2"))
+        return f.SecondaryAddress();
+    if (is("city"))
+        return f.City();
+    if (is("state"))
+        return f.State();
+    if (is("postcode"))
+        return f.ZipCode();
+    if (is("country"))
+        return f.Country();
+    if (is("country-code"))
+        return f.CountryCode(length && *length == 3);
+    if (is("latitude"))
+        return Decimal::FromDouble(f.Latitude());
+    if (is("longitude"))
+        return Decimal::FromDouble(f.Longitude());
     if (is("url")) {
         const QString protocol = f.Protocol();
         return protocol + QStringLiteral("://") + f.DomainName();
     }
-    if (is("domain")) return f.DomainName();
-    if (is("ip-address")) return f.Ipv4();
-    if (is("password")) return f.Password(length ? std::clamp(*length, 4, 16) : 12);
-    if (is("word")) return f.Word();
+    if (is("domain"))
+        return f.DomainName();
+    if (is("ip-address"))
+        return f.Ipv4();
+    if (is("password"))
+        return f.Password(length ? std::clamp(*length, 4, 16) : 12);
+    if (is("word"))
+        return f.Word();
     if (is("words")) {
         const int count = random.Next(2, 5);
         QStringList words;
@@ -267,11 +288,16 @@ RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
             words << f.Word();
         return words.join(QLatin1Char(' '));
     }
-    if (is("sentence")) return f.Sentence();
-    if (is("paragraph") || is("text")) return f.Paragraph(3);
-    if (is("colour")) return f.ColorName();
+    if (is("sentence"))
+        return f.Sentence();
+    if (is("paragraph") || is("text"))
+        return f.Paragraph(3);
+    if (is("colour"))
+        return f.ColorName();
     if (is("code")) {
-        QString code = QStringLiteral("??" "?-#####");
+        QString code = QStringLiteral(
+            "??"
+            "?-#####");
         for (QChar& c : code) {
             if (c == QLatin1Char('?'))
                 c = QChar(char16_t(u'A' + random.Next(26)));
@@ -302,9 +328,12 @@ RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
         const Decimal top = type.IsText() ? thousand : Decimal::Min(type.MaxValue(), thousand);
         return Decimal::FromDouble(random.NextDouble()) * top;
     }
-    if (is("boolean")) return random.Next(2) == 0;
-    if (is("date") || is("date-time")) return Between(random, YearsBefore(now_, 5), now_);
-    if (is("time")) return Platform::TimeSpan(random.Between(0, 863999999999LL));
+    if (is("boolean"))
+        return random.Next(2) == 0;
+    if (is("date") || is("date-time"))
+        return Between(random, YearsBefore(now_, 5), now_);
+    if (is("time"))
+        return Platform::TimeSpan(random.Between(0, 863999999999LL));
     if (is("guid")) {
         std::array<uint8_t, 16> bytes{};
         for (auto& b : bytes)

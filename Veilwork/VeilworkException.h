@@ -2,21 +2,15 @@
 // The scramble engine's failure for the user: a message alone, written as a
 // complete English sentence that says what to do next.
 
-#include <QString>
+#include "Platform/Types/VantrelException.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace Vantrel::Veilwork {
 
-class VeilworkException : public std::runtime_error {
+class VeilworkException : public VantrelException {
 public:
-    explicit VeilworkException(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-
-    const QString& Message() const { return message_; }
-
-private:
-    QString message_;
+    explicit VeilworkException(const QString& message) : VantrelException(message) {}
 };
 
 }  // namespace Vantrel::Veilwork

@@ -14,8 +14,7 @@ using Vantrel::Platform::Prng;
 
 namespace {
 
-void Value(benchmark::State& state, QString locale, const FakerTests::Method* method)
-{
+void Value(benchmark::State& state, QString locale, const FakerTests::Method* method) {
     Faker faker(locale);
     int32_t seed = 0;
     for (auto _ : state) {
@@ -25,8 +24,7 @@ void Value(benchmark::State& state, QString locale, const FakerTests::Method* me
     state.SetItemsProcessed(state.iterations());
 }
 
-void MakeFaker(benchmark::State& state)
-{
+void MakeFaker(benchmark::State& state) {
     Faker warm(QStringLiteral("en"));  // the data are parsed once per process
     for (auto _ : state)
         benchmark::DoNotOptimize(Faker(QStringLiteral("en")));
@@ -34,8 +32,7 @@ void MakeFaker(benchmark::State& state)
 }
 BENCHMARK(MakeFaker);
 
-void SeedAndDraw(benchmark::State& state)
-{
+void SeedAndDraw(benchmark::State& state) {
     Prng random;
     int32_t seed = 0;
     for (auto _ : state) {

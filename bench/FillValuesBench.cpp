@@ -57,7 +57,8 @@ const QString Column = QStringLiteral("Column");
 void BM_ConvertMix(benchmark::State& state) {
     const auto& samples = Mix();
     for (auto _ : state) {
-        for (const Sample& s : samples) benchmark::DoNotOptimize(Convert(s.value, s.type, Column));
+        for (const Sample& s : samples)
+            benchmark::DoNotOptimize(Convert(s.value, s.type, Column));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(samples.size()));
 }
@@ -66,9 +67,11 @@ BENCHMARK(BM_ConvertMix);
 void BM_KeyMix(benchmark::State& state) {
     // Keys are taken of converted values, as the value makers do.
     std::vector<RowValue> values;
-    for (const Sample& s : Mix()) values.push_back(Convert(s.value, s.type, Column));
+    for (const Sample& s : Mix())
+        values.push_back(Convert(s.value, s.type, Column));
     for (auto _ : state) {
-        for (const RowValue& v : values) benchmark::DoNotOptimize(Key(v));
+        for (const RowValue& v : values)
+            benchmark::DoNotOptimize(Key(v));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
 }
@@ -78,7 +81,8 @@ BENCHMARK(BM_KeyMix);
 void BM_ConvertOne(benchmark::State& state) {
     const Sample& s = Mix()[size_t(state.range(0))];
     state.SetLabel(s.label);
-    for (auto _ : state) benchmark::DoNotOptimize(Convert(s.value, s.type, Column));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Convert(s.value, s.type, Column));
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_ConvertOne)->DenseRange(0, 15);

@@ -3,8 +3,8 @@
 // looked at for suggestions.
 
 #include "Sql/Schema/DatabaseSchema.h"
-#include "tests/support/SchemaFixture.h"
 #include "Veilwork/ScramblePlanner.h"
+#include "tests/support/SchemaFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,19 +28,22 @@ constexpr int ColumnsPerTable = 20;
 DatabaseSchema MakeSchema() {
     // A mix of personal, secret, pay, date and plain columns.
     const std::pair<const char*, const char*> shapes[ColumnsPerTable - 1] = {
-        {"Email", "nvarchar(200)"},   {"FirstName", "nvarchar(50)"}, {"LastName", "nvarchar(50)"},
-        {"Phone", "varchar(30)"},     {"Street", "nvarchar(100)"},   {"PostCode", "varchar(10)"},
-        {"DateOfBirth", "date"},      {"Salary", "decimal(12,2)"},   {"Password", "varchar(100)"},
-        {"Iban", "varchar(34)"},      {"Notes", "nvarchar(max)"},    {"Quantity", "int"},
-        {"CreatedAt", "datetime2(7)"}, {"IsActive", "bit"},          {"Code", "char(8)"},
-        {"Profile", "xml"},           {"Latitude", "decimal(9,6)"},  {"ParentId", "int"},
+        {"Email", "nvarchar(200)"},    {"FirstName", "nvarchar(50)"},
+        {"LastName", "nvarchar(50)"},  {"Phone", "varchar(30)"},
+        {"Street", "nvarchar(100)"},   {"PostCode", "varchar(10)"},
+        {"DateOfBirth", "date"},       {"Salary", "decimal(12,2)"},
+        {"Password", "varchar(100)"},  {"Iban", "varchar(34)"},
+        {"Notes", "nvarchar(max)"},    {"Quantity", "int"},
+        {"CreatedAt", "datetime2(7)"}, {"IsActive", "bit"},
+        {"Code", "char(8)"},           {"Profile", "xml"},
+        {"Latitude", "decimal(9,6)"},  {"ParentId", "int"},
         {"Title", "nvarchar(200)"},
     };
     std::vector<TableInfo> tables;
     tables.reserve(Tables);
     for (int t = 0; t < Tables; ++t) {
-        const QString fullName = (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales."))
-                                 + QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
+        const QString fullName = (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales.")) +
+                                 QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
         std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id"))};
         for (const auto& [name, type] : shapes)
             columns.push_back(Column(QString::fromLatin1(name), QString::fromLatin1(type)));
@@ -48,9 +51,10 @@ DatabaseSchema MakeSchema() {
         if (t > 0)
             keys.push_back(ForeignKey(QStringLiteral("FK_Parent"), {QStringLiteral("ParentId")},
                                       tables[size_t(t / 2)].FullName(), {QStringLiteral("Id")}));
-        tables.push_back(Table(fullName, std::move(columns),
-                               {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})},
-                               std::move(keys)));
+        tables.push_back(Table(
+            fullName, std::move(columns),
+            {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})},
+            std::move(keys)));
     }
     DatabaseSchema schema;
     schema.Server = QStringLiteral("localhost");
@@ -71,8 +75,8 @@ ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
     for (const TableInfo& table : schema.Tables) {
         if (i++ % 2)
             continue;
-        ticked.emplace(table.FullName(),
-                       TableScramble{NameMap<ColumnScramble>{{QStringLiteral("Title"), fake}, {QStringLiteral("quantity"), noise}}});
+        ticked.emplace(table.FullName(), TableScramble{NameMap<ColumnScramble>{{QStringLiteral("Title"), fake},
+                                                                               {QStringLiteral("quantity"), noise}}});
     }
     ScrambleOptions options;
     options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));

@@ -50,15 +50,29 @@ std::vector<Peer::Column> WideColumns() {
     auto amount = Col("amount", Peer::SqlType::Decimal);
     amount.Precision = 18;
     amount.Scale = 2;
-    return {id, Col("name", Peer::SqlType::NVarChar, 40), amount, Col("created", Peer::SqlType::DateTime),
-            Col("big", Peer::SqlType::BigInt), Col("ratio", Peer::SqlType::Float), Col("code", Peer::SqlType::VarChar, 20),
-            Col("flag", Peer::SqlType::Bit), Col("data", Peer::SqlType::VarBinary, 16), Col("note", Peer::SqlType::NVarChar, 100)};
+    return {id,
+            Col("name", Peer::SqlType::NVarChar, 40),
+            amount,
+            Col("created", Peer::SqlType::DateTime),
+            Col("big", Peer::SqlType::BigInt),
+            Col("ratio", Peer::SqlType::Float),
+            Col("code", Peer::SqlType::VarChar, 20),
+            Col("flag", Peer::SqlType::Bit),
+            Col("data", Peer::SqlType::VarBinary, 16),
+            Col("note", Peer::SqlType::NVarChar, 100)};
 }
 
 std::vector<RowValue> WideRow(int64_t i) {
-    return {int32_t(i), QStringLiteral("name %1").arg(i), Decimal::FromParts(false, uint32_t(i * 125), 0, 0, 2),
-            DateTime(2020, 1, 1).AddSeconds(double(i % 86400)), int64_t(i) * 1'000'003, double(i) / 7.0,
-            QStringLiteral("C%1").arg(i % 1000), bool(i & 1), QByteArray(16, char(i)), QStringLiteral("a note for row %1").arg(i)};
+    return {int32_t(i),
+            QStringLiteral("name %1").arg(i),
+            Decimal::FromParts(false, uint32_t(i * 125), 0, 0, 2),
+            DateTime(2020, 1, 1).AddSeconds(double(i % 86400)),
+            int64_t(i) * 1'000'003,
+            double(i) / 7.0,
+            QStringLiteral("C%1").arg(i % 1000),
+            bool(i & 1),
+            QByteArray(16, char(i)),
+            QStringLiteral("a note for row %1").arg(i)};
 }
 
 std::vector<Peer::Column> BulkColumns() {
@@ -103,12 +117,14 @@ struct Environment {
     QString bulkFile;
 
     Environment() {
-        certs = Vantrel::Testing::MakeSelfSignedCertificate(dir.filePath(QStringLiteral("certs")), QStringLiteral("localhost"));
+        certs = Vantrel::Testing::MakeSelfSignedCertificate(dir.filePath(QStringLiteral("certs")),
+                                                            QStringLiteral("localhost"));
         password = QStringLiteral("B-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
         wide = std::make_shared<Peer::ResultSet>();
         wide->Columns = WideColumns();
         wide->Rows.reserve(size_t(RowCount));
-        for (int64_t i = 1; i <= RowCount; ++i) wide->Rows.push_back(WideRow(i));
+        for (int64_t i = 1; i <= RowCount; ++i)
+            wide->Rows.push_back(WideRow(i));
 
         Peer::Options o;
         o.CertificateFile = certs.CertificateFile;
@@ -116,11 +132,14 @@ struct Environment {
         o.RequireEncryption = true;
         o.Logins = {{QStringLiteral("sa"), password}};
         auto wideSet = wide;
-        readPeer = std::make_unique<Peer::Peer>(o, [wideSet](const Peer::Request&) { return Peer::Reply().Rows(*wideSet); });
+        readPeer =
+            std::make_unique<Peer::Peer>(o, [wideSet](const Peer::Request&) { return Peer::Reply().Rows(*wideSet); });
         readPeer->Start();
         bulkPeer = std::make_unique<Peer::Peer>(o, [](const Peer::Request& r) {
-            if (r.Kind == Peer::RequestKind::BulkLoad) return Peer::Reply().Count(int64_t(r.BulkRows.size()));
-            if (r.Sql.contains(QLatin1String("insert bulk"), Qt::CaseInsensitive)) return Peer::Reply();
+            if (r.Kind == Peer::RequestKind::BulkLoad)
+                return Peer::Reply().Count(int64_t(r.BulkRows.size()));
+            if (r.Sql.contains(QLatin1String("insert bulk"), Qt::CaseInsensitive))
+                return Peer::Reply();
             Peer::ResultSet shape;
             shape.Columns = BulkColumns();
             return Peer::Reply().Rows(shape);
@@ -148,7 +167,8 @@ struct Environment {
 
     std::unique_ptr<SqlConnection> Connect(uint16_t port) {
         auto c = std::make_unique<SqlConnection>(
-            QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Trust Server Certificate=True")
+            QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Trust Server "
+                           "Certificate=True")
                 .arg(port));
         auto secret = std::make_shared<SecureString>(password);
         secret->MakeReadOnly();
@@ -160,14 +180,16 @@ struct Environment {
     // Runs a FreeTDS tool; the time it took in seconds, or a negative value
     // when it failed.
     double RunFreeTds(const QString& program, const QStringList& arguments, const QString& input = {}) {
-        if (QStandardPaths::findExecutable(program).isEmpty()) return -1;
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return -1;
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FREETDSCONF"), freetdsConf);
         env.insert(QStringLiteral("TDSVER"), QStringLiteral("7.4"));
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(QProcess::nullDevice());
-        if (!input.isEmpty()) p.setStandardInputFile(input);
+        if (!input.isEmpty())
+            p.setStandardInputFile(input);
         auto start = std::chrono::steady_clock::now();
         p.start(program, arguments);
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
@@ -194,28 +216,31 @@ void BM_Vantrel_ReadWideRows(benchmark::State& state) {
         auto r = cmd.ExecuteReader({});
         const int fields = r->FieldCount();
         while (r->Read({})) {
-            for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(r->GetValue(i));
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(r->GetValue(i));
             ++total;
         }
         r->Close();
         env.readPeer->ClearLog();
     }
     state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
-    results.VantrelRead = double(total) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    results.VantrelRead =
+        double(total) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_FreeTds_bsqldb_ReadWideRows(benchmark::State& state) {
     auto& env = Env();
     QString query = env.dir.filePath(QStringLiteral("query.sql"));
     QFile q(query);
-    if (q.open(QIODevice::WriteOnly)) q.write("SELECT * FROM wide\n");
+    if (q.open(QIODevice::WriteOnly))
+        q.write("SELECT * FROM wide\n");
     q.close();
     double seconds = 0;
     for (auto _ : state) {
-        double s = env.RunFreeTds(QStringLiteral("bsqldb"),
-                                  {QStringLiteral("-S"), QStringLiteral("localhost:%1").arg(env.readPeer->Port()),
-                                   QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), env.password,
-                                   QStringLiteral("-i"), query});
+        double s = env.RunFreeTds(
+            QStringLiteral("bsqldb"),
+            {QStringLiteral("-S"), QStringLiteral("localhost:%1").arg(env.readPeer->Port()), QStringLiteral("-U"),
+             QStringLiteral("sa"), QStringLiteral("-P"), env.password, QStringLiteral("-i"), query});
         if (s < 0) {
             state.SkipWithError("bsqldb is missing or failed");
             return;
@@ -255,11 +280,11 @@ void BM_FreeTds_freebcp_BulkCopy(benchmark::State& state) {
     auto& env = Env();
     double seconds = 0;
     for (auto _ : state) {
-        double s = env.RunFreeTds(QStringLiteral("freebcp"),
-                                  {QStringLiteral("#bulk"), QStringLiteral("in"), env.bulkFile, QStringLiteral("-c"),
-                                   QStringLiteral("-S"), QStringLiteral("localhost:%1").arg(env.bulkPeer->Port()),
-                                   QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), env.password,
-                                   QStringLiteral("-b"), QString::number(RowCount)});
+        double s = env.RunFreeTds(
+            QStringLiteral("freebcp"),
+            {QStringLiteral("#bulk"), QStringLiteral("in"), env.bulkFile, QStringLiteral("-c"), QStringLiteral("-S"),
+             QStringLiteral("localhost:%1").arg(env.bulkPeer->Port()), QStringLiteral("-U"), QStringLiteral("sa"),
+             QStringLiteral("-P"), env.password, QStringLiteral("-b"), QString::number(RowCount)});
         if (s < 0) {
             state.SkipWithError("freebcp is missing or failed");
             return;
@@ -278,7 +303,8 @@ void PrintRatio(const char* what, double ours, double theirs, const char* tool) 
         std::printf("%s: no comparison (%s did not run)\n", what, tool);
         return;
     }
-    std::printf("%s: Vantrel %.0f rows/s, FreeTDS %s %.0f rows/s, ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
+    std::printf("%s: Vantrel %.0f rows/s, FreeTDS %s %.0f rows/s, ratio %.2f\n", what, ours, tool, theirs,
+                ours / theirs);
 }
 
 }  // namespace
@@ -292,8 +318,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0) RowCount = std::max<int64_t>(1, std::atoll(argv[i] + 7));
-        else args.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--rows=", 7) == 0)
+            RowCount = std::max<int64_t>(1, std::atoll(argv[i] + 7));
+        else
+            args.push_back(argv[i]);
     }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());

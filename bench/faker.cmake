@@ -1,3 +1,3 @@
 # Values per second of the fake-data generator, per method, for en and ja.
 # bench/faker-side-by-side.sh compares them with @faker-js/faker in node.
-vantrel_bench(bench_faker SOURCES ${CMAKE_CURRENT_LIST_DIR}/FakerBench.cpp LIBS vantrel_faker)
+vantrel_bench(bench_faker SOURCES FakerBench.cpp LIBS Vantrel::Faker)

@@ -1,46 +1,54 @@
 # Helpers shared by every area of the tree.
 #
-# vantrel_library(<target> LIBS <deps...>)
-#   A static library of every .cpp/.h below the calling folder (subfolders
-#   included), with the project root on the include path so that headers are
-#   included as "Area/Sub/File.h".
-# vantrel_test(<target> LIBS <deps...>)
-#   A GoogleTest executable of every .cpp below the calling folder, registered
-#   with CTest case by case.
+# vantrel_library(<target> ALIAS <Vantrel::Name> SOURCES <files...>
+#                 [PUBLIC <deps...>] [PRIVATE <deps...>])
+#   A static library of the listed files, with the project root on the include
+#   path so that headers are included as "Area/Sub/File.h". PUBLIC lists what
+#   the library's own headers need; everything else is PRIVATE.
+# vantrel_test(<target> SOURCES <files...> LIBS <deps...> [ENVIRONMENT <k=v...>])
+#   A GoogleTest executable registered with CTest case by case.
 # vantrel_bench(<target> SOURCES <files...> LIBS <deps...>)
+#   A Google Benchmark program.
+#
+# Options:
+#   VANTREL_WERROR    warnings are errors (on by default: the tree builds clean)
+#   VANTREL_SANITIZE  a list of sanitizers for every target, e.g. "address;undefined"
+#   VANTREL_FUZZ      build the libFuzzer targets (needs clang)
+
+option(VANTREL_WERROR "Treat compiler warnings as errors" ON)
+set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address;undefined")
+option(VANTREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+if(VANTREL_SANITIZE)
+  list(JOIN VANTREL_SANITIZE "," _vantrel_sanitizers)
+  add_compile_options(-fsanitize=${_vantrel_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_vantrel_sanitizers})
+endif()
+
+function(vantrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(VANTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
 
 function(vantrel_library target)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  foreach(pattern IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${pattern}")
-  endforeach()
-  set(has_cpp FALSE)
-  foreach(s IN LISTS sources)
-    if(s MATCHES "\\.cpp$")
-      set(has_cpp TRUE)
-    endif()
-  endforeach()
-  if(NOT has_cpp)
-    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
-    file(WRITE "${empty}" "// nothing here yet\n")
-    list(APPEND sources "${empty}")
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "vantrel_library(${target}): no SOURCES")
   endif()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  if(ARG_ALIAS)
+    add_library(${ARG_ALIAS} ALIAS ${target})
+  endif()
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   vantrel_warnings(${target})
 endfunction()
 
 function(vantrel_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  if(NOT sources MATCHES "\\.cpp")
-    return()  # no tests in this area yet
-  endif()
-  add_executable(${target} ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   vantrel_warnings(${target})
@@ -57,8 +65,4 @@ function(vantrel_bench target)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   vantrel_warnings(${target})
-endfunction()
-
-function(vantrel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()

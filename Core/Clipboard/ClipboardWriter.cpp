@@ -13,9 +13,7 @@ const std::vector<Tool>& Tools() {
     return tools;
 }
 
-void SetText(const QString& text) {
-    SetTextWithFirst(Tools(), text);
-}
+void SetText(const QString& text) { SetTextWithFirst(Tools(), text); }
 
 void SetTextWithFirst(const std::vector<Tool>& tools, const QString& text) {
     QString lastFailure;
@@ -30,8 +28,8 @@ void SetTextWithFirst(const std::vector<Tool>& tools, const QString& text) {
         }
     }
     if (!lastFailure.isEmpty())
-        throw ClipboardException(("No clipboard tool worked. The last said: " + lastFailure).toStdString());
-    throw ClipboardException("No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11).");
+        throw ClipboardException("No clipboard tool worked. The last said: " + lastFailure);
+    throw ClipboardException(QStringLiteral("No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11)."));
 }
 
 void RunTool(const QString& program, const QString& arguments, const QString& text,
@@ -43,8 +41,8 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
     process.start(program, QProcess::splitCommand(arguments));
     if (!process.waitForStarted(-1)) {
         if (process.error() == QProcess::FailedToStart)
-            throw ClipboardToolNotFoundException(("Could not start " + program + ".").toStdString());
-        throw ClipboardException(("Could not start " + program + ".").toStdString());
+            throw ClipboardToolNotFoundException("Could not start " + program + ".");
+        throw ClipboardException("Could not start " + program + ".");
     }
 
     const int limit = static_cast<int>(timeLimit.count());
@@ -65,21 +63,19 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);
-            throw ClipboardException(
-                (program + " did not finish within " + QString::number(limit / 1000.0) + " seconds.").toStdString());
+            throw ClipboardException(program + " did not finish within " + QString::number(limit / 1000.0) +
+                                     " seconds.");
         }
     }
     // A tool that ends with an error code may have closed its input before
     // all of it was written: its exit code says more than the broken pipe.
     // A tool ended by a signal reports the shell's code for it: 128 and the
     // signal's number.
-    const int exitCode =
-        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
     if (exitCode != 0)
-        throw ClipboardException(
-            (program + " failed with exit code " + QString::number(exitCode) + ".").toStdString());
+        throw ClipboardException(program + " failed with exit code " + QString::number(exitCode) + ".");
     if (process.error() == QProcess::WriteError)
-        throw ClipboardException(("Could not write the text to " + program + ".").toStdString());
+        throw ClipboardException("Could not write the text to " + program + ".");
 }
 
 }  // namespace Vantrel::Core::Clipboard::ClipboardWriter

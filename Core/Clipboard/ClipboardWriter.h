@@ -2,6 +2,8 @@
 // Puts text on the Linux desktop clipboard by running the first clipboard
 // program that works (wl-copy, then xclip, then xsel).
 
+#include "Platform/Types/VantrelException.h"
+
 #include <QString>
 
 #include <chrono>
@@ -12,16 +14,16 @@
 namespace Vantrel::Core::Clipboard {
 
 // No clipboard program worked, or one tool run failed.
-class ClipboardException : public std::runtime_error {
+class ClipboardException : public VantrelException {
 public:
-    using std::runtime_error::runtime_error;
+    using VantrelException::VantrelException;
 };
 
 // The program could not be started at all (not installed); the next tool is
 // tried without a trace.
-class ClipboardToolNotFoundException : public std::runtime_error {
+class ClipboardToolNotFoundException : public VantrelException {
 public:
-    using std::runtime_error::runtime_error;
+    using VantrelException::VantrelException;
 };
 
 namespace ClipboardWriter {

@@ -9,7 +9,7 @@
 namespace Vantrel::Core::Diagnostics {
 
 DiagnosticCredential::DiagnosticCredential(std::shared_ptr<Identity::TokenCredential> inner, QString name)
-    : inner_(std::move(inner)), name_(std::move(name)) {
+        : inner_(std::move(inner)), name_(std::move(name)) {
     if (!inner_)
         throw std::invalid_argument("A diagnostic credential needs a credential to wrap.");
 }
@@ -37,8 +37,7 @@ QString DiagnosticCredential::Got(std::chrono::steady_clock::time_point start,
     const QTime until = token.ExpiresOn.toUTC().time();
     return QStringLiteral("Got a token for ") + Describe(context) + QStringLiteral(" with ") + name_ +
            QStringLiteral(" in ") + detail::ElapsedMilliseconds(start) + QStringLiteral(" ms, good until ") +
-           QString::asprintf("%02d:%02d:%02d", until.hour(), until.minute(), until.second()) +
-           QStringLiteral(" UTC");
+           QString::asprintf("%02d:%02d:%02d", until.hour(), until.minute(), until.second()) + QStringLiteral(" UTC");
 }
 
 QString DiagnosticCredential::Describe(const Identity::TokenRequestContext& context) {

@@ -42,8 +42,8 @@ namespace {
 // stays usable while other static objects are torn down.
 struct LogState {
     std::mutex lock;
-    int fd = -1;                                    // guarded by lock
-    std::atomic<bool> open{false};                  // read without the lock
+    int fd = -1;                                       // guarded by lock
+    std::atomic<bool> open{false};                     // read without the lock
     std::atomic<std::shared_ptr<const QString>> path;  // read without the lock
     std::atomic<std::uint32_t> crashCounter{0};
 };
@@ -83,8 +83,8 @@ QString ProgramVersion() {
 QString FileTimeStamp(const QDateTime& local) {
     const QDate d = local.date();
     const QTime t = local.time();
-    return QString::asprintf("%04d%02d%02d-%02d%02d%02d-%03d", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second(), t.msec());
+    return QString::asprintf("%04d%02d%02d-%02d%02d%02d-%03d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second(), t.msec());
 }
 
 QString LogFolder(const std::optional<QString>& folder) {
@@ -93,9 +93,7 @@ QString LogFolder(const std::optional<QString>& folder) {
     return QDir(VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs"));
 }
 
-bool MakeFolder(const QString& folder) {
-    return !folder.isEmpty() && QDir().mkpath(folder);
-}
+bool MakeFolder(const QString& folder) { return !folder.isEmpty() && QDir().mkpath(folder); }
 
 // Writes all bytes; false on any failure.
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -123,10 +121,9 @@ QStringList Header() {
     const int offsetMinutes = std::abs(offset) / 60;
     const QDate d = local.date();
     const QTime t = local.time();
-    lines << QString::asprintf("Started %04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d, process %lld", d.year(),
-                               d.month(), d.day(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+',
-                               offsetMinutes / 60, offsetMinutes % 60,
-                               static_cast<long long>(QCoreApplication::applicationPid()));
+    lines << QString::asprintf("Started %04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d, process %lld", d.year(), d.month(),
+                               d.day(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+', offsetMinutes / 60,
+                               offsetMinutes % 60, static_cast<long long>(QCoreApplication::applicationPid()));
 
     QString system;
     utsname names{};
@@ -137,8 +134,9 @@ QStringList Header() {
         system = QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion();
     lines << QStringLiteral("System: ") + system + QStringLiteral(" (") + QSysInfo::currentCpuArchitecture() +
                  QStringLiteral("), Qt " QT_VERSION_STR " with " VANTREL_COMPILER);
-    lines << QStringLiteral("Passwords, connection strings, tokens and row values are never written here. "
-                            "Times are UTC.");
+    lines << QStringLiteral(
+        "Passwords, connection strings, tokens and row values are never written here. "
+        "Times are UTC.");
     return lines;
 }
 
@@ -224,7 +222,7 @@ std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>&
 QString TypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      std::free);
+                                                     std::free);
     QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
     // std::throw_with_nested wraps the thrown type; name the type itself.
     const QString wrapper = QStringLiteral("std::_Nested_exception<");

@@ -41,8 +41,7 @@ public:
 
     // Writes `text`, scrubbed, as a numbered crash file in `folder` (absent:
     // the data folder's "logs") and returns its path; nothing on failure.
-    static std::optional<QString> SaveCrash(const QString& text,
-                                            const std::optional<QString>& folder = std::nullopt);
+    static std::optional<QString> SaveCrash(const QString& text, const std::optional<QString>& folder = std::nullopt);
 
     // Whether a switch value asks for the log: "1", "true", "yes" or "on",
     // trimmed, in any case.

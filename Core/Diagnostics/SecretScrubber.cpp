@@ -61,8 +61,7 @@ QString WithUnicodeClasses(const QString& pattern) {
     return out;
 }
 
-Rule MakeRule(const char16_t* pattern, const char16_t* replacement,
-              QRegularExpression::PatternOptions options) {
+Rule MakeRule(const char16_t* pattern, const char16_t* replacement, QRegularExpression::PatternOptions options) {
     Rule rule{QRegularExpression(WithUnicodeClasses(QString::fromUtf16(pattern)),
                                  options | QRegularExpression::UseUnicodePropertiesOption),
               QString::fromUtf16(replacement)};
@@ -78,39 +77,38 @@ constexpr auto NoOptions = QRegularExpression::NoPatternOption;
 const std::array<Rule, 6>& SecretRules() {
     static const std::array<Rule, 6> rules{
         // Authorization header: name and separator stay.
-        MakeRule(uR"re((?<name>\bAuthorization\s*[:=]\s*)(?:Bearer\s+|Basic\s+)?[^\s,;]+)re",
-                 u"${name}***", IgnoreCase),
+        MakeRule(uR"re((?<name>\bAuthorization\s*[:=]\s*)(?:Bearer\s+|Basic\s+)?[^\s,;]+)re", u"${name}***",
+                 IgnoreCase),
         // Bearer token.
         MakeRule(uR"re(\bBearer\s+[A-Za-z0-9\-._~+/]+=*)re", u"Bearer ***", IgnoreCase),
         // JSON web token; case matters.
-        MakeRule(uR"re(\beyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", u"***",
-                 NoOptions),
+        MakeRule(uR"re(\beyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", u"***", NoOptions),
         // Password in a URL's user information.
         MakeRule(uR"re((?<start>://[^/\s:@]+:)[^@\s/]+@)re", u"${start}***@", NoOptions),
         // Secret-named JSON property with a string value.
-        MakeRule(uR"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"\s*:\s*"(?:[^"\\]|\\.)*")re",
-                 uR"re("${key}":"***")re", IgnoreCase),
+        MakeRule(
+            uR"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"\s*:\s*"(?:[^"\\]|\\.)*")re",
+            uR"re("${key}":"***")re", IgnoreCase),
         // key=value pairs of connection strings, query strings and signatures.
-        MakeRule(uR"re((?<key>\b(?:password|pwd|account\s?key|shared\s?access\s?key|shared\s?access\s?signature|client\s?secret|client_secret|access\s?token|access_token|refresh\s?token|refresh_token|id_token|api\s?key|api_key|token|secret|sig|code)\s*=\s*)(?:"[^"]*"|'[^']*'|[^;\s&"',]+))re",
-                 u"${key}***", IgnoreCase),
+        MakeRule(
+            uR"re((?<key>\b(?:password|pwd|account\s?key|shared\s?access\s?key|shared\s?access\s?signature|client\s?secret|client_secret|access\s?token|access_token|refresh\s?token|refresh_token|id_token|api\s?key|api_key|token|secret|sig|code)\s*=\s*)(?:"[^"]*"|'[^']*'|[^;\s&"',]+))re",
+            u"${key}***", IgnoreCase),
     };
     return rules;
 }
 
 const std::array<Rule, 3>& SqlValueRules() {
     static const std::array<Rule, 3> rules{
-        MakeRule(uR"re(The duplicate key value is \(.*\)\.)re", u"The duplicate key value is (...).",
-                 SingleLine),
+        MakeRule(uR"re(The duplicate key value is \(.*\)\.)re", u"The duplicate key value is (...).", SingleLine),
         MakeRule(uR"re(Truncated value: '.*'\.)re", u"Truncated value: '...'.", SingleLine),
-        MakeRule(uR"re(converting the (?<type>\w+) value '.*' to)re",
-                 u"converting the ${type} value '...' to", SingleLine),
+        MakeRule(uR"re(converting the (?<type>\w+) value '.*' to)re", u"converting the ${type} value '...' to",
+                 SingleLine),
     };
     return rules;
 }
 
 // The replacement for one match: ${name} expanded, everything else literal.
-void AppendReplacement(QString& out, const QString& replacement,
-                       const QRegularExpressionMatch& match) {
+void AppendReplacement(QString& out, const QString& replacement, const QRegularExpressionMatch& match) {
     qsizetype i = 0;
     const qsizetype n = replacement.size();
     while (i < n) {

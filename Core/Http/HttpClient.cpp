@@ -60,7 +60,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     // The stop request may come from any thread: hand it to this thread's
     // loop. Destroyed first, so no callback outlives the objects above.
     std::stop_callback onStop(stop, [&loop, &finishWith] {
-        QMetaObject::invokeMethod(&loop, [&finishWith] { finishWith(End::Stopped); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&finishWith] { finishWith(End::Stopped); }, Qt::QueuedConnection);
     });
 
     if (!reply->isFinished())
@@ -72,7 +73,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
         throw OperationCanceledException();
     if (end == End::TimedOut)
         throw HttpTimeoutException("The server did not answer within " +
-                                   QString::number(static_cast<double>(timeout_.count()) / 1000.0).toStdString() +
+                                   QString::number(static_cast<double>(timeout_.count()) / 1000.0) +
                                    " seconds. Check the network connection and try again.");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -85,8 +86,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
          error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError) ||
         error == QNetworkReply::ProtocolFailure;
     if (!status.isValid() || transportFailed) {
-        throw HttpRequestException("The request to " + reply->url().host().toStdString() +
-                                   " failed: " + reply->errorString().toStdString() +
+        throw HttpRequestException("The request to " + reply->url().host() + " failed: " + reply->errorString() +
                                    ". Check the network connection and try again.");
     }
     HttpResponse response;

@@ -34,9 +34,9 @@ struct HttpResponse {
 };
 
 // No response arrived: the connection, the name lookup or TLS failed.
-class HttpRequestException : public std::runtime_error {
+class HttpRequestException : public VantrelException {
 public:
-    using std::runtime_error::runtime_error;
+    using VantrelException::VantrelException;
 };
 
 // The client gave up on its own time-out (not the caller's stop token).

@@ -76,21 +76,18 @@ public:
 // is a failure, not "no item": otherwise a following write would replace
 // every saved secret with the one being set.
 std::optional<QByteArray> LookUp() {
-    GHashTable* attributes =
-        secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    GHashTable* attributes = secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(nullptr, &Schema(), attributes,
-                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
-                                                                             SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, &error);
+    GList* items = secret_service_search_sync(
+        nullptr, &Schema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
     g_hash_table_unref(attributes);
     if (error)
         ThrowFrom(error, "read the saved secrets");
     if (!items)
         return std::nullopt;
-    const std::unique_ptr<GList, void (*)(GList*)> owner(items, [](GList* list) {
-        g_list_free_full(list, g_object_unref);
-    });
+    const std::unique_ptr<GList, void (*)(GList*)> owner(items,
+                                                         [](GList* list) { g_list_free_full(list, g_object_unref); });
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item))
         throw SecretServiceException("The keyring that holds the saved secrets is locked.");
@@ -106,9 +103,8 @@ std::optional<QByteArray> LookUp() {
 
 void Store(const QByteArray& text) {
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr,
-                                                       &error, ProductKey, ProductValue, KindKey, KindValue,
-                                                       nullptr);
+    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr, &error,
+                                                       ProductKey, ProductValue, KindKey, KindValue, nullptr);
     if (error || !stored)
         ThrowFrom(error, "save the secrets");
 }
@@ -121,8 +117,8 @@ void Clear() {
 }
 
 [[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() +
-                             ": " + std::strerror(errno) + ".");
+    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() + ": " +
+                             std::strerror(errno) + ".");
 }
 
 void TouchMarker(const QString& path) {

@@ -21,39 +21,32 @@ const QString SmallAndDigits = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456
 const QString WordCharacters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
 
 // A list of one entry draws nothing.
-size_t PickIndex(const List& list, Prng& random)
-{
+size_t PickIndex(const List& list, Prng& random) {
     if (list.entries.size() == 1)
         return 0;
     if (list.cumulative.empty())
         return static_cast<size_t>(random.NextBelow(list.entries.size()));
     const uint64_t x = random.NextBelow(list.cumulative.back());
-    return static_cast<size_t>(std::upper_bound(list.cumulative.begin(), list.cumulative.end(), x)
-                               - list.cumulative.begin());
+    return static_cast<size_t>(std::upper_bound(list.cumulative.begin(), list.cumulative.end(), x) -
+                               list.cumulative.begin());
 }
 
 void RenderList(const LocaleData& data, const List& list, Prng& random, QString& out, int depth);
 
-void RenderParts(const LocaleData& data, const std::vector<Part>& parts, Prng& random, QString& out, int depth)
-{
+void RenderParts(const LocaleData& data, const std::vector<Part>& parts, Prng& random, QString& out, int depth) {
     for (const Part& part : parts) {
         switch (part.kind) {
-        case Part::Kind::Text:
-            out += part.text;
-            break;
+        case Part::Kind::Text: out += part.text; break;
         case Part::Kind::List:
             if (depth < MaxDepth)
                 RenderList(data, data.lists[static_cast<size_t>(part.list)], random, out, depth + 1);
             break;
-        case Part::Kind::Number:
-            out += QString::number(random.Between(part.min, part.max));
-            break;
+        case Part::Kind::Number: out += QString::number(random.Between(part.min, part.max)); break;
         }
     }
 }
 
-void RenderList(const LocaleData& data, const List& list, Prng& random, QString& out, int depth)
-{
+void RenderList(const LocaleData& data, const List& list, Prng& random, QString& out, int depth) {
     if (list.Empty())
         return;
     const Entry& entry = list.entries[PickIndex(list, random)];
@@ -64,8 +57,7 @@ void RenderList(const LocaleData& data, const List& list, Prng& random, QString&
 }
 
 // One entry of a list, its template filled; "" when the list is missing or empty.
-QString Draw(const LocaleData& data, int index, Prng& random)
-{
+QString Draw(const LocaleData& data, int index, Prng& random) {
     if (index < 0)
         return {};
     const List& list = data.lists[static_cast<size_t>(index)];
@@ -83,8 +75,7 @@ QString Draw(const LocaleData& data, int index, Prng& random)
 // Symbols are filled one kind after the other: "!" (digit 2-9), "#" (digit),
 // "?" (capital letter), "*" (capital letter or digit); one draw per symbol,
 // from the left.
-void FillSymbols(QString& text, Prng& random)
-{
+void FillSymbols(QString& text, Prng& random) {
     struct Symbol {
         char16_t mark;
         QChar (*make)(Prng&);
@@ -108,8 +99,7 @@ void FillSymbols(QString& text, Prng& random)
 // Appends the plain ASCII form of one character: letters and digits lower-cased
 // with accents removed (Jürgen -> jurgen), a few letters spelt out (ß -> ss),
 // everything else left out.
-void AppendFolded(QString& out, QChar c, int depth = 0)
-{
+void AppendFolded(QString& out, QChar c, int depth = 0) {
     const char16_t u = c.unicode();
     if (u < 0x80) {
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
@@ -120,14 +110,23 @@ void AppendFolded(QString& out, QChar c, int depth = 0)
     }
     switch (u) {
     case u'ß': out += QStringLiteral("ss"); return;
-    case u'æ': case u'Æ': out += QStringLiteral("ae"); return;
-    case u'œ': case u'Œ': out += QStringLiteral("oe"); return;
-    case u'ø': case u'Ø': out += u'o'; return;
-    case u'ł': case u'Ł': out += u'l'; return;
-    case u'đ': case u'Đ': case u'ð': case u'Ð': out += u'd'; return;
-    case u'þ': case u'Þ': out += QStringLiteral("th"); return;
+    case u'æ':
+    case u'Æ': out += QStringLiteral("ae"); return;
+    case u'œ':
+    case u'Œ': out += QStringLiteral("oe"); return;
+    case u'ø':
+    case u'Ø': out += u'o'; return;
+    case u'ł':
+    case u'Ł': out += u'l'; return;
+    case u'đ':
+    case u'Đ':
+    case u'ð':
+    case u'Ð': out += u'd'; return;
+    case u'þ':
+    case u'Þ': out += QStringLiteral("th"); return;
     case u'ı': out += u'i'; return;
-    case u'ħ': case u'Ħ': out += u'h'; return;
+    case u'ħ':
+    case u'Ħ': out += u'h'; return;
     default: break;
     }
     if (depth < 4 && c.decompositionTag() != QChar::NoDecomposition) {
@@ -139,8 +138,7 @@ void AppendFolded(QString& out, QChar c, int depth = 0)
 
 // Small letters and digits, starting with a letter: the ASCII stand-in for a
 // name without Latin letters.
-QString RandomAscii(Prng& random)
-{
+QString RandomAscii(Prng& random) {
     const int length = random.Next(4, 9);
     QString out;
     out.reserve(length);
@@ -150,16 +148,14 @@ QString RandomAscii(Prng& random)
     return out;
 }
 
-QString FoldedOrRandom(const QString& text, Prng& random)
-{
+QString FoldedOrRandom(const QString& text, Prng& random) {
     QString folded = FakerDetail::Fold(text);
     return folded.isEmpty() ? RandomAscii(random) : folded;
 }
 
 }  // namespace
 
-QString FakerDetail::Fold(const QString& text)
-{
+QString FakerDetail::Fold(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text)
@@ -167,11 +163,10 @@ QString FakerDetail::Fold(const QString& text)
     return out;
 }
 
-Faker::Faker(const QString& locale) : locale_(locale), data_(FakerDetail::Load(locale))
-{
+Faker::Faker(const QString& locale) : locale_(locale), data_(FakerDetail::Load(locale)) {
     if (!data_)
-        throw std::invalid_argument("There are no fake-data sets for the locale \"" + locale.toStdString()
-                                    + "\". Use a locale such as en, en_GB, de or fr.");
+        throw std::invalid_argument("There are no fake-data sets for the locale \"" + locale.toStdString() +
+                                    "\". Use a locale such as en, en_GB, de or fr.");
 }
 
 bool Faker::HasLocale(const QString& locale) { return FakerDetail::OfferedLocales().contains(locale); }
@@ -183,26 +178,21 @@ QString Faker::LastName() { return Draw(*data_, data_->lastName, random_); }
 QString Faker::FullName() { return Draw(*data_, data_->fullName, random_); }
 QString Faker::FreeEmailDomain() { return Draw(*data_, data_->freeEmail, random_); }
 
-QString Faker::UserName()
-{
+QString Faker::UserName() {
     const QString first = FoldedOrRandom(FirstName(), random_);
     const QString last = FoldedOrRandom(LastName(), random_);
     switch (random_.Next(4)) {
-    case 0:
-        return first + (random_.Next(2) == 0 ? u'.' : u'_') + last;
+    case 0: return first + (random_.Next(2) == 0 ? u'.' : u'_') + last;
     case 1: {
         const QChar separator = random_.Next(2) == 0 ? u'.' : u'_';
         return first + separator + last + QString::number(random_.Between(1, 99));
     }
-    case 2:
-        return first + QString::number(random_.Between(1, 9999));
-    default:
-        return first.left(1) + last;
+    case 2: return first + QString::number(random_.Between(1, 9999));
+    default: return first.left(1) + last;
     }
 }
 
-QString Faker::PhoneNumber()
-{
+QString Faker::PhoneNumber() {
     QString phone = Draw(*data_, data_->phone, random_);
     FillSymbols(phone, random_);
     return phone;
@@ -214,8 +204,7 @@ QString Faker::Department() { return Draw(*data_, data_->department, random_); }
 QString Faker::ProductName() { return Draw(*data_, data_->product, random_); }
 QString Faker::CurrencyCode() { return Draw(*data_, data_->currency, random_); }
 
-QString Faker::AccountNumber(int length)
-{
+QString Faker::AccountNumber(int length) {
     const int n = std::max(1, length);
     QString out(n, Qt::Uninitialized);
     for (int i = 0; i < n; ++i)
@@ -223,8 +212,7 @@ QString Faker::AccountNumber(int length)
     return out;
 }
 
-QString Faker::Iban()
-{
+QString Faker::Iban() {
     const auto& formats = data_->ibanFormats;
     if (formats.empty())
         return {};
@@ -258,22 +246,19 @@ QString Faker::Iban()
     return format.country + QChar(u'0' + check / 10) + QChar(u'0' + check % 10) + bban;
 }
 
-QString Faker::StreetAddress()
-{
+QString Faker::StreetAddress() {
     QString street = Draw(*data_, data_->streetAddress, random_);
     FillSymbols(street, random_);
     return street;
 }
 
-QString Faker::SecondaryAddress()
-{
+QString Faker::SecondaryAddress() {
     QString line = Draw(*data_, data_->secondaryAddress, random_);
     FillSymbols(line, random_);
     return line;
 }
 
-QString Faker::City()
-{
+QString Faker::City() {
     QString city = Draw(*data_, data_->city, random_);
     FillSymbols(city, random_);
     return city;
@@ -281,8 +266,7 @@ QString Faker::City()
 
 QString Faker::State() { return Draw(*data_, data_->state, random_); }
 
-QString Faker::ZipCode()
-{
+QString Faker::ZipCode() {
     QString postcode = Draw(*data_, data_->postcode, random_);
     FillSymbols(postcode, random_);
     return postcode;
@@ -290,8 +274,7 @@ QString Faker::ZipCode()
 
 QString Faker::Country() { return Draw(*data_, data_->country, random_); }
 
-QString Faker::CountryCode(bool alpha3)
-{
+QString Faker::CountryCode(bool alpha3) {
     return Draw(*data_, alpha3 ? data_->countryAlpha3 : data_->countryAlpha2, random_);
 }
 
@@ -300,8 +283,7 @@ double Faker::Longitude() { return random_.NextDouble() * 360.0 - 180.0; }
 
 QString Faker::Protocol() { return random_.Next(2) == 0 ? QStringLiteral("http") : QStringLiteral("https"); }
 
-QString Faker::DomainName()
-{
+QString Faker::DomainName() {
     const QString adjective = FoldedOrRandom(Draw(*data_, data_->domainAdjective, random_), random_);
     const QString noun = FoldedOrRandom(Draw(*data_, data_->domainNoun, random_), random_);
     QString suffix = Draw(*data_, data_->domainSuffix, random_);
@@ -310,8 +292,7 @@ QString Faker::DomainName()
     return adjective + u'-' + noun + u'.' + suffix;
 }
 
-QString Faker::Ipv4()
-{
+QString Faker::Ipv4() {
     QString out;
     out.reserve(15);
     for (int i = 0; i < 4; ++i) {
@@ -322,8 +303,7 @@ QString Faker::Ipv4()
     return out;
 }
 
-QString Faker::Password(int length)
-{
+QString Faker::Password(int length) {
     const int n = std::max(1, length);
     QString out(n, Qt::Uninitialized);
     for (int i = 0; i < n; ++i)
@@ -333,8 +313,7 @@ QString Faker::Password(int length)
 
 QString Faker::Word() { return Draw(*data_, data_->loremWord, random_); }
 
-QString Faker::Sentence()
-{
+QString Faker::Sentence() {
     const int64_t count = random_.Between(3, 10);
     QString out;
     out.reserve(80);
@@ -349,8 +328,7 @@ QString Faker::Sentence()
     return out;
 }
 
-QString Faker::Paragraph(int minSentences)
-{
+QString Faker::Paragraph(int minSentences) {
     const int low = std::max(1, minSentences);
     const int64_t count = random_.Between(low, low + 3);
     QString out;
@@ -365,16 +343,14 @@ QString Faker::Paragraph(int minSentences)
 
 QString Faker::ColorName() { return Draw(*data_, data_->colour, random_); }
 
-QString Faker::Fill(const QString& pattern)
-{
+QString Faker::Fill(const QString& pattern) {
     QString out;
     RenderParts(*data_, FakerDetail::ParseTemplate(*data_, pattern, nullptr), random_, out, 0);
     FillSymbols(out, random_);
     return out;
 }
 
-QString Faker::ReplaceSymbols(const QString& pattern)
-{
+QString Faker::ReplaceSymbols(const QString& pattern) {
     QString out = pattern;
     FillSymbols(out, random_);
     return out;

@@ -59,30 +59,30 @@ public:
     QString CompanyName();
     QString Department();
     QString ProductName();
-    QString CurrencyCode();            // three letters, fund codes excluded
-    QString AccountNumber(int length); // `length` digits (at least 1)
-    QString Iban();                    // any country, valid check digits, no blanks
+    QString CurrencyCode();             // three letters, fund codes excluded
+    QString AccountNumber(int length);  // `length` digits (at least 1)
+    QString Iban();                     // any country, valid check digits, no blanks
 
     // Address
     QString StreetAddress();     // the locale's street address format, filled
     QString SecondaryAddress();  // the locale's second address line format, filled
     QString City();
-    QString State();             // state or county
-    QString ZipCode();           // the locale's postcode format, filled
+    QString State();    // state or county
+    QString ZipCode();  // the locale's postcode format, filled
     QString Country();
     QString CountryCode(bool alpha3);  // ISO 3166 alpha-3 when true, else alpha-2
-    double Latitude();           // [-90, 90]
-    double Longitude();          // [-180, 180]
+    double Latitude();                 // [-90, 90]
+    double Longitude();                // [-180, 180]
 
     // Internet
-    QString Protocol();          // "http" or "https"
-    QString DomainName();        // ASCII word(s), a point and a domain suffix
-    QString Ipv4();              // dotted form
+    QString Protocol();            // "http" or "https"
+    QString DomainName();          // ASCII word(s), a point and a domain suffix
+    QString Ipv4();                // dotted form
     QString Password(int length);  // [A-Za-z0-9_] only; length clamped to at least 1
 
     // Text
-    QString Word();              // one lorem word
-    QString Sentence();          // 3 to 10 lorem words, capitalised, ending with a point
+    QString Word();                       // one lorem word
+    QString Sentence();                   // 3 to 10 lorem words, capitalised, ending with a point
     QString Paragraph(int minSentences);  // minSentences to minSentences + 3 sentences
     QString ColorName();
 

@@ -15,8 +15,7 @@ namespace Vantrel::Platform::FakerDetail {
 namespace {
 
 // ISO 4217 fund codes: units of account, not money people are paid in.
-const QStringList& FundCodes()
-{
+const QStringList& FundCodes() {
     static const QStringList codes{QStringLiteral("BOV"), QStringLiteral("CHE"), QStringLiteral("CHW"),
                                    QStringLiteral("CLF"), QStringLiteral("COU"), QStringLiteral("MXV"),
                                    QStringLiteral("USN"), QStringLiteral("USS"), QStringLiteral("UYI"),
@@ -24,22 +23,20 @@ const QStringList& FundCodes()
     return codes;
 }
 
-QJsonObject ReadResource(const QString& name)
-{
+QJsonObject ReadResource(const QString& name) {
     QFile file(QStringLiteral(":/vantrel/faker/") + name + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The fake-data set " + name.toStdString()
-                                 + " is missing from this build. Rebuild the application from a complete source tree.");
+        throw std::runtime_error("The fake-data set " + name.toStdString() +
+                                 " is missing from this build. Rebuild the application from a complete source tree.");
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error("The fake-data set " + name.toStdString()
-                                 + " in this build is damaged. Rebuild the application from a complete source tree.");
+        throw std::runtime_error("The fake-data set " + name.toStdString() +
+                                 " in this build is damaged. Rebuild the application from a complete source tree.");
     return document.object();
 }
 
-bool HasLatinLetter(const QString& text)
-{
+bool HasLatinLetter(const QString& text) {
     for (const QChar c : text) {
         if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
             return true;
@@ -53,8 +50,7 @@ bool HasLatinLetter(const QString& text)
 }
 
 // Maps a template reference to the name of the list it draws from.
-QString ListName(const QString& reference, const std::unordered_map<QString, int>& byName)
-{
+QString ListName(const QString& reference, const std::unordered_map<QString, int>& byName) {
     static const std::map<QString, QString> aliases{
         {QStringLiteral("person.firstName"), QStringLiteral("person.first_name")},
         {QStringLiteral("person.jobDescriptor"), QStringLiteral("person.job_descriptor")},
@@ -77,8 +73,7 @@ QString ListName(const QString& reference, const std::unordered_map<QString, int
 
 }  // namespace
 
-std::vector<Part> ParseTemplate(const LocaleData& data, const QString& text, QStringList* unresolved)
-{
+std::vector<Part> ParseTemplate(const LocaleData& data, const QString& text, QStringList* unresolved) {
     static const QString numberInt = QStringLiteral("number.int(");
     std::vector<Part> parts;
     qsizetype at = 0;
@@ -121,8 +116,7 @@ class Builder {
 public:
     explicit Builder(LocaleData& data) : data_(data) {}
 
-    int Add(const QString& name, List list)
-    {
+    int Add(const QString& name, List list) {
         const auto found = data_.byName.find(name);
         if (found != data_.byName.end()) {
             data_.lists[found->second] = std::move(list);
@@ -134,15 +128,13 @@ public:
         return index;
     }
 
-    void Alias(const QString& name, const QString& target)
-    {
+    void Alias(const QString& name, const QString& target) {
         const int index = data_.Find(target);
         if (index >= 0)
             data_.byName[name] = index;
     }
 
-    static List Strings(const QJsonArray& array)
-    {
+    static List Strings(const QJsonArray& array) {
         List list;
         list.entries.reserve(static_cast<size_t>(array.size()));
         for (const QJsonValue& v : array)
@@ -153,8 +145,7 @@ public:
 
     // Turns one definition into named lists: "module.key" and, for objects and
     // arrays of records, "module.key.field".
-    void Flatten(const QString& name, const QJsonValue& value)
-    {
+    void Flatten(const QString& name, const QJsonValue& value) {
         if (value.isNull()) {
             Add(name, List{});  // not applicable to this locale
         } else if (value.isString()) {
@@ -170,7 +161,8 @@ public:
                     uint64_t total = 0;
                     for (const QJsonValue& v : array) {
                         const QJsonObject o = v.toObject();
-                        const auto weight = static_cast<uint64_t>(std::max(0.0, o.value(QStringLiteral("weight")).toDouble(1)));
+                        const auto weight =
+                            static_cast<uint64_t>(std::max(0.0, o.value(QStringLiteral("weight")).toDouble(1)));
                         if (weight == 0)
                             continue;
                         total += weight;
@@ -210,8 +202,7 @@ public:
         }
     }
 
-    void Compile()
-    {
+    void Compile() {
         for (size_t i = 0; i < data_.lists.size(); ++i)
             for (Entry& entry : data_.lists[i].entries)
                 if (entry.text.contains(QStringLiteral("{{")))
@@ -224,8 +215,7 @@ private:
 
 // The person name patterns without titles and suffixes (a full name is a first
 // and a last name); the plain first-last form when the locale has none left.
-List PlainNames(const LocaleData& data)
-{
+List PlainNames(const LocaleData& data) {
     List plain;
     const int names = data.Find(QStringLiteral("person.name"));
     if (names >= 0) {
@@ -251,8 +241,7 @@ List PlainNames(const LocaleData& data)
     return plain;
 }
 
-std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector<QJsonObject>& chain)
-{
+std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector<QJsonObject>& chain) {
     auto data = std::make_shared<LocaleData>();
     data->locale = locale;
     Builder builder(*data);
@@ -295,8 +284,8 @@ std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector
         const QString name = QStringLiteral("word.") + kind;
         const int own = data->Find(name);
         int index = own;
-        if (own < 0 || data->lists[static_cast<size_t>(own)].Empty()
-            || !HasLatinLetter(data->lists[static_cast<size_t>(own)].entries.front().text)) {
+        if (own < 0 || data->lists[static_cast<size_t>(own)].Empty() ||
+            !HasLatinLetter(data->lists[static_cast<size_t>(own)].entries.front().text)) {
             const QJsonArray words = english.value(QStringLiteral("word")).toObject().value(kind).toArray();
             index = builder.Add(QStringLiteral("domain.") + kind, Builder::Strings(words));
         }
@@ -311,7 +300,8 @@ std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector
             IbanFormat format{f.value(QStringLiteral("country")).toString(), {}};
             for (const QJsonValue& b : f.value(QStringLiteral("bban")).toArray()) {
                 const QJsonObject piece = b.toObject();
-                format.bban += QString(piece.value(QStringLiteral("count")).toInt(), piece.value(QStringLiteral("type")).toString().at(0));
+                format.bban += QString(piece.value(QStringLiteral("count")).toInt(),
+                                       piece.value(QStringLiteral("type")).toString().at(0));
             }
             data->ibanFormats.push_back(std::move(format));
         }
@@ -346,25 +336,22 @@ std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector
 
 }  // namespace
 
-int LocaleData::Find(const QString& name) const
-{
+int LocaleData::Find(const QString& name) const {
     const auto it = byName.find(name);
     return it == byName.end() ? -1 : it->second;
 }
 
-const QStringList& OfferedLocales()
-{
-    static const QStringList locales{
-        QStringLiteral("en"), QStringLiteral("en_GB"), QStringLiteral("en_US"), QStringLiteral("en_AU"),
-        QStringLiteral("en_CA"), QStringLiteral("en_IE"), QStringLiteral("en_ZA"), QStringLiteral("de"),
-        QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("it"), QStringLiteral("nl"),
-        QStringLiteral("pt_BR"), QStringLiteral("sv"), QStringLiteral("nb_NO"), QStringLiteral("pl"),
-        QStringLiteral("ja"), QStringLiteral("zh_CN")};
+const QStringList& OfferedLocales() {
+    static const QStringList locales{QStringLiteral("en"),    QStringLiteral("en_GB"), QStringLiteral("en_US"),
+                                     QStringLiteral("en_AU"), QStringLiteral("en_CA"), QStringLiteral("en_IE"),
+                                     QStringLiteral("en_ZA"), QStringLiteral("de"),    QStringLiteral("fr"),
+                                     QStringLiteral("es"),    QStringLiteral("it"),    QStringLiteral("nl"),
+                                     QStringLiteral("pt_BR"), QStringLiteral("sv"),    QStringLiteral("nb_NO"),
+                                     QStringLiteral("pl"),    QStringLiteral("ja"),    QStringLiteral("zh_CN")};
     return locales;
 }
 
-std::shared_ptr<const LocaleData> Load(const QString& locale)
-{
+std::shared_ptr<const LocaleData> Load(const QString& locale) {
     if (!OfferedLocales().contains(locale))
         return nullptr;
     static std::mutex mutex;

@@ -4,8 +4,7 @@ namespace Vantrel::Platform {
 
 namespace {
 
-uint64_t SplitMix64(uint64_t& x)
-{
+uint64_t SplitMix64(uint64_t& x) {
     x += 0x9E3779B97F4A7C15ULL;
     uint64_t z = x;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -17,8 +16,7 @@ constexpr uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 }  // namespace
 
-void Prng::Reseed(int32_t seed)
-{
+void Prng::Reseed(int32_t seed) {
     uint64_t x = static_cast<uint32_t>(seed);
     for (auto& word : s_)
         word = SplitMix64(x);
@@ -26,8 +24,7 @@ void Prng::Reseed(int32_t seed)
     // never all zero; the state is therefore always valid for xoshiro256**.
 }
 
-uint64_t Prng::NextUInt64()
-{
+uint64_t Prng::NextUInt64() {
     const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
     const uint64_t t = s_[1] << 17;
     s_[2] ^= s_[0];
@@ -39,8 +36,7 @@ uint64_t Prng::NextUInt64()
     return result;
 }
 
-uint64_t Prng::NextBelow(uint64_t n)
-{
+uint64_t Prng::NextBelow(uint64_t n) {
     if (n == 0)
         return 0;
     // (2^64 - n) mod n: the count of low values that would make x mod n biased.
@@ -52,28 +48,22 @@ uint64_t Prng::NextBelow(uint64_t n)
     }
 }
 
-int32_t Prng::Next(int32_t maxExclusive)
-{
+int32_t Prng::Next(int32_t maxExclusive) {
     if (maxExclusive <= 0)
         return 0;
     return static_cast<int32_t>(NextBelow(static_cast<uint64_t>(maxExclusive)));
 }
 
-int32_t Prng::Next(int32_t min, int32_t maxExclusive)
-{
-    return static_cast<int32_t>(NextInt64(min, maxExclusive));
-}
+int32_t Prng::Next(int32_t min, int32_t maxExclusive) { return static_cast<int32_t>(NextInt64(min, maxExclusive)); }
 
-int64_t Prng::NextInt64(int64_t min, int64_t maxExclusive)
-{
+int64_t Prng::NextInt64(int64_t min, int64_t maxExclusive) {
     if (maxExclusive <= min)
         return min;
     const uint64_t span = static_cast<uint64_t>(maxExclusive) - static_cast<uint64_t>(min);
     return static_cast<int64_t>(static_cast<uint64_t>(min) + NextBelow(span));
 }
 
-int64_t Prng::Between(int64_t min, int64_t max)
-{
+int64_t Prng::Between(int64_t min, int64_t max) {
     if (max < min)
         return min;
     const uint64_t span = static_cast<uint64_t>(max) - static_cast<uint64_t>(min) + 1;  // 0 means 2^64
@@ -81,9 +71,6 @@ int64_t Prng::Between(int64_t min, int64_t max)
     return static_cast<int64_t>(static_cast<uint64_t>(min) + offset);
 }
 
-double Prng::NextDouble()
-{
-    return static_cast<double>(NextUInt64() >> 11) * 0x1.0p-53;
-}
+double Prng::NextDouble() { return static_cast<double>(NextUInt64() >> 11) * 0x1.0p-53; }
 
 }  // namespace Vantrel::Platform

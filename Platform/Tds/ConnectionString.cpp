@@ -20,7 +20,8 @@ bool ParseBool(const QString& key, const QString& value) {
     if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("sspi") ||
         v == QLatin1String("mandatory") || v == QLatin1String("strict"))
         return true;
-    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("optional")) return false;
+    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("optional"))
+        return false;
     throw TdsException(QStringLiteral("The connection setting %1 must be True or False, not \"%2\".").arg(key, value));
 }
 
@@ -43,29 +44,41 @@ QList<QPair<QString, QString>> Split(const QString& text) {
     int i = 0;
     const int n = int(text.size());
     while (i < n) {
-        while (i < n && (text[i].isSpace() || text[i] == QLatin1Char(';'))) ++i;
-        if (i >= n) break;
+        while (i < n && (text[i].isSpace() || text[i] == QLatin1Char(';')))
+            ++i;
+        if (i >= n)
+            break;
         int eq = int(text.indexOf(QLatin1Char('='), i));
-        if (eq < 0) throw TdsException(QStringLiteral("The connection text has a part without '=' near \"%1\".").arg(text.mid(i, 20)));
+        if (eq < 0)
+            throw TdsException(
+                QStringLiteral("The connection text has a part without '=' near \"%1\".").arg(text.mid(i, 20)));
         QString key = text.mid(i, eq - i).trimmed();
         i = eq + 1;
-        while (i < n && text[i].isSpace()) ++i;
+        while (i < n && text[i].isSpace())
+            ++i;
         QString value;
         if (i < n && (text[i] == QLatin1Char('\'') || text[i] == QLatin1Char('"'))) {
             const QChar quote = text[i++];
             for (;;) {
-                if (i >= n) throw TdsException(QStringLiteral("The connection text has a quote that is not closed."));
+                if (i >= n)
+                    throw TdsException(QStringLiteral("The connection text has a quote that is not closed."));
                 if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) { value += quote; i += 2; continue; }
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
                 value += text[i++];
             }
-            while (i < n && text[i] != QLatin1Char(';')) ++i;
+            while (i < n && text[i] != QLatin1Char(';'))
+                ++i;
         } else {
             int end = int(text.indexOf(QLatin1Char(';'), i));
-            if (end < 0) end = n;
+            if (end < 0)
+                end = n;
             value = text.mid(i, end - i).trimmed();
             i = end;
         }
@@ -101,7 +114,8 @@ SqlConnectionStringBuilder::SqlConnectionStringBuilder(const QString& text) {
             IntegratedSecurity = ParseBool(rawKey, value);
         else if (key == QLatin1String("applicationname") || key == QLatin1String("app"))
             ApplicationName = value;
-        else if (key == QLatin1String("connecttimeout") || key == QLatin1String("connectiontimeout") || key == QLatin1String("timeout"))
+        else if (key == QLatin1String("connecttimeout") || key == QLatin1String("connectiontimeout") ||
+                 key == QLatin1String("timeout"))
             ConnectTimeout = ParseInt(rawKey, value, 0, 2147483);
         else if (key == QLatin1String("commandtimeout"))
             CommandTimeout = ParseInt(rawKey, value, 0, 2147483);
@@ -112,13 +126,16 @@ SqlConnectionStringBuilder::SqlConnectionStringBuilder(const QString& text) {
         else if (key == QLatin1String("currentlanguage") || key == QLatin1String("language"))
             CurrentLanguage = value;
         else if (key == QLatin1String("password") || key == QLatin1String("pwd") || key == QLatin1String("accesstoken"))
-            throw TdsException(QStringLiteral("A password or token does not belong in the connection text. Give it to "
-                                              "the connection as a credential instead."));
+            throw TdsException(
+                QStringLiteral("A password or token does not belong in the connection text. Give it to "
+                               "the connection as a credential instead."));
         else if (key == QLatin1String("pooling") || key == QLatin1String("multipleactiveresultsets") ||
                  key == QLatin1String("persistsecurityinfo") || key == QLatin1String("multisubnetfailover"))
             continue;  // accepted and ignored: this client neither pools nor multiplexes
         else
-            throw TdsException(QStringLiteral("The connection setting \"%1\" is not known. Remove it or check its spelling.").arg(rawKey));
+            throw TdsException(
+                QStringLiteral("The connection setting \"%1\" is not known. Remove it or check its spelling.")
+                    .arg(rawKey));
     }
 }
 
@@ -126,17 +143,24 @@ QString SqlConnectionStringBuilder::ToString() const {
     QStringList parts;
     auto add = [&](const QString& key, const QString& value) { parts << key + QLatin1Char('=') + Quote(value); };
     auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    if (!DataSource.isEmpty()) add(QStringLiteral("Data Source"), DataSource);
-    if (!InitialCatalog.isEmpty()) add(QStringLiteral("Initial Catalog"), InitialCatalog);
-    if (!UserId.isEmpty()) add(QStringLiteral("User ID"), UserId);
+    if (!DataSource.isEmpty())
+        add(QStringLiteral("Data Source"), DataSource);
+    if (!InitialCatalog.isEmpty())
+        add(QStringLiteral("Initial Catalog"), InitialCatalog);
+    if (!UserId.isEmpty())
+        add(QStringLiteral("User ID"), UserId);
     add(QStringLiteral("Encrypt"), flag(Encrypt));
     add(QStringLiteral("Trust Server Certificate"), flag(TrustServerCertificate));
     add(QStringLiteral("Integrated Security"), flag(IntegratedSecurity));
-    if (!ApplicationName.isEmpty()) add(QStringLiteral("Application Name"), ApplicationName);
+    if (!ApplicationName.isEmpty())
+        add(QStringLiteral("Application Name"), ApplicationName);
     add(QStringLiteral("Connect Timeout"), QString::number(ConnectTimeout));
-    if (CommandTimeout != 30) add(QStringLiteral("Command Timeout"), QString::number(CommandTimeout));
-    if (PacketSize != 8000) add(QStringLiteral("Packet Size"), QString::number(PacketSize));
-    if (!CurrentLanguage.isEmpty()) add(QStringLiteral("Current Language"), CurrentLanguage);
+    if (CommandTimeout != 30)
+        add(QStringLiteral("Command Timeout"), QString::number(CommandTimeout));
+    if (PacketSize != 8000)
+        add(QStringLiteral("Packet Size"), QString::number(PacketSize));
+    if (!CurrentLanguage.isEmpty())
+        add(QStringLiteral("Current Language"), CurrentLanguage);
     return parts.join(QLatin1Char(';'));
 }
 

@@ -14,8 +14,8 @@ public:
     // password/token keyword (which this client never takes from text).
     explicit SqlConnectionStringBuilder(const QString& connectionString);
 
-    QString DataSource;       // "Data Source", "Server", "Address", "Addr"
-    QString InitialCatalog;   // "Initial Catalog", "Database"
+    QString DataSource;      // "Data Source", "Server", "Address", "Addr"
+    QString InitialCatalog;  // "Initial Catalog", "Database"
     // "Encrypt": only mandatory encryption is offered ("True", "Mandatory",
     // "Yes", "Strict"); "False"/"Optional" still encrypts (see ToString).
     bool Encrypt = true;

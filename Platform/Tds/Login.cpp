@@ -7,7 +7,8 @@ namespace Vantrel::Platform::Tds {
 
 ServerAddress ParseDataSource(const QString& dataSource) {
     QString text = dataSource.trimmed();
-    if (text.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) text = text.mid(4).trimmed();
+    if (text.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        text = text.mid(4).trimmed();
     if (text.isEmpty())
         throw TdsException(QStringLiteral("The connection names no server. Give a server name."));
     ServerAddress a;
@@ -17,7 +18,8 @@ ServerAddress ParseDataSource(const QString& dataSource) {
         const uint port = text.mid(comma + 1).trimmed().toUInt(&ok);
         if (!ok || port == 0 || port > 65535)
             throw TdsException(QStringLiteral("The port in the server name %1 is not a number from 1 to 65535. "
-                                              "Write the server as host,port.").arg(dataSource));
+                                              "Write the server as host,port.")
+                                   .arg(dataSource));
         a.Port = uint16_t(port);
         text = text.left(comma).trimmed();
     }
@@ -43,7 +45,8 @@ QByteArray BrowserRequest(const QString& instance) {
 }
 
 std::optional<uint16_t> BrowserTcpPort(const QByteArray& reply, const QString& instance) {
-    if (reply.size() < 3 || uint8_t(reply[0]) != 0x05) return std::nullopt;
+    if (reply.size() < 3 || uint8_t(reply[0]) != 0x05)
+        return std::nullopt;
     const QString text = QString::fromLocal8Bit(reply.mid(3));
     // ServerName;x;InstanceName;y;IsClustered;No;Version;z;tcp;1433;;
     for (const QString& record : text.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
@@ -53,12 +56,14 @@ std::optional<uint16_t> BrowserTcpPort(const QByteArray& reply, const QString& i
             if (parts[i].compare(QLatin1String("InstanceName"), Qt::CaseInsensitive) == 0)
                 nameMatches = parts[i + 1].compare(instance, Qt::CaseInsensitive) == 0;
         }
-        if (!nameMatches) continue;
+        if (!nameMatches)
+            continue;
         for (int i = 0; i + 1 < parts.size(); i += 2) {
             if (parts[i].compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0) {
                 bool ok = false;
                 uint port = parts[i + 1].toUInt(&ok);
-                if (ok && port > 0 && port <= 65535) return uint16_t(port);
+                if (ok && port > 0 && port <= 65535)
+                    return uint16_t(port);
             }
         }
     }
@@ -73,11 +78,12 @@ std::vector<uint8_t> BuildPrelogin(bool fedAuth) {
     std::vector<Option> options = {
         {0x00, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},  // client version 1.0.0.0
         {0x01, {Encryption::On}},
-        {0x02, {0x00}},                   // no instance name
+        {0x02, {0x00}},                    // no instance name
         {0x03, {0x00, 0x00, 0x00, 0x00}},  // thread id
-        {0x04, {0x00}},                   // no MARS
+        {0x04, {0x00}},                    // no MARS
     };
-    if (fedAuth) options.push_back({0x06, {0x01}});
+    if (fedAuth)
+        options.push_back({0x06, {0x01}});
     ByteWriter w;
     uint16_t offset = uint16_t(options.size() * 5 + 1);
     for (const auto& o : options) {
@@ -87,7 +93,8 @@ std::vector<uint8_t> BuildPrelogin(bool fedAuth) {
         offset = uint16_t(offset + o.Data.size());
     }
     w.U8(0xFF);
-    for (const auto& o : options) w.Raw(o.Data.data(), o.Data.size());
+    for (const auto& o : options)
+        w.Raw(o.Data.data(), o.Data.size());
     return std::move(w.Bytes());
 }
 
@@ -96,35 +103,44 @@ PreloginReply ParsePrelogin(const std::vector<uint8_t>& p) {
     size_t i = 0;
     bool sawEncryption = false;
     while (true) {
-        if (i >= p.size()) ThrowProtocol(QStringLiteral("a PRELOGIN reply without its end marker"));
+        if (i >= p.size())
+            ThrowProtocol(QStringLiteral("a PRELOGIN reply without its end marker"));
         uint8_t token = p[i];
-        if (token == 0xFF) break;
-        if (i + 5 > p.size()) ThrowProtocol(QStringLiteral("a cut PRELOGIN option"));
+        if (token == 0xFF)
+            break;
+        if (i + 5 > p.size())
+            ThrowProtocol(QStringLiteral("a cut PRELOGIN option"));
         size_t offset = size_t(p[i + 1]) << 8 | p[i + 2];
         size_t length = size_t(p[i + 3]) << 8 | p[i + 4];
-        if (offset + length > p.size()) ThrowProtocol(QStringLiteral("a PRELOGIN option outside the reply"));
+        if (offset + length > p.size())
+            ThrowProtocol(QStringLiteral("a PRELOGIN option outside the reply"));
         const uint8_t* d = p.data() + offset;
         switch (token) {
         case 0x00:
-            if (length >= 4) r.Version = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+            if (length >= 4)
+                r.Version = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
             break;
         case 0x01:
-            if (length < 1) ThrowProtocol(QStringLiteral("an empty ENCRYPTION option"));
+            if (length < 1)
+                ThrowProtocol(QStringLiteral("an empty ENCRYPTION option"));
             r.Encryption = d[0];
             sawEncryption = true;
             break;
         case 0x06:
-            if (length >= 1) r.FedAuthRequired = d[0] == 0x01;
+            if (length >= 1)
+                r.FedAuthRequired = d[0] == 0x01;
             break;
         case 0x07:
-            if (length != 32) ThrowProtocol(QStringLiteral("a PRELOGIN nonce of %1 bytes").arg(length));
+            if (length != 32)
+                ThrowProtocol(QStringLiteral("a PRELOGIN nonce of %1 bytes").arg(length));
             r.Nonce = QByteArray(reinterpret_cast<const char*>(d), 32);
             break;
         default: break;
         }
         i += 5;
     }
-    if (!sawEncryption) r.Encryption = Encryption::NotSupported;
+    if (!sawEncryption)
+        r.Encryption = Encryption::NotSupported;
     return r;
 }
 
@@ -138,7 +154,8 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     // Room for everything up front, so that the password is never left behind
     // in a buffer given up while growing.
     data.Bytes().reserve(size_t(q.HostName.size() + q.UserName.size() + q.AppName.size() + q.ServerName.size() +
-                                q.ClientInterface.size() + q.Language.size() + q.Database.size()) * 2 +
+                                q.ClientInterface.size() + q.Language.size() + q.Database.size()) *
+                             2 +
                          size_t(q.Password ? q.Password->Length() * 2 : 0) + size_t(q.Sspi.size()) + 64);
 
     auto offsetNow = [&] { return uint16_t(FixedSize + data.Size()); };
@@ -184,8 +201,8 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     w.PatchU16(slot + 2, uint16_t(q.Sspi.size() > 0xFFFF ? 0xFFFF : q.Sspi.size()));
     data.Raw(q.Sspi);
     slot += 4;
-    putText({});  // AtchDBFile
-    putText({});  // ChangePassword
+    putText({});                                                           // AtchDBFile
+    putText({});                                                           // ChangePassword
     w.PatchU32(90, q.Sspi.size() > 0xFFFF ? uint32_t(q.Sspi.size()) : 0);  // cbSSPILong
 
     if (q.FedAuth) {
@@ -210,10 +227,10 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     uint32_t progVersion = 0x00000001;
     std::memcpy(&b[12], &progVersion, 4);
     std::memcpy(&b[16], &q.ClientPid, 4);
-    b[24] = 0xE0;                              // OptionFlags1: USE_DB_ON, INIT_DB_FATAL, SET_LANG_ON
+    b[24] = 0xE0;                                       // OptionFlags1: USE_DB_ON, INIT_DB_FATAL, SET_LANG_ON
     b[25] = uint8_t(0x03 | (q.Integrated ? 0x80 : 0));  // OptionFlags2: INIT_LANG_FATAL, ODBC, integrated security
-    b[26] = 0x00;                              // TypeFlags
-    b[27] = uint8_t(q.FedAuth ? 0x10 : 0x00);  // OptionFlags3: extension present
+    b[26] = 0x00;                                       // TypeFlags
+    b[27] = uint8_t(q.FedAuth ? 0x10 : 0x00);           // OptionFlags3: extension present
     return std::move(b);
 }
 

@@ -56,10 +56,10 @@ struct Login7Request {
     QString ClientInterface = QStringLiteral("Vantrel TDS");
     QString Language;
     QString Database;
-    QByteArray Sspi;               // first token of an integrated login
+    QByteArray Sspi;  // first token of an integrated login
     bool Integrated = false;
-    bool FedAuth = false;          // announce the FEDAUTH feature (token through FEDAUTHINFO)
-    bool FedAuthEcho = false;      // the server's PRELOGIN asked for federated authentication
+    bool FedAuth = false;      // announce the FEDAUTH feature (token through FEDAUTHINFO)
+    bool FedAuthEcho = false;  // the server's PRELOGIN asked for federated authentication
     uint32_t ClientPid = 0;
 };
 // The LOGIN7 payload. The caller wipes it after sending (it holds the

@@ -24,7 +24,8 @@ QString OpenSslErrors() {
     while (unsigned long e = ERR_get_error()) {
         char buffer[256];
         ERR_error_string_n(e, buffer, sizeof buffer);
-        if (!text.isEmpty()) text += QStringLiteral("; ");
+        if (!text.isEmpty())
+            text += QStringLiteral("; ");
         text += QString::fromLatin1(buffer);
     }
     return text.isEmpty() ? QStringLiteral("no further detail") : text;
@@ -35,14 +36,15 @@ QString OpenSslErrors() {
 // ---- MessageWriter ------------------------------------------------------
 
 MessageWriter::MessageWriter(Session& session, uint8_t type)
-    : session_(session), type_(type), capacity_(session.packetSize_) {
+        : session_(session), type_(type), capacity_(session.packetSize_) {
     packet_.reserve(capacity_);
     packet_.resize(8);
 }
 
 void MessageWriter::Append(const uint8_t* data, size_t size) {
     while (size > 0) {
-        if (packet_.size() == capacity_) Flush(false, false);
+        if (packet_.size() == capacity_)
+            Flush(false, false);
         size_t take = std::min(size, capacity_ - packet_.size());
         packet_.insert(packet_.end(), data, data + take);
         data += take;
@@ -71,17 +73,19 @@ void MessageWriter::Flush(bool last, bool ignore) {
 
 Session::Session(SqlConnectionStringBuilder settings, std::optional<SqlCredential> credential,
                  AccessTokenCallback tokenCallback, QString extraCaFile)
-    : settings_(std::move(settings)),
-      credential_(std::move(credential)),
-      tokenCallback_(std::move(tokenCallback)),
-      extraCaFile_(std::move(extraCaFile)) {}
+        : settings_(std::move(settings)),
+          credential_(std::move(credential)),
+          tokenCallback_(std::move(tokenCallback)),
+          extraCaFile_(std::move(extraCaFile)) {}
 
 Session::~Session() { Close(); }
 
 void Session::Close() {
     socket_.Close();
-    if (ssl_) SSL_free(ssl_);  // frees both BIOs
-    if (sslContext_) SSL_CTX_free(sslContext_);
+    if (ssl_)
+        SSL_free(ssl_);  // frees both BIOs
+    if (sslContext_)
+        SSL_CTX_free(sslContext_);
     ssl_ = nullptr;
     sslContext_ = nullptr;
     sslIn_ = sslOut_ = nullptr;
@@ -101,24 +105,28 @@ void Session::Break() {
 
 void Session::ThrowInterrupted(WaitResult reason, bool login) {
     Break();
-    if (reason == WaitResult::Stopped) throw OperationCanceledException();
+    if (reason == WaitResult::Stopped)
+        throw OperationCanceledException();
     if (login)
         throw SqlTimeoutException(QStringLiteral("Connecting to %1 did not finish within %2 seconds. Check the server "
                                                  "name and the network, or allow more time to connect.")
                                       .arg(settings_.DataSource.trimmed())
                                       .arg(settings_.ConnectTimeout));
-    throw SqlTimeoutException(QStringLiteral("The server did not confirm the end of a cancelled command in time, so "
-                                             "the connection was closed. Open a new connection and try again."));
+    throw SqlTimeoutException(
+        QStringLiteral("The server did not confirm the end of a cancelled command in time, so "
+                       "the connection was closed. Open a new connection and try again."));
 }
 
 void Session::Open(std::stop_token stop) {
-    if (open_) throw InvalidOperationException(QStringLiteral("The connection is already open."));
+    if (open_)
+        throw InvalidOperationException(QStringLiteral("The connection is already open."));
     broken_ = false;
     phase_ = Phase::Login;
     limit_.Stop = stop;
     limit_.Deadline = settings_.ConnectTimeout > 0 ? Clock::now() + std::chrono::seconds(settings_.ConnectTimeout)
                                                    : Clock::time_point::max();
-    if (stop.stop_requested()) throw OperationCanceledException();
+    if (stop.stop_requested())
+        throw OperationCanceledException();
     try {
         if (!settings_.IntegratedSecurity && !credential_ && !tokenCallback_)
             throw InvalidOperationException(QStringLiteral(
@@ -131,19 +139,22 @@ void Session::Open(std::stop_token stop) {
         } else if (!address.Instance.isEmpty()) {
             WaitResult r = WaitResult::Ready;
             QByteArray reply = Socket::QueryUdp(address.Host, 1434, BrowserRequest(address.Instance), limit_, r);
-            if (r != WaitResult::Ready) ThrowInterrupted(r, true);
+            if (r != WaitResult::Ready)
+                ThrowInterrupted(r, true);
             auto found = BrowserTcpPort(reply, address.Instance);
             if (!found)
-                throw TdsException(QStringLiteral("The SQL Server Browser on %1 does not know an instance named %2 that "
-                                                  "accepts TCP connections. Check the instance name.")
-                                       .arg(address.Host, address.Instance));
+                throw TdsException(
+                    QStringLiteral("The SQL Server Browser on %1 does not know an instance named %2 that "
+                                   "accepts TCP connections. Check the instance name.")
+                        .arg(address.Host, address.Instance));
             port = *found;
         }
         QString host = address.Host;
         QString serverName = address.Instance.isEmpty() ? host : host + QLatin1Char('\\') + address.Instance;
         for (int hop = 0;; ++hop) {
             OpenOnce(host, port, serverName, stop);
-            if (!routing_) break;
+            if (!routing_)
+                break;
             if (hop >= MaxRoutingHops)
                 throw TdsException(QStringLiteral("The server sent the connection on to another server more than %1 "
                                                   "times. Check the server's routing settings.")
@@ -171,7 +182,8 @@ void Session::OpenOnce(const QString& host, uint16_t port, const QString& server
     fatal_ = false;
     errorTokenSeen_ = false;
     WaitResult r = socket_.Connect(host, port, limit_);
-    if (r != WaitResult::Ready) ThrowInterrupted(r, true);
+    if (r != WaitResult::Ready)
+        ThrowInterrupted(r, true);
 
     const bool fedAuth = !settings_.IntegratedSecurity && !credential_ && tokenCallback_;
     {
@@ -194,7 +206,8 @@ void Session::OpenOnce(const QString& host, uint16_t port, const QString& server
 void Session::Handshake(const QString& host) {
     ERR_clear_error();
     sslContext_ = SSL_CTX_new(TLS_client_method());
-    if (!sslContext_) throw TlsException(QStringLiteral("TLS could not be set up: %1.").arg(OpenSslErrors()));
+    if (!sslContext_)
+        throw TlsException(QStringLiteral("TLS could not be set up: %1.").arg(OpenSslErrors()));
     // TDS 7.4 carries only the handshake inside PRELOGIN packets; TLS 1.3
     // sends messages after its handshake that this framing can not carry.
     SSL_CTX_set_min_proto_version(sslContext_, TLS1_2_VERSION);
@@ -220,7 +233,8 @@ void Session::Handshake(const QString& host) {
     in6_addr scratch;
     const bool isAddress = inet_pton(AF_INET, hostBytes.constData(), &scratch) == 1 ||
                            inet_pton(AF_INET6, hostBytes.constData(), &scratch) == 1;
-    if (!isAddress) SSL_set_tlsext_host_name(ssl_, hostBytes.constData());
+    if (!isAddress)
+        SSL_set_tlsext_host_name(ssl_, hostBytes.constData());
     if (verify) {
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
         if (isAddress) {
@@ -236,7 +250,8 @@ void Session::Handshake(const QString& host) {
         ERR_clear_error();
         int rc = SSL_do_handshake(ssl_);
         FlushTlsOutput(true);
-        if (rc == 1) break;
+        if (rc == 1)
+            break;
         int e = SSL_get_error(ssl_, rc);
         if (e == SSL_ERROR_WANT_READ) {
             std::vector<uint8_t> flight = ReadWholeMessage();
@@ -299,8 +314,7 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
         replyStarted_ = false;
         fedAuthInfo_ = false;
         sspiReceived_ = false;
-        while (Next() != Token::End) {
-        }
+        while (Next() != Token::End) {}
         if (kerberos && sspiReceived_ && !kerberos->IsComplete()) {
             QByteArray next = kerberos->Step(sspiToken_);
             if (!loginAck_ && !next.isEmpty()) {
@@ -310,11 +324,14 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
                 continue;
             }
         }
-        if (!errors_.empty()) throw SqlException(TakeErrors());
-        if (loginAck_) break;
+        if (!errors_.empty())
+            throw SqlException(TakeErrors());
+        if (loginAck_)
+            break;
         if (fedAuthInfo_ && fedAuthRequested_) {
             AccessToken token = tokenCallback_(spn_, stsUrl_, stop);
-            if (stop.stop_requested()) ThrowInterrupted(WaitResult::Stopped, true);
+            if (stop.stop_requested())
+                ThrowInterrupted(WaitResult::Stopped, true);
             auto payload = BuildFedAuthToken(token.Token, preloginNonce_);
             Wipe(token.Token.data(), size_t(token.Token.size()) * 2);
             MessageWriter w(*this, PacketType::FedAuthToken);
@@ -326,7 +343,8 @@ void Session::Login(const QString& serverName, const QString& host, uint16_t por
         }
         // Nothing was sent back, so waiting would only wait for the time-out.
         if (sspiReceived_)
-            ThrowProtocol(QStringLiteral("a sign-in challenge (SSPI) the login can not answer, without acknowledgement"));
+            ThrowProtocol(
+                QStringLiteral("a sign-in challenge (SSPI) the login can not answer, without acknowledgement"));
         ThrowProtocol(QStringLiteral("a login reply without acknowledgement"));
     }
 }
@@ -337,24 +355,30 @@ size_t Session::RawRead(uint8_t* buffer, size_t size) {
     for (;;) {
         WaitResult r = WaitResult::Ready;
         size_t n = socket_.Read(buffer, size, limit_, r);
-        if (n > 0) return n;
-        if (phase_ != Phase::Ready) ThrowInterrupted(r, true);
-        if (!replyPending_ || attentionSent_) ThrowInterrupted(r, false);
+        if (n > 0)
+            return n;
+        if (phase_ != Phase::Ready)
+            ThrowInterrupted(r, true);
+        if (!replyPending_ || attentionSent_)
+            ThrowInterrupted(r, false);
         SendAttention(r);
     }
 }
 
 void Session::RawWrite(const uint8_t* data, size_t size) {
     WaitResult r = socket_.Write(data, size, limit_);
-    if (r != WaitResult::Ready) ThrowInterrupted(r, phase_ != Phase::Ready);
+    if (r != WaitResult::Ready)
+        ThrowInterrupted(r, phase_ != Phase::Ready);
 }
 
 size_t Session::TransportRead(uint8_t* buffer, size_t size) {
-    if (!tlsActive_) return RawRead(buffer, size);
+    if (!tlsActive_)
+        return RawRead(buffer, size);
     for (;;) {
         ERR_clear_error();
         int n = SSL_read(ssl_, buffer, int(std::min<size_t>(size, 1 << 30)));
-        if (n > 0) return size_t(n);
+        if (n > 0)
+            return size_t(n);
         int e = SSL_get_error(ssl_, n);
         if (e == SSL_ERROR_WANT_READ) {
             uint8_t chunk[16384];
@@ -363,7 +387,8 @@ size_t Session::TransportRead(uint8_t* buffer, size_t size) {
             continue;
         }
         if (e == SSL_ERROR_ZERO_RETURN)
-            throw TdsException(QStringLiteral("The server closed the connection. Open a new connection and try again."));
+            throw TdsException(
+                QStringLiteral("The server closed the connection. Open a new connection and try again."));
         throw TdsException(QStringLiteral("The secure connection to the server failed: %1. Open a new connection and "
                                           "try again.")
                                .arg(OpenSslErrors()));
@@ -398,8 +423,10 @@ void Session::FlushTlsOutput(bool wrapInPrelogin) {
     std::vector<uint8_t> out;
     uint8_t chunk[16384];
     int n;
-    while ((n = BIO_read(sslOut_, chunk, sizeof chunk)) > 0) out.insert(out.end(), chunk, chunk + n);
-    if (out.empty()) return;
+    while ((n = BIO_read(sslOut_, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    if (out.empty())
+        return;
     if (wrapInPrelogin) {
         MessageWriter w(*this, PacketType::Prelogin);
         w.Append(out);
@@ -428,13 +455,15 @@ void Session::DrainAttention() {
     SkipRows = true;
     for (;;) {
         // A server that keeps sending instead of stopping is given up on.
-        if (Clock::now() >= limit_.Deadline) ThrowInterrupted(attentionReason_, false);
+        if (Clock::now() >= limit_.Deadline)
+            ThrowInterrupted(attentionReason_, false);
         if (ChunkEmpty() && inEom_) {
             ReadPacket();
             continue;
         }
         Token t;
-        if (ReadOneToken(t) && t == Token::Done && (done_.Status & DoneStatus::Attention)) break;
+        if (ReadOneToken(t) && t == Token::Done && (done_.Status & DoneStatus::Attention))
+            break;
     }
     SkipRows = skip;
     FinishAttention();
@@ -446,8 +475,10 @@ void Session::FinishAttention() {
     errors_.clear();
     SetChunk(nullptr, nullptr);
     inEom_ = true;
-    if (fatal_) Break();  // the server ends the connection after a fatal error
-    if (attentionReason_ == WaitResult::Stopped) throw OperationCanceledException();
+    if (fatal_)
+        Break();  // the server ends the connection after a fatal error
+    if (attentionReason_ == WaitResult::Stopped)
+        throw OperationCanceledException();
     throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds and was "
                                              "cancelled. Allow it more time or make it do less.")
                                   .arg(timeoutSeconds_));
@@ -459,7 +490,8 @@ void Session::ReadPacket() {
     uint8_t header[8];
     TransportReadExact(header, 8);
     const size_t length = size_t(header[2]) << 8 | header[3];
-    if (length < 8) ThrowProtocol(QStringLiteral("a packet shorter than its header"));
+    if (length < 8)
+        ThrowProtocol(QStringLiteral("a packet shorter than its header"));
     if (header[0] != PacketType::Reply && header[0] != PacketType::Prelogin)
         ThrowProtocol(QStringLiteral("a packet of type %1").arg(header[0]));
     inPacket_.resize(length - 8);
@@ -469,7 +501,8 @@ void Session::ReadPacket() {
 }
 
 void Session::Refill() {
-    if (inEom_) ThrowProtocol(QStringLiteral("a reply that ended in the middle of a token"));
+    if (inEom_)
+        ThrowProtocol(QStringLiteral("a reply that ended in the middle of a token"));
     ReadPacket();
 }
 
@@ -488,18 +521,23 @@ std::vector<uint8_t> Session::ReadWholeMessage() {
 void Session::SetLimit(int timeoutSeconds, std::stop_token stop) {
     timeoutSeconds_ = timeoutSeconds;
     limit_.Stop = std::move(stop);
-    limit_.Deadline = timeoutSeconds > 0 ? Clock::now() + std::chrono::seconds(timeoutSeconds) : Clock::time_point::max();
+    limit_.Deadline =
+        timeoutSeconds > 0 ? Clock::now() + std::chrono::seconds(timeoutSeconds) : Clock::time_point::max();
 }
 
 MessageWriter Session::BeginRequest(uint8_t type, int timeoutSeconds, std::stop_token stop) {
     if (broken_)
-        throw InvalidOperationException(QStringLiteral("The connection was closed after an earlier failure. Open a new "
-                                                       "connection."));
-    if (!open_) throw InvalidOperationException(QStringLiteral("The connection is not open. Open it first."));
+        throw InvalidOperationException(
+            QStringLiteral("The connection was closed after an earlier failure. Open a new "
+                           "connection."));
+    if (!open_)
+        throw InvalidOperationException(QStringLiteral("The connection is not open. Open it first."));
     if (replyPending_)
-        throw InvalidOperationException(QStringLiteral("A reader is still open on this connection. Close it before "
-                                                       "running another command."));
-    if (stop.stop_requested()) throw OperationCanceledException();
+        throw InvalidOperationException(
+            QStringLiteral("A reader is still open on this connection. Close it before "
+                           "running another command."));
+    if (stop.stop_requested())
+        throw OperationCanceledException();
     SetLimit(timeoutSeconds, std::move(stop));
     errors_.clear();
     fatal_ = false;
@@ -543,8 +581,9 @@ void Session::AbandonRequest(MessageWriter& writer, WaitResult reason) {
 Session::Token Session::Next() {
     // What was left of a reply went with the connection; it did not end.
     if (broken_)
-        throw InvalidOperationException(QStringLiteral("The connection was closed after an earlier failure, so the "
-                                                       "rest of the reply is lost. Open a new connection."));
+        throw InvalidOperationException(
+            QStringLiteral("The connection was closed after an earlier failure, so the "
+                           "rest of the reply is lost. Open a new connection."));
     try {
         for (;;) {
             if (ChunkEmpty() && inEom_) {
@@ -553,19 +592,23 @@ Session::Token Session::Next() {
                     replyStarted_ = true;
                     continue;
                 }
-                if (attentionSent_) DrainAttention();
+                if (attentionSent_)
+                    DrainAttention();
                 replyPending_ = false;
-                if (fatal_) Break();
+                if (fatal_)
+                    Break();
                 return Token::End;
             }
             Token t;
             bool visible = ReadOneToken(t);
             if (attentionSent_) {
                 // The acknowledgement may be the token just read.
-                if (visible && t == Token::Done && (done_.Status & DoneStatus::Attention)) FinishAttention();
+                if (visible && t == Token::Done && (done_.Status & DoneStatus::Attention))
+                    FinishAttention();
                 DrainAttention();
             }
-            if (visible) return t;
+            if (visible)
+                return t;
         }
     } catch (const SqlException&) {
         throw;
@@ -579,13 +622,15 @@ Session::Token Session::Next() {
         Break();
         // A server that closes the connection after a fatal error has said
         // why; its message is the failure to report.
-        if (fatal_ && !errors_.empty()) throw SqlException(TakeErrors());
+        if (fatal_ && !errors_.empty())
+            throw SqlException(TakeErrors());
         throw;
     }
 }
 
 void Session::CheckStop(const std::stop_token& stop) {
-    if (!stop.stop_requested()) return;
+    if (!stop.stop_requested())
+        return;
     if (replyPending_ && open_ && !broken_) {
         try {
             SendAttention(WaitResult::Stopped);
@@ -603,8 +648,7 @@ void Session::DrainReply() {
     const bool skip = SkipRows;
     SkipRows = true;
     try {
-        while (replyPending_ && Next() != Token::End) {
-        }
+        while (replyPending_ && Next() != Token::End) {}
     } catch (...) {
         SkipRows = skip;
         throw;
@@ -619,15 +663,18 @@ int64_t Session::FinishReply() {
     try {
         while (replyPending_) {
             Token t = Next();
-            if (t == Token::End) break;
-            if (t == Token::Done && done_.HasCount()) total = (total < 0 ? 0 : total) + int64_t(done_.RowCount);
+            if (t == Token::End)
+                break;
+            if (t == Token::Done && done_.HasCount())
+                total = (total < 0 ? 0 : total) + int64_t(done_.RowCount);
         }
     } catch (...) {
         SkipRows = skip;
         throw;
     }
     SkipRows = skip;
-    if (!errors_.empty()) throw SqlException(TakeErrors());
+    if (!errors_.empty())
+        throw SqlException(TakeErrors());
     return total;
 }
 
@@ -639,15 +686,24 @@ bool Session::ReadOneToken(Token& out) {
         auto columns = std::make_shared<std::vector<ColumnMetadata>>();
         if (count != 0xFFFF) {
             columns->reserve(count);
-            for (int i = 0; i < count; ++i) columns->push_back(ReadColumn(*this));
+            for (int i = 0; i < count; ++i)
+                columns->push_back(ReadColumn(*this));
         }
         columns_ = std::move(columns);
         out = Token::Metadata;
         return true;
     }
-    case 0xD1: ReadRow(false); out = Token::Row; return true;
-    case 0xD2: ReadRow(true); out = Token::Row; return true;
-    case 0xFD: case 0xFE: case 0xFF:
+    case 0xD1:
+        ReadRow(false);
+        out = Token::Row;
+        return true;
+    case 0xD2:
+        ReadRow(true);
+        out = Token::Row;
+        return true;
+    case 0xFD:
+    case 0xFE:
+    case 0xFF:
         done_.Kind = type;
         done_.Status = U16();
         done_.Command = U16();
@@ -657,8 +713,9 @@ bool Session::ReadOneToken(Token& out) {
             // command returned can not be trusted, nor can the connection.
             SqlError e;
             e.Class = FatalClass;
-            e.Message = QStringLiteral("A severe error occurred on the server while it ran the command; its results, "
-                                       "if any, must be discarded. Open a new connection and try again.");
+            e.Message = QStringLiteral(
+                "A severe error occurred on the server while it ran the command; its results, "
+                "if any, must be discarded. Open a new connection and try again.");
             errors_.push_back(std::move(e));
             fatal_ = true;
             errorTokenSeen_ = true;
@@ -666,8 +723,9 @@ bool Session::ReadOneToken(Token& out) {
             // A statement failed without an ERROR token saying why; it still failed.
             SqlError e;
             e.Class = InfoClass + 1;
-            e.Message = QStringLiteral("The server reported that a statement failed but gave no reason. Check the "
-                                       "statement and the server's error log.");
+            e.Message = QStringLiteral(
+                "The server reported that a statement failed but gave no reason. Check the "
+                "statement and the server's error log.");
             errors_.push_back(std::move(e));
             errorTokenSeen_ = true;
         }
@@ -680,7 +738,8 @@ bool Session::ReadOneToken(Token& out) {
     case 0xAE:  // FEATUREEXTACK
         for (;;) {
             const uint8_t id = U8();
-            if (id == 0xFF) break;
+            if (id == 0xFF)
+                break;
             // Only features the login asked for may be acknowledged.
             if (id != FeatureFedAuth || !fedAuthRequested_)
                 ThrowProtocol(QStringLiteral("an acknowledgement of feature 0x%1, which was not asked for")
@@ -691,10 +750,12 @@ bool Session::ReadOneToken(Token& out) {
     case 0xEE: {  // FEDAUTHINFO
         const uint32_t length = U32();
         const QByteArray data = Bytes(length);
-        if (data.size() < 4) ThrowProtocol(QStringLiteral("a FEDAUTHINFO without its count"));
+        if (data.size() < 4)
+            ThrowProtocol(QStringLiteral("a FEDAUTHINFO without its count"));
         uint32_t count;
         std::memcpy(&count, data.constData(), 4);
-        if (uint64_t(count) * 9 + 4 > uint64_t(data.size())) ThrowProtocol(QStringLiteral("a FEDAUTHINFO cut short"));
+        if (uint64_t(count) * 9 + 4 > uint64_t(data.size()))
+            ThrowProtocol(QStringLiteral("a FEDAUTHINFO cut short"));
         for (uint32_t i = 0; i < count; ++i) {
             const char* entry = data.constData() + 4 + i * 9;
             uint32_t len, offset;
@@ -703,8 +764,10 @@ bool Session::ReadOneToken(Token& out) {
             if (uint64_t(offset) + len > uint64_t(data.size()) || len % 2)
                 ThrowProtocol(QStringLiteral("a FEDAUTHINFO entry outside the token"));
             QString value(reinterpret_cast<const QChar*>(data.constData() + offset), qsizetype(len / 2));
-            if (entry[0] == 0x01) stsUrl_ = value;
-            else if (entry[0] == 0x02) spn_ = value;
+            if (entry[0] == 0x01)
+                stsUrl_ = value;
+            else if (entry[0] == 0x02)
+                spn_ = value;
         }
         fedAuthInfo_ = true;
         return false;
@@ -713,7 +776,10 @@ bool Session::ReadOneToken(Token& out) {
         sspiToken_ = Bytes(U16());
         sspiReceived_ = true;
         return false;
-    case 0x79: returnStatus_ = I32(); out = Token::ReturnStatus; return true;
+    case 0x79:
+        returnStatus_ = I32();
+        out = Token::ReturnStatus;
+        return true;
     case 0xAC: {  // RETURNVALUE
         U16();
         BVarChar();
@@ -725,15 +791,18 @@ bool Session::ReadOneToken(Token& out) {
         out = Token::ReturnValue;
         return true;
     }
-    case 0xA9: case 0xA5: case 0xA4: Skip(U16()); return false;  // ORDER, COLINFO, TABNAME
-    case 0xE4: Skip(U32()); return false;                         // SESSIONSTATE
-    case 0x78: Skip(4); return false;                              // OFFSET
+    case 0xA9:
+    case 0xA5:
+    case 0xA4: Skip(U16()); return false;  // ORDER, COLINFO, TABNAME
+    case 0xE4: Skip(U32()); return false;  // SESSIONSTATE
+    case 0x78: Skip(4); return false;      // OFFSET
     default: ThrowProtocol(QStringLiteral("a token of type 0x%1").arg(type, 2, 16, QLatin1Char('0')));
     }
 }
 
 void Session::ReadRow(bool nullBitmap) {
-    if (!columns_) ThrowProtocol(QStringLiteral("a row before its column description"));
+    if (!columns_)
+        ThrowProtocol(QStringLiteral("a row before its column description"));
     const auto& columns = *columns_;
     const size_t n = columns.size();
     row_.resize(n);
@@ -764,7 +833,8 @@ void Session::ReadRow(bool nullBitmap) {
             row_[i] = ReadValue(*this, columns[i].Type, codecs_);
         } catch (const ValueOverflowException& e) {
             row_[i] = DbNull{};
-            if (!failure) failure = e;
+            if (!failure)
+                failure = e;
         } catch (const std::out_of_range&) {
             // The value's bytes were read; only the date type refused them.
             row_[i] = DbNull{};
@@ -774,7 +844,8 @@ void Session::ReadRow(bool nullBitmap) {
                     "in the query."));
         }
     }
-    if (failure) throw *failure;
+    if (failure)
+        throw *failure;
 }
 
 void Session::ReadEnvChange() {
@@ -787,7 +858,8 @@ void Session::ReadEnvChange() {
     case 4: {
         bool ok = false;
         const uint size = in.BVarChar().toUInt(&ok);
-        if (ok && size >= 512 && size <= 32767) packetSize_ = size;
+        if (ok && size >= 512 && size <= 32767)
+            packetSize_ = size;
         break;
     }
     case 7: {
@@ -800,11 +872,15 @@ void Session::ReadEnvChange() {
     }
     case 8: {
         const uint8_t len = in.U8();
-        if (len != 8) ThrowProtocol(QStringLiteral("a transaction descriptor of %1 bytes").arg(len));
+        if (len != 8)
+            ThrowProtocol(QStringLiteral("a transaction descriptor of %1 bytes").arg(len));
         transaction_ = in.U64();
         break;
     }
-    case 9: case 10: case 12: case 17: transaction_ = 0; break;
+    case 9:
+    case 10:
+    case 12:
+    case 17: transaction_ = 0; break;
     case 20: {
         in.U16();
         const uint8_t protocol = in.U8();
@@ -829,11 +905,13 @@ void Session::ReadMessageToken(bool error) {
     e.Server = BVarChar();
     e.Procedure = BVarChar();
     e.LineNumber = I32();
-    if (error) errorTokenSeen_ = true;
+    if (error)
+        errorTokenSeen_ = true;
     // Severity 10 and below is information, whichever token carries it.
     if (error && e.Class > InfoClass) {
         // From severity 20 the server ends the connection after the message.
-        if (e.Class >= FatalClass) fatal_ = true;
+        if (e.Class >= FatalClass)
+            fatal_ = true;
         errors_.push_back(std::move(e));
     } else if (InfoMessage) {
         InfoMessage(e);

@@ -29,8 +29,7 @@ namespace Vantrel::Platform::Tds {
 constexpr int InfoClass = 10, FatalClass = 20;
 
 namespace DoneStatus {
-constexpr uint16_t More = 0x01, Error = 0x02, InTransaction = 0x04, Count = 0x10, Attention = 0x20,
-                   ServerError = 0x100;
+constexpr uint16_t More = 0x01, Error = 0x02, InTransaction = 0x04, Count = 0x10, Attention = 0x20, ServerError = 0x100;
 }
 
 struct DoneToken {

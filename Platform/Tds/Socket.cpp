@@ -61,7 +61,8 @@ std::vector<Address> Resolve(const QString& host, uint16_t port, const WaitLimit
             addr.Family = a->ai_family;
             found.push_back(addr);
         }
-        if (list) freeaddrinfo(list);
+        if (list)
+            freeaddrinfo(list);
         std::lock_guard lock(state->Mutex);
         state->Error = rc;
         state->Addresses = std::move(found);
@@ -75,11 +76,20 @@ std::vector<Address> Resolve(const QString& host, uint16_t port, const WaitLimit
         state->Done.notify_all();
     });
     for (;;) {
-        if (state->Finished) break;
-        if (limit.Stop.stop_requested()) { result = WaitResult::Stopped; return {}; }
-        if (Clock::now() >= limit.Deadline) { result = WaitResult::TimedOut; return {}; }
-        if (limit.Deadline == Clock::time_point::max()) state->Done.wait(lock);
-        else state->Done.wait_until(lock, limit.Deadline);
+        if (state->Finished)
+            break;
+        if (limit.Stop.stop_requested()) {
+            result = WaitResult::Stopped;
+            return {};
+        }
+        if (Clock::now() >= limit.Deadline) {
+            result = WaitResult::TimedOut;
+            return {};
+        }
+        if (limit.Deadline == Clock::time_point::max())
+            state->Done.wait(lock);
+        else
+            state->Done.wait_until(lock, limit.Deadline);
     }
     if (state->Error != 0)
         throw TdsException(QStringLiteral("The server name %1 could not be found (%2). Check the server name and "
@@ -93,16 +103,19 @@ std::vector<Address> Resolve(const QString& host, uint16_t port, const WaitLimit
 
 Socket::Socket() {
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) throw TdsException(QStringLiteral("The system refused to make an event handle (%1).").arg(ErrnoText(errno)));
+    if (wake_ < 0)
+        throw TdsException(QStringLiteral("The system refused to make an event handle (%1).").arg(ErrnoText(errno)));
 }
 
 Socket::~Socket() {
     Close();
-    if (wake_ >= 0) ::close(wake_);
+    if (wake_ >= 0)
+        ::close(wake_);
 }
 
 void Socket::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 
@@ -112,24 +125,29 @@ WaitResult Socket::Wait(int fd, short events, const WaitLimit& limit) {
         [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
     });
     for (;;) {
-        if (limit.Stop.stop_requested()) return WaitResult::Stopped;
+        if (limit.Stop.stop_requested())
+            return WaitResult::Stopped;
         int timeout = -1;
         if (limit.Deadline != Clock::time_point::max()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.Deadline - Clock::now()).count() + 1;
-            if (limit.Deadline <= Clock::now()) return WaitResult::TimedOut;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(limit.Deadline - Clock::now()).count() + 1;
+            if (limit.Deadline <= Clock::now())
+                return WaitResult::TimedOut;
             timeout = int(std::min<long long>(left, 60'000));
         }
         pollfd fds[2] = {{fd, events, 0}, {wake_, POLLIN, 0}};
         int rc = ::poll(fds, 2, timeout);
         if (rc < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw TdsException(QStringLiteral("Waiting for the server failed (%1).").arg(ErrnoText(errno)));
         }
         if (fds[1].revents) {
             uint64_t drained;
             [[maybe_unused]] auto n = ::read(wake_, &drained, sizeof drained);
         }
-        if (fds[0].revents) return WaitResult::Ready;
+        if (fds[0].revents)
+            return WaitResult::Ready;
     }
 }
 
@@ -137,11 +155,15 @@ WaitResult Socket::Connect(const QString& host, uint16_t port, const WaitLimit& 
     Close();
     WaitResult result = WaitResult::Ready;
     auto addresses = Resolve(host, port, limit, result);
-    if (result != WaitResult::Ready) return result;
+    if (result != WaitResult::Ready)
+        return result;
     int lastError = 0;
     for (const Address& a : addresses) {
         int fd = ::socket(a.Family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) { lastError = errno; continue; }
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
         int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&a.Storage), a.Length);
         if (rc < 0 && errno != EINPROGRESS) {
             lastError = errno;
@@ -185,33 +207,42 @@ WaitResult Socket::Connect(const QString& host, uint16_t port, const WaitLimit& 
 size_t Socket::Read(uint8_t* buffer, size_t size, const WaitLimit& limit, WaitResult& result) {
     result = WaitResult::Ready;
     for (;;) {
-        if (fd_ < 0) throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
+        if (fd_ < 0)
+            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
         ssize_t n = ::recv(fd_, buffer, size, 0);
-        if (n > 0) return size_t(n);
+        if (n > 0)
+            return size_t(n);
         if (n == 0)
-            throw TdsException(QStringLiteral("The server closed the connection. Open a new connection and try again."));
-        if (errno == EINTR) continue;
+            throw TdsException(
+                QStringLiteral("The server closed the connection. Open a new connection and try again."));
+        if (errno == EINTR)
+            continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw TdsException(QStringLiteral("Reading from the server failed (%1). Open a new connection and try again.")
-                                   .arg(ErrnoText(errno)));
+            throw TdsException(
+                QStringLiteral("Reading from the server failed (%1). Open a new connection and try again.")
+                    .arg(ErrnoText(errno)));
         result = Wait(fd_, POLLIN, limit);
-        if (result != WaitResult::Ready) return 0;
+        if (result != WaitResult::Ready)
+            return 0;
     }
 }
 
 WaitResult Socket::Write(const uint8_t* data, size_t size, const WaitLimit& limit) {
     while (size > 0) {
-        if (fd_ < 0) throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
+        if (fd_ < 0)
+            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
         ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
             size -= size_t(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitResult w = Wait(fd_, POLLOUT, limit);
-            if (w != WaitResult::Ready) return w;
+            if (w != WaitResult::Ready)
+                return w;
             continue;
         }
         throw TdsException(QStringLiteral("Sending to the server failed (%1). Open a new connection and try again.")
@@ -223,26 +254,30 @@ WaitResult Socket::Write(const uint8_t* data, size_t size, const WaitLimit& limi
 QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray& request, const WaitLimit& limit,
                             WaitResult& result) {
     auto addresses = Resolve(host, port, limit, result);
-    if (result != WaitResult::Ready) return {};
+    if (result != WaitResult::Ready)
+        return {};
     // Ask every address of the host at once ("localhost" has two); the first
     // answer wins. Datagrams may be lost, so ask again every second.
     std::vector<int> fds;
     struct Closer {
         std::vector<int>& fds;
         ~Closer() {
-            for (int fd : fds) ::close(fd);
+            for (int fd : fds)
+                ::close(fd);
         }
     } closer{fds};
     for (const Address& a : addresses) {
         int fd = ::socket(a.Family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.Storage), a.Length) != 0) {
             ::close(fd);
             continue;
         }
         fds.push_back(fd);
     }
-    if (fds.empty()) throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host));
+    if (fds.empty())
+        throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host));
     Socket waker;
     std::stop_callback onStop(limit.Stop, [&waker] {
         uint64_t one = 1;
@@ -251,21 +286,29 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
     std::vector<bool> refused(fds.size(), false);
     for (;;) {
         for (size_t i = 0; i < fds.size(); ++i)
-            if (!refused[i]) ::send(fds[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            if (!refused[i])
+                ::send(fds[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
         const auto roundEnd = std::min(limit.Deadline, Clock::now() + std::chrono::seconds(1));
         for (;;) {
-            if (limit.Stop.stop_requested()) { result = WaitResult::Stopped; return {}; }
+            if (limit.Stop.stop_requested()) {
+                result = WaitResult::Stopped;
+                return {};
+            }
             const auto now = Clock::now();
-            if (now >= roundEnd) break;
+            if (now >= roundEnd)
+                break;
             std::vector<pollfd> polls;
-            for (size_t i = 0; i < fds.size(); ++i) polls.push_back({fds[i], short(refused[i] ? 0 : POLLIN), 0});
+            for (size_t i = 0; i < fds.size(); ++i)
+                polls.push_back({fds[i], short(refused[i] ? 0 : POLLIN), 0});
             polls.push_back({waker.wake_, POLLIN, 0});
             int timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(roundEnd - now).count()) + 1;
             int rc = ::poll(polls.data(), polls.size(), timeout);
             if (rc < 0 && errno != EINTR)
-                throw TdsException(QStringLiteral("Waiting for the SQL Server Browser failed (%1).").arg(ErrnoText(errno)));
+                throw TdsException(
+                    QStringLiteral("Waiting for the SQL Server Browser failed (%1).").arg(ErrnoText(errno)));
             for (size_t i = 0; rc > 0 && i < fds.size(); ++i) {
-                if (!polls[i].revents) continue;
+                if (!polls[i].revents)
+                    continue;
                 QByteArray reply(65536, '\0');
                 ssize_t n = ::recv(fds[i], reply.data(), size_t(reply.size()), 0);
                 if (n > 0) {
@@ -273,14 +316,18 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
                     result = WaitResult::Ready;
                     return reply;
                 }
-                if (n < 0 && errno == ECONNREFUSED) refused[i] = true;
+                if (n < 0 && errno == ECONNREFUSED)
+                    refused[i] = true;
             }
             if (std::all_of(refused.begin(), refused.end(), [](bool r) { return r; }))
                 throw TdsException(QStringLiteral("The SQL Server Browser on %1 did not answer (its port is closed). "
                                                   "Give the port after a comma instead of the instance name.")
                                        .arg(host));
         }
-        if (Clock::now() >= limit.Deadline) { result = WaitResult::TimedOut; return {}; }
+        if (Clock::now() >= limit.Deadline) {
+            result = WaitResult::TimedOut;
+            return {};
+        }
     }
 }
 

@@ -42,14 +42,13 @@ public:
 
     // Waits for one UDP datagram on a fresh socket; used by the SQL Browser
     // query. Returns the reply, empty when the wait ended.
-    static QByteArray QueryUdp(const QString& host, uint16_t port, const QByteArray& request,
-                               const WaitLimit& limit, WaitResult& result);
+    static QByteArray QueryUdp(const QString& host, uint16_t port, const QByteArray& request, const WaitLimit& limit,
+                               WaitResult& result);
 
 private:
     WaitResult Wait(int fd, short events, const WaitLimit& limit);
     int fd_ = -1;
     int wake_ = -1;  // eventfd the stop callback signals
 };
-
 
 }  // namespace Vantrel::Platform::Tds

@@ -27,10 +27,10 @@ public:
 
 enum class SqlBulkCopyOptions : unsigned {
     Default = 0,
-    KeepIdentity = 1,      // write the given values into identity columns
+    KeepIdentity = 1,  // write the given values into identity columns
     CheckConstraints = 2,
     TableLock = 4,
-    KeepNulls = 8,         // write NULL, never the column's default
+    KeepNulls = 8,  // write NULL, never the column's default
     FireTriggers = 16,
 };
 constexpr SqlBulkCopyOptions operator|(SqlBulkCopyOptions a, SqlBulkCopyOptions b) {

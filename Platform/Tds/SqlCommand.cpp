@@ -17,10 +17,12 @@ QString ParameterName(const QString& name) {
     bool ok = n.size() >= 2 && n.size() <= 128;
     for (int i = 1; ok && i < n.size(); ++i) {
         const QChar c = n[i];
-        ok = c.isLetterOrNumber() || c == QLatin1Char('_') || (i > 1 && (c == QLatin1Char('@') || c == QLatin1Char('#') || c == QLatin1Char('$')));
+        ok = c.isLetterOrNumber() || c == QLatin1Char('_') ||
+             (i > 1 && (c == QLatin1Char('@') || c == QLatin1Char('#') || c == QLatin1Char('$')));
     }
     if (!ok || n[1].isDigit())
-        throw std::invalid_argument(("The parameter name \"" + name + "\" is not a valid SQL parameter name.").toStdString());
+        throw std::invalid_argument(
+            ("The parameter name \"" + name + "\" is not a valid SQL parameter name.").toStdString());
     return n;
 }
 
@@ -36,66 +38,153 @@ void WritePlpText(ByteWriter& out, const QString& text) {
 }  // namespace
 
 TypeInfo ParameterTypeOf(const SqlParameter& p, const Collation& collation) {
-    if (!p.DbType) return ParameterType(p.Value, collation);
+    if (!p.DbType)
+        return ParameterType(p.Value, collation);
     TypeInfo t;
     const int size = p.Size;
     auto length = [&](int defaultSize, int maxUnits, int unitBytes) -> uint32_t {
-        if (size < 0 || size > maxUnits) return 0xFFFF;
+        if (size < 0 || size > maxUnits)
+            return 0xFFFF;
         int units = size > 0 ? size : defaultSize;
         return uint32_t(units * unitBytes);
     };
     auto valueUnits = [&](bool text) {
-        if (text && std::holds_alternative<QString>(p.Value)) return std::max<int>(1, int(std::get<QString>(p.Value).size()));
-        if (!text && std::holds_alternative<QByteArray>(p.Value)) return std::max<int>(1, int(std::get<QByteArray>(p.Value).size()));
+        if (text && std::holds_alternative<QString>(p.Value))
+            return std::max<int>(1, int(std::get<QString>(p.Value).size()));
+        if (!text && std::holds_alternative<QByteArray>(p.Value))
+            return std::max<int>(1, int(std::get<QByteArray>(p.Value).size()));
         return 1;
     };
     const uint8_t timeScale = p.Scale ? std::min<uint8_t>(p.Scale, 7) : 7;
     switch (*p.DbType) {
-    case SqlDbType::BigInt: t.Type = TdsType::IntN; t.MaxLength = 8; break;
-    case SqlDbType::Int: t.Type = TdsType::IntN; t.MaxLength = 4; break;
-    case SqlDbType::SmallInt: t.Type = TdsType::IntN; t.MaxLength = 2; break;
-    case SqlDbType::TinyInt: t.Type = TdsType::IntN; t.MaxLength = 1; break;
-    case SqlDbType::Bit: t.Type = TdsType::BitN; t.MaxLength = 1; break;
+    case SqlDbType::BigInt:
+        t.Type = TdsType::IntN;
+        t.MaxLength = 8;
+        break;
+    case SqlDbType::Int:
+        t.Type = TdsType::IntN;
+        t.MaxLength = 4;
+        break;
+    case SqlDbType::SmallInt:
+        t.Type = TdsType::IntN;
+        t.MaxLength = 2;
+        break;
+    case SqlDbType::TinyInt:
+        t.Type = TdsType::IntN;
+        t.MaxLength = 1;
+        break;
+    case SqlDbType::Bit:
+        t.Type = TdsType::BitN;
+        t.MaxLength = 1;
+        break;
     case SqlDbType::Decimal:
         t.Type = TdsType::DecimalN;
         t.Precision = p.Precision ? std::min<uint8_t>(p.Precision, 38) : 38;
         t.Scale = std::min(p.Scale, t.Precision);
         t.MaxLength = 17;
         break;
-    case SqlDbType::Money: t.Type = TdsType::MoneyN; t.MaxLength = 8; break;
-    case SqlDbType::SmallMoney: t.Type = TdsType::MoneyN; t.MaxLength = 4; break;
-    case SqlDbType::Float: t.Type = TdsType::FltN; t.MaxLength = 8; break;
-    case SqlDbType::Real: t.Type = TdsType::FltN; t.MaxLength = 4; break;
+    case SqlDbType::Money:
+        t.Type = TdsType::MoneyN;
+        t.MaxLength = 8;
+        break;
+    case SqlDbType::SmallMoney:
+        t.Type = TdsType::MoneyN;
+        t.MaxLength = 4;
+        break;
+    case SqlDbType::Float:
+        t.Type = TdsType::FltN;
+        t.MaxLength = 8;
+        break;
+    case SqlDbType::Real:
+        t.Type = TdsType::FltN;
+        t.MaxLength = 4;
+        break;
     case SqlDbType::Date: t.Type = TdsType::DateN; break;
-    case SqlDbType::Time: t.Type = TdsType::TimeN; t.Scale = timeScale; break;
-    case SqlDbType::DateTime: t.Type = TdsType::DateTimeN; t.MaxLength = 8; break;
-    case SqlDbType::SmallDateTime: t.Type = TdsType::DateTimeN; t.MaxLength = 4; break;
-    case SqlDbType::DateTime2: t.Type = TdsType::DateTime2N; t.Scale = timeScale; break;
-    case SqlDbType::DateTimeOffset: t.Type = TdsType::DateTimeOffsetN; t.Scale = timeScale; break;
-    case SqlDbType::UniqueIdentifier: t.Type = TdsType::GuidN; t.MaxLength = 16; break;
-    case SqlDbType::Char: t.Type = TdsType::BigChar; t.MaxLength = uint32_t(size > 0 ? size : valueUnits(true)); t.Collation = collation; break;
-    case SqlDbType::VarChar: t.Type = TdsType::BigVarChar; t.MaxLength = length(8000, 8000, 1); t.Collation = collation; break;
-    case SqlDbType::Text: t.Type = TdsType::BigVarChar; t.MaxLength = 0xFFFF; t.Collation = collation; break;
-    case SqlDbType::NChar: t.Type = TdsType::NChar; t.MaxLength = uint32_t(2 * (size > 0 ? size : valueUnits(true))); t.Collation = collation; break;
-    case SqlDbType::NVarChar: t.Type = TdsType::NVarChar; t.MaxLength = length(4000, 4000, 2); t.Collation = collation; break;
-    case SqlDbType::NText: t.Type = TdsType::NVarChar; t.MaxLength = 0xFFFF; t.Collation = collation; break;
-    case SqlDbType::Binary: t.Type = TdsType::BigBinary; t.MaxLength = uint32_t(size > 0 ? size : valueUnits(false)); break;
-    case SqlDbType::VarBinary: t.Type = TdsType::BigVarBinary; t.MaxLength = length(8000, 8000, 1); break;
-    case SqlDbType::Image: t.Type = TdsType::BigVarBinary; t.MaxLength = 0xFFFF; break;
-    case SqlDbType::Xml: t.Type = TdsType::Xml; t.MaxLength = 0xFFFF; break;
+    case SqlDbType::Time:
+        t.Type = TdsType::TimeN;
+        t.Scale = timeScale;
+        break;
+    case SqlDbType::DateTime:
+        t.Type = TdsType::DateTimeN;
+        t.MaxLength = 8;
+        break;
+    case SqlDbType::SmallDateTime:
+        t.Type = TdsType::DateTimeN;
+        t.MaxLength = 4;
+        break;
+    case SqlDbType::DateTime2:
+        t.Type = TdsType::DateTime2N;
+        t.Scale = timeScale;
+        break;
+    case SqlDbType::DateTimeOffset:
+        t.Type = TdsType::DateTimeOffsetN;
+        t.Scale = timeScale;
+        break;
+    case SqlDbType::UniqueIdentifier:
+        t.Type = TdsType::GuidN;
+        t.MaxLength = 16;
+        break;
+    case SqlDbType::Char:
+        t.Type = TdsType::BigChar;
+        t.MaxLength = uint32_t(size > 0 ? size : valueUnits(true));
+        t.Collation = collation;
+        break;
+    case SqlDbType::VarChar:
+        t.Type = TdsType::BigVarChar;
+        t.MaxLength = length(8000, 8000, 1);
+        t.Collation = collation;
+        break;
+    case SqlDbType::Text:
+        t.Type = TdsType::BigVarChar;
+        t.MaxLength = 0xFFFF;
+        t.Collation = collation;
+        break;
+    case SqlDbType::NChar:
+        t.Type = TdsType::NChar;
+        t.MaxLength = uint32_t(2 * (size > 0 ? size : valueUnits(true)));
+        t.Collation = collation;
+        break;
+    case SqlDbType::NVarChar:
+        t.Type = TdsType::NVarChar;
+        t.MaxLength = length(4000, 4000, 2);
+        t.Collation = collation;
+        break;
+    case SqlDbType::NText:
+        t.Type = TdsType::NVarChar;
+        t.MaxLength = 0xFFFF;
+        t.Collation = collation;
+        break;
+    case SqlDbType::Binary:
+        t.Type = TdsType::BigBinary;
+        t.MaxLength = uint32_t(size > 0 ? size : valueUnits(false));
+        break;
+    case SqlDbType::VarBinary:
+        t.Type = TdsType::BigVarBinary;
+        t.MaxLength = length(8000, 8000, 1);
+        break;
+    case SqlDbType::Image:
+        t.Type = TdsType::BigVarBinary;
+        t.MaxLength = 0xFFFF;
+        break;
+    case SqlDbType::Xml:
+        t.Type = TdsType::Xml;
+        t.MaxLength = 0xFFFF;
+        break;
     }
-    if ((t.Type == TdsType::BigChar || t.Type == TdsType::BigBinary) && t.MaxLength > 8000) t.MaxLength = 8000;
-    if (t.Type == TdsType::NChar && t.MaxLength > 8000) t.MaxLength = 8000;
+    if ((t.Type == TdsType::BigChar || t.Type == TdsType::BigBinary) && t.MaxLength > 8000)
+        t.MaxLength = 8000;
+    if (t.Type == TdsType::NChar && t.MaxLength > 8000)
+        t.MaxLength = 8000;
     return t;
 }
 
 // ---- SqlCommand -------------------------------------------------------------
 
 SqlCommand::SqlCommand(SqlConnection& connection, QString commandText, SqlTransaction* transaction)
-    : CommandText(std::move(commandText)),
-      CommandTimeout(connection.Settings().CommandTimeout),
-      Transaction(transaction),
-      connection_(connection) {}
+        : CommandText(std::move(commandText)),
+          CommandTimeout(connection.Settings().CommandTimeout),
+          Transaction(transaction),
+          connection_(connection) {}
 
 SqlParameter& SqlCommand::AddWithValue(const QString& name, RowValue value) {
     SqlParameter p;
@@ -121,8 +210,9 @@ void SqlCommand::Send(std::stop_token stop) {
         if (&Transaction->Connection() != &connection_)
             throw InvalidOperationException(QStringLiteral("The command's transaction belongs to another connection."));
         if (!Transaction->IsActive())
-            throw TransactionCompletedException(QStringLiteral("The command's transaction has already ended, so the "
-                                                               "command was not run. Start a new transaction."));
+            throw TransactionCompletedException(
+                QStringLiteral("The command's transaction has already ended, so the "
+                               "command was not run. Start a new transaction."));
     }
     Session& s = connection_.Engine();
     // Names and types are checked before anything is sent.
@@ -132,7 +222,8 @@ void SqlCommand::Send(std::stop_token stop) {
     for (const SqlParameter& p : Parameters) {
         names.push_back(ParameterName(p.ParameterName));
         types.push_back(ParameterTypeOf(p, s.DefaultCollation()));
-        if (!definitions.isEmpty()) definitions += QLatin1Char(',');
+        if (!definitions.isEmpty())
+            definitions += QLatin1Char(',');
         definitions += names.back() + QLatin1Char(' ') + TypeDeclaration(types.back());
     }
     ByteWriter body;
@@ -177,7 +268,8 @@ int SqlCommand::ExecuteNonQuery(std::stop_token stop) {
 RowValue SqlCommand::ExecuteScalar(std::stop_token stop) {
     auto reader = ExecuteReader(stop);
     RowValue result;
-    if (reader->FieldCount() > 0 && reader->Read(stop)) result = reader->GetValue(0);
+    if (reader->FieldCount() > 0 && reader->Read(stop))
+        result = reader->GetValue(0);
     reader->Close(stop);
     return result;
 }
@@ -196,8 +288,7 @@ SqlDataReader::SqlDataReader(Session& session, int timeout) : session_(session),
 SqlDataReader::~SqlDataReader() {
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void SqlDataReader::Start(std::stop_token stop) {
@@ -225,7 +316,8 @@ void SqlDataReader::OnDone() {
 
 bool SqlDataReader::Read(std::stop_token stop) {
     hasRow_ = false;
-    if (state_ != State::InSet) return false;
+    if (state_ != State::InSet)
+        return false;
     session_.CheckStop(stop);
     session_.SetLimit(timeout_, stop);
     for (;;) {
@@ -241,7 +333,8 @@ bool SqlDataReader::Read(std::stop_token stop) {
             return false;
         case Session::Token::End:
             state_ = State::Finished;
-            if (session_.HasErrors()) throw SqlException(session_.TakeErrors());
+            if (session_.HasErrors())
+                throw SqlException(session_.TakeErrors());
             return false;
         default: break;
         }
@@ -250,20 +343,21 @@ bool SqlDataReader::Read(std::stop_token stop) {
 
 bool SqlDataReader::NextResult(std::stop_token stop) {
     hasRow_ = false;
-    if (state_ == State::Finished || state_ == State::Closed) return false;
+    if (state_ == State::Finished || state_ == State::Closed)
+        return false;
     session_.CheckStop(stop);
     session_.SetLimit(timeout_, stop);
     if (state_ == State::InSet) {
         session_.SkipRows = true;
         try {
-            while (Read(stop)) {
-            }
+            while (Read(stop)) {}
         } catch (...) {
             session_.SkipRows = false;
             throw;
         }
         session_.SkipRows = false;
-        if (state_ == State::Finished) return false;
+        if (state_ == State::Finished)
+            return false;
     }
     if (pendingMetadata_) {
         pendingMetadata_ = false;
@@ -287,7 +381,8 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
         case Session::Token::Row: ThrowProtocol(QStringLiteral("a row outside a result set"));
         case Session::Token::End:
             state_ = State::Finished;
-            if (session_.HasErrors()) throw SqlException(session_.TakeErrors());
+            if (session_.HasErrors())
+                throw SqlException(session_.TakeErrors());
             return false;
         default: break;
         }
@@ -295,18 +390,21 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
 }
 
 void SqlDataReader::Close(std::stop_token stop) {
-    if (state_ == State::Closed) return;
+    if (state_ == State::Closed)
+        return;
     hasRow_ = false;
     const State was = state_;
     state_ = State::Closed;
-    if (was == State::Finished || !session_.ReplyPending()) return;
+    if (was == State::Finished || !session_.ReplyPending())
+        return;
     session_.CheckStop(stop);
     session_.SetLimit(timeout_, stop);
     session_.SkipRows = true;
     try {
         for (;;) {
             Session::Token t = session_.Next();
-            if (t == Session::Token::End) break;
+            if (t == Session::Token::End)
+                break;
             if (t == Session::Token::Done) {
                 const DoneToken& d = session_.LastDone();
                 if (d.HasCount() && d.Command != CurCmdSelect)
@@ -318,7 +416,8 @@ void SqlDataReader::Close(std::stop_token stop) {
         throw;
     }
     session_.SkipRows = false;
-    if (session_.HasErrors()) throw SqlException(session_.TakeErrors());
+    if (session_.HasErrors())
+        throw SqlException(session_.TakeErrors());
 }
 
 int SqlDataReader::FieldCount() const { return columns_ ? int(columns_->size()) : 0; }
@@ -339,12 +438,14 @@ QString SqlDataReader::GetDataTypeName(int i) const {
 int SqlDataReader::GetOrdinal(const QString& name) const {
     if (columns_)
         for (size_t i = 0; i < columns_->size(); ++i)
-            if ((*columns_)[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+            if ((*columns_)[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
     throw std::out_of_range(name.toStdString());
 }
 
 void SqlDataReader::CheckRow(int i) const {
-    if (!hasRow_) throw InvalidOperationException(QStringLiteral("There is no current row. Call Read first."));
+    if (!hasRow_)
+        throw InvalidOperationException(QStringLiteral("There is no current row. Call Read first."));
     GetColumn(i);
 }
 
@@ -361,11 +462,11 @@ const RowValue& SqlDataReader::GetValue(int i) const {
 template <typename T>
 const T& SqlDataReader::Get(int i, const char* kind) const {
     const RowValue& v = GetValue(i);
-    if (const T* p = std::get_if<T>(&v)) return *p;
+    if (const T* p = std::get_if<T>(&v))
+        return *p;
     if (IsNullOrAbsent(v))
-        throw InvalidCastException(QStringLiteral("Column %1 (%2) is NULL in this row; test it with IsDBNull first.")
-                                       .arg(i)
-                                       .arg(GetName(i)));
+        throw InvalidCastException(
+            QStringLiteral("Column %1 (%2) is NULL in this row; test it with IsDBNull first.").arg(i).arg(GetName(i)));
     throw InvalidCastException(QStringLiteral("Column %1 (%2) holds %3 values, not %4.")
                                    .arg(i)
                                    .arg(GetName(i), GetDataTypeName(i), QString::fromLatin1(kind)));

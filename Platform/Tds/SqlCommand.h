@@ -16,9 +16,33 @@
 namespace Vantrel::Platform::Tds {
 
 enum class SqlDbType {
-    BigInt, Binary, Bit, Char, Date, DateTime, DateTime2, DateTimeOffset, Decimal, Float, Image, Int, Money,
-    NChar, NText, NVarChar, Real, SmallDateTime, SmallInt, SmallMoney, Text, Time, TinyInt, UniqueIdentifier,
-    VarBinary, VarChar, Xml,
+    BigInt,
+    Binary,
+    Bit,
+    Char,
+    Date,
+    DateTime,
+    DateTime2,
+    DateTimeOffset,
+    Decimal,
+    Float,
+    Image,
+    Int,
+    Money,
+    NChar,
+    NText,
+    NVarChar,
+    Real,
+    SmallDateTime,
+    SmallInt,
+    SmallMoney,
+    Text,
+    Time,
+    TinyInt,
+    UniqueIdentifier,
+    VarBinary,
+    VarChar,
+    Xml,
 };
 
 struct SqlParameter {

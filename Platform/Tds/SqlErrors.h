@@ -6,9 +6,12 @@
 //     SqlTimeoutException        a command or the connect time-out ran out
 //     TlsException               the TLS handshake failed
 //       CertificateException     the server certificate's validation failed
-//   OperationCanceledException   the caller's stop token asked to stop (not a TdsException)
+//   OperationCanceledException   the caller's stop token asked to stop (the project's one, not a TdsException)
 //   InvalidOperationException    a call that does not fit the object's state
 //     TransactionCompletedException  commit or rollback of a transaction that already ended
+// All of them are VantrelExceptions; LeavesConnectionUnusable() says whether the connection was closed.
+
+#include "Platform/Types/VantrelException.h"
 
 #include <QString>
 
@@ -17,9 +20,9 @@
 
 namespace Vantrel::Platform::Tds {
 
-class TdsException : public std::runtime_error {
+class TdsException : public VantrelException {
 public:
-    explicit TdsException(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using VantrelException::VantrelException;
 };
 
 // One error or informational message of the server.
@@ -65,15 +68,11 @@ public:
     using TlsException::TlsException;
 };
 
-class OperationCanceledException : public std::runtime_error {
-public:
-    OperationCanceledException() : std::runtime_error("The operation was cancelled.") {}
-};
+using Vantrel::OperationCanceledException;
 
-class InvalidOperationException : public std::logic_error {
+class InvalidOperationException : public VantrelException {
 public:
-    explicit InvalidOperationException(const QString& message)
-        : std::logic_error(message.toStdString()) {}
+    using VantrelException::VantrelException;
 };
 
 class TransactionCompletedException : public InvalidOperationException {
@@ -86,9 +85,9 @@ public:
 namespace Vantrel::Platform::Tds {
 
 // A typed getter asked for a kind the column does not hold, or for a NULL.
-class InvalidCastException : public std::logic_error {
+class InvalidCastException : public VantrelException {
 public:
-    explicit InvalidCastException(const QString& message) : std::logic_error(message.toStdString()) {}
+    using VantrelException::VantrelException;
 };
 
 }  // namespace Vantrel::Platform::Tds

@@ -15,14 +15,13 @@ namespace Vantrel::Platform::Tds {
 
 // Type bytes of TYPE_INFO.
 namespace TdsType {
-constexpr uint8_t Null = 0x1F, Int1 = 0x30, Bit = 0x32, Int2 = 0x34, Int4 = 0x38, DateTim4 = 0x3A,
-                  Flt4 = 0x3B, Money = 0x3C, DateTime8 = 0x3D, Flt8 = 0x3E, Money4 = 0x7A, Int8 = 0x7F,
-                  GuidN = 0x24, IntN = 0x26, DecimalLegacy = 0x37, NumericLegacy = 0x3F, BitN = 0x68, DecimalN = 0x6A,
-                  NumericN = 0x6C, FltN = 0x6D, MoneyN = 0x6E, DateTimeN = 0x6F, DateN = 0x28, TimeN = 0x29,
-                  DateTime2N = 0x2A, DateTimeOffsetN = 0x2B, Char = 0x2F, VarChar = 0x27, Binary = 0x2D,
-                  VarBinary = 0x25, BigVarBinary = 0xA5, BigVarChar = 0xA7, BigBinary = 0xAD, BigChar = 0xAF,
-                  NVarChar = 0xE7, NChar = 0xEF, Xml = 0xF1, Udt = 0xF0, Text = 0x23, Image = 0x22,
-                  NText = 0x63, SsVariant = 0x62;
+constexpr uint8_t Null = 0x1F, Int1 = 0x30, Bit = 0x32, Int2 = 0x34, Int4 = 0x38, DateTim4 = 0x3A, Flt4 = 0x3B,
+                  Money = 0x3C, DateTime8 = 0x3D, Flt8 = 0x3E, Money4 = 0x7A, Int8 = 0x7F, GuidN = 0x24, IntN = 0x26,
+                  DecimalLegacy = 0x37, NumericLegacy = 0x3F, BitN = 0x68, DecimalN = 0x6A, NumericN = 0x6C,
+                  FltN = 0x6D, MoneyN = 0x6E, DateTimeN = 0x6F, DateN = 0x28, TimeN = 0x29, DateTime2N = 0x2A,
+                  DateTimeOffsetN = 0x2B, Char = 0x2F, VarChar = 0x27, Binary = 0x2D, VarBinary = 0x25,
+                  BigVarBinary = 0xA5, BigVarChar = 0xA7, BigBinary = 0xAD, BigChar = 0xAF, NVarChar = 0xE7,
+                  NChar = 0xEF, Xml = 0xF1, Udt = 0xF0, Text = 0x23, Image = 0x22, NText = 0x63, SsVariant = 0x62;
 }
 
 // A value the server sent correctly that this program can not hold exactly
@@ -80,8 +79,7 @@ void SkipValue(ByteSource& in, const TypeInfo& type);
 // Writes one value for a column or parameter of the given type. The value is
 // converted exactly or refused: TdsException naming `what` (the column or
 // parameter) when it is of a kind the type can not take or out of its range.
-void WriteValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
-                const QString& what);
+void WriteValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs, const QString& what);
 
 // The parameter type for a value: bit, tinyint, smallint, int, bigint,
 // decimal(38,s), real, float, nvarchar(4000|max), varbinary(8000|max),

@@ -3,13 +3,15 @@
 namespace Vantrel::Platform::Tds {
 
 void ByteWriter::BVarChar(QStringView text) {
-    if (text.size() > 255) ThrowProtocol(QStringLiteral("a name longer than 255 characters"));
+    if (text.size() > 255)
+        ThrowProtocol(QStringLiteral("a name longer than 255 characters"));
     U8(uint8_t(text.size()));
     Utf16(text);
 }
 
 void ByteWriter::UsVarChar(QStringView text) {
-    if (text.size() > 65535) ThrowProtocol(QStringLiteral("a text longer than 65535 characters"));
+    if (text.size() > 65535)
+        ThrowProtocol(QStringLiteral("a text longer than 65535 characters"));
     U16(uint16_t(text.size()));
     Utf16(text);
 }

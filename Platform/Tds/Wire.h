@@ -22,9 +22,15 @@ public:
 
     void U8(uint8_t v) { bytes_.push_back(v); }
     void U16(uint16_t v) { Raw(&v, 2); }
-    void U16BE(uint16_t v) { U8(uint8_t(v >> 8)); U8(uint8_t(v)); }
+    void U16BE(uint16_t v) {
+        U8(uint8_t(v >> 8));
+        U8(uint8_t(v));
+    }
     void U32(uint32_t v) { Raw(&v, 4); }
-    void U32BE(uint32_t v) { U16BE(uint16_t(v >> 16)); U16BE(uint16_t(v)); }
+    void U32BE(uint32_t v) {
+        U16BE(uint16_t(v >> 16));
+        U16BE(uint16_t(v));
+    }
     void U64(uint64_t v) { Raw(&v, 8); }
     void I16(int16_t v) { Raw(&v, 2); }
     void I32(int32_t v) { Raw(&v, 4); }
@@ -57,23 +63,48 @@ public:
     virtual ~ByteSource() = default;
 
     uint8_t U8() {
-        if (cur_ == end_) Fill();
+        if (cur_ == end_)
+            Fill();
         return *cur_++;
     }
-    uint16_t U16() { uint16_t v; Read(&v, 2); return v; }
-    uint16_t U16BE() { uint16_t hi = U8(); return uint16_t(hi << 8 | U8()); }
-    uint32_t U32() { uint32_t v; Read(&v, 4); return v; }
-    uint64_t U64() { uint64_t v; Read(&v, 8); return v; }
+    uint16_t U16() {
+        uint16_t v;
+        Read(&v, 2);
+        return v;
+    }
+    uint16_t U16BE() {
+        uint16_t hi = U8();
+        return uint16_t(hi << 8 | U8());
+    }
+    uint32_t U32() {
+        uint32_t v;
+        Read(&v, 4);
+        return v;
+    }
+    uint64_t U64() {
+        uint64_t v;
+        Read(&v, 8);
+        return v;
+    }
     int16_t I16() { return int16_t(U16()); }
     int32_t I32() { return int32_t(U32()); }
     int64_t I64() { return int64_t(U64()); }
-    float F32() { float v; Read(&v, 4); return v; }
-    double F64() { double v; Read(&v, 8); return v; }
+    float F32() {
+        float v;
+        Read(&v, 4);
+        return v;
+    }
+    double F64() {
+        double v;
+        Read(&v, 8);
+        return v;
+    }
 
     void Read(void* dst, size_t n) {
         auto out = static_cast<uint8_t*>(dst);
         while (n) {
-            if (cur_ == end_) Fill();
+            if (cur_ == end_)
+                Fill();
             size_t take = std::min(n, size_t(end_ - cur_));
             std::memcpy(out, cur_, take);
             cur_ += take;
@@ -89,7 +120,8 @@ public:
     }
     void Skip(size_t n) {
         while (n) {
-            if (cur_ == end_) Fill();
+            if (cur_ == end_)
+                Fill();
             size_t take = std::min(n, size_t(end_ - cur_));
             cur_ += take;
             n -= take;
@@ -110,13 +142,17 @@ public:
 
 protected:
     // Sets the current chunk; called from Refill().
-    void SetChunk(const uint8_t* begin, const uint8_t* end) { cur_ = begin; end_ = end; }
+    void SetChunk(const uint8_t* begin, const uint8_t* end) {
+        cur_ = begin;
+        end_ = end;
+    }
     // Makes at least one more byte available or throws.
     virtual void Refill() = 0;
 
 private:
     void Fill() {
-        while (cur_ == end_) Refill();
+        while (cur_ == end_)
+            Refill();
     }
     const uint8_t* cur_ = nullptr;
     const uint8_t* end_ = nullptr;
@@ -129,8 +165,8 @@ public:
         SetChunk(bytes_.data(), bytes_.data() + bytes_.size());
     }
     explicit MemorySource(const QByteArray& bytes)
-        : bytes_(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                 reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size()) {
+            : bytes_(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                     reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size()) {
         SetChunk(bytes_.data(), bytes_.data() + bytes_.size());
     }
     bool AtEnd() const { return ChunkEmpty(); }

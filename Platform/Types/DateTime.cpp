@@ -51,9 +51,11 @@ Civil CivilFromDays(int64_t days) {
 }
 
 int64_t CheckedTicks(double value, int64_t scale) {
-    if (std::isnan(value)) throw std::invalid_argument("A time span can not be made from a value that is not a number.");
+    if (std::isnan(value))
+        throw std::invalid_argument("A time span can not be made from a value that is not a number.");
     double ticks = std::round(value * double(scale));
-    if (!(ticks > -9.2233720368547758e18 && ticks < 9.2233720368547758e18)) ThrowSpanOverflow();
+    if (!(ticks > -9.2233720368547758e18 && ticks < 9.2233720368547758e18))
+        ThrowSpanOverflow();
     return int64_t(ticks);
 }
 
@@ -61,7 +63,8 @@ bool IsWhite(QChar c) { return c.isSpace(); }
 
 void AppendNumber(QString& out, int64_t value, int minDigits) {
     QString digits = QString::number(value);
-    if (digits.size() < minDigits) out += QString(minDigits - digits.size(), u'0');
+    if (digits.size() < minDigits)
+        out += QString(minDigits - digits.size(), u'0');
     out += digits;
 }
 
@@ -76,7 +79,8 @@ QString FormatDateTime(const DateTime& value, QStringView format, int offsetMinu
     qsizetype i = 0, n = format.size();
     auto runOf = [&](QChar c) {
         qsizetype j = i;
-        while (j < n && format[j] == c) ++j;
+        while (j < n && format[j] == c)
+            ++j;
         return int(j - i);
     };
     while (i < n) {
@@ -86,21 +90,29 @@ QString FormatDateTime(const DateTime& value, QStringView format, int offsetMinu
         case u'y': {
             count = runOf(c);
             int year = value.Year();
-            if (count <= 2) AppendNumber(out, year % 100, count);
-            else AppendNumber(out, year, count);
+            if (count <= 2)
+                AppendNumber(out, year % 100, count);
+            else
+                AppendNumber(out, year, count);
             break;
         }
         case u'M':
             count = runOf(c);
-            if (count <= 2) AppendNumber(out, value.Month(), count);
-            else if (count == 3) out += QLatin1String(MonthNames[value.Month() - 1]).left(3);
-            else out += QLatin1String(MonthNames[value.Month() - 1]);
+            if (count <= 2)
+                AppendNumber(out, value.Month(), count);
+            else if (count == 3)
+                out += QLatin1String(MonthNames[value.Month() - 1]).left(3);
+            else
+                out += QLatin1String(MonthNames[value.Month() - 1]);
             break;
         case u'd':
             count = runOf(c);
-            if (count <= 2) AppendNumber(out, value.Day(), count);
-            else if (count == 3) out += QLatin1String(DayNames[int(value.DayOfWeek())]).left(3);
-            else out += QLatin1String(DayNames[int(value.DayOfWeek())]);
+            if (count <= 2)
+                AppendNumber(out, value.Day(), count);
+            else if (count == 3)
+                out += QLatin1String(DayNames[int(value.DayOfWeek())]).left(3);
+            else
+                out += QLatin1String(DayNames[int(value.DayOfWeek())]);
             break;
         case u'H':
             count = runOf(c);
@@ -122,21 +134,26 @@ QString FormatDateTime(const DateTime& value, QStringView format, int offsetMinu
             break;
         case u't':
             count = runOf(c);
-            if (count == 1) out += value.Hour() < 12 ? u'A' : u'P';
-            else out += value.Hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            if (count == 1)
+                out += value.Hour() < 12 ? u'A' : u'P';
+            else
+                out += value.Hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
             break;
         case u'f':
         case u'F': {
             count = runOf(c);
             if (count > 7) {
-                throw FormatException("A date and time format has more than seven fraction letters; use at most seven.");
+                throw FormatException(
+                    "A date and time format has more than seven fraction letters; use at most seven.");
             }
             QString digits = QString::number(value.FractionTicks()).rightJustified(7, u'0').left(count);
             if (c == u'F') {
                 qsizetype keep = digits.size();
-                while (keep > 0 && digits[keep - 1] == u'0') --keep;
+                while (keep > 0 && digits[keep - 1] == u'0')
+                    --keep;
                 digits.truncate(keep);
-                if (digits.isEmpty() && out.endsWith(u'.')) out.chop(1);
+                if (digits.isEmpty() && out.endsWith(u'.'))
+                    out.chop(1);
             }
             out += digits;
             break;
@@ -166,16 +183,15 @@ QString FormatDateTime(const DateTime& value, QStringView format, int offsetMinu
         case u'"': {
             qsizetype j = i + 1;
             while (j < n && format[j] != c) {
-                if (format[j] == u'\\' && j + 1 < n) ++j;
+                if (format[j] == u'\\' && j + 1 < n)
+                    ++j;
                 out += format[j];
                 ++j;
             }
             count = int(j - i + (j < n ? 1 : 0));
             break;
         }
-        default:
-            out += c;
-            break;
+        default: out += c; break;
         }
         i += count;
     }
@@ -197,7 +213,8 @@ struct Cursor {
         return false;
     }
     void SkipWhite() {
-        while (!AtEnd() && IsWhite(text[pos])) ++pos;
+        while (!AtEnd() && IsWhite(text[pos]))
+            ++pos;
     }
     // Reads minDigits..maxDigits decimal digits.
     bool Number(int minDigits, int maxDigits, int64_t& value, int* digitCount = nullptr) {
@@ -208,7 +225,8 @@ struct Cursor {
             ++pos;
             ++count;
         }
-        if (digitCount) *digitCount = count;
+        if (digitCount)
+            *digitCount = count;
         return count >= minDigits;
     }
 };
@@ -220,9 +238,11 @@ struct Parsed {
 
 bool ReadTime(Cursor& c, int64_t& timeTicks) {
     int64_t hour, minute, second = 0, fraction = 0;
-    if (!c.Number(1, 2, hour) || !c.Take(u':') || !c.Number(1, 2, minute)) return false;
+    if (!c.Number(1, 2, hour) || !c.Take(u':') || !c.Number(1, 2, minute))
+        return false;
     if (c.Take(u':')) {
-        if (!c.Number(1, 2, second)) return false;
+        if (!c.Number(1, 2, second))
+            return false;
         if (c.Take(u'.')) {
             int digits = 0;
             int64_t value = 0;
@@ -233,8 +253,10 @@ bool ReadTime(Cursor& c, int64_t& timeTicks) {
                 }
                 ++c.pos;
             }
-            if (digits == 0) return false;
-            for (int k = digits; k < 7; ++k) value *= 10;
+            if (digits == 0)
+                return false;
+            for (int k = digits; k < 7; ++k)
+                value *= 10;
             fraction = value;
         }
     }
@@ -244,16 +266,18 @@ bool ReadTime(Cursor& c, int64_t& timeTicks) {
     QChar a = c.Peek();
     if ((a == u'A' || a == u'a' || a == u'P' || a == u'p') && c.pos + 1 < c.text.size() &&
         (c.text[c.pos + 1] == u'M' || c.text[c.pos + 1] == u'm')) {
-        if (hour < 1 || hour > 12) return false;
+        if (hour < 1 || hour > 12)
+            return false;
         bool pm = a == u'P' || a == u'p';
         hour = hour % 12 + (pm ? 12 : 0);
         c.pos += 2;
     } else {
         c.pos = save;
     }
-    if (hour > 23 || minute > 59 || second > 59) return false;
-    timeTicks = hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute +
-                second * TimeSpan::TicksPerSecond + fraction;
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    timeTicks = hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute + second * TimeSpan::TicksPerSecond +
+                fraction;
     return true;
 }
 
@@ -276,17 +300,22 @@ bool ReadOffset(Cursor& c, std::optional<int>& offset) {
     ++c.pos;
     int64_t hours, minutes = 0;
     int digits = 0;
-    if (!c.Number(1, 2, hours, &digits)) return false;
+    if (!c.Number(1, 2, hours, &digits))
+        return false;
     if (c.Take(u':')) {
-        if (!c.Number(2, 2, minutes)) return false;
+        if (!c.Number(2, 2, minutes))
+            return false;
     } else if (digits == 2) {
         int64_t m;
         int mDigits = 0;
         qsizetype before = c.pos;
-        if (c.Number(2, 2, m, &mDigits)) minutes = m;
-        else c.pos = before;
+        if (c.Number(2, 2, m, &mDigits))
+            minutes = m;
+        else
+            c.pos = before;
     }
-    if (minutes > 59 || hours * 60 + minutes > 14 * 60) return false;
+    if (minutes > 59 || hours * 60 + minutes > 14 * 60)
+        return false;
     int total = int(hours * 60 + minutes);
     offset = sign == u'-' ? -total : total;
     return true;
@@ -297,22 +326,27 @@ std::optional<Parsed> ParseDateTimeText(QStringView text) {
     c.SkipWhite();
     int64_t a, b, d;
     int aDigits = 0;
-    if (!c.Number(1, 4, a, &aDigits)) return std::nullopt;
+    if (!c.Number(1, 4, a, &aDigits))
+        return std::nullopt;
     int64_t year, month, day;
     if (aDigits == 4) {
         // yyyy-MM-dd or yyyy/MM/dd
         QChar sep = c.Peek();
-        if (sep != u'-' && sep != u'/') return std::nullopt;
+        if (sep != u'-' && sep != u'/')
+            return std::nullopt;
         ++c.pos;
-        if (!c.Number(1, 2, b) || !c.Take(sep.unicode()) || !c.Number(1, 2, d)) return std::nullopt;
+        if (!c.Number(1, 2, b) || !c.Take(sep.unicode()) || !c.Number(1, 2, d))
+            return std::nullopt;
         year = a;
         month = b;
         day = d;
     } else {
         // MM/dd/yyyy
-        if (aDigits > 2 || !c.Take(u'/') || !c.Number(1, 2, b) || !c.Take(u'/')) return std::nullopt;
+        if (aDigits > 2 || !c.Take(u'/') || !c.Number(1, 2, b) || !c.Take(u'/'))
+            return std::nullopt;
         int yDigits = 0;
-        if (!c.Number(4, 4, d, &yDigits)) return std::nullopt;
+        if (!c.Number(4, 4, d, &yDigits))
+            return std::nullopt;
         month = a;
         day = b;
         year = d;
@@ -323,21 +357,25 @@ std::optional<Parsed> ParseDateTimeText(QStringView text) {
     }
     int64_t timeTicks = 0;
     if (c.Take(u'T')) {
-        if (!ReadTime(c, timeTicks)) return std::nullopt;
+        if (!ReadTime(c, timeTicks))
+            return std::nullopt;
     } else if (!c.AtEnd() && IsWhite(c.Peek())) {
         qsizetype save = c.pos;
         c.SkipWhite();
         QChar next = c.Peek();
         if (next.unicode() >= u'0' && next.unicode() <= u'9') {
-            if (!ReadTime(c, timeTicks)) return std::nullopt;
+            if (!ReadTime(c, timeTicks))
+                return std::nullopt;
         } else {
             c.pos = save;
         }
     }
     Parsed result;
-    if (!ReadOffset(c, result.offsetMinutes)) return std::nullopt;
+    if (!ReadOffset(c, result.offsetMinutes))
+        return std::nullopt;
     c.SkipWhite();
-    if (!c.AtEnd()) return std::nullopt;
+    if (!c.AtEnd())
+        return std::nullopt;
     result.clock = DateTime(DaysFromCivil(int(year), int(month), int(day)) * TimeSpan::TicksPerDay + timeTicks);
     return result;
 }
@@ -356,8 +394,8 @@ constinit const TimeSpan TimeSpan::MinValue{std::numeric_limits<int64_t>::min()}
 constinit const TimeSpan TimeSpan::MaxValue{std::numeric_limits<int64_t>::max()};
 
 TimeSpan TimeSpan::FromParts(int days, int hours, int minutes, int seconds, int64_t fractionTicks) {
-    i128 total = i128(days) * TicksPerDay + i128(hours) * TicksPerHour +
-                     i128(minutes) * TicksPerMinute + i128(seconds) * TicksPerSecond + fractionTicks;
+    i128 total = i128(days) * TicksPerDay + i128(hours) * TicksPerHour + i128(minutes) * TicksPerMinute +
+                 i128(seconds) * TicksPerSecond + fractionTicks;
     if (total > std::numeric_limits<int64_t>::max() || total < std::numeric_limits<int64_t>::min()) {
         ThrowSpanOverflow();
     }
@@ -388,7 +426,8 @@ namespace {
 QString SpanText(int64_t ticks, bool trimFraction) {
     QString out;
     uint64_t magnitude = ticks < 0 ? 0 - uint64_t(ticks) : uint64_t(ticks);
-    if (ticks < 0) out += u'-';
+    if (ticks < 0)
+        out += u'-';
     uint64_t days = magnitude / uint64_t(TimeSpan::TicksPerDay);
     uint64_t rest = magnitude % uint64_t(TimeSpan::TicksPerDay);
     if (days != 0) {
@@ -404,7 +443,8 @@ QString SpanText(int64_t ticks, bool trimFraction) {
     if (fraction != 0) {
         QString digits = QString::number(fraction).rightJustified(7, u'0');
         if (trimFraction) {
-            while (digits.endsWith(u'0')) digits.chop(1);
+            while (digits.endsWith(u'0'))
+                digits.chop(1);
         }
         out += u'.';
         out += digits;
@@ -419,11 +459,13 @@ std::optional<int64_t> ParseSpan(QStringView text, bool& overflow) {
     bool negative = c.Take(u'-');
     int64_t first;
     int digits = 0;
-    if (!c.Number(1, 18, first, &digits)) return std::nullopt;
+    if (!c.Number(1, 18, first, &digits))
+        return std::nullopt;
     i128 total;
     auto finish = [&](i128 value) -> std::optional<int64_t> {
         c.SkipWhite();
-        if (!c.AtEnd()) return std::nullopt;
+        if (!c.AtEnd())
+            return std::nullopt;
         i128 limit = i128(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
         if (value > limit) {
             overflow = true;
@@ -442,23 +484,29 @@ std::optional<int64_t> ParseSpan(QStringView text, bool& overflow) {
     if (c.Peek() == u'.') {
         ++c.pos;
         days = first;
-        if (!c.Number(1, 18, hours)) return std::nullopt;
+        if (!c.Number(1, 18, hours))
+            return std::nullopt;
     } else {
         hours = first;
     }
-    if (!c.Take(u':')) return std::nullopt;
+    if (!c.Take(u':'))
+        return std::nullopt;
     int64_t minutes, seconds = 0, fraction = 0;
-    if (!c.Number(1, 18, minutes)) return std::nullopt;
+    if (!c.Number(1, 18, minutes))
+        return std::nullopt;
     if (c.Take(u':')) {
-        if (!c.Number(1, 18, seconds)) return std::nullopt;
+        if (!c.Number(1, 18, seconds))
+            return std::nullopt;
         if (c.Take(u'.')) {
             int fractionDigits = 0;
-            if (!c.Number(1, 18, fraction, &fractionDigits)) return std::nullopt;
+            if (!c.Number(1, 18, fraction, &fractionDigits))
+                return std::nullopt;
             if (fractionDigits > 7) {
                 overflow = true;
                 return std::nullopt;
             }
-            for (int k = fractionDigits; k < 7; ++k) fraction *= 10;
+            for (int k = fractionDigits; k < 7; ++k)
+                fraction *= 10;
         }
     }
     if (hours > 23 || minutes > 59 || seconds > 59 || days > 10'675'199) {
@@ -477,7 +525,8 @@ QString TimeSpan::ToDisplayString() const { return SpanText(ticks_, true); }
 
 TimeSpan TimeSpan::Parse(QStringView text) {
     bool overflow = false;
-    if (auto ticks = ParseSpan(text, overflow)) return TimeSpan(*ticks);
+    if (auto ticks = ParseSpan(text, overflow))
+        return TimeSpan(*ticks);
     if (overflow) {
         throw OverflowException("The time span \"" + text.toString().left(40).toStdString() +
                                 "\" has a part out of range; use hours 0-23, minutes and seconds 0-59 and "
@@ -489,24 +538,28 @@ TimeSpan TimeSpan::Parse(QStringView text) {
 
 std::optional<TimeSpan> TimeSpan::TryParse(QStringView text) {
     bool overflow = false;
-    if (auto ticks = ParseSpan(text, overflow)) return TimeSpan(*ticks);
+    if (auto ticks = ParseSpan(text, overflow))
+        return TimeSpan(*ticks);
     return std::nullopt;
 }
 
 TimeSpan TimeSpan::operator-() const {
-    if (ticks_ == std::numeric_limits<int64_t>::min()) ThrowSpanOverflow();
+    if (ticks_ == std::numeric_limits<int64_t>::min())
+        ThrowSpanOverflow();
     return TimeSpan(-ticks_);
 }
 
 TimeSpan operator+(TimeSpan a, TimeSpan b) {
     int64_t r;
-    if (__builtin_add_overflow(a.ticks_, b.ticks_, &r)) ThrowSpanOverflow();
+    if (__builtin_add_overflow(a.ticks_, b.ticks_, &r))
+        ThrowSpanOverflow();
     return TimeSpan(r);
 }
 
 TimeSpan operator-(TimeSpan a, TimeSpan b) {
     int64_t r;
-    if (__builtin_sub_overflow(a.ticks_, b.ticks_, &r)) ThrowSpanOverflow();
+    if (__builtin_sub_overflow(a.ticks_, b.ticks_, &r))
+        ThrowSpanOverflow();
     return TimeSpan(r);
 }
 
@@ -522,8 +575,8 @@ DateTime::DateTime(int64_t ticks) : ticks_(ticks) {
 }
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int64_t fractionTicks) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || fractionTicks < 0 ||
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || fractionTicks < 0 ||
         fractionTicks >= TimeSpan::TicksPerSecond) {
         throw std::out_of_range("The date or time is not a valid date and time between the years 1 and 9999.");
     }
@@ -541,7 +594,8 @@ bool DateTime::IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) 
 
 int DateTime::DaysInMonth(int year, int month) {
     static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) throw std::out_of_range("A month is a number from 1 to 12.");
+    if (month < 1 || month > 12)
+        throw std::out_of_range("A month is a number from 1 to 12.");
     return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
@@ -568,19 +622,22 @@ TimeSpan DateTime::TimeOfDay() const { return TimeSpan(ticks_ % TimeSpan::TicksP
 
 DateTime DateTime::AddTicks(int64_t ticks) const {
     int64_t r;
-    if (__builtin_add_overflow(ticks_, ticks, &r) || r < 0 || r > MaxTicks) ThrowDateOverflow();
+    if (__builtin_add_overflow(ticks_, ticks, &r) || r < 0 || r > MaxTicks)
+        ThrowDateOverflow();
     return DateTime(r);
 }
 
 DateTime DateTime::Add(TimeSpan span) const { return AddTicks(span.Ticks()); }
 
 DateTime DateTime::AddDays(double days) const {
-    if (!(std::fabs(days) < double(DaysTo10000) + 1)) ThrowDateOverflow();
+    if (!(std::fabs(days) < double(DaysTo10000) + 1))
+        ThrowDateOverflow();
     return AddTicks(int64_t(std::round(days * double(TimeSpan::TicksPerDay))));
 }
 
 DateTime DateTime::AddSeconds(double seconds) const {
-    if (!(std::fabs(seconds) < double(DaysTo10000 + 1) * 86400.0)) ThrowDateOverflow();
+    if (!(std::fabs(seconds) < double(DaysTo10000 + 1) * 86400.0))
+        ThrowDateOverflow();
     return AddTicks(int64_t(std::round(seconds * double(TimeSpan::TicksPerSecond))));
 }
 
@@ -588,16 +645,19 @@ DateTime DateTime::AddMonths(int months) const {
     int64_t days = ticks_ / TimeSpan::TicksPerDay;
     Civil civil = CivilFromDays(days);
     int64_t index = int64_t(civil.year) * 12 + (civil.month - 1) + months;
-    if (index < 12 || index >= 10000 * 12) ThrowDateOverflow();
+    if (index < 12 || index >= 10000 * 12)
+        ThrowDateOverflow();
     int year = int(index / 12), month = int(index % 12) + 1;
     int day = civil.day;
     int last = DaysInMonth(year, month);
-    if (day > last) day = last;
+    if (day > last)
+        day = last;
     return DateTime(DaysFromCivil(year, month, day) * TimeSpan::TicksPerDay + ticks_ % TimeSpan::TicksPerDay);
 }
 
 DateTime DateTime::AddYears(int years) const {
-    if (years < -10000 || years > 10000) ThrowDateOverflow();
+    if (years < -10000 || years > 10000)
+        ThrowDateOverflow();
     return AddMonths(years * 12);
 }
 
@@ -641,12 +701,14 @@ QString DateTime::ToRoundTrip() const {
 }
 
 DateTime DateTime::Parse(QStringView text) {
-    if (auto parsed = ParseDateTimeText(text)) return parsed->clock;
+    if (auto parsed = ParseDateTimeText(text))
+        return parsed->clock;
     ThrowDateFormat(text);
 }
 
 std::optional<DateTime> DateTime::TryParse(QStringView text) {
-    if (auto parsed = ParseDateTimeText(text)) return parsed->clock;
+    if (auto parsed = ParseDateTimeText(text))
+        return parsed->clock;
     return std::nullopt;
 }
 
@@ -710,16 +772,19 @@ QString DateTimeOffset::ToString(QStringView format) const { return FormatDateTi
 QString DateTimeOffset::ToString() const { return ToString(u"MM/dd/yyyy HH:mm:ss zzz"); }
 
 DateTimeOffset DateTimeOffset::Parse(QStringView text) {
-    if (auto parsed = TryParse(text)) return *parsed;
+    if (auto parsed = TryParse(text))
+        return *parsed;
     ThrowDateFormat(text);
 }
 
 std::optional<DateTimeOffset> DateTimeOffset::TryParse(QStringView text) {
     auto parsed = ParseDateTimeText(text);
-    if (!parsed) return std::nullopt;
+    if (!parsed)
+        return std::nullopt;
     int minutes = parsed->offsetMinutes.value_or(0);
     int64_t utc = parsed->clock.Ticks() - int64_t(minutes) * TimeSpan::TicksPerMinute;
-    if (utc < 0 || utc > DateTime::MaxTicks) return std::nullopt;
+    if (utc < 0 || utc > DateTime::MaxTicks)
+        return std::nullopt;
     return DateTimeOffset(parsed->clock, TimeSpan(int64_t(minutes) * TimeSpan::TicksPerMinute));
 }
 

@@ -80,8 +80,7 @@ public:
     // std::out_of_range when ticks are outside 0..MaxTicks.
     explicit DateTime(int64_t ticks);
     // std::out_of_range for an invalid date or time.
-    DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-             int64_t fractionTicks = 0);
+    DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int64_t fractionTicks = 0);
 
     static const DateTime MinValue;
     static const DateTime MaxValue;
@@ -172,9 +171,7 @@ public:
     friend auto operator<=>(const DateTimeOffset& a, const DateTimeOffset& b) {
         return a.UtcDateTime() <=> b.UtcDateTime();
     }
-    bool SameAs(const DateTimeOffset& o) const {
-        return clock_ == o.clock_ && offsetMinutes_ == o.offsetMinutes_;
-    }
+    bool SameAs(const DateTimeOffset& o) const { return clock_ == o.clock_ && offsetMinutes_ == o.offsetMinutes_; }
 
 private:
     DateTime clock_;

@@ -20,7 +20,8 @@ constexpr u128 Max96 = (u128(1) << 96) - 1;
 constexpr std::array<u128, 39> MakePowers() {
     std::array<u128, 39> p{};
     p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
     return p;
 }
 constexpr std::array<u128, 39> Pow10Table = MakePowers();
@@ -80,7 +81,8 @@ struct U256 {
     }
     static int Cmp(const U256& a, const U256& b) {
         for (int i = 3; i >= 0; --i) {
-            if (a.w[size_t(i)] != b.w[size_t(i)]) return a.w[size_t(i)] < b.w[size_t(i)] ? -1 : 1;
+            if (a.w[size_t(i)] != b.w[size_t(i)])
+                return a.w[size_t(i)] < b.w[size_t(i)] ? -1 : 1;
         }
         return 0;
     }
@@ -97,7 +99,8 @@ struct U256 {
         return r;
     }
     void ShiftLeft1() {
-        for (int i = 3; i > 0; --i) w[size_t(i)] = (w[size_t(i)] << 1) | (w[size_t(i) - 1] >> 63);
+        for (int i = 3; i > 0; --i)
+            w[size_t(i)] = (w[size_t(i)] << 1) | (w[size_t(i) - 1] >> 63);
         w[0] <<= 1;
     }
     bool Bit(int i) const { return (w[size_t(i / 64)] >> (i % 64)) & 1; }
@@ -106,8 +109,10 @@ struct U256 {
         U256 rem;
         for (int i = 255; i >= 0; --i) {
             rem.ShiftLeft1();
-            if (a.Bit(i)) rem.w[0] |= 1;
-            if (Cmp(rem, b) >= 0) rem.Sub(b);
+            if (a.Bit(i))
+                rem.w[0] |= 1;
+            if (Cmp(rem, b) >= 0)
+                rem.Sub(b);
         }
         return rem;
     }
@@ -126,22 +131,26 @@ U256 MulPow10(u128 coefficient, int exponent) {
 
 int DigitCount(u128 v) {
     int n = 1;
-    while (n < 39 && v >= Pow10Table[size_t(n)]) ++n;
+    while (n < 39 && v >= Pow10Table[size_t(n)])
+        ++n;
     return n;
 }
 
 // Divides by 10^k, rounding half to even (on the magnitude), as the decimal
 // arithmetic of the .NET-style decimal does when a result has too many digits.
 U256 DivPow10Round(U256 v, int k) {
-    if (k <= 0) return v;
+    if (k <= 0)
+        return v;
     uint64_t lastRem = 0;
     bool sticky = false;  // a non-zero digit below the last dropped one
     for (int i = 0; i < k; ++i) {
-        if (v.IsZero()) return v;
+        if (v.IsZero())
+            return v;
         sticky = sticky || lastRem != 0;
         lastRem = v.DivSmall(10);
     }
-    if (lastRem > 5 || (lastRem == 5 && (sticky || (v.w[0] & 1) != 0))) v.Add(U256(u128(1)));
+    if (lastRem > 5 || (lastRem == 5 && (sticky || (v.w[0] & 1) != 0)))
+        v.Add(U256(u128(1)));
     return v;
 }
 
@@ -164,16 +173,16 @@ struct DecimalBuilder {
         d.negative_ = negative && coefficient != 0;
         return d;
     }
-    static u128 Coef(const Decimal& d) {
-        return (u128(d.hi_) << 64) | (u128(d.mid_) << 32) | d.lo_;
-    }
+    static u128 Coef(const Decimal& d) { return (u128(d.hi_) << 64) | (u128(d.mid_) << 32) | d.lo_; }
     static Decimal Reduce(bool negative, const U256& value, int scale) {
-        if (scale <= Decimal::MaxScale && value.Fits96()) return Make(negative, value.Low(), scale);
+        if (scale <= Decimal::MaxScale && value.Fits96())
+            return Make(negative, value.Low(), scale);
         // The fewest digits to drop so that the truncated value fits.
         int k = scale > Decimal::MaxScale ? scale - Decimal::MaxScale : 0;
         U256 probe = value;
         for (int i = 0; i < k; ++i) {
-            if (probe.IsZero()) break;
+            if (probe.IsZero())
+                break;
             probe.DivSmall(10);
         }
         while (!probe.Fits96()) {
@@ -181,9 +190,11 @@ struct DecimalBuilder {
             ++k;
         }
         for (;;) {
-            if (k > scale) ThrowOverflow();
+            if (k > scale)
+                ThrowOverflow();
             U256 rounded = DivPow10Round(value, k);
-            if (rounded.Fits96()) return Make(negative, rounded.Low(), scale - k);
+            if (rounded.Fits96())
+                return Make(negative, rounded.Low(), scale - k);
             ++k;
         }
     }
@@ -195,8 +206,10 @@ struct DecimalBuilder {
         bool aNegative = a.negative_;
         if (a.scale_ == b.scale_) {
             u128 x = Coef(a), y = Coef(b);
-            if (aNegative == bNegative) return Reduce(aNegative, U256(x + y), scale);
-            if (x >= y) return Make(aNegative, x - y, scale);
+            if (aNegative == bNegative)
+                return Reduce(aNegative, U256(x + y), scale);
+            if (x >= y)
+                return Make(aNegative, x - y, scale);
             return Make(bNegative, y - x, scale);
         }
         U256 x = Scaled(a, scale - a.scale_), y = Scaled(b, scale - b.scale_);
@@ -231,18 +244,22 @@ struct DecimalBuilder {
         // reach zero, further digits only while there is a remainder.
         while (scale < 0 || (r != 0 && scale < Decimal::MaxScale)) {
             if (q > (Max96 - 9) / 10) {
-                if (q > Max96 / 10) break;
+                if (q > Max96 / 10)
+                    break;
                 u128 r10 = r * 10;
                 u128 next = q * 10 + r10 / divisor;
-                if (next > Max96) break;
+                if (next > Max96)
+                    break;
             }
             r *= 10;
             q = q * 10 + r / divisor;
             r %= divisor;
             ++scale;
         }
-        if (scale < 0) ThrowOverflow();
-        if (r == 0) return Make(negative, q, scale);
+        if (scale < 0)
+            ThrowOverflow();
+        if (r == 0)
+            return Make(negative, q, scale);
         // Inexact: round half to even on the remainder, then drop the trailing
         // zeros the rounding may leave (0.2999...97 -> 0.3, not 0.3000...0).
         const bool pastHalf = r > divisor - r, half = r == divisor - r;
@@ -250,10 +267,12 @@ struct DecimalBuilder {
             if (q == Max96) {
                 // Rounding up would not fit: give up one more digit (the
                 // remainder makes the dropped part more than a half when it is 5).
-                if (scale == 0) ThrowOverflow();
+                if (scale == 0)
+                    ThrowOverflow();
                 const unsigned last = unsigned(q % 10);
                 q /= 10;
-                if (last >= 5) ++q;
+                if (last >= 5)
+                    ++q;
                 --scale;
             } else {
                 ++q;
@@ -270,13 +289,16 @@ struct DecimalBuilder {
         if (b.IsZero()) {
             throw DivideByZeroException("A decimal value was divided by zero; use a divisor other than zero.");
         }
-        if (a.IsZero()) return a;
+        if (a.IsZero())
+            return a;
         int scale = a.scale_ > b.scale_ ? a.scale_ : b.scale_;
         U256 x = Scaled(a, scale - a.scale_), y = Scaled(b, scale - b.scale_);
         const int order = U256::Cmp(x, y);
         // A dividend smaller than the divisor is its own remainder, scale and all.
-        if (order < 0) return a;
-        if (order == 0) return Make(false, 0, scale);
+        if (order < 0)
+            return a;
+        if (order == 0)
+            return Make(false, 0, scale);
         return Reduce(a.negative_, U256::Mod(x, y), scale);
     }
 };
@@ -290,8 +312,8 @@ constinit const Decimal Decimal::MinValue{RawTag{}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x
 Decimal::Decimal(int value) : Decimal(static_cast<long long>(value)) {}
 Decimal::Decimal(long value) : Decimal(static_cast<long long>(value)) {}
 Decimal::Decimal(long long value) {
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     lo_ = uint32_t(magnitude);
     mid_ = uint32_t(magnitude >> 32);
     negative_ = value < 0;
@@ -314,9 +336,12 @@ namespace {
 
 // Nearest decimal of `digits` significant digits to a finite double.
 Decimal FromBinary(double value, int digits) {
-    if (!std::isfinite(value)) ThrowOverflow();
-    if (std::fabs(value) >= 79228162514264337593543950336.0) ThrowOverflow();
-    if (value == 0) return Decimal::Zero;
+    if (!std::isfinite(value))
+        ThrowOverflow();
+    if (std::fabs(value) >= 79228162514264337593543950336.0)
+        ThrowOverflow();
+    if (value == 0)
+        return Decimal::Zero;
     char buffer[64];
     auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, digits - 1);
     *written.ptr = '\0';
@@ -345,7 +370,8 @@ Decimal FromBinary(double value, int digits) {
         *written.ptr = '\0';
         coefficient = 0;
         for (p = buffer; *p; ++p) {
-            if (*p >= '0' && *p <= '9') coefficient = coefficient * 10 + u128(*p - '0');
+            if (*p >= '0' && *p <= '9')
+                coefficient = coefficient * 10 + u128(*p - '0');
         }
         scale = Decimal::MaxScale;
     }
@@ -355,7 +381,8 @@ Decimal FromBinary(double value, int digits) {
     }
     if (scale < 0) {
         U256 wide = MulPow10(coefficient, -scale);
-        if (!wide.Fits96()) ThrowOverflow();
+        if (!wide.Fits96())
+            ThrowOverflow();
         return DecimalBuilder::Make(negative, wide.Low(), 0);
     }
     Decimal d = DecimalBuilder::Reduce(negative, U256(coefficient), scale);
@@ -371,9 +398,12 @@ enum class ParseStatus { Ok, Format, Overflow };
 
 ParseStatus ParseText(QStringView text, Decimal& out) {
     qsizetype i = 0, n = text.size();
-    while (i < n && IsWhite(text[i])) ++i;
-    while (n > i && IsWhite(text[n - 1])) --n;
-    if (i == n) return ParseStatus::Format;
+    while (i < n && IsWhite(text[i]))
+        ++i;
+    while (n > i && IsWhite(text[n - 1]))
+        --n;
+    if (i == n)
+        return ParseStatus::Format;
     bool negative = false;
     if (text[i] == u'-' || text[i] == u'+') {
         negative = text[i] == u'-';
@@ -396,7 +426,8 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
                     coefficient.Add(U256(u128(c - u'0')));
                     ++kept;
                 }
-                if (seenPoint) --exponent;
+                if (seenPoint)
+                    --exponent;
             } else if (!seenPoint) {
                 ++exponent;
             }
@@ -406,22 +437,27 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
             break;
         }
     }
-    if (!anyDigit) return ParseStatus::Format;
+    if (!anyDigit)
+        return ParseStatus::Format;
     if (i < n) {
         char16_t c = text[i].unicode();
-        if (c != u'e' && c != u'E') return ParseStatus::Format;
+        if (c != u'e' && c != u'E')
+            return ParseStatus::Format;
         ++i;
         bool expNegative = false;
         if (i < n && (text[i] == u'-' || text[i] == u'+')) {
             expNegative = text[i] == u'-';
             ++i;
         }
-        if (i == n) return ParseStatus::Format;
+        if (i == n)
+            return ParseStatus::Format;
         long long e = 0;
         for (; i < n; ++i) {
             char16_t d = text[i].unicode();
-            if (d < u'0' || d > u'9') return ParseStatus::Format;
-            if (e < 100000) e = e * 10 + (d - u'0');
+            if (d < u'0' || d > u'9')
+                return ParseStatus::Format;
+            if (e < 100000)
+                e = e * 10 + (d - u'0');
         }
         exponent += expNegative ? -e : e;
     }
@@ -431,9 +467,12 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
         return ParseStatus::Ok;
     }
     if (exponent > 0) {
-        if (exponent > 29) return ParseStatus::Overflow;
-        for (long long k = 0; k < exponent; ++k) coefficient.MulSmall(10);
-        if (!coefficient.Fits96()) return ParseStatus::Overflow;
+        if (exponent > 29)
+            return ParseStatus::Overflow;
+        for (long long k = 0; k < exponent; ++k)
+            coefficient.MulSmall(10);
+        if (!coefficient.Fits96())
+            return ParseStatus::Overflow;
         out = DecimalBuilder::Make(negative, coefficient.Low(), 0);
         return ParseStatus::Ok;
     }
@@ -459,20 +498,19 @@ Decimal Decimal::FromFloat(float value) { return FromBinary(double(value), 7); }
 Decimal Decimal::Parse(QStringView text) {
     Decimal d;
     switch (ParseText(text, d)) {
-    case ParseStatus::Ok:
-        return d;
+    case ParseStatus::Ok: return d;
     case ParseStatus::Format:
         throw FormatException("The text \"" + text.toString().left(40).toStdString() +
                               "\" is not a number; enter digits with an optional sign, point and exponent.");
-    case ParseStatus::Overflow:
-        break;
+    case ParseStatus::Overflow: break;
     }
     ThrowOverflow();
 }
 
 std::optional<Decimal> Decimal::TryParse(QStringView text) {
     Decimal d;
-    if (ParseText(text, d) != ParseStatus::Ok) return std::nullopt;
+    if (ParseText(text, d) != ParseStatus::Ok)
+        return std::nullopt;
     return d;
 }
 
@@ -484,13 +522,16 @@ QString Decimal::ToString() const {
         digits[n++] = char('0' + int(c % 10));
         c /= 10;
     } while (c != 0);
-    while (n <= scale_) digits[n++] = '0';  // at least one digit before the point
+    while (n <= scale_)
+        digits[n++] = '0';  // at least one digit before the point
     char out[64];
     int o = 0;
-    if (negative_) out[o++] = '-';
+    if (negative_)
+        out[o++] = '-';
     for (int i = n - 1; i >= 0; --i) {
         out[o++] = digits[i];
-        if (i == scale_ && scale_ > 0) out[o++] = '.';
+        if (i == scale_ && scale_ > 0)
+            out[o++] = '.';
     }
     return QString::fromLatin1(out, o);
 }
@@ -499,9 +540,8 @@ double Decimal::ToDouble() const {
     u128 c = DecimalBuilder::Coef(*this);
     double result;
     if (c < (u128(1) << 53) && scale_ <= 22) {
-        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         result = double(uint64_t(c)) / Powers[scale_];
     } else {
         result = std::strtod(ToString().toLatin1().constData(), nullptr);
@@ -532,34 +572,40 @@ namespace {
 int64_t Decimal::ToInt64() const {
     u128 whole = DecimalBuilder::Coef(*this) / Pow10Table[scale_];
     if (negative_) {
-        if (whole > (u128(1) << 63)) ThrowIntegerOverflow("a 64-bit integer");
+        if (whole > (u128(1) << 63))
+            ThrowIntegerOverflow("a 64-bit integer");
         return int64_t(0 - uint64_t(whole));
     }
-    if (whole > u128(INT64_MAX)) ThrowIntegerOverflow("a 64-bit integer");
+    if (whole > u128(INT64_MAX))
+        ThrowIntegerOverflow("a 64-bit integer");
     return int64_t(whole);
 }
 
 int32_t Decimal::ToInt32() const {
     u128 whole = DecimalBuilder::Coef(*this) / Pow10Table[scale_];
-    if (whole > (negative_ ? u128(1) << 31 : u128(INT32_MAX))) ThrowIntegerOverflow("a 32-bit integer");
+    if (whole > (negative_ ? u128(1) << 31 : u128(INT32_MAX)))
+        ThrowIntegerOverflow("a 32-bit integer");
     return negative_ ? int32_t(0 - uint32_t(whole)) : int32_t(whole);
 }
 
 int16_t Decimal::ToInt16() const {
     u128 whole = DecimalBuilder::Coef(*this) / Pow10Table[scale_];
-    if (whole > (negative_ ? u128(32768) : u128(32767))) ThrowIntegerOverflow("a 16-bit integer");
+    if (whole > (negative_ ? u128(32768) : u128(32767)))
+        ThrowIntegerOverflow("a 16-bit integer");
     return negative_ ? int16_t(-int32_t(whole)) : int16_t(whole);
 }
 
 uint8_t Decimal::ToByte() const {
     u128 whole = DecimalBuilder::Coef(*this) / Pow10Table[scale_];
-    if (whole > 255 || (negative_ && whole != 0)) ThrowIntegerOverflow("an 8-bit unsigned integer");
+    if (whole > 255 || (negative_ && whole != 0))
+        ThrowIntegerOverflow("an 8-bit unsigned integer");
     return uint8_t(whole);
 }
 
 uint64_t Decimal::ToUInt64() const {
     u128 whole = DecimalBuilder::Coef(*this) / Pow10Table[scale_];
-    if (whole > u128(UINT64_MAX) || (negative_ && whole != 0)) ThrowIntegerOverflow("a 64-bit unsigned integer");
+    if (whole > u128(UINT64_MAX) || (negative_ && whole != 0))
+        ThrowIntegerOverflow("a 64-bit unsigned integer");
     return uint64_t(whole);
 }
 
@@ -567,11 +613,13 @@ Decimal Decimal::Round(int decimals) const {
     if (decimals < 0 || decimals > MaxScale) {
         throw std::invalid_argument("Decimal values can be rounded to 0 to 28 digits after the point.");
     }
-    if (scale_ <= decimals) return *this;
+    if (scale_ <= decimals)
+        return *this;
     u128 c = DecimalBuilder::Coef(*this);
     u128 unit = Pow10Table[size_t(scale_ - decimals)];
     u128 q = c / unit, r = c % unit;
-    if (r >= unit - r) ++q;  // half away from zero
+    if (r >= unit - r)
+        ++q;  // half away from zero
     return DecimalBuilder::Make(negative_, q, decimals);
 }
 
@@ -582,22 +630,22 @@ Decimal Decimal::Truncate() const {
 Decimal Decimal::Floor() const {
     u128 c = DecimalBuilder::Coef(*this);
     u128 q = c / Pow10Table[scale_];
-    if (negative_ && c % Pow10Table[scale_] != 0) ++q;
+    if (negative_ && c % Pow10Table[scale_] != 0)
+        ++q;
     return DecimalBuilder::Make(negative_, q, 0);
 }
 
 Decimal Decimal::Ceiling() const {
     u128 c = DecimalBuilder::Coef(*this);
     u128 q = c / Pow10Table[scale_];
-    if (!negative_ && c % Pow10Table[scale_] != 0) ++q;
+    if (!negative_ && c % Pow10Table[scale_] != 0)
+        ++q;
     return DecimalBuilder::Make(negative_, q, 0);
 }
 
 Decimal Decimal::Abs() const { return DecimalBuilder::Make(false, DecimalBuilder::Coef(*this), scale_); }
 
-Decimal Decimal::Negate() const {
-    return DecimalBuilder::Make(!negative_, DecimalBuilder::Coef(*this), scale_);
-}
+Decimal Decimal::Negate() const { return DecimalBuilder::Make(!negative_, DecimalBuilder::Coef(*this), scale_); }
 
 Decimal Decimal::Normalize() const {
     u128 c = DecimalBuilder::Coef(*this);
@@ -612,8 +660,10 @@ Decimal Decimal::Normalize() const {
 int Decimal::Digits() const { return DigitCount(DecimalBuilder::Coef(*this)); }
 
 Decimal Decimal::Clamp(const Decimal& value, const Decimal& min, const Decimal& max) {
-    if (Compare(value, min) < 0) return min;
-    if (Compare(value, max) > 0) return max;
+    if (Compare(value, min) < 0)
+        return min;
+    if (Compare(value, max) > 0)
+        return max;
     return value;
 }
 
@@ -624,7 +674,8 @@ Decimal Decimal::Pow10(int exponent) {
     if (exponent < -MaxScale || exponent > MaxScale) {
         throw std::invalid_argument("Powers of ten as decimals range from 10^-28 to 10^28.");
     }
-    if (exponent >= 0) return DecimalBuilder::Make(false, Pow10Table[size_t(exponent)], 0);
+    if (exponent >= 0)
+        return DecimalBuilder::Make(false, Pow10Table[size_t(exponent)], 0);
     return DecimalBuilder::Make(false, 1, -exponent);
 }
 
@@ -638,8 +689,10 @@ Decimal operator%(const Decimal& a, const Decimal& b) { return DecimalBuilder::R
 
 int Decimal::Compare(const Decimal& a, const Decimal& b) {
     bool aZero = a.IsZero(), bZero = b.IsZero();
-    if (aZero && bZero) return 0;
-    if (a.negative_ != b.negative_) return a.negative_ ? -1 : 1;
+    if (aZero && bZero)
+        return 0;
+    if (a.negative_ != b.negative_)
+        return a.negative_ ? -1 : 1;
     int magnitude;
     if (a.scale_ == b.scale_) {
         u128 x = DecimalBuilder::Coef(a), y = DecimalBuilder::Coef(b);

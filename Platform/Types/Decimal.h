@@ -12,27 +12,36 @@
 #include <QStringView>
 
 #include <compare>
+#include "Platform/Types/VantrelException.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace Vantrel::Platform {
 
 // Thrown when a value does not fit the target type (decimal range, integer range).
-class OverflowException : public std::overflow_error {
+class OverflowException : public VantrelException {
 public:
-    using std::overflow_error::overflow_error;
+    explicit OverflowException(const QString& message) : VantrelException(message) {}
+    explicit OverflowException(const char* message) : VantrelException(QString::fromUtf8(message)) {}
+    explicit OverflowException(const std::string& message) : VantrelException(QString::fromStdString(message)) {}
 };
 
 // Thrown when a text does not have the expected form.
-class FormatException : public std::invalid_argument {
+class FormatException : public VantrelException {
 public:
-    using std::invalid_argument::invalid_argument;
+    explicit FormatException(const QString& message) : VantrelException(message) {}
+    explicit FormatException(const char* message) : VantrelException(QString::fromUtf8(message)) {}
+    explicit FormatException(const std::string& message) : VantrelException(QString::fromStdString(message)) {}
 };
 
-class DivideByZeroException : public std::domain_error {
+class DivideByZeroException : public VantrelException {
 public:
-    using std::domain_error::domain_error;
+    explicit DivideByZeroException(const QString& message) : VantrelException(message) {}
+    explicit DivideByZeroException(const char* message) : VantrelException(QString::fromUtf8(message)) {}
+    explicit DivideByZeroException(const std::string& message) : VantrelException(QString::fromStdString(message)) {}
 };
 
 class Decimal {
@@ -120,9 +129,7 @@ public:
     Decimal& operator/=(const Decimal& o) { return *this = *this / o; }
 
     friend bool operator==(const Decimal& a, const Decimal& b) { return Compare(a, b) == 0; }
-    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
-        return Compare(a, b) <=> 0;
-    }
+    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) { return Compare(a, b) <=> 0; }
     static int Compare(const Decimal& a, const Decimal& b);
 
     // Hash consistent with ==.
@@ -133,7 +140,7 @@ private:
     struct RawTag {};
     // Constant-initialised raw parts (for the static constants).
     constexpr Decimal(RawTag, uint32_t lo, uint32_t mid, uint32_t hi, uint8_t scale, bool negative)
-        : lo_(lo), mid_(mid), hi_(hi), scale_(scale), negative_(negative) {}
+            : lo_(lo), mid_(mid), hi_(hi), scale_(scale), negative_(negative) {}
     uint32_t lo_ = 0, mid_ = 0, hi_ = 0;
     uint8_t scale_ = 0;
     bool negative_ = false;

@@ -66,9 +66,7 @@ inline int CompareIgnoreCase(QStringView a, QStringView b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-inline bool EqualsIgnoreCase(QStringView a, QStringView b) {
-    return a.size() == b.size() && ToUpper(a) == ToUpper(b);
-}
+inline bool EqualsIgnoreCase(QStringView a, QStringView b) { return a.size() == b.size() && ToUpper(a) == ToUpper(b); }
 
 // Orders names ordinal ignoring case (for std::map and sorting); transparent.
 struct IgnoreCaseLess {

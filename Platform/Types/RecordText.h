@@ -68,7 +68,8 @@ void AppendText(QString& out, const R& value) {
 
 template <class T>
 void AppendText(QString& out, const std::optional<T>& value) {
-    if (value) AppendText(out, *value);
+    if (value)
+        AppendText(out, *value);
 }
 
 // The entries of a list between brackets, each written by appendItem(out, item).
@@ -78,7 +79,8 @@ void AppendList(QString& out, const Sequence& items, ListStyle style, AppendItem
     out += spaced ? u"[ " : u"[";
     bool first = true;
     for (const auto& item : items) {
-        if (!first) out += u", ";
+        if (!first)
+            out += u", ";
         first = false;
         appendItem(out, item);
     }
@@ -141,7 +143,8 @@ public:
 
 private:
     void Name(QStringView name) {
-        if (!first_) text_ += u", ";
+        if (!first_)
+            text_ += u", ";
         first_ = false;
         text_ += name;
         text_ += u" = ";
@@ -170,8 +173,7 @@ inline size_t HashOf(int64_t value) { return std::hash<int64_t>{}(value); }
 inline size_t HashOf(const DateTime& value) { return std::hash<int64_t>{}(value.Ticks()); }
 
 template <class E>
-    requires std::is_enum_v<E>
-size_t HashOf(E value) {
+requires std::is_enum_v<E> size_t HashOf(E value) {
     return std::hash<std::underlying_type_t<E>>{}(static_cast<std::underlying_type_t<E>>(value));
 }
 
@@ -216,7 +218,8 @@ inline size_t HashOf(const RowValue& value) {
 
 template <class T>
 size_t HashOf(const std::optional<T>& value) {
-    if (!value) return 0x5bd1e995u;  // absent differs from any present value as often as possible
+    if (!value)
+        return 0x5bd1e995u;  // absent differs from any present value as often as possible
     size_t seed = 1;
     HashCombine(seed, HashOf(*value));
     return seed;

@@ -20,8 +20,8 @@ struct DbNull {
 
 // Index order is fixed; RowValueKind names the alternatives.
 using RowValue = std::variant<std::monostate,  // absent
-                              DbNull, QString, bool, uint8_t, int16_t, int32_t, int64_t, Decimal,
-                              float, double, QByteArray, DateTime, DateTimeOffset, TimeSpan, Guid>;
+                              DbNull, QString, bool, uint8_t, int16_t, int32_t, int64_t, Decimal, float, double,
+                              QByteArray, DateTime, DateTimeOffset, TimeSpan, Guid>;
 
 enum class RowValueKind {
     Absent = 0,

@@ -23,12 +23,12 @@ struct DatabaseOption {
 };
 
 struct DatabaseFile {
-    QString Name;                       // logical file name
-    QString Type;                       // ROWS, LOG...
-    std::optional<QString> FileGroup;   // absent for files outside a filegroup (the log)
-    int64_t SizeMb = 0;                 // pages / 128, rounded down
-    std::optional<int64_t> MaxSizeMb;   // pages / 128, rounded down; absent for unlimited growth
-    int64_t Growth = 0;                 // percent when GrowthIsPercent, else megabytes
+    QString Name;                      // logical file name
+    QString Type;                      // ROWS, LOG...
+    std::optional<QString> FileGroup;  // absent for files outside a filegroup (the log)
+    int64_t SizeMb = 0;                // pages / 128, rounded down
+    std::optional<int64_t> MaxSizeMb;  // pages / 128, rounded down; absent for unlimited growth
+    int64_t Growth = 0;                // percent when GrowthIsPercent, else megabytes
     bool GrowthIsPercent = false;
 
     bool operator==(const DatabaseFile&) const = default;

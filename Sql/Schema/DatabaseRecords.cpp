@@ -20,10 +20,7 @@ using Platform::RecordText;
 size_t ServerSetting::Hash() const { return HashMembers(Name, Value); }
 
 QString ServerSetting::ToString() const {
-    return RecordText(u"ServerSetting")
-        (u"Name", Name)
-        (u"Value", Value)
-        .Finish();
+    return RecordText(u"ServerSetting")(u"Name", Name)(u"Value", Value).Finish();
 }
 
 // ---- ServerInfo
@@ -39,11 +36,16 @@ QString ServerInfo::Product() const {
     }
     const qsizetype dot = ProductVersion.indexOf(u'.');
     const QStringView major = dot < 0 ? QStringView(ProductVersion) : QStringView(ProductVersion).left(dot);
-    if (major == u"17") return QStringLiteral("SQL Server 2025");
-    if (major == u"16") return QStringLiteral("SQL Server 2022");
-    if (major == u"15") return QStringLiteral("SQL Server 2019");
-    if (major == u"14") return QStringLiteral("SQL Server 2017");
-    if (major == u"13") return QStringLiteral("SQL Server 2016");
+    if (major == u"17")
+        return QStringLiteral("SQL Server 2025");
+    if (major == u"16")
+        return QStringLiteral("SQL Server 2022");
+    if (major == u"15")
+        return QStringLiteral("SQL Server 2019");
+    if (major == u"14")
+        return QStringLiteral("SQL Server 2017");
+    if (major == u"13")
+        return QStringLiteral("SQL Server 2016");
     return QStringLiteral("SQL Server");
 }
 
@@ -54,17 +56,10 @@ size_t ServerInfo::Hash() const {
 }
 
 QString ServerInfo::ToString() const {
-    return RecordText(u"ServerInfo")
-        (u"Name", Name)
-        (u"ProductVersion", ProductVersion)
-        (u"ProductLevel", ProductLevel)
-        (u"UpdateLevel", UpdateLevel)
-        (u"Edition", Edition)
-        (u"EngineEdition", EngineEdition)
-        (u"Collation", Collation)
-        (u"Settings", Settings)
-        (u"Product", Product())
-        (u"IsAzureSqlDatabase", IsAzureSqlDatabase())
+    return RecordText(u"ServerInfo")(u"Name", Name)(u"ProductVersion", ProductVersion)(u"ProductLevel", ProductLevel)(
+               u"UpdateLevel", UpdateLevel)(u"Edition", Edition)(u"EngineEdition", EngineEdition)(
+               u"Collation", Collation)(u"Settings", Settings)(u"Product", Product())(u"IsAzureSqlDatabase",
+                                                                                      IsAzureSqlDatabase())
         .Finish();
 }
 
@@ -73,10 +68,7 @@ QString ServerInfo::ToString() const {
 size_t DatabaseOption::Hash() const { return HashMembers(Name, Value); }
 
 QString DatabaseOption::ToString() const {
-    return RecordText(u"DatabaseOption")
-        (u"Name", Name)
-        (u"Value", Value)
-        .Finish();
+    return RecordText(u"DatabaseOption")(u"Name", Name)(u"Value", Value).Finish();
 }
 
 // ---- DatabaseFile
@@ -86,14 +78,8 @@ size_t DatabaseFile::Hash() const {
 }
 
 QString DatabaseFile::ToString() const {
-    return RecordText(u"DatabaseFile")
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"FileGroup", FileGroup)
-        (u"SizeMb", SizeMb)
-        (u"MaxSizeMb", MaxSizeMb)
-        (u"Growth", Growth)
-        (u"GrowthIsPercent", GrowthIsPercent)
+    return RecordText(u"DatabaseFile")(u"Name", Name)(u"Type", Type)(u"FileGroup", FileGroup)(u"SizeMb", SizeMb)(
+               u"MaxSizeMb", MaxSizeMb)(u"Growth", Growth)(u"GrowthIsPercent", GrowthIsPercent)
         .Finish();
 }
 
@@ -105,17 +91,10 @@ size_t DatabaseProperties::Hash() const {
 }
 
 QString DatabaseProperties::ToString() const {
-    return RecordText(u"DatabaseProperties")
-        (u"Collation", Collation)
-        (u"CompatibilityLevel", CompatibilityLevel)
-        (u"RecoveryModel", RecoveryModel)
-        (u"Created", Created)
-        (u"Edition", Edition)
-        (u"ServiceObjective", ServiceObjective)
-        (u"Description", Description)
-        (u"Files", Files)
-        (u"ExtendedProperties", ExtendedProperties)
-        (u"Options", Options)
+    return RecordText(u"DatabaseProperties")(u"Collation", Collation)(u"CompatibilityLevel", CompatibilityLevel)(
+               u"RecoveryModel", RecoveryModel)(u"Created", Created)(u"Edition", Edition)(
+               u"ServiceObjective", ServiceObjective)(u"Description", Description)(u"Files", Files)(
+               u"ExtendedProperties", ExtendedProperties)(u"Options", Options)
         .Finish();
 }
 
@@ -124,11 +103,8 @@ QString DatabaseProperties::ToString() const {
 size_t SchemaInfo::Hash() const { return HashMembers(Name, Owner, Description, ExtendedProperties); }
 
 QString SchemaInfo::ToString() const {
-    return RecordText(u"SchemaInfo")
-        (u"Name", Name)
-        (u"Owner", Owner)
-        (u"Description", Description)
-        (u"ExtendedProperties", ExtendedProperties)
+    return RecordText(u"SchemaInfo")(u"Name", Name)(u"Owner", Owner)(u"Description", Description)(u"ExtendedProperties",
+                                                                                                  ExtendedProperties)
         .Finish();
 }
 
@@ -143,20 +119,10 @@ size_t ViewInfo::Hash() const {
 }
 
 QString ViewInfo::ToString() const {
-    return RecordText(u"ViewInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Description", Description)
-        (u"Created", Created)
-        (u"Modified", Modified)
-        (u"Definition", Definition)
-        (u"IsSchemaBound", IsSchemaBound)
-        (u"UsesAnsiNulls", UsesAnsiNulls)
-        (u"UsesQuotedIdentifier", UsesQuotedIdentifier)
-        (u"Columns", Columns)
-        (u"ExtendedProperties", ExtendedProperties)
-        (u"FullName", FullName())
-        (u"IsEncrypted", IsEncrypted())
+    return RecordText(u"ViewInfo")(u"Schema", Schema)(u"Name", Name)(u"Description", Description)(u"Created", Created)(
+               u"Modified", Modified)(u"Definition", Definition)(u"IsSchemaBound", IsSchemaBound)(
+               u"UsesAnsiNulls", UsesAnsiNulls)(u"UsesQuotedIdentifier", UsesQuotedIdentifier)(u"Columns", Columns)(
+               u"ExtendedProperties", ExtendedProperties)(u"FullName", FullName())(u"IsEncrypted", IsEncrypted())
         .Finish();
 }
 
@@ -165,12 +131,8 @@ QString ViewInfo::ToString() const {
 size_t ParameterInfo::Hash() const { return HashMembers(Name, Type, IsOutput, IsReadOnly, Description); }
 
 QString ParameterInfo::ToString() const {
-    return RecordText(u"ParameterInfo")
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"IsOutput", IsOutput)
-        (u"IsReadOnly", IsReadOnly)
-        (u"Description", Description)
+    return RecordText(u"ParameterInfo")(u"Name", Name)(u"Type", Type)(u"IsOutput", IsOutput)(u"IsReadOnly", IsReadOnly)(
+               u"Description", Description)
         .Finish();
 }
 
@@ -185,24 +147,11 @@ size_t RoutineInfo::Hash() const {
 }
 
 QString RoutineInfo::ToString() const {
-    return RecordText(u"RoutineInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Kind", Kind)
-        (u"Description", Description)
-        (u"Created", Created)
-        (u"Modified", Modified)
-        (u"Definition", Definition)
-        (u"IsSchemaBound", IsSchemaBound)
-        (u"UsesAnsiNulls", UsesAnsiNulls)
-        (u"UsesQuotedIdentifier", UsesQuotedIdentifier)
-        (u"ExecuteAs", ExecuteAs)
-        (u"ReturnType", ReturnType)
-        (u"Parameters", Parameters)
-        (u"Columns", Columns)
-        (u"ExtendedProperties", ExtendedProperties)
-        (u"FullName", FullName())
-        (u"IsProcedure", IsProcedure())
+    return RecordText(u"RoutineInfo")(u"Schema", Schema)(u"Name", Name)(u"Kind", Kind)(u"Description", Description)(
+               u"Created", Created)(u"Modified", Modified)(u"Definition", Definition)(u"IsSchemaBound", IsSchemaBound)(
+               u"UsesAnsiNulls", UsesAnsiNulls)(u"UsesQuotedIdentifier", UsesQuotedIdentifier)(u"ExecuteAs", ExecuteAs)(
+               u"ReturnType", ReturnType)(u"Parameters", Parameters)(u"Columns", Columns)(
+               u"ExtendedProperties", ExtendedProperties)(u"FullName", FullName())(u"IsProcedure", IsProcedure())
         .Finish();
 }
 
@@ -215,15 +164,9 @@ size_t UserTypeInfo::Hash() const {
 }
 
 QString UserTypeInfo::ToString() const {
-    return RecordText(u"UserTypeInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"IsTableType", IsTableType)
-        (u"BaseType", BaseType)
-        (u"Nullable", Nullable)
-        (u"Columns", Columns)
-        (u"Description", Description)
-        (u"FullName", FullName())
+    return RecordText(u"UserTypeInfo")(u"Schema", Schema)(u"Name", Name)(u"IsTableType", IsTableType)(
+               u"BaseType", BaseType)(u"Nullable", Nullable)(u"Columns", Columns)(u"Description", Description)(
+               u"FullName", FullName())
         .Finish();
 }
 
@@ -236,18 +179,9 @@ size_t SequenceInfo::Hash() const {
 }
 
 QString SequenceInfo::ToString() const {
-    return RecordText(u"SequenceInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"Start", Start)
-        (u"Increment", Increment)
-        (u"Minimum", Minimum)
-        (u"Maximum", Maximum)
-        (u"IsCycling", IsCycling)
-        (u"Cache", Cache)
-        (u"Description", Description)
-        (u"FullName", FullName())
+    return RecordText(u"SequenceInfo")(u"Schema", Schema)(u"Name", Name)(u"Type", Type)(u"Start", Start)(
+               u"Increment", Increment)(u"Minimum", Minimum)(u"Maximum", Maximum)(u"IsCycling", IsCycling)(
+               u"Cache", Cache)(u"Description", Description)(u"FullName", FullName())
         .Finish();
 }
 
@@ -258,12 +192,8 @@ QString SynonymInfo::FullName() const { return Dotted(Schema, Name); }
 size_t SynonymInfo::Hash() const { return HashMembers(Schema, Name, Target, Description); }
 
 QString SynonymInfo::ToString() const {
-    return RecordText(u"SynonymInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Target", Target)
-        (u"Description", Description)
-        (u"FullName", FullName())
+    return RecordText(u"SynonymInfo")(u"Schema", Schema)(u"Name", Name)(u"Target", Target)(u"Description", Description)(
+               u"FullName", FullName())
         .Finish();
 }
 
@@ -276,17 +206,9 @@ size_t PrincipalInfo::Hash() const {
 }
 
 QString PrincipalInfo::ToString() const {
-    return RecordText(u"PrincipalInfo")
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"DefaultSchema", DefaultSchema)
-        (u"AuthenticationType", AuthenticationType)
-        (u"Created", Created)
-        (u"MemberOf", MemberOf)
-        (u"Members", Members)
-        (u"Description", Description)
-        (u"IsRole", IsRole())
-        (u"Login", Login)
+    return RecordText(u"PrincipalInfo")(u"Name", Name)(u"Type", Type)(u"DefaultSchema", DefaultSchema)(
+               u"AuthenticationType", AuthenticationType)(u"Created", Created)(u"MemberOf", MemberOf)(
+               u"Members", Members)(u"Description", Description)(u"IsRole", IsRole())(u"Login", Login)
         .Finish();
 }
 
@@ -295,13 +217,8 @@ QString PrincipalInfo::ToString() const {
 size_t PermissionInfo::Hash() const { return HashMembers(Grantee, Permission, State, Class, Target, Column); }
 
 QString PermissionInfo::ToString() const {
-    return RecordText(u"PermissionInfo")
-        (u"Grantee", Grantee)
-        (u"Permission", Permission)
-        (u"State", State)
-        (u"Class", Class)
-        (u"Target", Target)
-        (u"Column", Column)
+    return RecordText(u"PermissionInfo")(u"Grantee", Grantee)(u"Permission", Permission)(u"State", State)(
+               u"Class", Class)(u"Target", Target)(u"Column", Column)
         .Finish();
 }
 
@@ -310,7 +227,8 @@ QString PermissionInfo::ToString() const {
 QString DependencyInfo::ReferencedFullName() const {
     QStringList parts;
     for (const std::optional<QString>& part : {ReferencedServer, ReferencedDatabase, ReferencedSchema})
-        if (part) parts.append(*part);
+        if (part)
+            parts.append(*part);
     parts.append(ReferencedName);
     return parts.join(u'.');
 }
@@ -323,15 +241,10 @@ size_t DependencyInfo::Hash() const {
 }
 
 QString DependencyInfo::ToString() const {
-    return RecordText(u"DependencyInfo")
-        (u"Referencing", Referencing)
-        (u"ReferencedServer", ReferencedServer)
-        (u"ReferencedDatabase", ReferencedDatabase)
-        (u"ReferencedSchema", ReferencedSchema)
-        (u"ReferencedName", ReferencedName)
-        (u"ReferencedType", ReferencedType)
-        (u"ReferencedFullName", ReferencedFullName())
-        (u"IsExternal", IsExternal())
+    return RecordText(u"DependencyInfo")(u"Referencing", Referencing)(u"ReferencedServer", ReferencedServer)(
+               u"ReferencedDatabase", ReferencedDatabase)(u"ReferencedSchema", ReferencedSchema)(
+               u"ReferencedName", ReferencedName)(u"ReferencedType", ReferencedType)(
+               u"ReferencedFullName", ReferencedFullName())(u"IsExternal", IsExternal())
         .Finish();
 }
 
@@ -343,22 +256,10 @@ size_t DatabaseSchema::Hash() const {
 }
 
 QString DatabaseSchema::ToString() const {
-    return RecordText(u"DatabaseSchema")
-        (u"Server", Server)
-        (u"Database", Database)
-        (u"Properties", Properties)
-        (u"Schemas", Schemas)
-        (u"Tables", Tables)
-        (u"Views", Views)
-        (u"Routines", Routines)
-        (u"Triggers", Triggers)
-        (u"UserTypes", UserTypes)
-        (u"Sequences", Sequences)
-        (u"Synonyms", Synonyms)
-        (u"Principals", Principals)
-        (u"Permissions", Permissions)
-        (u"Dependencies", Dependencies)
-        (u"ServerInfo", ServerInfo)
+    return RecordText(u"DatabaseSchema")(u"Server", Server)(u"Database", Database)(u"Properties", Properties)(
+               u"Schemas", Schemas)(u"Tables", Tables)(u"Views", Views)(u"Routines", Routines)(u"Triggers", Triggers)(
+               u"UserTypes", UserTypes)(u"Sequences", Sequences)(u"Synonyms", Synonyms)(u"Principals", Principals)(
+               u"Permissions", Permissions)(u"Dependencies", Dependencies)(u"ServerInfo", ServerInfo)
         .Finish();
 }
 

@@ -28,17 +28,17 @@ struct DatabaseSchema {
     QString Server;    // the data source the connection was opened with
     QString Database;  // the database's name as the server reports it
     DatabaseProperties Properties;
-    List<SchemaInfo> Schemas;        // by name
-    List<TableInfo> Tables;          // by schema, then name
-    List<ViewInfo> Views;            // by schema, then name
-    List<RoutineInfo> Routines;      // by schema, then name
-    List<TriggerInfo> Triggers;      // database-level first, then on tables and views
-    List<UserTypeInfo> UserTypes;    // by schema, then name
-    List<SequenceInfo> Sequences;    // by schema, then name
-    List<SynonymInfo> Synonyms;      // by schema, then name
-    List<PrincipalInfo> Principals;  // by name
-    List<PermissionInfo> Permissions;    // by grantee, class, target, permission
-    List<DependencyInfo> Dependencies;   // by referencing object, then referenced name
+    List<SchemaInfo> Schemas;           // by name
+    List<TableInfo> Tables;             // by schema, then name
+    List<ViewInfo> Views;               // by schema, then name
+    List<RoutineInfo> Routines;         // by schema, then name
+    List<TriggerInfo> Triggers;         // database-level first, then on tables and views
+    List<UserTypeInfo> UserTypes;       // by schema, then name
+    List<SequenceInfo> Sequences;       // by schema, then name
+    List<SynonymInfo> Synonyms;         // by schema, then name
+    List<PrincipalInfo> Principals;     // by name
+    List<PermissionInfo> Permissions;   // by grantee, class, target, permission
+    List<DependencyInfo> Dependencies;  // by referencing object, then referenced name
     std::optional<Vantrel::Sql::Schema::ServerInfo> ServerInfo;
 
     bool operator==(const DatabaseSchema&) const = default;

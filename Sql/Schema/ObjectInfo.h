@@ -81,8 +81,8 @@ struct RoutineInfo {
     List<ColumnInfo> Columns;           // result columns of a table-valued function
     List<ExtendedProperty> ExtendedProperties;
 
-    QString FullName() const;   // Schema + "." + Name
-    bool IsProcedure() const;   // Kind contains "PROCEDURE" (case-sensitive)
+    QString FullName() const;  // Schema + "." + Name
+    bool IsProcedure() const;  // Kind contains "PROCEDURE" (case-sensitive)
 
     bool operator==(const RoutineInfo&) const = default;
     size_t Hash() const;
@@ -109,7 +109,7 @@ struct UserTypeInfo {
 struct SequenceInfo {
     QString Schema;
     QString Name;
-    QString Type;  // the sequence's type name
+    QString Type;       // the sequence's type name
     QString Start;      // decimal text
     QString Increment;  // decimal text
     QString Minimum;    // decimal text

@@ -29,26 +29,22 @@ using List = Platform::SharedList<T>;
 namespace Detail {
 
 // The full name of a schema-scoped object: schema, "." and name.
-inline QString Dotted(const QString& schema, const QString& name) {
-    return schema + u'.' + name;
-}
+inline QString Dotted(const QString& schema, const QString& name) { return schema + u'.' + name; }
 
 }  // namespace Detail
 
 // QHash support for every record of the model (found by argument-dependent lookup).
 template <class R>
-    requires requires(const R& r) { { r.Hash() } -> std::same_as<size_t>; }
-size_t qHash(const R& record, size_t seed = 0) noexcept {
-    return qHashMulti(seed, record.Hash());
+requires requires(const R& r) {
+    { r.Hash() } -> std::same_as<size_t>;
 }
+size_t qHash(const R& record, size_t seed = 0) noexcept { return qHashMulti(seed, record.Hash()); }
 
 }  // namespace Vantrel::Sql::Schema
 
 // std::hash for a record type of the model; used once per record after its namespace closes.
-#define VANTREL_SCHEMA_STD_HASH(Type)                                                        \
-    template <>                                                                              \
-    struct std::hash<Vantrel::Sql::Schema::Type> {                                           \
-        size_t operator()(const Vantrel::Sql::Schema::Type& record) const noexcept {         \
-            return record.Hash();                                                            \
-        }                                                                                    \
+#define VANTREL_SCHEMA_STD_HASH(Type)                                                                        \
+    template <>                                                                                              \
+    struct std::hash<Vantrel::Sql::Schema::Type> {                                                           \
+        size_t operator()(const Vantrel::Sql::Schema::Type& record) const noexcept { return record.Hash(); } \
     };

@@ -21,8 +21,8 @@ struct ServerSetting {
 };
 
 struct ServerInfo {
-    QString Name;            // the server's own name, else the connection's data source
-    QString ProductVersion;  // e.g. 16.0.4135.4; empty when the server gives none
+    QString Name;                         // the server's own name, else the connection's data source
+    QString ProductVersion;               // e.g. 16.0.4135.4; empty when the server gives none
     std::optional<QString> ProductLevel;  // e.g. RTM
     std::optional<QString> UpdateLevel;   // e.g. CU12
     std::optional<QString> Edition;

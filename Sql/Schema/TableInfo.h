@@ -78,8 +78,8 @@ struct TableInfo {
     QString TemporalType;
     std::optional<QString> HistoryTable;  // schema.name of a system-versioned table's history
     std::optional<ExternalTableInfo> External;
-    List<ColumnInfo> Columns;   // in column-id order, without the hidden graph columns
-    List<IndexInfo> Indexes;    // the primary key first, then by index name
+    List<ColumnInfo> Columns;  // in column-id order, without the hidden graph columns
+    List<IndexInfo> Indexes;   // the primary key first, then by index name
     List<ForeignKeyInfo> ForeignKeys;
     List<CheckConstraintInfo> CheckConstraints;
     List<EdgeConstraintInfo> EdgeConstraints;

@@ -34,10 +34,7 @@ int64_t NonNegativeDifference(int64_t a, int64_t b) {
 size_t ExtendedProperty::Hash() const { return HashMembers(Name, Value); }
 
 QString ExtendedProperty::ToString() const {
-    return RecordText(u"ExtendedProperty")
-        (u"Name", Name)
-        (u"Value", Value)
-        .Finish();
+    return RecordText(u"ExtendedProperty")(u"Name", Name)(u"Value", Value).Finish();
 }
 
 // ---- ColumnEncryption
@@ -45,11 +42,7 @@ QString ExtendedProperty::ToString() const {
 size_t ColumnEncryption::Hash() const { return HashMembers(KeyName, Type, Algorithm); }
 
 QString ColumnEncryption::ToString() const {
-    return RecordText(u"ColumnEncryption")
-        (u"KeyName", KeyName)
-        (u"Type", Type)
-        (u"Algorithm", Algorithm)
-        .Finish();
+    return RecordText(u"ColumnEncryption")(u"KeyName", KeyName)(u"Type", Type)(u"Algorithm", Algorithm).Finish();
 }
 
 // ---- ColumnInfo
@@ -61,26 +54,12 @@ size_t ColumnInfo::Hash() const {
 }
 
 QString ColumnInfo::ToString() const {
-    return RecordText(u"ColumnInfo")
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"Nullable", Nullable)
-        (u"IsIdentity", IsIdentity)
-        (u"IdentitySeed", IdentitySeed)
-        (u"IdentityIncrement", IdentityIncrement)
-        (u"Computed", Computed)
-        (u"IsPersisted", IsPersisted)
-        (u"DefaultName", DefaultName)
-        (u"Default", Default)
-        (u"Collation", Collation)
-        (u"IsRowGuid", IsRowGuid)
-        (u"IsSparse", IsSparse)
-        (u"Description", Description)
-        (u"ExtendedProperties", ExtendedProperties)
-        (u"MaskingFunction", MaskingFunction)
-        (u"Encryption", Encryption)
-        (u"BaseType", BaseType)
-        (u"GeneratedAlways", GeneratedAlways)
+    return RecordText(u"ColumnInfo")(u"Name", Name)(u"Type", Type)(u"Nullable", Nullable)(u"IsIdentity", IsIdentity)(
+               u"IdentitySeed", IdentitySeed)(u"IdentityIncrement", IdentityIncrement)(u"Computed", Computed)(
+               u"IsPersisted", IsPersisted)(u"DefaultName", DefaultName)(u"Default", Default)(u"Collation", Collation)(
+               u"IsRowGuid", IsRowGuid)(u"IsSparse", IsSparse)(u"Description", Description)(
+               u"ExtendedProperties", ExtendedProperties)(u"MaskingFunction", MaskingFunction)(
+               u"Encryption", Encryption)(u"BaseType", BaseType)(u"GeneratedAlways", GeneratedAlways)
         .Finish();
 }
 
@@ -89,11 +68,7 @@ QString ColumnInfo::ToString() const {
 size_t IndexColumn::Hash() const { return HashMembers(Name, IsDescending, IsIncluded); }
 
 QString IndexColumn::ToString() const {
-    return RecordText(u"IndexColumn")
-        (u"Name", Name)
-        (u"IsDescending", IsDescending)
-        (u"IsIncluded", IsIncluded)
-        .Finish();
+    return RecordText(u"IndexColumn")(u"Name", Name)(u"IsDescending", IsDescending)(u"IsIncluded", IsIncluded).Finish();
 }
 
 // ---- IndexInfo
@@ -101,14 +76,16 @@ QString IndexColumn::ToString() const {
 std::vector<IndexColumn> IndexInfo::KeyColumns() const {
     std::vector<IndexColumn> columns;
     for (const IndexColumn& column : Columns)
-        if (!column.IsIncluded) columns.push_back(column);
+        if (!column.IsIncluded)
+            columns.push_back(column);
     return columns;
 }
 
 std::vector<IndexColumn> IndexInfo::IncludedColumns() const {
     std::vector<IndexColumn> columns;
     for (const IndexColumn& column : Columns)
-        if (column.IsIncluded) columns.push_back(column);
+        if (column.IsIncluded)
+            columns.push_back(column);
     return columns;
 }
 
@@ -119,18 +96,10 @@ size_t IndexInfo::Hash() const {
 }
 
 QString IndexInfo::ToString() const {
-    return RecordText(u"IndexInfo")
-        (u"Name", Name)
-        (u"Type", Type)
-        (u"IsUnique", IsUnique)
-        (u"IsPrimaryKey", IsPrimaryKey)
-        (u"IsUniqueConstraint", IsUniqueConstraint)
-        (u"IsDisabled", IsDisabled)
-        (u"Filter", Filter)
-        (u"Columns", Columns)
-        (u"KeyColumns", KeyColumns())
-        (u"IncludedColumns", IncludedColumns())
-        (u"IsClustered", IsClustered())
+    return RecordText(u"IndexInfo")(u"Name", Name)(u"Type", Type)(u"IsUnique", IsUnique)(u"IsPrimaryKey", IsPrimaryKey)(
+               u"IsUniqueConstraint", IsUniqueConstraint)(u"IsDisabled", IsDisabled)(u"Filter", Filter)(
+               u"Columns", Columns)(u"KeyColumns", KeyColumns())(u"IncludedColumns", IncludedColumns())(u"IsClustered",
+                                                                                                        IsClustered())
         .Finish();
 }
 
@@ -144,17 +113,10 @@ size_t ForeignKeyInfo::Hash() const {
 }
 
 QString ForeignKeyInfo::ToString() const {
-    return RecordText(u"ForeignKeyInfo")
-        (u"Name", Name)
-        (u"Columns", Columns)
-        (u"ReferencedSchema", ReferencedSchema)
-        (u"ReferencedTable", ReferencedTable)
-        (u"ReferencedColumns", ReferencedColumns)
-        (u"OnDelete", OnDelete)
-        (u"OnUpdate", OnUpdate)
-        (u"IsDisabled", IsDisabled)
-        (u"IsNotTrusted", IsNotTrusted)
-        (u"ReferencedFullName", ReferencedFullName())
+    return RecordText(u"ForeignKeyInfo")(u"Name", Name)(u"Columns", Columns)(u"ReferencedSchema", ReferencedSchema)(
+               u"ReferencedTable", ReferencedTable)(u"ReferencedColumns", ReferencedColumns)(u"OnDelete", OnDelete)(
+               u"OnUpdate", OnUpdate)(u"IsDisabled", IsDisabled)(u"IsNotTrusted", IsNotTrusted)(u"ReferencedFullName",
+                                                                                                ReferencedFullName())
         .Finish();
 }
 
@@ -163,11 +125,8 @@ QString ForeignKeyInfo::ToString() const {
 size_t CheckConstraintInfo::Hash() const { return HashMembers(Name, Column, Definition, IsDisabled); }
 
 QString CheckConstraintInfo::ToString() const {
-    return RecordText(u"CheckConstraintInfo")
-        (u"Name", Name)
-        (u"Column", Column)
-        (u"Definition", Definition)
-        (u"IsDisabled", IsDisabled)
+    return RecordText(u"CheckConstraintInfo")(u"Name", Name)(u"Column", Column)(u"Definition", Definition)(
+               u"IsDisabled", IsDisabled)
         .Finish();
 }
 
@@ -179,13 +138,8 @@ QString EdgeConnection::ToFullName() const { return Dotted(ToSchema, ToTable); }
 size_t EdgeConnection::Hash() const { return HashMembers(FromSchema, FromTable, ToSchema, ToTable); }
 
 QString EdgeConnection::ToString() const {
-    return RecordText(u"EdgeConnection")
-        (u"FromSchema", FromSchema)
-        (u"FromTable", FromTable)
-        (u"ToSchema", ToSchema)
-        (u"ToTable", ToTable)
-        (u"FromFullName", FromFullName())
-        (u"ToFullName", ToFullName())
+    return RecordText(u"EdgeConnection")(u"FromSchema", FromSchema)(u"FromTable", FromTable)(u"ToSchema", ToSchema)(
+               u"ToTable", ToTable)(u"FromFullName", FromFullName())(u"ToFullName", ToFullName())
         .Finish();
 }
 
@@ -194,11 +148,8 @@ QString EdgeConnection::ToString() const {
 size_t EdgeConstraintInfo::Hash() const { return HashMembers(Name, Connections, OnDelete, IsDisabled); }
 
 QString EdgeConstraintInfo::ToString() const {
-    return RecordText(u"EdgeConstraintInfo")
-        (u"Name", Name)
-        (u"Connections", Connections)
-        (u"OnDelete", OnDelete)
-        (u"IsDisabled", IsDisabled)
+    return RecordText(u"EdgeConstraintInfo")(u"Name", Name)(u"Connections", Connections)(u"OnDelete", OnDelete)(
+               u"IsDisabled", IsDisabled)
         .Finish();
 }
 
@@ -222,12 +173,8 @@ size_t ExternalTableInfo::Hash() const {
 }
 
 QString ExternalTableInfo::ToString() const {
-    return RecordText(u"ExternalTableInfo")
-        (u"DataSource", DataSource)
-        (u"Location", Location)
-        (u"FileFormat", FileFormat)
-        (u"RemoteSchema", RemoteSchema)
-        (u"RemoteObject", RemoteObject)
+    return RecordText(u"ExternalTableInfo")(u"DataSource", DataSource)(u"Location", Location)(
+               u"FileFormat", FileFormat)(u"RemoteSchema", RemoteSchema)(u"RemoteObject", RemoteObject)
         .Finish();
 }
 
@@ -239,13 +186,8 @@ int64_t TableSpace::UnusedKb() const { return NonNegativeDifference(ReservedKb, 
 size_t TableSpace::Hash() const { return HashMembers(Rows, ReservedKb, UsedKb, DataKb); }
 
 QString TableSpace::ToString() const {
-    return RecordText(u"TableSpace")
-        (u"Rows", Rows)
-        (u"ReservedKb", ReservedKb)
-        (u"UsedKb", UsedKb)
-        (u"DataKb", DataKb)
-        (u"IndexKb", IndexKb())
-        (u"UnusedKb", UnusedKb())
+    return RecordText(u"TableSpace")(u"Rows", Rows)(u"ReservedKb", ReservedKb)(u"UsedKb", UsedKb)(u"DataKb", DataKb)(
+               u"IndexKb", IndexKb())(u"UnusedKb", UnusedKb())
         .Finish();
 }
 
@@ -255,38 +197,25 @@ QString TableInfo::FullName() const { return Dotted(Schema, Name); }
 
 std::optional<IndexInfo> TableInfo::PrimaryKey() const {
     for (const IndexInfo& index : Indexes)
-        if (index.IsPrimaryKey) return index;
+        if (index.IsPrimaryKey)
+            return index;
     return std::nullopt;
 }
 
 size_t TableInfo::Hash() const {
-    return HashMembers(Schema, Name, Kind, Description, Created, Modified, FileGroup, IsMemoryOptimized,
-                       TemporalType, HistoryTable, External, Columns, Indexes, ForeignKeys, CheckConstraints,
-                       EdgeConstraints, ExtendedProperties, Space);
+    return HashMembers(Schema, Name, Kind, Description, Created, Modified, FileGroup, IsMemoryOptimized, TemporalType,
+                       HistoryTable, External, Columns, Indexes, ForeignKeys, CheckConstraints, EdgeConstraints,
+                       ExtendedProperties, Space);
 }
 
 QString TableInfo::ToString() const {
-    return RecordText(u"TableInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Kind", Kind)
-        (u"Description", Description)
-        (u"Created", Created)
-        (u"Modified", Modified)
-        (u"FileGroup", FileGroup)
-        (u"IsMemoryOptimized", IsMemoryOptimized)
-        (u"TemporalType", TemporalType)
-        (u"HistoryTable", HistoryTable)
-        (u"External", External)
-        (u"Columns", Columns)
-        (u"Indexes", Indexes)
-        (u"ForeignKeys", ForeignKeys)
-        (u"CheckConstraints", CheckConstraints)
-        (u"EdgeConstraints", EdgeConstraints)
-        (u"ExtendedProperties", ExtendedProperties)
-        (u"FullName", FullName())
-        (u"PrimaryKey", PrimaryKey())
-        (u"Space", Space)
+    return RecordText(u"TableInfo")(u"Schema", Schema)(u"Name", Name)(u"Kind", Kind)(u"Description", Description)(
+               u"Created", Created)(u"Modified", Modified)(u"FileGroup", FileGroup)(
+               u"IsMemoryOptimized", IsMemoryOptimized)(u"TemporalType", TemporalType)(u"HistoryTable", HistoryTable)(
+               u"External", External)(u"Columns", Columns)(u"Indexes", Indexes)(u"ForeignKeys", ForeignKeys)(
+               u"CheckConstraints", CheckConstraints)(u"EdgeConstraints", EdgeConstraints)(
+               u"ExtendedProperties", ExtendedProperties)(u"FullName", FullName())(u"PrimaryKey", PrimaryKey())(
+               u"Space", Space)
         .Finish();
 }
 
@@ -300,18 +229,9 @@ size_t TriggerInfo::Hash() const {
 }
 
 QString TriggerInfo::ToString() const {
-    return RecordText(u"TriggerInfo")
-        (u"Schema", Schema)
-        (u"Name", Name)
-        (u"Parent", Parent)
-        (u"Events", Events)
-        (u"IsInsteadOf", IsInsteadOf)
-        (u"IsDisabled", IsDisabled)
-        (u"Created", Created)
-        (u"Modified", Modified)
-        (u"Definition", Definition)
-        (u"Description", Description)
-        (u"FullName", FullName())
+    return RecordText(u"TriggerInfo")(u"Schema", Schema)(u"Name", Name)(u"Parent", Parent)(u"Events", Events)(
+               u"IsInsteadOf", IsInsteadOf)(u"IsDisabled", IsDisabled)(u"Created", Created)(u"Modified", Modified)(
+               u"Definition", Definition)(u"Description", Description)(u"FullName", FullName())
         .Finish();
 }
 

@@ -8,14 +8,13 @@ QString Quote(QStringView name) {
     quoted += u'[';
     for (QChar c : name) {
         quoted += c;
-        if (c == u']') quoted += u']';
+        if (c == u']')
+            quoted += u']';
     }
     quoted += u']';
     return quoted;
 }
 
-QString QuoteName(QStringView schema, QStringView name) {
-    return Quote(schema) + u'.' + Quote(name);
-}
+QString QuoteName(QStringView schema, QStringView name) { return Quote(schema) + u'.' + Quote(name); }
 
 }  // namespace Vantrel::Sql::Schema::TableScript

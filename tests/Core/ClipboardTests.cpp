@@ -24,9 +24,9 @@ public:
 
     // A tool that saves its input and its arguments, then exits with `code`.
     void Saving(const QString& name, int code = 0) {
-        Script(name, QStringLiteral("printf '%s|' \"$@\" > '%1.args'\n/bin/cat > '%1.in'\nexit %2\n")
-                         .arg(Out(name))
-                         .arg(code));
+        Script(
+            name,
+            QStringLiteral("printf '%s|' \"$@\" > '%1.args'\n/bin/cat > '%1.in'\nexit %2\n").arg(Out(name)).arg(code));
     }
     void Failing(const QString& name, int code) { Script(name, QStringLiteral("exit %1\n").arg(code)); }
     void Script(const QString& name, const QString& body) {
@@ -46,7 +46,8 @@ TEST_F(StandInTools, WithoutWlCopyXclipTakesTheText) {
     Saving(QStringLiteral("xsel"));
     ClipboardWriter::SetText(QStringLiteral("Grüße"));
     EXPECT_EQ(ReadText(Out(QStringLiteral("xclip")) + QStringLiteral(".in")), QStringLiteral("Grüße"));
-    EXPECT_EQ(ReadText(Out(QStringLiteral("xclip")) + QStringLiteral(".args")), QStringLiteral("-selection|clipboard|"));
+    EXPECT_EQ(ReadText(Out(QStringLiteral("xclip")) + QStringLiteral(".args")),
+              QStringLiteral("-selection|clipboard|"));
     EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("xsel")) + QStringLiteral(".in")));
 }
 
@@ -102,8 +103,10 @@ TEST_F(StandInTools, EmptyTextStillRunsTheFirstTool) {
 TEST_F(StandInTools, TheTextArrivesAsUtf8WithoutByteOrderMark) {
     Saving(QStringLiteral("wl-copy"));
     const std::vector<std::pair<QString, QByteArray>> cases{
-        {QStringLiteral("Grüße"), QByteArray("Gr\xC3\xBC\xC3\x9F" "e")},
-        {QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"), QByteArray("a\xEF\xBF\xBD" "b")},
+        {QStringLiteral("Grüße"), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e")},
+        {QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"), QByteArray("a\xEF\xBF\xBD"
+                                                                               "b")},
         {QString::fromUtf16(u"\U0001F600"), QByteArray("\xF0\x9F\x98\x80")},
     };
     for (const auto& [text, bytes] : cases) {
@@ -134,7 +137,8 @@ TEST_F(StandInTools, AToolThatStopsReadingIsAFailureAndTheNextOneIsTried) {
 TEST_F(StandInTools, AToolThatDoesNotFinishIsStoppedAtTheTimeLimit) {
     Script(QStringLiteral("slow"), QStringLiteral("exec /bin/sleep 60\n"));
     try {
-        ClipboardWriter::RunTool(QStringLiteral("slow"), QString(), QStringLiteral("x"), std::chrono::milliseconds(200));
+        ClipboardWriter::RunTool(QStringLiteral("slow"), QString(), QStringLiteral("x"),
+                                 std::chrono::milliseconds(200));
         ADD_FAILURE() << "no failure";
     } catch (const ClipboardException& e) {
         EXPECT_STREQ(e.what(), "slow did not finish within 0.2 seconds.");

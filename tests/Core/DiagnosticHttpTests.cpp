@@ -124,16 +124,15 @@ TEST_F(DiagnosticHttpTest, ABodyCutShortIsAFailureNotAShortAnswer) {
 TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServer) {
     Tests::HttpPeer other;
     const Http::HttpClient client;
-    Http::HttpRequest request =
-        Request("GET", peer_.Url("/redirect?to=" + other.Url("/landed").toPercentEncoding()));
+    Http::HttpRequest request = Request("GET", peer_.Url("/redirect?to=" + other.Url("/landed").toPercentEncoding()));
     request.Request.setRawHeader("Authorization", "Bearer secret-token");
     const auto response = DiagnosticHttp::Send(client, request, {});
     EXPECT_EQ(other.Count(), 0) << "authorization sent on: " << other.Last().authorization.toStdString();
     EXPECT_EQ(response.StatusCode, 302);
 
     // Within the same server the redirect is followed.
-    const auto followed =
-        DiagnosticHttp::Send(client, Request("GET", peer_.Url("/redirect?to=" + peer_.Url("/landed").toPercentEncoding())), {});
+    const auto followed = DiagnosticHttp::Send(
+        client, Request("GET", peer_.Url("/redirect?to=" + peer_.Url("/landed").toPercentEncoding())), {});
     EXPECT_EQ(followed.StatusCode, 200);
     EXPECT_EQ(peer_.Last().target, QByteArray("/landed"));
 }

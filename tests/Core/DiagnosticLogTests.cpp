@@ -11,27 +11,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <utime.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 #include <tuple>
-#include <utime.h>
 
 namespace Vantrel::Core::Diagnostics {
 namespace {
 
-using Tests::ReadLines;
-using Tests::ReadText;
-using Tests::RunChild;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
+using Tests::ReadLines;
+using Tests::ReadText;
+using Tests::RunChild;
 
 using Tests::S;
 
@@ -145,8 +145,9 @@ TEST_F(LogInFolder, TurnOnPrunesToTenLogFilesOfThisProgramOnly) {
         Tests::WriteText(path, "old\n");
         SetMtime(path, 1'000'000 + i);  // file 00 is the oldest
     }
-    for (const QString& other : {QStringLiteral("other-1.log"), QStringLiteral("crash-") + app + QStringLiteral("-1.log"),
-                                app + QStringLiteral("-notes.txt"), app.toUpper() + QStringLiteral("-x.log")}) {
+    for (const QString& other :
+         {QStringLiteral("other-1.log"), QStringLiteral("crash-") + app + QStringLiteral("-1.log"),
+          app + QStringLiteral("-notes.txt"), app.toUpper() + QStringLiteral("-x.log")}) {
         Tests::WriteText(dir.filePath(other), "keep\n");
         SetMtime(dir.filePath(other), 1000);
     }
@@ -302,10 +303,17 @@ TEST_F(LogInFolder, SaveCrashWritesScrubbedTextAndPrunesCrashFiles) {
 
 TEST(DiagnosticLogSwitch, IsAskedForAcceptsOnlyTheFourWords) {
     const std::vector<std::pair<std::optional<QString>, bool>> cases{
-        {std::nullopt, false},         {QStringLiteral(""), false},      {QStringLiteral(" Yes "), true},
-        {QStringLiteral("1"), true},   {QStringLiteral("TRUE"), true},   {QStringLiteral("on"), true},
-        {QStringLiteral("\tyes\n"), true}, {QStringLiteral("0"), false}, {QStringLiteral("no"), false},
-        {QStringLiteral("enabled"), false}, {QStringLiteral("y"), false},
+        {std::nullopt, false},
+        {QStringLiteral(""), false},
+        {QStringLiteral(" Yes "), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("TRUE"), true},
+        {QStringLiteral("on"), true},
+        {QStringLiteral("\tyes\n"), true},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("enabled"), false},
+        {QStringLiteral("y"), false},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(DiagnosticLog::IsAskedFor(value), expected) << (value ? S(*value) : "<absent>");
@@ -361,9 +369,9 @@ class EnvironmentSwitch : public ::testing::TestWithParam<std::pair<const char*,
 TEST_P(EnvironmentSwitch, DecidesTheStateAtFirstUse) {
     const auto& [value, on] = GetParam();
     QTemporaryDir data;
-    const auto result = RunChild(QStringLiteral("log-switch"),
-                                 {{QStringLiteral("XDG_DATA_HOME"), data.path()},
-                                  {QStringLiteral("VANTREL_DIAGNOSTICS"), QString::fromUtf8(value)}});
+    const auto result =
+        RunChild(QStringLiteral("log-switch"), {{QStringLiteral("XDG_DATA_HOME"), data.path()},
+                                                {QStringLiteral("VANTREL_DIAGNOSTICS"), QString::fromUtf8(value)}});
     ASSERT_EQ(result.exitCode, 0);
     const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
@@ -380,13 +388,14 @@ TEST_P(EnvironmentSwitch, DecidesTheStateAtFirstUse) {
 
 INSTANTIATE_TEST_SUITE_P(Values, EnvironmentSwitch,
                          ::testing::Values(std::pair{" Yes ", true}, std::pair{"1", true}, std::pair{"ON", true},
-                                           std::pair{"0", false}, std::pair{"no", false},
-                                           std::pair{"enabled", false}, std::pair{"", false}));
+                                           std::pair{"0", false}, std::pair{"no", false}, std::pair{"enabled", false},
+                                           std::pair{"", false}));
 
 TEST(DiagnosticLogChild, CrashFilesOfAProcessAreNumberedFromOne) {
     QTemporaryDir folder;
-    const auto result = RunChild(QStringLiteral("crash-numbers"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
-                                                                   {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
+    const auto result =
+        RunChild(QStringLiteral("crash-numbers"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
+                                                   {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
     ASSERT_EQ(result.exitCode, 0);
     const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -398,8 +407,9 @@ TEST(DiagnosticLogChild, CrashFilesOfAProcessAreNumberedFromOne) {
 
 TEST(DiagnosticLogChild, AFailedWriteTurnsTheLogOffSilently) {
     QTemporaryDir folder;
-    const auto result = RunChild(QStringLiteral("log-disk-full"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
-                                                                   {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
+    const auto result =
+        RunChild(QStringLiteral("log-disk-full"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
+                                                   {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
     ASSERT_EQ(result.exitCode, 0);
     const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -431,8 +441,8 @@ TEST(VantrelPaths, AppDataFolderFollowsXdgDataHome) {
     };
     for (const PathCase& c : cases) {
         const Tests::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-        const QString expected = c.expectedUnderTemp.isEmpty() ? QStringLiteral("Vantrel")
-                                                               : temp.path() + c.expectedUnderTemp;
+        const QString expected =
+            c.expectedUnderTemp.isEmpty() ? QStringLiteral("Vantrel") : temp.path() + c.expectedUnderTemp;
         EXPECT_EQ(VantrelPaths::AppDataFolder(), expected) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/xdg/Vantrel"))) << "named, not created";

@@ -82,9 +82,9 @@ void HttpPeer::run() {
                     return;
                 }
                 if (seen.target.startsWith("/redirect?to=")) {
-                    socket->write("HTTP/1.1 302 Found\r\nLocation: " +
-                                  QByteArray::fromPercentEncoding(seen.target.mid(13)) +
-                                  "\r\nContent-Length: 0\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromPercentEncoding(seen.target.mid(13)) +
+                        "\r\nContent-Length: 0\r\n\r\n");
                     return;
                 }
                 int status = 200;
@@ -93,8 +93,10 @@ void HttpPeer::run() {
                     status = seen.target.mid(8).toInt();
                     body = "status " + QByteArray::number(status);
                 }
-                socket->write("HTTP/1.1 " + QByteArray::number(status) + " Peer\r\nContent-Type: text/plain\r\n"
-                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                              " Peer\r\nContent-Type: text/plain\r\n"
+                              "Content-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
             });
         }
     });

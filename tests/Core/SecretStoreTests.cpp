@@ -9,9 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -70,8 +70,7 @@ void WriteRawItem(const char* text) {
 }
 
 void ClearRawItem() {
-    secret_password_clear_sync(&TestSchema(), nullptr, nullptr, "Product", "Vantrel", "Kind", "Saved secrets",
-                               nullptr);
+    secret_password_clear_sync(&TestSchema(), nullptr, nullptr, "Product", "Vantrel", "Kind", "Saved secrets", nullptr);
 }
 
 // Every test process of a session shares one keyring item, and ctest runs
@@ -80,8 +79,8 @@ void ClearRawItem() {
 class KeyringTestLock {
 public:
     KeyringTestLock() {
-        const QByteArray path = QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") +
-                                                  QStringLiteral("/vantrel-keyring-tests.lock"));
+        const QByteArray path =
+            QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/vantrel-keyring-tests.lock"));
         fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);
@@ -153,8 +152,8 @@ TEST_F(SecretStoreInSession, KeepsOneCompactJsonObjectAsBase64InTheLabelledItem)
     ASSERT_TRUE(raw);
     EXPECT_EQ(QByteArray::fromBase64(*raw), QByteArray(R"({"a":"1","b":"2"})"));
 
-    GHashTable* attributes = secret_attributes_build(&TestSchema(), "Product", "Vantrel", "Kind", "Saved secrets",
-                                                     nullptr);
+    GHashTable* attributes =
+        secret_attributes_build(&TestSchema(), "Product", "Vantrel", "Kind", "Saved secrets", nullptr);
     GError* error = nullptr;
     GList* items = secret_service_search_sync(nullptr, &TestSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
     g_hash_table_unref(attributes);

@@ -18,8 +18,7 @@ struct Method {
 
 inline QString Number(double value) { return QString::number(value, 'g', 17); }
 
-inline const std::vector<Method>& Methods()
-{
+inline const std::vector<Method>& Methods() {
     using Vantrel::Platform::Faker;
     static const std::vector<Method> methods{
         {"FirstName", [](Faker& f) { return f.FirstName(); }},

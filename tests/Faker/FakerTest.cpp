@@ -22,8 +22,7 @@ using FakerTests::Methods;
 
 namespace {
 
-QString SourceDir()
-{
+QString SourceDir() {
     const QByteArray fromEnvironment = qgetenv("VANTREL_SOURCE_DIR");
     return fromEnvironment.isEmpty() ? QStringLiteral(VANTREL_FAKER_SOURCE_DIR) : QString::fromUtf8(fromEnvironment);
 }
@@ -32,10 +31,9 @@ std::string Std(const QString& text) { return text.toStdString(); }
 
 // ---------------------------------------------------------------- locales
 
-TEST(FakerLocales, OffersTheEighteenLocalesAndNothingElse)
-{
+TEST(FakerLocales, OffersTheEighteenLocalesAndNothingElse) {
     const QStringList expected{"en", "en_GB", "en_US", "en_AU", "en_CA", "en_IE", "en_ZA", "de", "fr",
-                               "es", "it", "nl", "pt_BR", "sv", "nb_NO", "pl", "ja", "zh_CN"};
+                               "es", "it",    "nl",    "pt_BR", "sv",    "nb_NO", "pl",    "ja", "zh_CN"};
     EXPECT_EQ(Faker::Locales(), expected);
     for (const QString& locale : expected)
         EXPECT_TRUE(Faker::HasLocale(locale)) << Std(locale);
@@ -45,19 +43,18 @@ TEST(FakerLocales, OffersTheEighteenLocalesAndNothingElse)
     EXPECT_EQ(Faker(QStringLiteral("fr")).Locale(), QStringLiteral("fr"));
 }
 
-TEST(FakerLocales, EveryTemplateReferenceResolvesAndEveryListHasData)
-{
+TEST(FakerLocales, EveryTemplateReferenceResolvesAndEveryListHasData) {
     for (const QString& locale : Faker::Locales()) {
         SCOPED_TRACE(Std(locale));
         const auto data = FakerDetail::Load(locale);
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->unresolved.isEmpty()) << Std(data->unresolved.join(QStringLiteral(", ")));
-        const int used[] = {data->firstName, data->lastName, data->fullName, data->freeEmail, data->domainSuffix,
-                            data->phone, data->jobTitle, data->company, data->department, data->product,
-                            data->currency, data->streetAddress, data->secondaryAddress, data->city,
-                            data->state, data->postcode, data->country, data->countryAlpha2,
-                            data->countryAlpha3, data->loremWord, data->colour, data->domainAdjective,
-                            data->domainNoun};
+        const int used[] = {
+            data->firstName, data->lastName,        data->fullName,         data->freeEmail,     data->domainSuffix,
+            data->phone,     data->jobTitle,        data->company,          data->department,    data->product,
+            data->currency,  data->streetAddress,   data->secondaryAddress, data->city,          data->state,
+            data->postcode,  data->country,         data->countryAlpha2,    data->countryAlpha3, data->loremWord,
+            data->colour,    data->domainAdjective, data->domainNoun};
         for (int index : used) {
             ASSERT_GE(index, 0);
             EXPECT_FALSE(data->lists[static_cast<size_t>(index)].Empty());
@@ -67,8 +64,7 @@ TEST(FakerLocales, EveryTemplateReferenceResolvesAndEveryListHasData)
     }
 }
 
-TEST(FakerLocales, DefinitionsFallBackOneByOne)
-{
+TEST(FakerLocales, DefinitionsFallBackOneByOne) {
     // en_AU has its own first names but no job titles: the titles are en's.
     Faker au(QStringLiteral("en_AU"));
     Faker en(QStringLiteral("en"));
@@ -104,8 +100,7 @@ TEST(FakerLocales, DefinitionsFallBackOneByOne)
 // with: VANTREL_FAKER_REGENERATE=1 build/tests/Faker/tests_faker --gtest_filter=FakerGolden.*
 const int goldenSeeds[] = {1, 42, -2147483647 - 1};
 
-nlohmann::ordered_json MakeGoldens()
-{
+nlohmann::ordered_json MakeGoldens() {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
     for (const QString& locale : Faker::Locales()) {
         Faker faker(locale);
@@ -123,8 +118,7 @@ nlohmann::ordered_json MakeGoldens()
     return values;
 }
 
-TEST(FakerGolden, EveryMethodInEveryLocaleGivesItsRecordedValue)
-{
+TEST(FakerGolden, EveryMethodInEveryLocaleGivesItsRecordedValue) {
     const std::string path = Std(QStringLiteral(VANTREL_FAKER_TEST_DIR "/golden.json"));
     const nlohmann::ordered_json made = MakeGoldens();
     if (!qgetenv("VANTREL_FAKER_REGENERATE").isEmpty()) {
@@ -146,14 +140,12 @@ TEST(FakerGolden, EveryMethodInEveryLocaleGivesItsRecordedValue)
 
 // ---------------------------------------------------------------- sweep
 
-bool HasOpenMark(const QString& value)
-{
+bool HasOpenMark(const QString& value) {
     static const QRegularExpression marks(QStringLiteral(R"(\{\{|\}\}|[#?!*])"));
     return marks.match(value).hasMatch();
 }
 
-TEST(FakerSweep, EveryValueIsFilledAndWellFormed)
-{
+TEST(FakerSweep, EveryValueIsFilledAndWellFormed) {
     static const QRegularExpression userName(QStringLiteral("^[a-z0-9][a-z0-9._]*$"));
     static const QRegularExpression domain(QStringLiteral(R"(^[a-z0-9]+(-[a-z0-9]+)*(\.[a-z0-9-]+)+$)"));
     static const QRegularExpression digits8(QStringLiteral("^[0-9]{8}$"));
@@ -206,8 +198,7 @@ TEST(FakerSweep, EveryValueIsFilledAndWellFormed)
     }
 }
 
-TEST(FakerSweep, TheSameSeedGivesTheSameValue)
-{
+TEST(FakerSweep, TheSameSeedGivesTheSameValue) {
     for (const QString& locale : Faker::Locales()) {
         Faker used(locale);
         for (int seed : {0, 17, -5, 2147483647}) {
@@ -221,13 +212,12 @@ TEST(FakerSweep, TheSameSeedGivesTheSameValue)
     }
 }
 
-TEST(FakerSweep, DifferentSeedsGiveVariedValues)
-{
+TEST(FakerSweep, DifferentSeedsGiveVariedValues) {
     for (const QString& locale : Faker::Locales()) {
         Faker faker(locale);
         for (const auto& method : Methods()) {
-            if (QByteArray(method.name) == "FreeEmailDomain" || QByteArray(method.name) == "Protocol"
-                || QByteArray(method.name).startsWith("CountryCode"))
+            if (QByteArray(method.name) == "FreeEmailDomain" || QByteArray(method.name) == "Protocol" ||
+                QByteArray(method.name).startsWith("CountryCode"))
                 continue;  // short lists (and en_CA's single country code)
             QSet<QString> seen;
             for (int seed = 0; seed < 40; ++seed) {
@@ -241,8 +231,7 @@ TEST(FakerSweep, DifferentSeedsGiveVariedValues)
 
 // ---------------------------------------------------------------- values
 
-int Mod97(const QString& iban)
-{
+int Mod97(const QString& iban) {
     const QString rearranged = iban.mid(4) + iban.left(4);
     int remainder = 0;
     for (const QChar c : rearranged) {
@@ -252,8 +241,7 @@ int Mod97(const QString& iban)
     return remainder;
 }
 
-TEST(FakerValues, IbansCarryValidCheckDigitsAndTheirCountrysLength)
-{
+TEST(FakerValues, IbansCarryValidCheckDigitsAndTheirCountrysLength) {
     Faker faker(QStringLiteral("en"));
     const auto data = FakerDetail::Load(QStringLiteral("en"));
     QSet<QString> countries;
@@ -271,12 +259,12 @@ TEST(FakerValues, IbansCarryValidCheckDigitsAndTheirCountrysLength)
     EXPECT_TRUE(countries.contains(QStringLiteral("DE")) && countries.contains(QStringLiteral("GB")));
 }
 
-TEST(FakerValues, FullNamesHaveNoTitlesAndFollowTheLocalesOrder)
-{
+TEST(FakerValues, FullNamesHaveNoTitlesAndFollowTheLocalesOrder) {
     Faker en(QStringLiteral("en"));
     Faker ja(QStringLiteral("ja"));
     Faker zh(QStringLiteral("zh_CN"));
-    static const QRegularExpression titles(QStringLiteral(R"(\b(Mr|Mrs|Ms|Miss|Dr|Jr|Sr|I{2,3}|IV|V|MD|DDS|PhD|DVM)\b)"));
+    static const QRegularExpression titles(
+        QStringLiteral(R"(\b(Mr|Mrs|Ms|Miss|Dr|Jr|Sr|I{2,3}|IV|V|MD|DDS|PhD|DVM)\b)"));
     for (int seed = 0; seed < 500; ++seed) {
         en.Seed(seed);
         const QString name = en.FullName();
@@ -295,9 +283,9 @@ TEST(FakerValues, FullNamesHaveNoTitlesAndFollowTheLocalesOrder)
     }
 }
 
-TEST(FakerValues, UserNamesAreAsciiInEveryLocale)
-{
-    for (const QString& locale : {QStringLiteral("de"), QStringLiteral("pl"), QStringLiteral("ja"), QStringLiteral("zh_CN")}) {
+TEST(FakerValues, UserNamesAreAsciiInEveryLocale) {
+    for (const QString& locale :
+         {QStringLiteral("de"), QStringLiteral("pl"), QStringLiteral("ja"), QStringLiteral("zh_CN")}) {
         Faker faker(locale);
         QSet<QString> seen;
         for (int seed = 0; seed < 300; ++seed) {
@@ -312,25 +300,33 @@ TEST(FakerValues, UserNamesAreAsciiInEveryLocale)
     }
 }
 
-TEST(FakerValues, FoldingKeepsTheLatinLettersOfAName)
-{
+TEST(FakerValues, FoldingKeepsTheLatinLettersOfAName) {
     const struct {
         const char* name;
         const char* folded;
     } cases[] = {
-        {"Jürgen", "jurgen"},   {"Łukasz", "lukasz"},   {"Søren", "soren"},   {"Straße", "strasse"},
-        {"O'Brien", "obrien"},  {"Anne-Marie", "annemarie"}, {"Ærøskøbing", "aeroskobing"},
-        {"José María", "josemaria"}, {"Ｊｏｅ", "joe"}, {"三郎", ""}, {"さくら", ""}, {"Renée2", "renee2"},
+        {"Jürgen", "jurgen"},
+        {"Łukasz", "lukasz"},
+        {"Søren", "soren"},
+        {"Straße", "strasse"},
+        {"O'Brien", "obrien"},
+        {"Anne-Marie", "annemarie"},
+        {"Ærøskøbing", "aeroskobing"},
+        {"José María", "josemaria"},
+        {"Ｊｏｅ", "joe"},
+        {"三郎", ""},
+        {"さくら", ""},
+        {"Renée2", "renee2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FakerDetail::Fold(QString::fromUtf8(c.name)), QString::fromUtf8(c.folded)) << c.name;
 }
 
-TEST(FakerValues, FillResolvesReferencesAndSymbols)
-{
+TEST(FakerValues, FillResolvesReferencesAndSymbols) {
     Faker faker(QStringLiteral("en"));
     faker.Seed(4);
-    const QString filled = faker.Fill(QStringLiteral("{{person.firstName}} {{location.city}} #?*! {{number.int({\"min\": 5, \"max\": 5})}}"));
+    const QString filled = faker.Fill(
+        QStringLiteral("{{person.firstName}} {{location.city}} #?*! {{number.int({\"min\": 5, \"max\": 5})}}"));
     EXPECT_FALSE(HasOpenMark(filled)) << Std(filled);
     EXPECT_TRUE(filled.endsWith(QStringLiteral(" 5"))) << Std(filled);
     static const QRegularExpression symbols(QStringLiteral(R"( [0-9][A-Z][A-Z0-9][2-9] )"));
@@ -339,8 +335,7 @@ TEST(FakerValues, FillResolvesReferencesAndSymbols)
     EXPECT_EQ(faker.ReplaceSymbols(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
-TEST(FakerValues, PasswordsAndAccountNumbersTakeTheirLength)
-{
+TEST(FakerValues, PasswordsAndAccountNumbersTakeTheirLength) {
     Faker faker(QStringLiteral("en"));
     faker.Seed(1);
     EXPECT_EQ(faker.Password(4).size(), 4);
@@ -352,13 +347,12 @@ TEST(FakerValues, PasswordsAndAccountNumbersTakeTheirLength)
 
 // ---------------------------------------------------------------- export
 
-bool SameFiles(const QString& committed, const QString& exported, std::string& difference)
-{
+bool SameFiles(const QString& committed, const QString& exported, std::string& difference) {
     const QStringList committedFiles = QDir(committed).entryList(QDir::Files, QDir::Name);
     const QStringList exportedFiles = QDir(exported).entryList(QDir::Files, QDir::Name);
     if (committedFiles != exportedFiles) {
-        difference = "files differ: committed " + Std(committedFiles.join(u' ')) + "; exported "
-                     + Std(exportedFiles.join(u' '));
+        difference =
+            "files differ: committed " + Std(committedFiles.join(u' ')) + "; exported " + Std(exportedFiles.join(u' '));
         return false;
     }
     for (const QString& name : committedFiles) {
@@ -372,8 +366,7 @@ bool SameFiles(const QString& committed, const QString& exported, std::string& d
     return true;
 }
 
-TEST(FakerExport, CommittedDataMatchThePinnedPackage)
-{
+TEST(FakerExport, CommittedDataMatchThePinnedPackage) {
     const QString tool = SourceDir() + QStringLiteral("/tools/faker-export");
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())

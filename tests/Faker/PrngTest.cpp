@@ -21,20 +21,24 @@ struct Golden {
 };
 
 const Golden goldens[] = {
-    {0, {0x99EC5F36CB75F2B4ULL, 0xBF6E1F784956452AULL, 0x1A5F849D4933E6E0ULL, 0x6AA594F1262D2D2CULL},
+    {0,
+     {0x99EC5F36CB75F2B4ULL, 0xBF6E1F784956452AULL, 0x1A5F849D4933E6E0ULL, 0x6AA594F1262D2D2CULL},
      {20, 82, 68, 32, 37, 98}},
-    {1, {0xB3F2AF6D0FC710C5ULL, 0x853B559647364CEAULL, 0x92F89756082A4514ULL, 0x642E1C7BC266A3A7ULL},
+    {1,
+     {0xB3F2AF6D0FC710C5ULL, 0x853B559647364CEAULL, 0x92F89756082A4514ULL, 0x642E1C7BC266A3A7ULL},
      {57, 22, 0, 83, 71, 62}},
-    {-1, {0x55E3F231329B5602ULL, 0x4F16521CB00EA1B8ULL, 0x86E8869C43C7DD52ULL, 0x0FA7A838921751ECULL},
+    {-1,
+     {0x55E3F231329B5602ULL, 0x4F16521CB00EA1B8ULL, 0x86E8869C43C7DD52ULL, 0x0FA7A838921751ECULL},
      {66, 16, 70, 72, 48, 15}},
-    {42, {0x15780B2E0C2EC716ULL, 0x6104D9866D113A7EULL, 0xAE17533239E499A1ULL, 0xECB8AD4703B360A1ULL},
+    {42,
+     {0x15780B2E0C2EC716ULL, 0x6104D9866D113A7EULL, 0xAE17533239E499A1ULL, 0xECB8AD4703B360A1ULL},
      {42, 2, 9, 93, 76, 84}},
-    {2147483647, {0x437D8D6D6D91FE4FULL, 0x8D37886ECED99432ULL, 0x3F9E82FA7AF15511ULL, 0xA4A686EFC5969D6FULL},
+    {2147483647,
+     {0x437D8D6D6D91FE4FULL, 0x8D37886ECED99432ULL, 0x3F9E82FA7AF15511ULL, 0xA4A686EFC5969D6FULL},
      {59, 98, 1, 83, 52, 98}},
 };
 
-TEST(Prng, GoldenSequences)
-{
+TEST(Prng, GoldenSequences) {
     for (const Golden& g : goldens) {
         SCOPED_TRACE(g.seed);
         Prng raw(g.seed);
@@ -56,8 +60,7 @@ TEST(Prng, GoldenSequences)
         EXPECT_EQ(range.Next(-5, 5), expected);
 }
 
-TEST(Prng, ReseedRestartsTheSequence)
-{
+TEST(Prng, ReseedRestartsTheSequence) {
     Prng a(99);
     const uint64_t first = a.NextUInt64();
     a.NextUInt64();
@@ -67,8 +70,7 @@ TEST(Prng, ReseedRestartsTheSequence)
     EXPECT_NE(b.NextUInt64(), first);
 }
 
-TEST(Prng, DrawsStayInTheirRanges)
-{
+TEST(Prng, DrawsStayInTheirRanges) {
     Prng r(5);
     std::set<int64_t> seenBetween;
     bool sawLow = false;
@@ -98,8 +100,7 @@ TEST(Prng, DrawsStayInTheirRanges)
     EXPECT_TRUE(sawLow && sawHigh);
 }
 
-TEST(Prng, NextBelowIsEvenOverItsRange)
-{
+TEST(Prng, NextBelowIsEvenOverItsRange) {
     // A power of two plus one is where a plain modulo would be most uneven.
     Prng r(11);
     constexpr int buckets = 5;
@@ -117,8 +118,7 @@ TEST(Prng, NextBelowIsEvenOverItsRange)
         ASSERT_LT(r.NextBelow(n), n);
 }
 
-TEST(Prng, EmptyRangesGiveTheLowEnd)
-{
+TEST(Prng, EmptyRangesGiveTheLowEnd) {
     Prng r(3);
     EXPECT_EQ(r.Next(0), 0);
     EXPECT_EQ(r.Next(-4), 0);

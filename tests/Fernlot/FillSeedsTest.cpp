@@ -49,7 +49,8 @@ TEST(FillSeeds, AddIsOneStepPerByteLowestFirst) {
     // 0x00000001: the first byte mixed is 01, then three zero bytes.
     uint32_t h = FillSeeds::OffsetBasis;
     h = (h ^ 1u) * FillSeeds::Prime;
-    for (int i = 0; i < 3; ++i) h = h * FillSeeds::Prime;
+    for (int i = 0; i < 3; ++i)
+        h = h * FillSeeds::Prime;
     EXPECT_EQ(FillSeeds::Add(FillSeeds::OffsetBasis, 1), h);
     EXPECT_NE(FillSeeds::Add(FillSeeds::OffsetBasis, 1), FillSeeds::Add(FillSeeds::OffsetBasis, 1 << 24));
 }

@@ -41,59 +41,58 @@ TEST_P(FillTypeParse, GivesStoredMembers) {
 
 constexpr auto none = std::nullopt;
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FillTypeParse,
-    testing::Values(
-        // Text and binary lengths.
-        ParseCase{"NVARCHAR (50)", "nvarchar", FillFamily::Text, 50, 0, 0},
-        ParseCase{"nvarchar(50)", "nvarchar", FillFamily::Text, 50, 0, 0},
-        ParseCase{"  varchar ( 20 ) ", "varchar", FillFamily::Text, 20, 0, 0},
-        ParseCase{"nvarchar(max)", "nvarchar", FillFamily::Text, none, 0, 0},
-        ParseCase{"varbinary(MAX)", "varbinary", FillFamily::Binary, none, 0, 0},
-        ParseCase{"varchar( Max )", "varchar", FillFamily::Text, none, 0, 0},
-        ParseCase{"varchar", "varchar", FillFamily::Text, 1, 0, 0},
-        ParseCase{"binary", "binary", FillFamily::Binary, 1, 0, 0},
-        ParseCase{"char()", "char", FillFamily::Text, 1, 0, 0},
-        ParseCase{"char(x)", "char", FillFamily::Text, 1, 0, 0},
-        ParseCase{"char(-5)", "char", FillFamily::Text, 1, 0, 0},
-        ParseCase{"char(+5)", "char", FillFamily::Text, 1, 0, 0},
-        ParseCase{"char(2147483647)", "char", FillFamily::Text, 2147483647, 0, 0},
-        ParseCase{"char(2147483648)", "char", FillFamily::Text, 1, 0, 0},
-        ParseCase{"char(007)", "char", FillFamily::Text, 7, 0, 0},
-        ParseCase{"nchar(10))) ", "nchar", FillFamily::Text, 10, 0, 0},
-        ParseCase{"text", "text", FillFamily::Text, none, 0, 0},
-        ParseCase{"text(16)", "text", FillFamily::Text, none, 0, 0},
-        ParseCase{"ntext(16)", "ntext", FillFamily::Text, none, 0, 0},
-        ParseCase{"image(16)", "image", FillFamily::Binary, none, 0, 0},
-        // Decimal family.
-        ParseCase{"decimal", "decimal", FillFamily::Decimal, none, 18, 0},
-        ParseCase{"numeric(10)", "numeric", FillFamily::Decimal, none, 10, 0},
-        ParseCase{"decimal( 9 , 2 )", "decimal", FillFamily::Decimal, none, 9, 2},
-        ParseCase{"decimal(9,-2)", "decimal", FillFamily::Decimal, none, 9, 0},
-        ParseCase{"decimal(,4)", "decimal", FillFamily::Decimal, none, 18, 4},
-        ParseCase{"decimal(9 2)", "decimal", FillFamily::Decimal, none, 18, 0},
-        ParseCase{"money(10,2)", "money", FillFamily::Decimal, none, 19, 4},
-        ParseCase{"smallmoney", "smallmoney", FillFamily::Decimal, none, 10, 4},
-        // Fractional seconds.
-        ParseCase{"datetime2", "datetime2", FillFamily::DateTime, none, 0, 7},
-        ParseCase{"datetime2(0)", "datetime2", FillFamily::DateTime, none, 0, 0},
-        ParseCase{"time(3)", "time", FillFamily::Time, none, 0, 3},
-        ParseCase{"datetimeoffset(5)", "datetimeoffset", FillFamily::DateTimeOffset, none, 0, 5},
-        ParseCase{"datetime(3)", "datetime", FillFamily::DateTime, none, 0, 0},
-        // Arguments of every other type are ignored.
-        ParseCase{"float(53)", "float", FillFamily::Float, none, 0, 0},
-        ParseCase{"int(4)", "int", FillFamily::Integer, none, 0, 0},
-        ParseCase{"timestamp", "timestamp", FillFamily::RowVersion, none, 0, 0},
-        ParseCase{"rowversion", "rowversion", FillFamily::RowVersion, none, 0, 0},
-        ParseCase{"sql_variant", "sql_variant", FillFamily::Variant, none, 0, 0},
-        ParseCase{"", "", FillFamily::Unsupported, none, 0, 0},
-        ParseCase{"   ", "", FillFamily::Unsupported, none, 0, 0},
-        ParseCase{"(10)", "", FillFamily::Unsupported, none, 0, 0},
-        ParseCase{"HierarchyID", "hierarchyid", FillFamily::Unsupported, none, 0, 0},
-        ParseCase{"geography", "geography", FillFamily::Unsupported, none, 0, 0},
-        ParseCase{"dbo.Phone", "dbo.phone", FillFamily::Unsupported, none, 0, 0},
-        // Invariant lower-casing is per character: ß stays ß.
-        ParseCase{"STRAßE(5)", "straße", FillFamily::Unsupported, none, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, FillTypeParse,
+                         testing::Values(
+                             // Text and binary lengths.
+                             ParseCase{"NVARCHAR (50)", "nvarchar", FillFamily::Text, 50, 0, 0},
+                             ParseCase{"nvarchar(50)", "nvarchar", FillFamily::Text, 50, 0, 0},
+                             ParseCase{"  varchar ( 20 ) ", "varchar", FillFamily::Text, 20, 0, 0},
+                             ParseCase{"nvarchar(max)", "nvarchar", FillFamily::Text, none, 0, 0},
+                             ParseCase{"varbinary(MAX)", "varbinary", FillFamily::Binary, none, 0, 0},
+                             ParseCase{"varchar( Max )", "varchar", FillFamily::Text, none, 0, 0},
+                             ParseCase{"varchar", "varchar", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"binary", "binary", FillFamily::Binary, 1, 0, 0},
+                             ParseCase{"char()", "char", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"char(x)", "char", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"char(-5)", "char", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"char(+5)", "char", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"char(2147483647)", "char", FillFamily::Text, 2147483647, 0, 0},
+                             ParseCase{"char(2147483648)", "char", FillFamily::Text, 1, 0, 0},
+                             ParseCase{"char(007)", "char", FillFamily::Text, 7, 0, 0},
+                             ParseCase{"nchar(10))) ", "nchar", FillFamily::Text, 10, 0, 0},
+                             ParseCase{"text", "text", FillFamily::Text, none, 0, 0},
+                             ParseCase{"text(16)", "text", FillFamily::Text, none, 0, 0},
+                             ParseCase{"ntext(16)", "ntext", FillFamily::Text, none, 0, 0},
+                             ParseCase{"image(16)", "image", FillFamily::Binary, none, 0, 0},
+                             // Decimal family.
+                             ParseCase{"decimal", "decimal", FillFamily::Decimal, none, 18, 0},
+                             ParseCase{"numeric(10)", "numeric", FillFamily::Decimal, none, 10, 0},
+                             ParseCase{"decimal( 9 , 2 )", "decimal", FillFamily::Decimal, none, 9, 2},
+                             ParseCase{"decimal(9,-2)", "decimal", FillFamily::Decimal, none, 9, 0},
+                             ParseCase{"decimal(,4)", "decimal", FillFamily::Decimal, none, 18, 4},
+                             ParseCase{"decimal(9 2)", "decimal", FillFamily::Decimal, none, 18, 0},
+                             ParseCase{"money(10,2)", "money", FillFamily::Decimal, none, 19, 4},
+                             ParseCase{"smallmoney", "smallmoney", FillFamily::Decimal, none, 10, 4},
+                             // Fractional seconds.
+                             ParseCase{"datetime2", "datetime2", FillFamily::DateTime, none, 0, 7},
+                             ParseCase{"datetime2(0)", "datetime2", FillFamily::DateTime, none, 0, 0},
+                             ParseCase{"time(3)", "time", FillFamily::Time, none, 0, 3},
+                             ParseCase{"datetimeoffset(5)", "datetimeoffset", FillFamily::DateTimeOffset, none, 0, 5},
+                             ParseCase{"datetime(3)", "datetime", FillFamily::DateTime, none, 0, 0},
+                             // Arguments of every other type are ignored.
+                             ParseCase{"float(53)", "float", FillFamily::Float, none, 0, 0},
+                             ParseCase{"int(4)", "int", FillFamily::Integer, none, 0, 0},
+                             ParseCase{"timestamp", "timestamp", FillFamily::RowVersion, none, 0, 0},
+                             ParseCase{"rowversion", "rowversion", FillFamily::RowVersion, none, 0, 0},
+                             ParseCase{"sql_variant", "sql_variant", FillFamily::Variant, none, 0, 0},
+                             ParseCase{"", "", FillFamily::Unsupported, none, 0, 0},
+                             ParseCase{"   ", "", FillFamily::Unsupported, none, 0, 0},
+                             ParseCase{"(10)", "", FillFamily::Unsupported, none, 0, 0},
+                             ParseCase{"HierarchyID", "hierarchyid", FillFamily::Unsupported, none, 0, 0},
+                             ParseCase{"geography", "geography", FillFamily::Unsupported, none, 0, 0},
+                             ParseCase{"dbo.Phone", "dbo.phone", FillFamily::Unsupported, none, 0, 0},
+                             // Invariant lower-casing is per character: ß stays ß.
+                             ParseCase{"STRAßE(5)", "straße", FillFamily::Unsupported, none, 0, 0}));
 
 TEST(FillTypeParse, NullTextIsReadAsEmpty) {
     EXPECT_EQ(FillType::Parse(QString()), FillType::Parse(QStringLiteral("")));
@@ -109,22 +108,37 @@ struct FamilyCase {
 
 TEST(FillTypeFamilies, EveryTableNameInAnyCase) {
     const FamilyCase cases[] = {
-        {"tinyint", FillFamily::Integer},     {"smallint", FillFamily::Integer},
-        {"int", FillFamily::Integer},         {"bigint", FillFamily::Integer},
-        {"decimal", FillFamily::Decimal},     {"numeric", FillFamily::Decimal},
-        {"money", FillFamily::Decimal},       {"smallmoney", FillFamily::Decimal},
-        {"float", FillFamily::Float},         {"real", FillFamily::Float},
-        {"bit", FillFamily::Bit},             {"char", FillFamily::Text},
-        {"varchar", FillFamily::Text},        {"nchar", FillFamily::Text},
-        {"nvarchar", FillFamily::Text},       {"text", FillFamily::Text},
-        {"ntext", FillFamily::Text},          {"binary", FillFamily::Binary},
-        {"varbinary", FillFamily::Binary},    {"image", FillFamily::Binary},
-        {"date", FillFamily::Date},           {"datetime", FillFamily::DateTime},
-        {"datetime2", FillFamily::DateTime},  {"smalldatetime", FillFamily::DateTime},
+        {"tinyint", FillFamily::Integer},
+        {"smallint", FillFamily::Integer},
+        {"int", FillFamily::Integer},
+        {"bigint", FillFamily::Integer},
+        {"decimal", FillFamily::Decimal},
+        {"numeric", FillFamily::Decimal},
+        {"money", FillFamily::Decimal},
+        {"smallmoney", FillFamily::Decimal},
+        {"float", FillFamily::Float},
+        {"real", FillFamily::Float},
+        {"bit", FillFamily::Bit},
+        {"char", FillFamily::Text},
+        {"varchar", FillFamily::Text},
+        {"nchar", FillFamily::Text},
+        {"nvarchar", FillFamily::Text},
+        {"text", FillFamily::Text},
+        {"ntext", FillFamily::Text},
+        {"binary", FillFamily::Binary},
+        {"varbinary", FillFamily::Binary},
+        {"image", FillFamily::Binary},
+        {"date", FillFamily::Date},
+        {"datetime", FillFamily::DateTime},
+        {"datetime2", FillFamily::DateTime},
+        {"smalldatetime", FillFamily::DateTime},
         {"datetimeoffset", FillFamily::DateTimeOffset},
-        {"time", FillFamily::Time},           {"uniqueidentifier", FillFamily::Guid},
-        {"xml", FillFamily::Xml},             {"sql_variant", FillFamily::Variant},
-        {"rowversion", FillFamily::RowVersion}, {"timestamp", FillFamily::RowVersion},
+        {"time", FillFamily::Time},
+        {"uniqueidentifier", FillFamily::Guid},
+        {"xml", FillFamily::Xml},
+        {"sql_variant", FillFamily::Variant},
+        {"rowversion", FillFamily::RowVersion},
+        {"timestamp", FillFamily::RowVersion},
     };
     ASSERT_EQ(std::size(cases), 31u);
     for (const FamilyCase& c : cases) {
@@ -138,8 +152,8 @@ TEST(FillTypeFamilies, EveryTableNameInAnyCase) {
 }
 
 TEST(FillTypeFamilies, NamesOutsideTheTableAreUnsupported) {
-    for (const char* name : {"geometry", "geography", "hierarchyid", "cursor", "table", "integer",
-                             "nvarchar2", "double", "boolean", "datetime3", "variant"}) {
+    for (const char* name : {"geometry", "geography", "hierarchyid", "cursor", "table", "integer", "nvarchar2",
+                             "double", "boolean", "datetime3", "variant"}) {
         EXPECT_EQ(FillType::Parse(QString::fromLatin1(name)).Family, FillFamily::Unsupported) << name;
     }
 }
@@ -205,20 +219,16 @@ TEST_P(FillTypeRange, MinAndMax) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, FillTypeRange,
-    testing::Values(
-        RangeCase{"real", "-1000000000000", "1000000000000"},
-        RangeCase{"float(53)", "-1000000000000", "1000000000000"},
-        RangeCase{"decimal(9,2)", "-9999999.99", "9999999.99"},
-        RangeCase{"decimal", "-999999999999999999", "999999999999999999"},
-        RangeCase{"decimal(5,5)", "-0.99999", "0.99999"},
-        RangeCase{"numeric(38,10)", "-999999999999999999999999999", "999999999999999999999999999"},
-        RangeCase{"decimal(38,38)", "-0.999999999999999999999999999", "0.999999999999999999999999999"},
-        RangeCase{"decimal(2,5)", "-0.99999", "0.99999"},
-        RangeCase{"datetime2", "-0.9999999", "0.9999999"},
-        RangeCase{"time(3)", "-0.999", "0.999"},
-        RangeCase{"nvarchar(50)", "0", "0"},
-        RangeCase{"bit", "0", "0"},
-        RangeCase{"uniqueidentifier", "0", "0"}));
+    testing::Values(RangeCase{"real", "-1000000000000", "1000000000000"},
+                    RangeCase{"float(53)", "-1000000000000", "1000000000000"},
+                    RangeCase{"decimal(9,2)", "-9999999.99", "9999999.99"},
+                    RangeCase{"decimal", "-999999999999999999", "999999999999999999"},
+                    RangeCase{"decimal(5,5)", "-0.99999", "0.99999"},
+                    RangeCase{"numeric(38,10)", "-999999999999999999999999999", "999999999999999999999999999"},
+                    RangeCase{"decimal(38,38)", "-0.999999999999999999999999999", "0.999999999999999999999999999"},
+                    RangeCase{"decimal(2,5)", "-0.99999", "0.99999"}, RangeCase{"datetime2", "-0.9999999", "0.9999999"},
+                    RangeCase{"time(3)", "-0.999", "0.999"}, RangeCase{"nvarchar(50)", "0", "0"},
+                    RangeCase{"bit", "0", "0"}, RangeCase{"uniqueidentifier", "0", "0"}));
 
 TEST(FillTypeRange, UnsignedAndMoneyRanges) {
     struct Case {
@@ -290,8 +300,8 @@ TEST(FillTypeEquality, ByStoredMembers) {
     upper.Name = QStringLiteral("INT");
     EXPECT_NE(upper, parse("int"));
 
-    const std::unordered_set<FillType> set = {parse("int"), parse("INT"), parse("bigint"),
-                                              parse("varchar(max)"), parse("varchar(MAX)")};
+    const std::unordered_set<FillType> set = {parse("int"), parse("INT"), parse("bigint"), parse("varchar(max)"),
+                                              parse("varchar(MAX)")};
     EXPECT_EQ(set.size(), 3u);
 }
 
@@ -314,8 +324,9 @@ TEST(FillTypeText, ListsAllMembersInOrder) {
 }
 
 TEST(FillFamilyText, NamesEveryValue) {
-    const char* names[] = {"Integer", "Decimal", "Float", "Bit", "Text", "Binary", "Date", "DateTime",
-                           "DateTimeOffset", "Time", "Guid", "Xml", "Variant", "RowVersion", "Unsupported"};
+    const char* names[] = {"Integer", "Decimal",    "Float",          "Bit",  "Text", "Binary",
+                           "Date",    "DateTime",   "DateTimeOffset", "Time", "Guid", "Xml",
+                           "Variant", "RowVersion", "Unsupported"};
     for (int i = 0; i < int(std::size(names)); ++i)
         EXPECT_EQ(ToString(FillFamily(i)).toStdString(), names[i]);
 }

@@ -29,9 +29,9 @@ std::string Show(const RowValue& v) { return DebugString(v).toStdString(); }
 const Guid SampleGuid = Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff");
 
 TEST(FillValuesConvert, NullStaysNullForEveryFamily) {
-    for (const char* type : {"int", "decimal(9,2)", "float", "bit", "nvarchar(10)", "varbinary(5)", "date",
-                             "datetime", "datetimeoffset", "time", "uniqueidentifier", "xml", "sql_variant",
-                             "timestamp", "rowversion", "geography", ""}) {
+    for (const char* type :
+         {"int", "decimal(9,2)", "float", "bit", "nvarchar(10)", "varbinary(5)", "date", "datetime", "datetimeoffset",
+          "time", "uniqueidentifier", "xml", "sql_variant", "timestamp", "rowversion", "geography", ""}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(KindOf(FillValues::Convert(RowValue{}, T(type), QStringLiteral("c"))), RowValueKind::Absent);
         EXPECT_EQ(KindOf(FillValues::Convert(DbNull{}, T(type), QStringLiteral("c"))), RowValueKind::Absent);
@@ -315,8 +315,10 @@ TEST(FillValues, KeyDisplayAndTextTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(c.value));
         QString key = FillValues::Key(c.value);
-        if (IsNullOrAbsent(c.value)) EXPECT_EQ(key, nul);
-        else EXPECT_EQ(key.toStdString(), QString::fromUtf16(c.key).toStdString());
+        if (IsNullOrAbsent(c.value))
+            EXPECT_EQ(key, nul);
+        else
+            EXPECT_EQ(key.toStdString(), QString::fromUtf16(c.key).toStdString());
         auto display = FillValues::Display(c.value);
         if (c.display == nullptr) {
             EXPECT_FALSE(display.has_value());
@@ -340,8 +342,8 @@ TEST(FillValues, ConvertedValuesConvertToThemselves) {
     // A converted value is already what the column accepts.
     const std::vector<std::pair<RowValue, const char*>> inputs = {
         {Txt(u"h\u00e9llo w\u00f6rld  x"), "varchar(9)"}, {Dec(u"1234.5678"), "decimal(6,2)"},
-        {Txt(u"2024-03-05 14:30:59.9"), "smalldatetime"},  {1e300, "real"},
-        {Txt(u"a\U0001F600\U0001F600"), "nvarchar(4)"},    {Txt(u"12:34:56.789"), "time(1)"},
+        {Txt(u"2024-03-05 14:30:59.9"), "smalldatetime"}, {1e300, "real"},
+        {Txt(u"a\U0001F600\U0001F600"), "nvarchar(4)"},   {Txt(u"12:34:56.789"), "time(1)"},
     };
     for (const auto& [value, type] : inputs) {
         SCOPED_TRACE(type);

@@ -18,10 +18,9 @@ namespace {
 TEST(GeneratorsCatalogue, HoldsFiftyOneEntriesInOrder) {
     const auto& all = Generators::All();
     ASSERT_EQ(all.size(), 51u);
-    EXPECT_EQ(all.front(), (GeneratorInfo{u"first-name"_s, u"First name"_s, u"Person"_s,
-                                          GeneratorOutput::Text}));
-    EXPECT_EQ(all.back(), (GeneratorInfo{u"empty"_s, u"Always empty (NULL)"_s, u"Your own values"_s,
-                                         GeneratorOutput::Any}));
+    EXPECT_EQ(all.front(), (GeneratorInfo{u"first-name"_s, u"First name"_s, u"Person"_s, GeneratorOutput::Text}));
+    EXPECT_EQ(all.back(),
+              (GeneratorInfo{u"empty"_s, u"Always empty (NULL)"_s, u"Your own values"_s, GeneratorOutput::Any}));
     EXPECT_EQ(Generators::ByKey().Count(), 51);
 
     QSet<QString> keys;
@@ -34,8 +33,8 @@ TEST(GeneratorsCatalogue, HoldsFiftyOneEntriesInOrder) {
 
 TEST(GeneratorsCatalogue, GroupsInOrderOfFirstEntry) {
     const std::pair<const char*, int> expected[] = {
-        {"Person", 9}, {"Business", 7}, {"Address", 9}, {"Internet", 4}, {"Text", 7},
-        {"Number", 4}, {"Date and time", 3}, {"Other", 2}, {"Your own values", 6},
+        {"Person", 9}, {"Business", 7},      {"Address", 9}, {"Internet", 4},        {"Text", 7},
+        {"Number", 4}, {"Date and time", 3}, {"Other", 2},   {"Your own values", 6},
     };
     std::vector<std::pair<QString, int>> groups;
     for (const GeneratorInfo& info : Generators::All()) {
@@ -97,8 +96,7 @@ TEST(GeneratorsByKey, FindsEveryKeyIgnoringCase) {
 }
 
 TEST(GeneratorsByKey, MissingKeysFindNothing) {
-    for (const QString& key : {u"nickname"_s, u""_s, u" email"_s, u"email "_s, u"first_name"_s,
-                               u"firstname"_s}) {
+    for (const QString& key : {u"nickname"_s, u""_s, u" email"_s, u"email "_s, u"first_name"_s, u"firstname"_s}) {
         EXPECT_EQ(Generators::ByKey().Find(key), nullptr) << key.toStdString();
         EXPECT_FALSE(Generators::ByKey().Contains(key));
     }
@@ -113,44 +111,38 @@ struct FitsCase {
     bool fits;
 };
 
-std::ostream& operator<<(std::ostream& out, const FitsCase& c) {
-    return out << c.key << " into " << c.type;
-}
+std::ostream& operator<<(std::ostream& out, const FitsCase& c) { return out << c.key << " into " << c.type; }
 
 class GeneratorsFits : public testing::TestWithParam<FitsCase> {};
 
 TEST_P(GeneratorsFits, ByOutputAndFamily) {
     const FitsCase& c = GetParam();
-    EXPECT_EQ(Generators::Fits(QString::fromLatin1(c.key), FillType::Parse(QString::fromLatin1(c.type))),
-              c.fits);
+    EXPECT_EQ(Generators::Fits(QString::fromLatin1(c.key), FillType::Parse(QString::fromLatin1(c.type))), c.fits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeneratorsFits,
-    testing::Values(
-        FitsCase{"email", "nvarchar(200)", true}, FitsCase{"email", "sql_variant", true},
-        FitsCase{"email", "xml", true}, FitsCase{"email", "int", false},
-        FitsCase{"email", "date", false}, FitsCase{"email", "varbinary(16)", false},
-        FitsCase{"bytes", "nvarchar(50)", false}, FitsCase{"bytes", "sql_variant", false},
-        FitsCase{"bytes", "varbinary(max)", true}, FitsCase{"bytes", "image", true},
-        FitsCase{"bytes", "xml", false},
-        FitsCase{"boolean", "bit", true}, FitsCase{"boolean", "tinyint", true},
-        FitsCase{"boolean", "bigint", true}, FitsCase{"boolean", "decimal(9,2)", false},
-        FitsCase{"boolean", "char(1)", true},
-        FitsCase{"amount", "money", true}, FitsCase{"amount", "real", true},
-        FitsCase{"amount", "decimal(9,2)", true}, FitsCase{"amount", "bit", false},
-        FitsCase{"integer", "float", true}, FitsCase{"integer", "date", false},
-        FitsCase{"date-time", "date", true}, FitsCase{"date-time", "datetime2", true},
-        FitsCase{"date-time", "datetimeoffset", true}, FitsCase{"date-time", "time", false},
-        FitsCase{"birth-date", "smalldatetime", true},
-        FitsCase{"time", "time", true}, FitsCase{"time", "datetime", false},
-        FitsCase{"guid", "uniqueidentifier", true}, FitsCase{"GUID", "uniqueidentifier", true},
-        FitsCase{"guid", "binary(16)", false}, FitsCase{"guid", "varchar(36)", true},
-        FitsCase{"empty", "int", true}, FitsCase{"empty", "varbinary(10)", true},
-        FitsCase{"list", "uniqueidentifier", true}, FitsCase{"Default", "xml", true},
-        FitsCase{"empty", "timestamp", false}, FitsCase{"empty", "rowversion", false},
-        FitsCase{"empty", "hierarchyid", false}, FitsCase{"text", "geography", false},
-        FitsCase{"nickname", "nvarchar(50)", false}, FitsCase{"nickname", "int", false}));
+    testing::Values(FitsCase{"email", "nvarchar(200)", true}, FitsCase{"email", "sql_variant", true},
+                    FitsCase{"email", "xml", true}, FitsCase{"email", "int", false}, FitsCase{"email", "date", false},
+                    FitsCase{"email", "varbinary(16)", false}, FitsCase{"bytes", "nvarchar(50)", false},
+                    FitsCase{"bytes", "sql_variant", false}, FitsCase{"bytes", "varbinary(max)", true},
+                    FitsCase{"bytes", "image", true}, FitsCase{"bytes", "xml", false}, FitsCase{"boolean", "bit", true},
+                    FitsCase{"boolean", "tinyint", true}, FitsCase{"boolean", "bigint", true},
+                    FitsCase{"boolean", "decimal(9,2)", false}, FitsCase{"boolean", "char(1)", true},
+                    FitsCase{"amount", "money", true}, FitsCase{"amount", "real", true},
+                    FitsCase{"amount", "decimal(9,2)", true}, FitsCase{"amount", "bit", false},
+                    FitsCase{"integer", "float", true}, FitsCase{"integer", "date", false},
+                    FitsCase{"date-time", "date", true}, FitsCase{"date-time", "datetime2", true},
+                    FitsCase{"date-time", "datetimeoffset", true}, FitsCase{"date-time", "time", false},
+                    FitsCase{"birth-date", "smalldatetime", true}, FitsCase{"time", "time", true},
+                    FitsCase{"time", "datetime", false}, FitsCase{"guid", "uniqueidentifier", true},
+                    FitsCase{"GUID", "uniqueidentifier", true}, FitsCase{"guid", "binary(16)", false},
+                    FitsCase{"guid", "varchar(36)", true}, FitsCase{"empty", "int", true},
+                    FitsCase{"empty", "varbinary(10)", true}, FitsCase{"list", "uniqueidentifier", true},
+                    FitsCase{"Default", "xml", true}, FitsCase{"empty", "timestamp", false},
+                    FitsCase{"empty", "rowversion", false}, FitsCase{"empty", "hierarchyid", false},
+                    FitsCase{"text", "geography", false}, FitsCase{"nickname", "nvarchar(50)", false},
+                    FitsCase{"nickname", "int", false}));
 
 TEST(GeneratorsFits, NothingFitsRowVersionOrUnsupported) {
     for (const GeneratorInfo& info : Generators::All()) {
@@ -163,24 +155,18 @@ TEST(GeneratorsFits, NothingFitsRowVersionOrUnsupported) {
 
 TEST(GeneratorsFits, EveryOutputAgainstEveryFamily) {
     // One type per family, in family order.
-    const char* types[] = {"int", "decimal(9,2)", "float", "bit", "nvarchar(50)", "varbinary(50)",
-                           "date", "datetime2", "datetimeoffset", "time", "uniqueidentifier", "xml",
-                           "sql_variant", "rowversion", "geometry"};
+    const char* types[] = {"int",         "decimal(9,2)", "float",          "bit",  "nvarchar(50)",     "varbinary(50)",
+                           "date",        "datetime2",    "datetimeoffset", "time", "uniqueidentifier", "xml",
+                           "sql_variant", "rowversion",   "geometry"};
     // One key per output, and the families it fits, as a row of 15 flags.
     struct Row {
         const char* key;
         const char* fits;  // I D F B T Bi Da DT DTO Ti G X V R U
     };
     const Row rows[] = {
-        {"city",    "000010000001100"},
-        {"integer", "111010000000100"},
-        {"decimal", "111010000000100"},
-        {"boolean", "100110000000100"},
-        {"date",    "000010111000100"},
-        {"time",    "000010000100100"},
-        {"guid",    "000010000010100"},
-        {"bytes",   "000001000000000"},
-        {"sql",     "111111111111100"},
+        {"city", "000010000001100"},    {"integer", "111010000000100"}, {"decimal", "111010000000100"},
+        {"boolean", "100110000000100"}, {"date", "000010111000100"},    {"time", "000010000100100"},
+        {"guid", "000010000010100"},    {"bytes", "000001000000000"},   {"sql", "111111111111100"},
     };
     for (const Row& row : rows) {
         ASSERT_EQ(std::strlen(row.fits), std::size(types)) << row.key;
@@ -213,8 +199,8 @@ TEST(GeneratorRecords, TextForms) {
               u"Pattern = , NullPercent = 0, Unique = False, Query = , File = , FileColumn =  }"_s);
 
     const GeneratorChoice choice{u"city"_s, ValueRule{}, u"A city"_s};
-    EXPECT_EQ(choice.ToString(), u"GeneratorChoice { Generator = city, Rule = "_s + ValueRule{}.ToString()
-                                     + u", Why = A city }"_s);
+    EXPECT_EQ(choice.ToString(),
+              u"GeneratorChoice { Generator = city, Rule = "_s + ValueRule{}.ToString() + u", Why = A city }"_s);
 }
 
 TEST(GeneratorRecords, Equality) {

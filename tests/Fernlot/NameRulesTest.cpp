@@ -15,8 +15,7 @@ using Platform::Decimal;
 
 const DateTime Now(2026, 5, 1, 10, 30, 15);
 
-GeneratorChoice Choose(const char* table, const char* column, const char* type,
-                       const DateTime& now = Now) {
+GeneratorChoice Choose(const char* table, const char* column, const char* type, const DateTime& now = Now) {
     Sql::Schema::TableInfo t;
     t.Schema = QStringLiteral("dbo");
     t.Name = QString::fromUtf8(table);
@@ -40,7 +39,7 @@ TEST(NameRulesNormalize, KeepsLettersAndDigitsLowerCased) {
         {"Größe_ÄÖÜ", "größeäöü"},
         {"ΌΝΟΜΑ", "όνομα"},
         {"名前1", "名前1"},
-        {"Phone\u00A0№\u2163", "phone"},  // no-break space, numero sign, roman numeral four
+        {"Phone\u00A0№\u2163", "phone"},   // no-break space, numero sign, roman numeral four
         {"\U0001D400bc", "\U0001D400bc"},  // a letter outside the basic plane is kept
     };
     for (const auto& [name, expected] : cases)
@@ -54,9 +53,9 @@ TEST(NameRulesWords, ListsAndTests) {
     EXPECT_EQ(NameRules::LongTextWords().size(), 14);
     EXPECT_EQ(NameRules::MoneyWords().size(), 16);
     EXPECT_EQ(NameRules::FutureDateWords().size(), 10);
-    for (const QStringList* list : {&NameRules::PeopleWords(), &NameRules::CompanyWords(),
-                                    &NameRules::ProductWords(), &NameRules::LongTextWords(),
-                                    &NameRules::MoneyWords(), &NameRules::FutureDateWords()}) {
+    for (const QStringList* list :
+         {&NameRules::PeopleWords(), &NameRules::CompanyWords(), &NameRules::ProductWords(),
+          &NameRules::LongTextWords(), &NameRules::MoneyWords(), &NameRules::FutureDateWords()}) {
         for (const QString& word : *list)
             EXPECT_EQ(NameRules::Normalize(word), word);
     }
@@ -136,10 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     Text, NameRulesChoose,
     testing::Values(
         ChooseCase{"People", "Email_Address", "nvarchar(200)", "email", "Email, from the column's name"},
-        ChooseCase{"People", "mail", "varchar(100)", "email"},
-        ChooseCase{"People", "emails", "varchar(100)", "email"},
-        ChooseCase{"People", "E-Mail", "xml", "email"},
-        ChooseCase{"People", "FirstName", "nvarchar(50)", "first-name"},
+        ChooseCase{"People", "mail", "varchar(100)", "email"}, ChooseCase{"People", "emails", "varchar(100)", "email"},
+        ChooseCase{"People", "E-Mail", "xml", "email"}, ChooseCase{"People", "FirstName", "nvarchar(50)", "first-name"},
         ChooseCase{"People", "first", "nvarchar(50)", "first-name"},
         ChooseCase{"People", "MiddleName", "nvarchar(50)", "first-name"},
         ChooseCase{"People", "Surname", "nvarchar(50)", "last-name"},
@@ -158,13 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase{"People", "Country", "sql_variant", "country"},
         ChooseCase{"Orders", "CurrencyIso", "char(3)", "currency-code"},
         ChooseCase{"Products", "ProductCode", "varchar(20)", "code"},
-        ChooseCase{"Orders", "StatusCode", "varchar(20)", "code"},
-        ChooseCase{"Orders", "ref", "varchar(20)", "code"},
+        ChooseCase{"Orders", "StatusCode", "varchar(20)", "code"}, ChooseCase{"Orders", "ref", "varchar(20)", "code"},
         ChooseCase{"Staff", "JobTitle", "nvarchar(100)", "job-title"},
         ChooseCase{"Employees", "Title", "nvarchar(100)", "job-title"},
         ChooseCase{"Books", "Title", "nvarchar(100)", "words"},
-        ChooseCase{"People", "Gender", "nvarchar(10)", "gender"},
-        ChooseCase{"People", "sex", "varchar(max)", "gender"},
+        ChooseCase{"People", "Gender", "nvarchar(10)", "gender"}, ChooseCase{"People", "sex", "varchar(max)", "gender"},
         ChooseCase{"Orders", "SupplierRef", "nvarchar(100)", "company"},
         ChooseCase{"Orders", "Employer", "nvarchar(100)", "company"},
         ChooseCase{"People", "Department", "nvarchar(100)", "department"},
@@ -178,24 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "A person's name, from the column's and the table's names"},
         ChooseCase{"People", "Website", "nvarchar(100)", "url"},
         ChooseCase{"Sites", "DomainName", "nvarchar(100)", "domain"},
-        ChooseCase{"Logins", "IP", "varchar(45)", "ip-address"},
-        ChooseCase{"Accounts", "IBAN", "varchar(34)", "iban"},
+        ChooseCase{"Logins", "IP", "varchar(45)", "ip-address"}, ChooseCase{"Accounts", "IBAN", "varchar(34)", "iban"},
         ChooseCase{"Accounts", "Account_No", "varchar(34)", "account-number"},
         ChooseCase{"Cars", "Color", "varchar(20)", "colour"},
         ChooseCase{"Orders", "Notes", "nvarchar(100)", "sentence"},
         ChooseCase{"Orders", "Notes", "nvarchar(199)", "sentence"},
         ChooseCase{"Orders", "Notes", "nvarchar(200)", "paragraph"},
         ChooseCase{"Orders", "Notes", "nvarchar(max)", "paragraph"},
-        ChooseCase{"Orders", "Notes", "ntext", "paragraph"},
-        ChooseCase{"Orders", "Comments", "xml", "paragraph"},
+        ChooseCase{"Orders", "Notes", "ntext", "paragraph"}, ChooseCase{"Orders", "Comments", "xml", "paragraph"},
         ChooseCase{"Customers", "Name", "nvarchar(100)", "full-name",
                    "A person's name, from the column's and the table's names"},
         ChooseCase{"Suppliers", "Name", "nvarchar(100)", "company",
                    "A company, from the column's and the table's names"},
         ChooseCase{"StockItems", "Name", "nvarchar(100)", "product",
                    "A product, from the column's and the table's names"},
-        ChooseCase{"Cities", "Name", "nvarchar(100)", "city",
-                   "A city, from the column's and the table's names"},
+        ChooseCase{"Cities", "Name", "nvarchar(100)", "city", "A city, from the column's and the table's names"},
         ChooseCase{"Countries", "Name", "nvarchar(100)", "country",
                    "A country, from the column's and the table's names"},
         ChooseCase{"Departments", "Name", "nvarchar(100)", "department",
@@ -212,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NameRulesChoose,
     testing::Values(
-        ChooseCase{"Places", "Latitude", "decimal(9,6)", "latitude"},
-        ChooseCase{"Places", "lng", "float", "longitude"},
+        ChooseCase{"Places", "Latitude", "decimal(9,6)", "latitude"}, ChooseCase{"Places", "lng", "float", "longitude"},
         ChooseCase{"Places", "long", "float", "longitude"},
         ChooseCase{"Orders", "Discount", "decimal(5,2)", "decimal", "A discount, from the column's name", "0", "50"},
         ChooseCase{"Orders", "Discount", "int", "integer", "A discount, from the column's name", "0", "50"},
@@ -242,14 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ByType, NameRulesChoose,
-    testing::Values(
-        ChooseCase{"People", "IsActive", "bit", "boolean", "True or false, from the column's type"},
-        ChooseCase{"People", "Email", "bit", "boolean", "True or false, from the column's type"},
-        ChooseCase{"People", "RowId", "uniqueidentifier", "guid", "A GUID, from the column's type"},
-        ChooseCase{"People", "StartTime", "time(0)", "time", "A time of day, from the column's type"},
-        ChooseCase{"People", "Email", "varbinary(100)", "bytes", "Bytes, from the column's type"},
-        ChooseCase{"People", "Version", "rowversion", "bytes", "Bytes, from the column's type"},
-        ChooseCase{"People", "Name", "hierarchyid", "bytes", "Bytes, from the column's type"}));
+    testing::Values(ChooseCase{"People", "IsActive", "bit", "boolean", "True or false, from the column's type"},
+                    ChooseCase{"People", "Email", "bit", "boolean", "True or false, from the column's type"},
+                    ChooseCase{"People", "RowId", "uniqueidentifier", "guid", "A GUID, from the column's type"},
+                    ChooseCase{"People", "StartTime", "time(0)", "time", "A time of day, from the column's type"},
+                    ChooseCase{"People", "Email", "varbinary(100)", "bytes", "Bytes, from the column's type"},
+                    ChooseCase{"People", "Version", "rowversion", "bytes", "Bytes, from the column's type"},
+                    ChooseCase{"People", "Name", "hierarchyid", "bytes", "Bytes, from the column's type"}));
 
 // ---------------------------------------------------------------------------
 // Date rules.
@@ -286,24 +276,24 @@ constexpr const char* Past = "A date in the last five years, from the column's t
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameRulesDates,
     testing::Values(
-        DateCase{"ExpiryDate", "smalldatetime", DateTime(2078, 12, 1), "date-time", Future,
-                 DateTime(2078, 12, 1), DateTime(2079, 6, 6)},
+        DateCase{"ExpiryDate", "smalldatetime", DateTime(2078, 12, 1), "date-time", Future, DateTime(2078, 12, 1),
+                 DateTime(2079, 6, 6)},
         DateCase{"DueOn", "date", Now, "date", Future, Now, DateTime(2028, 5, 1, 10, 30, 15)},
         DateCase{"ValidTo", "datetimeoffset", Now, "date-time", Future, Now, DateTime(2028, 5, 1, 10, 30, 15)},
         DateCase{"CreatedAt", "datetime2(3)", Now, "date-time", Past, DateTime(2021, 5, 1, 10, 30, 15), Now},
-        DateCase{"Created", "datetime", DateTime(2024, 2, 29, 8, 0), "date-time", Past,
-                 DateTime(2019, 2, 28, 8, 0), DateTime(2024, 2, 29, 8, 0)},
+        DateCase{"Created", "datetime", DateTime(2024, 2, 29, 8, 0), "date-time", Past, DateTime(2019, 2, 28, 8, 0),
+                 DateTime(2024, 2, 29, 8, 0)},
         DateCase{"RenewOn", "date", DateTime(2024, 2, 29), "date", Future, DateTime(2024, 2, 29),
                  DateTime(2026, 2, 28)},
         DateCase{"Created", "datetime", DateTime(1755, 3, 1), "date-time", Past, DateTime(1753, 1, 1),
                  DateTime(1755, 3, 1)},
-        DateCase{"Created", "smalldatetime", DateTime(2100, 1, 1, 12, 0), "date-time", Past,
-                 DateTime(2079, 6, 6), DateTime(2079, 6, 6)},
+        DateCase{"Created", "smalldatetime", DateTime(2100, 1, 1, 12, 0), "date-time", Past, DateTime(2079, 6, 6),
+                 DateTime(2079, 6, 6)},
         DateCase{"Created", "date", DateTime(3, 6, 1), "date", Past, DateTime(1, 1, 1), DateTime(3, 6, 1)},
-        DateCase{"Deadline", "datetime2", DateTime(9999, 6, 1, 12, 0), "date-time", Future,
-                 DateTime(9999, 6, 1, 12, 0), DateTime(9999, 12, 31)},
-        DateCase{"Deadline", "datetime2", DateTime(9999, 12, 31, 23, 0), "date-time", Future,
-                 DateTime(9999, 12, 31), DateTime(9999, 12, 31)}));
+        DateCase{"Deadline", "datetime2", DateTime(9999, 6, 1, 12, 0), "date-time", Future, DateTime(9999, 6, 1, 12, 0),
+                 DateTime(9999, 12, 31)},
+        DateCase{"Deadline", "datetime2", DateTime(9999, 12, 31, 23, 0), "date-time", Future, DateTime(9999, 12, 31),
+                 DateTime(9999, 12, 31)}));
 
 TEST(NameRulesDates, BirthDates) {
     for (const char* column : {"DOB", "DateOfBirth", "Birthday", "birth_date"}) {
@@ -335,11 +325,12 @@ TEST(NameRulesChoose, TableSchemaIsNotPartOfTheTableName) {
 
 TEST(NameRulesChoose, EveryPickFitsItsColumn) {
     // Whatever the name, the generator chosen for a supported type fits it.
-    const char* types[] = {"int", "tinyint", "decimal(9,2)", "money", "float", "bit", "char(1)",
-                           "nvarchar(max)", "xml", "sql_variant", "date", "datetime", "datetimeoffset",
-                           "time", "uniqueidentifier", "varbinary(10)"};
-    const char* columns[] = {"Name", "Email", "Price", "Age", "Created", "Notes", "Country", "Gender",
-                             "Latitude", "Flag", "DueDate", "Id"};
+    const char* types[] = {"int",          "tinyint",  "decimal(9,2)",   "money", "float",
+                           "bit",          "char(1)",  "nvarchar(max)",  "xml",   "sql_variant",
+                           "date",         "datetime", "datetimeoffset", "time",  "uniqueidentifier",
+                           "varbinary(10)"};
+    const char* columns[] = {"Name",    "Email",  "Price",    "Age",  "Created", "Notes",
+                             "Country", "Gender", "Latitude", "Flag", "DueDate", "Id"};
     for (const char* type : types) {
         for (const char* column : columns) {
             const GeneratorChoice choice = Choose("Customers", column, type);

@@ -5,10 +5,10 @@
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
 #include "Platform/Tds/Wire.h"
+#include "tests/Tds/TdsTestSupport.h"
 #include "tests/support/fixtures/TestCertificates.h"
 #include "tests/support/kdc/KdcHarness.h"
 #include "tests/support/tds-peer/TdsPeer.h"
-#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,12 @@ class TdsClient : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir();
-        ca_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("ca")), QStringLiteral("localhost")));
-        selfSigned_ = new CertificateFiles(Vantrel::Testing::MakeSelfSignedCertificate(dir_->filePath(QStringLiteral("self")), QStringLiteral("localhost")));
-        other_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("other")), QStringLiteral("elsewhere.test")));
+        ca_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("ca")),
+                                                                             QStringLiteral("localhost")));
+        selfSigned_ = new CertificateFiles(Vantrel::Testing::MakeSelfSignedCertificate(
+            dir_->filePath(QStringLiteral("self")), QStringLiteral("localhost")));
+        other_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("other")),
+                                                                                QStringLiteral("elsewhere.test")));
     }
     static void TearDownTestSuite() {
         delete ca_;
@@ -72,11 +75,14 @@ protected:
     }
 
     static QString Settings(uint16_t port, const QString& extra = {}) {
-        return QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Connect Timeout=20")
-                   .arg(port) + extra;
+        return QStringLiteral(
+                   "Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Connect Timeout=20")
+                   .arg(port) +
+               extra;
     }
 
-    std::unique_ptr<SqlConnection> Connection(uint16_t port, const QString& extra = {}, const QString& password = Password) {
+    std::unique_ptr<SqlConnection> Connection(uint16_t port, const QString& extra = {},
+                                              const QString& password = Password) {
         auto c = std::make_unique<SqlConnection>(Settings(port, extra));
         c->SetCredential(SqlCredential(QStringLiteral("sa"), Secret(password)));
         c->SetCertificateAuthorityFile(ca_->CaFile);
@@ -159,9 +165,11 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto& peer = StartPeer({}, PeerOptions(*c.Server));
-        SqlConnection conn(Settings(peer.Port(), c.Trust ? QStringLiteral(";Trust Server Certificate=True") : QString()));
+        SqlConnection conn(
+            Settings(peer.Port(), c.Trust ? QStringLiteral(";Trust Server Certificate=True") : QString()));
         conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
-        if (c.GiveCa) conn.SetCertificateAuthorityFile(c.Server->CaFile);
+        if (c.GiveCa)
+            conn.SetCertificateAuthorityFile(c.Server->CaFile);
         if (c.Accepted) {
             EXPECT_NO_THROW(conn.Open({}));
             continue;
@@ -170,7 +178,8 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
             conn.Open({});
             ADD_FAILURE() << "opened";
         } catch (const CertificateException& e) {
-            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.MessagePart), 0, Qt::CaseInsensitive), -1) << e.what();
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.MessagePart), 0, Qt::CaseInsensitive), -1)
+                << e.what();
         }
         EXPECT_TRUE(peer.Logins().empty());  // no password left the client
     }
@@ -179,30 +188,81 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
 TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
     using T = Peer::SqlType;
     std::vector<Peer::Column> cols = {
-        Col("ti", T::TinyInt), Col("si", T::SmallInt), Col("i", T::Int, 0, false), Col("bi", T::BigInt),
-        Col("b", T::Bit), Col("d", T::Decimal), Col("n", T::Numeric), Col("m", T::Money), Col("sm", T::SmallMoney),
-        Col("f", T::Float), Col("r", T::Real), Col("dt", T::Date), Col("tm", T::Time), Col("dtm", T::DateTime),
-        Col("dt2", T::DateTime2), Col("sdt", T::SmallDateTime), Col("dto", T::DateTimeOffset), Col("c", T::Char, 3),
-        Col("vc", T::VarChar, 10), Col("tx", T::Text), Col("nc", T::NChar, 2), Col("nvc", T::NVarChar, 20),
-        Col("ntx", T::NText), Col("bin", T::Binary, 2), Col("vb", T::VarBinary, 8), Col("img", T::Image),
-        Col("g", T::UniqueIdentifier), Col("x", T::Xml), Col("sv", T::SqlVariant), Col("rv", T::RowVersion, 0, false),
-        Col("vcm", T::VarChar, Peer::Column::Max), Col("nvcm", T::NVarChar, Peer::Column::Max),
+        Col("ti", T::TinyInt),
+        Col("si", T::SmallInt),
+        Col("i", T::Int, 0, false),
+        Col("bi", T::BigInt),
+        Col("b", T::Bit),
+        Col("d", T::Decimal),
+        Col("n", T::Numeric),
+        Col("m", T::Money),
+        Col("sm", T::SmallMoney),
+        Col("f", T::Float),
+        Col("r", T::Real),
+        Col("dt", T::Date),
+        Col("tm", T::Time),
+        Col("dtm", T::DateTime),
+        Col("dt2", T::DateTime2),
+        Col("sdt", T::SmallDateTime),
+        Col("dto", T::DateTimeOffset),
+        Col("c", T::Char, 3),
+        Col("vc", T::VarChar, 10),
+        Col("tx", T::Text),
+        Col("nc", T::NChar, 2),
+        Col("nvc", T::NVarChar, 20),
+        Col("ntx", T::NText),
+        Col("bin", T::Binary, 2),
+        Col("vb", T::VarBinary, 8),
+        Col("img", T::Image),
+        Col("g", T::UniqueIdentifier),
+        Col("x", T::Xml),
+        Col("sv", T::SqlVariant),
+        Col("rv", T::RowVersion, 0, false),
+        Col("vcm", T::VarChar, Peer::Column::Max),
+        Col("nvcm", T::NVarChar, Peer::Column::Max),
         Col("vbm", T::VarBinary, Peer::Column::Max),
     };
-    cols[5].Precision = 38; cols[5].Scale = 4;
-    cols[6].Precision = 5; cols[6].Scale = 0;
-    cols[12].Scale = 7; cols[14].Scale = 7; cols[16].Scale = 7;
+    cols[5].Precision = 38;
+    cols[5].Scale = 4;
+    cols[6].Precision = 5;
+    cols[6].Scale = 0;
+    cols[12].Scale = 7;
+    cols[14].Scale = 7;
+    cols[16].Scale = 7;
     const std::vector<RowValue> maxRow = {
-        uint8_t(255), int16_t(32767), int32_t(INT32_MIN), int64_t(INT64_MAX), true,
-        Decimal::Parse(u"7922816251426433759354395.0335"), Decimal::Parse(u"-99999"),
-        Decimal::Parse(u"922337203685477.5807"), Decimal::Parse(u"-214748.3648"), 1.7976931348623157e308, -3.4028235e38f,
-        DateTime(9999, 12, 31), TimeSpan(863999999999), DateTime(9999, 12, 31, 23, 59, 59, 9970000),
-        DateTime::MaxValue, DateTime(2079, 6, 6, 23, 59), DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(10 * TimeSpan::TicksPerHour))),
-        QStringLiteral("abc"), QStringLiteral("\u20ac10"), QStringLiteral("long text"), QStringLiteral("\u3042b"),
-        QStringLiteral("\U0001F600 emoji"), QStringLiteral("ntext"), QByteArray("\x00\xff", 2), QByteArray("\x01\x02\x03", 3),
-        QByteArray(3, '\x7f'), Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"), QStringLiteral("<r a=\"1\"/>"),
-        int64_t(-7), QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8), QString(9000, QLatin1Char('v')),
-        QString(5000, QChar(0x00e9)), QByteArray(70000, '\x42'),
+        uint8_t(255),
+        int16_t(32767),
+        int32_t(INT32_MIN),
+        int64_t(INT64_MAX),
+        true,
+        Decimal::Parse(u"7922816251426433759354395.0335"),
+        Decimal::Parse(u"-99999"),
+        Decimal::Parse(u"922337203685477.5807"),
+        Decimal::Parse(u"-214748.3648"),
+        1.7976931348623157e308,
+        -3.4028235e38f,
+        DateTime(9999, 12, 31),
+        TimeSpan(863999999999),
+        DateTime(9999, 12, 31, 23, 59, 59, 9970000),
+        DateTime::MaxValue,
+        DateTime(2079, 6, 6, 23, 59),
+        DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(10 * TimeSpan::TicksPerHour))),
+        QStringLiteral("abc"),
+        QStringLiteral("\u20ac10"),
+        QStringLiteral("long text"),
+        QStringLiteral("\u3042b"),
+        QStringLiteral("\U0001F600 emoji"),
+        QStringLiteral("ntext"),
+        QByteArray("\x00\xff", 2),
+        QByteArray("\x01\x02\x03", 3),
+        QByteArray(3, '\x7f'),
+        Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"),
+        QStringLiteral("<r a=\"1\"/>"),
+        int64_t(-7),
+        QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8),
+        QString(9000, QLatin1Char('v')),
+        QString(5000, QChar(0x00e9)),
+        QByteArray(70000, '\x42'),
     };
     std::vector<RowValue> nullRow(cols.size(), DbNull{});
     nullRow[2] = int32_t(0);
@@ -240,11 +300,13 @@ TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
 TEST_F(TdsClient, VarcharFollowsTheColumnCodePage) {
     for (int codePage : {1252, 932}) {
         SCOPED_TRACE(codePage);
-        const QString text = codePage == 1252 ? QStringLiteral("Gr\u00fc\u00dfe \u20ac \u0153") : QStringLiteral("\u65e5\u672c\u8a9e\uff71 ok");
+        const QString text = codePage == 1252 ? QStringLiteral("Gr\u00fc\u00dfe \u20ac \u0153")
+                                              : QStringLiteral("\u65e5\u672c\u8a9e\uff71 ok");
         auto col = Col("v", Peer::SqlType::VarChar, 40);
         col.CodePage = codePage;
         auto& peer = StartPeer([&](const Peer::Request& req) {
-            if (req.Kind == Peer::RequestKind::Rpc) return Peer::Reply();
+            if (req.Kind == Peer::RequestKind::Rpc)
+                return Peer::Reply();
             Peer::ResultSet rs;
             rs.Columns = {col};
             rs.Rows = {{text}};
@@ -274,7 +336,8 @@ TEST_F(TdsClient, SeveralResultSetsEmptyOnesAndInfoMessages) {
     std::vector<int> rowsPerSet;
     do {
         int n = 0;
-        while (r->Read({})) ++n;
+        while (r->Read({}))
+            ++n;
         rowsPerSet.push_back(n);
     } while (r->NextResult({}));
     EXPECT_EQ(rowsPerSet, (std::vector<int>{2, 0, 1}));
@@ -324,10 +387,17 @@ TEST_F(TdsClient, ParametersTravelTypedThroughSpExecuteSql) {
     auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
     auto c = Open(peer.Port());
     SqlCommand cmd(*c, QStringLiteral("UPDATE t SET a = @a WHERE b = @b"));
-    const std::vector<RowValue> values = {int32_t(5), QStringLiteral("t\u00e9xt"), Decimal::Parse(u"-12.345"),
-                                          DateTime(2024, 1, 2, 3, 4, 5, 6789012), QByteArray("\x00\x01", 2), DbNull{},
-                                          Guid::Parse(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"), true, 2.5};
-    for (size_t i = 0; i < values.size(); ++i) cmd.AddWithValue(QStringLiteral("@p%1").arg(i), values[i]);
+    const std::vector<RowValue> values = {int32_t(5),
+                                          QStringLiteral("t\u00e9xt"),
+                                          Decimal::Parse(u"-12.345"),
+                                          DateTime(2024, 1, 2, 3, 4, 5, 6789012),
+                                          QByteArray("\x00\x01", 2),
+                                          DbNull{},
+                                          Guid::Parse(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"),
+                                          true,
+                                          2.5};
+    for (size_t i = 0; i < values.size(); ++i)
+        cmd.AddWithValue(QStringLiteral("@p%1").arg(i), values[i]);
     cmd.Add(QStringLiteral("file"), SqlDbType::NVarChar, 4000).Value = QStringLiteral("/var/backup/x.bak");
     EXPECT_EQ(cmd.ExecuteNonQuery({}), 1);
     auto requests = peer.Requests();
@@ -352,7 +422,8 @@ TEST_F(TdsClient, StopInTheMiddleOfALargeResultCancelsAndKeepsTheConnection) {
     auto& peer = StartPeer([](const Peer::Request&) {
         Peer::ResultSet rs;
         rs.Columns = {Col("id", Peer::SqlType::Int), Col("text", Peer::SqlType::NVarChar, 100)};
-        for (int i = 0; i < 200000; ++i) rs.Rows.push_back({int32_t(i), QStringLiteral("row %1 of many").arg(i)});
+        for (int i = 0; i < 200000; ++i)
+            rs.Rows.push_back({int32_t(i), QStringLiteral("row %1 of many").arg(i)});
         return Peer::Reply().Rows(rs);
     });
     auto c = Open(peer.Port());
@@ -373,7 +444,8 @@ TEST_F(TdsClient, StopInTheMiddleOfALargeResultCancelsAndKeepsTheConnection) {
 
 TEST_F(TdsClient, TimeOutAndStopWhileWaitingAreDistinctAndRecoverable) {
     auto& peer = StartPeer([](const Peer::Request& r) {
-        if (r.Sql == QLatin1String("slow")) return Peer::Reply().Delay(30s).Count(1);
+        if (r.Sql == QLatin1String("slow"))
+            return Peer::Reply().Delay(30s).Count(1);
         return Peer::Reply();
     });
     auto c = Open(peer.Port());
@@ -401,7 +473,9 @@ TEST_F(TdsClient, TimeOutAndStopWhileWaitingAreDistinctAndRecoverable) {
 TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
     auto& peer = StartPeer([](const Peer::Request& r) {
         if (r.Sql == QLatin1String("fails")) {
-            return Peer::Reply().Error(2627, QStringLiteral("Violation of PRIMARY KEY constraint.")).RollbackTransaction();
+            return Peer::Reply()
+                .Error(2627, QStringLiteral("Violation of PRIMARY KEY constraint."))
+                .RollbackTransaction();
         }
         return Peer::Reply().Count(1);
     });
@@ -438,7 +512,8 @@ struct BulkPeer {
     Peer::Handler Handler() const {
         auto cols = Columns;
         return [cols](const Peer::Request& r) {
-            if (r.Kind == Peer::RequestKind::BulkLoad) return Peer::Reply().Count(int64_t(r.BulkRows.size()));
+            if (r.Kind == Peer::RequestKind::BulkLoad)
+                return Peer::Reply().Count(int64_t(r.BulkRows.size()));
             if (r.Sql.startsWith(QLatin1String("SELECT TOP 0"))) {
                 Peer::ResultSet rs;
                 rs.Columns = cols;
@@ -475,8 +550,10 @@ TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     const Peer::Request* insert = nullptr;
     const Peer::Request* load = nullptr;
     for (const auto& r : requests) {
-        if (r.Sql.startsWith(QLatin1String("INSERT BULK"))) insert = &r;
-        if (r.Kind == Peer::RequestKind::BulkLoad) load = &r;
+        if (r.Sql.startsWith(QLatin1String("INSERT BULK")))
+            insert = &r;
+        if (r.Kind == Peer::RequestKind::BulkLoad)
+            load = &r;
     }
     ASSERT_TRUE(insert && load);
     EXPECT_TRUE(insert->Sql.contains(QLatin1String("KEEP_NULLS"))) << insert->Sql.toStdString();
@@ -492,7 +569,8 @@ TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     EXPECT_TRUE(load->BulkRows[0][2] == RowValue(Decimal::Parse(u"1.50")));
     EXPECT_TRUE(load->BulkRows[0][3] == RowValue(QStringLiteral("caf\u00e9")));
     for (const auto& v : load->BulkRows[1]) {
-        if (&v == &load->BulkRows[1][1]) continue;
+        if (&v == &load->BulkRows[1][1])
+            continue;
         EXPECT_TRUE(IsNullOrAbsent(v));
     }
 }
@@ -594,7 +672,8 @@ TEST_F(TdsClient, AccessTokenThroughFederatedAuthentication) {
 
 TEST_F(TdsClient, KerberosSignInAgainstTheTestRealm) {
     QString why;
-    if (!Vantrel::Testing::KdcHarness::Available(&why)) GTEST_SKIP() << why.toStdString();
+    if (!Vantrel::Testing::KdcHarness::Available(&why))
+        GTEST_SKIP() << why.toStdString();
     Vantrel::Testing::KdcHarness kdc;
     kdc.Start();
     auto options = PeerOptions(*ca_);
@@ -641,7 +720,8 @@ TEST_F(TdsClient, ClosingAReaderEarlyReadsTheRestAndOneReaderAtATime) {
     auto& peer = StartPeer([](const Peer::Request&) {
         Peer::ResultSet rs;
         rs.Columns = {Col("id", Peer::SqlType::Int)};
-        for (int i = 0; i < 5000; ++i) rs.Rows.push_back({int32_t(i)});
+        for (int i = 0; i < 5000; ++i)
+            rs.Rows.push_back({int32_t(i)});
         return Peer::Reply().Rows(rs).Count(2);
     });
     auto c = Open(peer.Port());
@@ -667,7 +747,8 @@ TEST_F(TdsClient, StopDuringBulkCopyAbandonsItAndKeepsTheConnection) {
         int FieldCount() const override { return 1; }
         QString GetName(int) const override { return QStringLiteral("v"); }
         bool Read() override {
-            if (++n_ == 5000) stop_.request_stop();
+            if (++n_ == 5000)
+                stop_.request_stop();
             return true;  // endless without the stop
         }
         RowValue GetValue(int) const override { return QStringLiteral("value %1").arg(n_); }
@@ -695,8 +776,7 @@ TEST_F(TdsClient, AServerThatDropsTheConnectionGivesAClearFailure) {
     std::unique_ptr<SqlDataReader> r;
     try {
         r = cmd.ExecuteReader({});
-        while (r->Read({})) {
-        }
+        while (r->Read({})) {}
         r->NextResult({});
         FAIL() << "no failure";
     } catch (const TdsException& e) {
@@ -713,8 +793,8 @@ TEST_F(TdsClient, AServerThatDropsTheConnectionGivesAClearFailure) {
 
 TEST_F(TdsClient, DataSourceFormsReachTheServer) {
     auto& peer = StartPeer();
-    for (const QString& source : {QStringLiteral("tcp:localhost,%1"), QStringLiteral(".,%1"), QStringLiteral("(local),%1"),
-                                  QStringLiteral(" localhost , %1 ")}) {
+    for (const QString& source : {QStringLiteral("tcp:localhost,%1"), QStringLiteral(".,%1"),
+                                  QStringLiteral("(local),%1"), QStringLiteral(" localhost , %1 ")}) {
         SCOPED_TRACE(source.toStdString());
         SqlConnectionStringBuilder b;
         b.DataSource = source.arg(peer.Port());
@@ -743,7 +823,8 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
         ssize_t n = ::recvfrom(udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 2 || buffer[0] != 0x04 || QByteArray(buffer + 1, int(n) - 2) != "INST") return;
+        if (n < 2 || buffer[0] != 0x04 || QByteArray(buffer + 1, int(n) - 2) != "INST")
+            return;
         QByteArray body = "ServerName;HOST;InstanceName;INST;IsClustered;No;Version;16.0.1000.6;tcp;" +
                           QByteArray::number(port) + ";;";
         QByteArray reply;
@@ -783,7 +864,8 @@ void WriteLoginAck(ByteWriter& w, uint32_t tdsVersion) {
     body.U8(1);
     body.U32BE(tdsVersion);  // sent high byte first
     body.BVarChar(u"Microsoft SQL Server");
-    for (uint8_t b : {16, 0, 3, 0xE8}) body.U8(b);
+    for (uint8_t b : {16, 0, 3, 0xE8})
+        body.U8(b);
     w.U8(0xAD);
     w.U16(uint16_t(body.Size()));
     w.Raw(body.Bytes().data(), body.Size());
@@ -830,7 +912,8 @@ TEST_F(TdsClient, SeverityTwentyOrAboveEndsTheConnectionKeepingTheServersMessage
         auto& peer = StartPeer([drop](const Peer::Request&) {
             Peer::Reply r;
             r.Error(596, QStringLiteral("Cannot continue the execution because the session is in the kill state."), 21);
-            if (drop) r.Disconnect();
+            if (drop)
+                r.Disconnect();
             return r;
         });
         auto c = Open(peer.Port());
@@ -931,8 +1014,13 @@ TEST_F(TdsClient, TokensAroundAResultSetArePassedOverOrApplied) {
     w.U8(0xA5);  // COLINFO: column 1 of table 1, key; column 2 renamed
     {
         ByteWriter ci;
-        ci.U8(1); ci.U8(1); ci.U8(0x08);
-        ci.U8(2); ci.U8(1); ci.U8(0x20); ci.BVarChar(u"fullname");
+        ci.U8(1);
+        ci.U8(1);
+        ci.U8(0x08);
+        ci.U8(2);
+        ci.U8(1);
+        ci.U8(0x20);
+        ci.BVarChar(u"fullname");
         w.U16(uint16_t(ci.Size()));
         w.Raw(ci.Bytes().data(), ci.Size());
     }
@@ -952,7 +1040,8 @@ TEST_F(TdsClient, TokensAroundAResultSetArePassedOverOrApplied) {
     auto r = cmd.ExecuteReader({});
     ASSERT_EQ(r->FieldCount(), 2);
     std::vector<QString> names;
-    while (r->Read({})) names.push_back(QString::number(r->GetInt32(0)) + r->GetString(1));
+    while (r->Read({}))
+        names.push_back(QString::number(r->GetInt32(0)) + r->GetString(1));
     r->Close();
     EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("7a"), QStringLiteral("8b")}));
     EXPECT_EQ(c->Database(), QStringLiteral("scratch"));
@@ -1080,7 +1169,8 @@ TEST_F(TdsClient, ReturnValuesAndStatusOfAProcedureArePassedOver) {
             .Rows(rs)
             .Count(3)
             .ReturnStatus(-6)
-            .OutputParameter(QStringLiteral("@text"), Col("", Peer::SqlType::NVarChar, Peer::Column::Max), QString(9000, QLatin1Char('t')))
+            .OutputParameter(QStringLiteral("@text"), Col("", Peer::SqlType::NVarChar, Peer::Column::Max),
+                             QString(9000, QLatin1Char('t')))
             .OutputParameter(QStringLiteral("@amount"), amount, Decimal::Parse(u"-1.2345"))
             .OutputParameter(QStringLiteral("@none"), Col("", Peer::SqlType::DateTime2), DbNull{});
     });
@@ -1089,7 +1179,8 @@ TEST_F(TdsClient, ReturnValuesAndStatusOfAProcedureArePassedOver) {
     cmd.AddWithValue(QStringLiteral("x"), int32_t(1));
     auto r = cmd.ExecuteReader({});
     int rows = 0;
-    while (r->Read({})) ++rows;
+    while (r->Read({}))
+        ++rows;
     EXPECT_EQ(rows, 2);
     EXPECT_FALSE(r->NextResult({}));
     r->Close();

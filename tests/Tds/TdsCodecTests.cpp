@@ -3,8 +3,8 @@
 #include "Platform/Tds/Collation.h"
 #include "Platform/Tds/ConnectionString.h"
 #include "Platform/Tds/Login.h"
-#include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlBulkCopy.h"
+#include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/TypeInfo.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +80,14 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"datetimeoffset(0)", "2b00", "08 000000 010000 3c00",
          RowValue(DateTimeOffset::FromUtc(Dt(1, 1, 2), TimeSpan(TimeSpan::TicksPerHour)))},
         // decimal(38,2) 123.45 positive; negative 5-byte form
-        {"decimal", "6a11 26 02", "11 01 39300000 00000000 00000000 00000000", RowValue(Decimal::FromParts(false, 12345, 0, 0, 2))},
+        {"decimal", "6a11 26 02", "11 01 39300000 00000000 00000000 00000000",
+         RowValue(Decimal::FromParts(false, 12345, 0, 0, 2))},
         {"numeric negative", "6c05 09 03", "05 00 01000000", RowValue(Decimal::FromParts(true, 1, 0, 0, 3))},
-        {"decimal largest 96-bit", "6a11 26 00", "11 01 ffffffff ffffffff ffffffff 00000000", RowValue(Decimal::MaxValue)},
+        {"decimal largest 96-bit", "6a11 26 00", "11 01 ffffffff ffffffff ffffffff 00000000",
+         RowValue(Decimal::MaxValue)},
         {"guid", "2410", "10 00112233445566778899aabbccddeeff",
-         RowValue(Guid(std::array<uint8_t, 16>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}))},
+         RowValue(Guid(std::array<uint8_t, 16>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb,
+                                               0xcc, 0xdd, 0xee, 0xff}))},
         {"nvarchar", "e7 1000 0904d00034", "0400 6100e900", RowValue(QStringLiteral("a\u00e9"))},
         {"nvarchar null", "e7 1000 0904d00034", "ffff", RowValue(DbNull{})},
         {"varchar cp1252 by sort id", "a7 1000 0904d00034", "0200 8041", RowValue(euro + QLatin1Char('A'))},
@@ -111,14 +114,19 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"sql_variant nvarchar", "62 1f1f0000", "0b000000 e7 07 0904d00034 1000 7800", RowValue(QStringLiteral("x"))},
         {"sql_variant null", "62 1f1f0000", "00000000", RowValue(DbNull{})},
         // sql_variant property bytes: precision and scale; scale; maximum length; collation and maximum length
-        {"sql_variant decimal(5,2)", "62 1f1f0000", "09000000 6a 02 05 02 00 7b000000", RowValue(Decimal::FromParts(true, 123, 0, 0, 2))},
-        {"sql_variant datetime2(3)", "62 1f1f0000", "0a000000 2a 01 03 01000000 010000", RowValue(Dt(1, 1, 2, 0, 0, 0, 10000))},
-        {"sql_variant time(0)", "62 1f1f0000", "06000000 29 01 00 7f5101", RowValue(TimeSpan(86399 * TimeSpan::TicksPerSecond))},
+        {"sql_variant decimal(5,2)", "62 1f1f0000", "09000000 6a 02 05 02 00 7b000000",
+         RowValue(Decimal::FromParts(true, 123, 0, 0, 2))},
+        {"sql_variant datetime2(3)", "62 1f1f0000", "0a000000 2a 01 03 01000000 010000",
+         RowValue(Dt(1, 1, 2, 0, 0, 0, 10000))},
+        {"sql_variant time(0)", "62 1f1f0000", "06000000 29 01 00 7f5101",
+         RowValue(TimeSpan(86399 * TimeSpan::TicksPerSecond))},
         {"sql_variant datetimeoffset(0)", "62 1f1f0000", "0b000000 2b 01 00 000000 010000 3c00",
          RowValue(DateTimeOffset::FromUtc(Dt(1, 1, 2), TimeSpan(TimeSpan::TicksPerHour)))},
         {"sql_variant varbinary", "62 1f1f0000", "06000000 a5 02 0800 abcd", RowValue(QByteArray("\xab\xcd", 2))},
-        {"sql_variant varchar cp932", "62 1f1f0000", "0b000000 a7 07 11040000 00 0800 82a0", RowValue(QStringLiteral("\u3042"))},
-        {"sql_variant money negative", "62 1f1f0000", "0a000000 3c 00 ffffffff c7cfffff", RowValue(Decimal::FromParts(true, 12345, 0, 0, 4))},
+        {"sql_variant varchar cp932", "62 1f1f0000", "0b000000 a7 07 11040000 00 0800 82a0",
+         RowValue(QStringLiteral("\u3042"))},
+        {"sql_variant money negative", "62 1f1f0000", "0a000000 3c 00 ffffffff c7cfffff",
+         RowValue(Decimal::FromParts(true, 12345, 0, 0, 4))},
         {"sql_variant smalldatetime", "62 1f1f0000", "06000000 3a 00 0100 3c00", RowValue(Dt(1900, 1, 2, 1, 0, 0))},
         {"sql_variant bit", "62 1f1f0000", "03000000 32 00 01", RowValue(true)},
         {"sql_variant date", "62 1f1f0000", "05000000 28 00 000000", RowValue(Dt(1, 1, 1))},
@@ -128,7 +136,8 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         // lengths by scale: time(4) 4 bytes, datetime2(5) 5 + 3 bytes
         {"time(4)", "2904", "04 01000000", RowValue(TimeSpan(1000))},
         {"datetime2(5)", "2a05", "08 0100000000 010000", RowValue(Dt(1, 1, 2, 0, 0, 0, 100))},
-        {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000", RowValue(QByteArray("\xab\xcd", 2))},
+        {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000",
+         RowValue(QByteArray("\xab\xcd", 2))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,9 +168,11 @@ TEST(TdsDecode, ScaleAboveTwentyEightKeepsValuesWithTrailingZeros) {
     // numeric(38,30) holding 1.5 = 15 * 10^29 -> 1.5 at scale 28 after dropping zeros
     __extension__ typedef unsigned __int128 u128;
     u128 units = 15;
-    for (int i = 0; i < 29; ++i) units *= 10;
+    for (int i = 0; i < 29; ++i)
+        units *= 10;
     std::vector<uint8_t> bytes = Hex("6c11 26 1e 11 01");
-    for (int i = 0; i < 16; ++i) bytes.push_back(uint8_t(units >> (8 * i)));
+    for (int i = 0; i < 16; ++i)
+        bytes.push_back(uint8_t(units >> (8 * i)));
     MemorySource in(bytes);
     TextCodecs codecs;
     TypeInfo t = ReadTypeInfo(in);
@@ -171,10 +182,10 @@ TEST(TdsDecode, ScaleAboveTwentyEightKeepsValuesWithTrailingZeros) {
 
 TEST(TdsDecode, TruncatedOrMisshapenValuesAreProtocolErrors) {
     const char* cases[][2] = {
-        {"38", "0102"},                            // int cut short
-        {"62 1f1f0000", "04000000 32 00 0100"},    // sql_variant bit of two bytes
+        {"38", "0102"},                               // int cut short
+        {"62 1f1f0000", "04000000 32 00 0100"},       // sql_variant bit of two bytes
         {"62 1f1f0000", "08000000 2a 01 07 010000"},  // sql_variant datetime2(7) too short for its scale
-        {"2a07", "07 0000000000 0000"},            // datetime2(7) of 7 bytes
+        {"2a07", "07 0000000000 0000"},               // datetime2(7) of 7 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
@@ -195,7 +206,8 @@ struct RoundTripCase {
     RowValue Expected;  // absent: the value itself
 };
 
-TypeInfo T(uint8_t type, uint32_t maxLength = 0, uint8_t precision = 0, uint8_t scale = 0, Collation c = Collation::Default()) {
+TypeInfo T(uint8_t type, uint32_t maxLength = 0, uint8_t precision = 0, uint8_t scale = 0,
+           Collation c = Collation::Default()) {
     TypeInfo t;
     t.Type = type;
     t.MaxLength = maxLength;
@@ -217,19 +229,27 @@ TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
         {"float", T(TdsType::FltN, 8), 1e308, {}},
         {"money", T(TdsType::MoneyN, 8), Decimal::Parse(u"-922337203685477.5808"), {}},
         {"smallmoney", T(TdsType::MoneyN, 4), Decimal::Parse(u"214748.3647"), {}},
-        {"decimal(18,2) from scale 1", T(TdsType::DecimalN, 9, 18, 2), Decimal::Parse(u"12.5"), Decimal::Parse(u"12.50")},
+        {"decimal(18,2) from scale 1", T(TdsType::DecimalN, 9, 18, 2), Decimal::Parse(u"12.5"),
+         Decimal::Parse(u"12.50")},
         {"decimal rounds half away", T(TdsType::DecimalN, 5, 9, 1), Decimal::Parse(u"-0.25"), Decimal::Parse(u"-0.3")},
         {"decimal(38,0) max", T(TdsType::DecimalN, 17, 38, 0), Decimal::MaxValue, {}},
         {"datetime", T(TdsType::DateTimeN, 8), Dt(2024, 2, 29, 23, 59, 59, 9970000), {}},
-        {"datetime rounds to 1/300 s", T(TdsType::DateTimeN, 8), Dt(2000, 1, 1, 0, 0, 0, 20000), Dt(2000, 1, 1, 0, 0, 0, 30000)},
+        {"datetime rounds to 1/300 s", T(TdsType::DateTimeN, 8), Dt(2000, 1, 1, 0, 0, 0, 20000),
+         Dt(2000, 1, 1, 0, 0, 0, 30000)},
         {"smalldatetime", T(TdsType::DateTimeN, 4), Dt(2079, 6, 6, 23, 59), {}},
-        {"smalldatetime 29.998 s rounds down", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9980000), Dt(2000, 1, 1)},
-        {"smalldatetime 29.999 s rounds up", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9990000), Dt(2000, 1, 1, 0, 1)},
+        {"smalldatetime 29.998 s rounds down", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9980000),
+         Dt(2000, 1, 1)},
+        {"smalldatetime 29.999 s rounds up", T(TdsType::DateTimeN, 4), Dt(2000, 1, 1, 0, 0, 29, 9990000),
+         Dt(2000, 1, 1, 0, 1)},
         {"date", T(TdsType::DateN), Dt(9999, 12, 31), {}},
         {"time(7)", T(TdsType::TimeN, 0, 0, 7), TimeSpan(863999999999), {}},
         {"datetime2(7)", T(TdsType::DateTime2N, 0, 0, 7), DateTime::MaxValue, {}},
-        {"datetime2(0) rounds", T(TdsType::DateTime2N, 0, 0, 0), Dt(2020, 5, 5, 10, 0, 0, 5000000), Dt(2020, 5, 5, 10, 0, 1)},
-        {"datetimeoffset", T(TdsType::DateTimeOffsetN, 0, 0, 7), DateTimeOffset(Dt(2021, 3, 4, 5, 6, 7, 1234567), TimeSpan(-(14 * TimeSpan::TicksPerHour))), {}},
+        {"datetime2(0) rounds", T(TdsType::DateTime2N, 0, 0, 0), Dt(2020, 5, 5, 10, 0, 0, 5000000),
+         Dt(2020, 5, 5, 10, 0, 1)},
+        {"datetimeoffset",
+         T(TdsType::DateTimeOffsetN, 0, 0, 7),
+         DateTimeOffset(Dt(2021, 3, 4, 5, 6, 7, 1234567), TimeSpan(-(14 * TimeSpan::TicksPerHour))),
+         {}},
         {"guid", T(TdsType::GuidN, 16), Guid::Parse(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"), {}},
         {"nvarchar", T(TdsType::NVarChar, 20), QStringLiteral("h\u00e9llo \U0001F600"), {}},
         {"nvarchar(max)", T(TdsType::NVarChar, 0xFFFF), QString(5000, QLatin1Char('x')), {}},
@@ -238,8 +258,14 @@ TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
         {"varchar unmappable", T(TdsType::BigVarChar, 10), QStringLiteral("a\u3042b"), QStringLiteral("a?b")},
         {"varchar cp932", T(TdsType::BigVarChar, 10, 0, 0, japanese), QStringLiteral("\u3042\u30a2A"), {}},
         // cp1258 keeps a letter back in case a combining mark follows: the last one must not be lost
-        {"varchar cp1258 ending in a letter", T(TdsType::BigVarChar, 40, 0, 0, vietnamese), QStringLiteral("Vi\u1ec7t Nam \u00e0"), {}},
-        {"varchar cp1258 with a mark on the last letter", T(TdsType::BigVarChar, 40, 0, 0, vietnamese), QStringLiteral("ph\u1edf"), {}},
+        {"varchar cp1258 ending in a letter",
+         T(TdsType::BigVarChar, 40, 0, 0, vietnamese),
+         QStringLiteral("Vi\u1ec7t Nam \u00e0"),
+         {}},
+        {"varchar cp1258 with a mark on the last letter",
+         T(TdsType::BigVarChar, 40, 0, 0, vietnamese),
+         QStringLiteral("ph\u1edf"),
+         {}},
         {"varbinary(max)", T(TdsType::BigVarBinary, 0xFFFF), QByteArray(9000, '\x5a'), {}},
         {"binary pads", T(TdsType::BigBinary, 4), QByteArray("\x01", 1), QByteArray("\x01\x00\x00\x00", 4)},
         {"null int", T(TdsType::IntN, 4), DbNull{}, {}},
@@ -259,7 +285,8 @@ TEST(TdsEncode, ValuesWrittenAreReadBackExactly) {
         MemorySource in(w.Bytes());
         RowValue back = ReadValue(in, c.Type, codecs);
         const RowValue& expected = c.Expected.index() == 0 && c.Value.index() != 0 ? c.Value : c.Expected;
-        EXPECT_TRUE(back == expected) << DebugString(back).toStdString() << " != " << DebugString(expected).toStdString();
+        EXPECT_TRUE(back == expected) << DebugString(back).toStdString()
+                                      << " != " << DebugString(expected).toStdString();
         EXPECT_TRUE(in.AtEnd());
     }
 }
@@ -309,24 +336,24 @@ TEST(TdsCollation, CodePagesFollowSortIdLocaleAndUtf8Flag) {
         int CodePage;
     };
     const Case cases[] = {
-        {{0x00D00409, 52}, 1252},   // SQL_Latin1_General_CP1_CI_AS
-        {{0x00D00409, 0}, 1252},    // Latin1_General_CI_AS
-        {{0x00D00411, 0}, 932},     // Japanese_CI_AS
-        {{0x00D00419, 0}, 1251},    // Cyrillic_General_CI_AS
-        {{0x00D00405, 0}, 1250},    // Czech_CI_AS
-        {{0x00D00804, 0}, 936},     // Chinese_PRC_CI_AS
-        {{0x00D00404, 0}, 950},     // Chinese_Taiwan
-        {{0x00D00412, 0}, 949},     // Korean_Wansung
-        {{0x00D0041E, 0}, 874},     // Thai
-        {{0x04D00409, 0}, 65001},   // Latin1_General_100_CI_AS_SC_UTF8
-        {{0x00D00409, 30}, 437},    // SQL_Latin1_General_CP437_BIN
-        {{0x00D00409, 82}, 1250},
-        {{0x00D00442, 0}, 1250},    // Turkmen_100_CI_AS
-        {{0x00D0042C, 0}, 1254},    // Azeri_Latin_100_CI_AS
-        {{0x00D0082C, 0}, 1251},    // Azeri_Cyrillic_100_CI_AS
-        {{0x00D00425, 0}, 1257},    // Estonian_CI_AS
+        {{0x00D00409, 52}, 1252},                           // SQL_Latin1_General_CP1_CI_AS
+        {{0x00D00409, 0}, 1252},                            // Latin1_General_CI_AS
+        {{0x00D00411, 0}, 932},                             // Japanese_CI_AS
+        {{0x00D00419, 0}, 1251},                            // Cyrillic_General_CI_AS
+        {{0x00D00405, 0}, 1250},                            // Czech_CI_AS
+        {{0x00D00804, 0}, 936},                             // Chinese_PRC_CI_AS
+        {{0x00D00404, 0}, 950},                             // Chinese_Taiwan
+        {{0x00D00412, 0}, 949},                             // Korean_Wansung
+        {{0x00D0041E, 0}, 874},                             // Thai
+        {{0x04D00409, 0}, 65001},                           // Latin1_General_100_CI_AS_SC_UTF8
+        {{0x00D00409, 30}, 437},                            // SQL_Latin1_General_CP437_BIN
+        {{0x00D00409, 82}, 1250}, {{0x00D00442, 0}, 1250},  // Turkmen_100_CI_AS
+        {{0x00D0042C, 0}, 1254},                            // Azeri_Latin_100_CI_AS
+        {{0x00D0082C, 0}, 1251},                            // Azeri_Cyrillic_100_CI_AS
+        {{0x00D00425, 0}, 1257},                            // Estonian_CI_AS
     };
-    for (const auto& c : cases) EXPECT_EQ(c.C.CodePage(), c.CodePage) << std::hex << c.C.Info << " " << int(c.C.SortId);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.C.CodePage(), c.CodePage) << std::hex << c.C.Info << " " << int(c.C.SortId);
 }
 
 TEST(TdsCollation, Cp1258KeepsItsLastCharacterAndAnyAfterABadByte) {
@@ -341,7 +368,8 @@ TEST(TdsCollation, Cp1258KeepsItsLastCharacterAndAnyAfterABadByte) {
 TEST(TdsCollation, Cp1252KeepsEveryByte) {
     TextCodec codec(1252);
     QByteArray all;
-    for (int b = 1; b < 256; ++b) all.append(char(b));
+    for (int b = 1; b < 256; ++b)
+        all.append(char(b));
     const QString text = codec.Decode(all);
     EXPECT_EQ(text.size(), 255);
     EXPECT_EQ(codec.Encode(text), all);
@@ -364,17 +392,23 @@ TEST(TdsLogin, Login7LayoutWithSqlLogin) {
     q.ServerName = QStringLiteral("srv");
     q.Database = QStringLiteral("db");
     auto b = BuildLogin7(q);
-    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, &b[at], 4); return v; };
-    auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, &b[at], 2); return v; };
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, &b[at], 2);
+        return v;
+    };
     EXPECT_EQ(u32(0), b.size());
     EXPECT_EQ(u32(4), 0x74000004u);
     EXPECT_EQ(u32(8), 8000u);
     EXPECT_EQ(b[27] & 0x10, 0);  // no extension
     EXPECT_EQ(u16(36), 94);      // host name right after the fixed part
     EXPECT_EQ(u16(38), 2);
-    auto text = [&](size_t slot) {
-        return QString(reinterpret_cast<const QChar*>(&b[u16(slot)]), u16(slot + 2));
-    };
+    auto text = [&](size_t slot) { return QString(reinterpret_cast<const QChar*>(&b[u16(slot)]), u16(slot + 2)); };
     EXPECT_EQ(text(36), QStringLiteral("ws"));
     EXPECT_EQ(text(40), QStringLiteral("sa"));
     EXPECT_EQ(text(48), QStringLiteral("Vantrel"));
@@ -428,7 +462,8 @@ TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
 TEST(TdsLogin, AServerNonceIsEchoedAfterTheFederatedToken) {
     // PRELOGIN reply: ENCRYPTION ON, FEDAUTHREQUIRED 1, NONCEOPT of 32 bytes.
     std::vector<uint8_t> reply = Hex("01 0010 0001 06 0011 0001 07 0012 0020 ff 01 01");
-    for (int i = 0; i < 32; ++i) reply.push_back(uint8_t(0xA0 + i));
+    for (int i = 0; i < 32; ++i)
+        reply.push_back(uint8_t(0xA0 + i));
     const PreloginReply parsed = ParsePrelogin(reply);
     ASSERT_EQ(parsed.Nonce.size(), 32);
     EXPECT_EQ(uint8_t(parsed.Nonce[31]), 0xA0 + 31);
@@ -479,8 +514,9 @@ TEST(TdsLogin, DataSourcesAreParsed) {
 }
 
 TEST(TdsLogin, BrowserReplyGivesTheInstancePort) {
-    QByteArray body = "ServerName;HOST;InstanceName;OTHER;IsClustered;No;Version;16.0;tcp;1500;;"
-                      "ServerName;HOST;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0;tcp;49172;;";
+    QByteArray body =
+        "ServerName;HOST;InstanceName;OTHER;IsClustered;No;Version;16.0;tcp;1500;;"
+        "ServerName;HOST;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0;tcp;49172;;";
     QByteArray reply;
     reply.append(char(0x05));
     reply.append(char(body.size() & 0xFF));
@@ -488,13 +524,15 @@ TEST(TdsLogin, BrowserReplyGivesTheInstancePort) {
     reply.append(body);
     EXPECT_EQ(BrowserTcpPort(reply, QStringLiteral("sqlexpress")), 49172);
     EXPECT_EQ(BrowserTcpPort(reply, QStringLiteral("missing")), std::nullopt);
-    EXPECT_EQ(BrowserRequest(QStringLiteral("A")), QByteArray("\x04" "A\0", 3));
+    EXPECT_EQ(BrowserRequest(QStringLiteral("A")), QByteArray("\x04"
+                                                              "A\0",
+                                                              3));
 }
 
 TEST(TdsSettings, ConnectionTextRoundTrips) {
-    SqlConnectionStringBuilder b(QStringLiteral(
-        "Server=tcp:db.example.com,1433; Database='My;Db'; Encrypt=True; TrustServerCertificate=yes;"
-        "Integrated Security=SSPI; Application Name=Vantrel; Connect Timeout=60"));
+    SqlConnectionStringBuilder b(
+        QStringLiteral("Server=tcp:db.example.com,1433; Database='My;Db'; Encrypt=True; TrustServerCertificate=yes;"
+                       "Integrated Security=SSPI; Application Name=Vantrel; Connect Timeout=60"));
     EXPECT_EQ(b.DataSource, QStringLiteral("tcp:db.example.com,1433"));
     EXPECT_EQ(b.InitialCatalog, QStringLiteral("My;Db"));
     EXPECT_TRUE(b.TrustServerCertificate);

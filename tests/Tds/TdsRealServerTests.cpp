@@ -21,12 +21,14 @@ namespace {
 std::unique_ptr<SqlConnection> OpenRealServer() {
     const QString spec = qEnvironmentVariable("VANTREL_TEST_SQLSERVER");
     const QStringList parts = spec.split(QLatin1Char(';'));
-    if (parts.size() < 3) return nullptr;
+    if (parts.size() < 3)
+        return nullptr;
     SqlConnectionStringBuilder b;
     b.DataSource = parts[0];
     b.InitialCatalog = QStringLiteral("tempdb");
     b.ApplicationName = QStringLiteral("Vantrel");
-    b.TrustServerCertificate = parts.size() > 3 && parts[3].trimmed().compare(QLatin1String("trust"), Qt::CaseInsensitive) == 0;
+    b.TrustServerCertificate =
+        parts.size() > 3 && parts[3].trimmed().compare(QLatin1String("trust"), Qt::CaseInsensitive) == 0;
     b.ConnectTimeout = 30;
     auto c = std::make_unique<SqlConnection>(b);
     c->SetCredential(SqlCredential(parts[1], Secret(parts[2])));
@@ -37,16 +39,18 @@ std::unique_ptr<SqlConnection> OpenRealServer() {
 }  // namespace
 
 TEST(TdsRealServer, TypedValuesBulkCopyAndServerRollback) {
-    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER")) GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
     auto c = OpenRealServer();
     ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
     EXPECT_FALSE(c->ServerVersion().isEmpty());
 
-    SqlCommand literals(*c, QStringLiteral(
-        "SELECT CAST(255 AS tinyint), CAST(-32768 AS smallint), CAST(12.34 AS decimal(18,2)), "
-        "CAST('2024-02-29T23:59:59.1234567' AS datetime2(7)), CAST(N'\u00e9\u3042' AS nvarchar(10)), "
-        "CAST(NULL AS int), CAST('6F9619FF-8B86-D011-B42D-00C04FC964FF' AS uniqueidentifier), "
-        "CAST(REPLICATE(CAST(N'x' AS nvarchar(max)), 10000) AS nvarchar(max)), CAST(0x0102 AS varbinary(10))"));
+    SqlCommand literals(
+        *c, QStringLiteral(
+                "SELECT CAST(255 AS tinyint), CAST(-32768 AS smallint), CAST(12.34 AS decimal(18,2)), "
+                "CAST('2024-02-29T23:59:59.1234567' AS datetime2(7)), CAST(N'\u00e9\u3042' AS nvarchar(10)), "
+                "CAST(NULL AS int), CAST('6F9619FF-8B86-D011-B42D-00C04FC964FF' AS uniqueidentifier), "
+                "CAST(REPLICATE(CAST(N'x' AS nvarchar(max)), 10000) AS nvarchar(max)), CAST(0x0102 AS varbinary(10))"));
     auto r = literals.ExecuteReader({});
     ASSERT_TRUE(r->Read({}));
     EXPECT_EQ(r->GetByte(0), 255);
@@ -62,16 +66,25 @@ TEST(TdsRealServer, TypedValuesBulkCopyAndServerRollback) {
 
     SqlCommand(*c, QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;")).ExecuteNonQuery({});
     auto tx = c->BeginTransaction({});
-    SqlCommand(*c, QStringLiteral("CREATE TABLE #w (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NULL, amount decimal(9,2) NULL DEFAULT 5)"),
-               tx.get()).ExecuteNonQuery({});
+    SqlCommand(*c,
+               QStringLiteral("CREATE TABLE #w (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NULL, amount "
+                              "decimal(9,2) NULL DEFAULT 5)"),
+               tx.get())
+        .ExecuteNonQuery({});
     VectorRows rows({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")},
                     {{int32_t(10), QStringLiteral("a"), DbNull{}}, {int32_t(20), DbNull{}, Decimal::Parse(u"1.25")}});
     SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepIdentity | SqlBulkCopyOptions::KeepNulls, tx.get());
     bulk.DestinationTableName = QStringLiteral("#w");
     EXPECT_EQ(bulk.WriteToServer(rows, {}), 2);
-    SqlCommand check(*c, QStringLiteral("SELECT COUNT(*) FROM #w WHERE (id = 10 AND amount IS NULL) OR (id = 20 AND name IS NULL)"), tx.get());
+    SqlCommand check(
+        *c, QStringLiteral("SELECT COUNT(*) FROM #w WHERE (id = 10 AND amount IS NULL) OR (id = 20 AND name IS NULL)"),
+        tx.get());
     EXPECT_EQ(std::get<int32_t>(check.ExecuteScalar({})), 2);
-    SqlCommand duplicate(*c, QStringLiteral("INSERT INTO #w (name) VALUES (N'x'); SET IDENTITY_INSERT #w ON; INSERT INTO #w (id) VALUES (10);"), tx.get());
+    SqlCommand duplicate(
+        *c,
+        QStringLiteral(
+            "INSERT INTO #w (name) VALUES (N'x'); SET IDENTITY_INSERT #w ON; INSERT INTO #w (id) VALUES (10);"),
+        tx.get());
     EXPECT_THROW(duplicate.ExecuteNonQuery({}), SqlException);
     EXPECT_FALSE(tx->IsActive());
     EXPECT_THROW(tx->Rollback(), TransactionCompletedException);

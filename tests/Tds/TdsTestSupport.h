@@ -18,7 +18,7 @@ namespace Vantrel::Testing::Tds {
 class VectorRows : public Platform::Tds::IDataReader {
 public:
     VectorRows(QStringList names, std::vector<std::vector<Platform::RowValue>> rows)
-        : names_(std::move(names)), rows_(std::move(rows)) {}
+            : names_(std::move(names)), rows_(std::move(rows)) {}
     int FieldCount() const override { return int(names_.size()); }
     QString GetName(int i) const override { return names_[i]; }
     bool Read() override { return ++at_ < rows_.size(); }

@@ -1,8 +1,8 @@
 // The peer's protocol checked with independent clients: FreeTDS's tsql and
 // freebcp, speaking TDS 7.4 over TLS that the client requires.
 
-#include "tests/support/fixtures/ToolRun.h"
 #include "tests/support/fixtures/TestCertificates.h"
+#include "tests/support/fixtures/ToolRun.h"
 #include "tests/support/kdc/KdcHarness.h"
 #include "tests/support/tds-peer/TdsPeer.h"
 
@@ -56,8 +56,8 @@ Column Text(const char* name, SqlType type, int length, int codePage) {
 }
 
 Guid SampleGuid() {
-    return Guid(std::array<uint8_t, 16>{0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB,
-                                        0xCC, 0xDD, 0xEE, 0xFF});
+    return Guid(std::array<uint8_t, 16>{0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC,
+                                        0xDD, 0xEE, 0xFF});
 }
 
 // Clock ticks of a calendar date and time (proleptic Gregorian), without
@@ -133,7 +133,8 @@ protected:
         for (QString line : output.split(QLatin1Char('\n'))) {
             static const QRegularExpression prompt(QStringLiteral("^(\\d+> )+"));
             line.remove(prompt);
-            if (line.contains(QLatin1Char('\t'))) lines.push_back(line.split(QLatin1Char('\t')));
+            if (line.contains(QLatin1Char('\t')))
+                lines.push_back(line.split(QLatin1Char('\t')));
         }
         return lines;
     }
@@ -200,18 +201,20 @@ ResultSet EveryType() {
         int32_t(2000000001),
         int64_t(-9000000000000000001LL),
         true,
-        Decimal::FromParts(true, 1234567, 0, 0, 3),      // -1234.567
+        Decimal::FromParts(true, 1234567, 0, 0, 3),                 // -1234.567
         Decimal::FromParts(false, 0xFFFFFFFF, 0xFFFFFFFF, 0x7, 2),  // 343597383679999999.99 -> large
-        Decimal::FromParts(false, 1234567891, 0, 0, 4),  // 123456.7891
-        Decimal::FromParts(true, 55, 0, 0, 2),           // -0.55
+        Decimal::FromParts(false, 1234567891, 0, 0, 4),             // 123456.7891
+        Decimal::FromParts(true, 55, 0, 0, 2),                      // -0.55
         3.25,
         -0.5f,
         DateTime(Ticks(2024, 2, 29)),
-        TimeSpan(int64_t(13) * TimeSpan::TicksPerHour + 14 * TimeSpan::TicksPerMinute + 15 * TimeSpan::TicksPerSecond + 1234567),
+        TimeSpan(int64_t(13) * TimeSpan::TicksPerHour + 14 * TimeSpan::TicksPerMinute + 15 * TimeSpan::TicksPerSecond +
+                 1234567),
         DateTime(Ticks(1999, 12, 31, 23, 59, 58, 1230000)),
         DateTime(Ticks(9999, 12, 31, 23, 59, 59, 9999999)),
         DateTime(Ticks(2010, 7, 4, 8, 30)),
-        DateTimeOffset(DateTime(Ticks(2024, 5, 6, 7, 8, 9, 1000000)), TimeSpan(int64_t(-330) * TimeSpan::TicksPerMinute)),
+        DateTimeOffset(DateTime(Ticks(2024, 5, 6, 7, 8, 9, 1000000)),
+                       TimeSpan(int64_t(-330) * TimeSpan::TicksPerMinute)),
         QStringLiteral("abc"),
         QStringLiteral("Grüße €"),
         QStringLiteral("日本語ｶﾀｶﾅ"),
@@ -238,7 +241,6 @@ ResultSet EveryType() {
     return rs;
 }
 
-
 ResultSet OneRow() {
     ResultSet rs;
     rs.Columns = {Col("n", SqlType::Int), Col("t", SqlType::VarChar, 10)};
@@ -248,7 +250,8 @@ ResultSet OneRow() {
 
 // SET FMTONLY asks for the shape of a result only.
 Reply Shape(const Request& r, ResultSet rs) {
-    if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) rs.Rows.clear();
+    if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive))
+        rs.Rows.clear();
     return Reply().Rows(std::move(rs));
 }
 
@@ -262,19 +265,19 @@ TEST_F(FreeTdsTest, TsqlReadsEveryTypeOverRequiredTls) {
 
     ResultSet rs = EveryType();
     QStringList names;
-    for (const Column& c : rs.Columns) names << c.Name;
+    for (const Column& c : rs.Columns)
+        names << c.Name;
     EXPECT_EQ(lines[0], names);
 
-    const QStringList first = {
-        "200", "-12345", "2000000001", "-9000000000000000001", "1", "-1234.567", "1475739525896764129.27",
-        "123456.7891", "-0.5500", "3.25", "-0.5",
-        // tsql shows date and time to the minute in its default locale.
-        "Feb 29 2024 12:00AM", "Jan  1 1900 01:14PM", "Dec 31 1999 11:59PM", "Dec 31 9999 11:59PM",
-        "Jul  4 2010 08:30AM", "May  6 2024 07:08AM",
-        "abc     ", "Grüße €", "日本語ｶﾀｶﾅ", "lange Äpfel", "ñ   ", "Ελληνικά 😀",
-        QString(5000, QLatin1Char('x')) + QStringLiteral("Ω"), "ntext Ж",
-        "01020000", "deadbeef", QStringLiteral("ab").repeated(9000), "00ff",
-        "00112233-4455-6677-8899-AABBCCDDEEFF", "<a b=\"1\">é</a>", "42", "00000000000007d1", "7"};
+    const QStringList first = {"200", "-12345", "2000000001", "-9000000000000000001", "1", "-1234.567",
+                               "1475739525896764129.27", "123456.7891", "-0.5500", "3.25", "-0.5",
+                               // tsql shows date and time to the minute in its default locale.
+                               "Feb 29 2024 12:00AM", "Jan  1 1900 01:14PM", "Dec 31 1999 11:59PM",
+                               "Dec 31 9999 11:59PM", "Jul  4 2010 08:30AM", "May  6 2024 07:08AM", "abc     ",
+                               "Grüße €", "日本語ｶﾀｶﾅ", "lange Äpfel", "ñ   ", "Ελληνικά 😀",
+                               QString(5000, QLatin1Char('x')) + QStringLiteral("Ω"), "ntext Ж", "01020000", "deadbeef",
+                               QStringLiteral("ab").repeated(9000), "00ff", "00112233-4455-6677-8899-AABBCCDDEEFF",
+                               "<a b=\"1\">é</a>", "42", "00000000000007d1", "7"};
     ASSERT_EQ(lines[1].size(), first.size());
     for (qsizetype i = 0; i < first.size(); ++i)
         EXPECT_EQ(lines[1][i].toStdString(), first[i].toStdString()) << "column " << names[i].toStdString();
@@ -299,11 +302,17 @@ TEST_F(FreeTdsTest, TsqlReadsEveryTypeOverRequiredTls) {
 // NULLs may also come as plain ROW tokens instead of NBCROW.
 TEST_F(FreeTdsTest, TsqlReadsFixedLengthTypesAndRowsWithoutNullBitmap) {
     ResultSet fixed;
-    for (auto [name, type] : {std::pair{"f_tinyint", SqlType::TinyInt}, {"f_smallint", SqlType::SmallInt},
-                              {"f_int", SqlType::Int}, {"f_bigint", SqlType::BigInt}, {"f_bit", SqlType::Bit},
-                              {"f_money", SqlType::Money}, {"f_smallmoney", SqlType::SmallMoney},
-                              {"f_float", SqlType::Float}, {"f_real", SqlType::Real},
-                              {"f_datetime", SqlType::DateTime}, {"f_smalldatetime", SqlType::SmallDateTime}}) {
+    for (auto [name, type] : {std::pair{"f_tinyint", SqlType::TinyInt},
+                              {"f_smallint", SqlType::SmallInt},
+                              {"f_int", SqlType::Int},
+                              {"f_bigint", SqlType::BigInt},
+                              {"f_bit", SqlType::Bit},
+                              {"f_money", SqlType::Money},
+                              {"f_smallmoney", SqlType::SmallMoney},
+                              {"f_float", SqlType::Float},
+                              {"f_real", SqlType::Real},
+                              {"f_datetime", SqlType::DateTime},
+                              {"f_smalldatetime", SqlType::SmallDateTime}}) {
         Column c = Col(name, type);
         c.Nullable = false;
         fixed.Columns.push_back(c);
@@ -314,15 +323,17 @@ TEST_F(FreeTdsTest, TsqlReadsFixedLengthTypesAndRowsWithoutNullBitmap) {
     ResultSet plain = EveryType();
     plain.NullBitmapRows = false;
     StartPeer([fixed, plain](const Request& r) {
-        if (r.Sql.contains(QStringLiteral("fixed"))) return Shape(r, fixed);
-        if (r.Sql.contains(QStringLiteral("every_type"))) return Shape(r, EveryType());
+        if (r.Sql.contains(QStringLiteral("fixed")))
+            return Shape(r, fixed);
+        if (r.Sql.contains(QStringLiteral("every_type")))
+            return Shape(r, EveryType());
         return Shape(r, plain);
     });
 
     auto lines = TsqlLines(Tsql(QStringLiteral("select fixed")).Output);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], QStringList({"1", "2", "3", "4", "0", "-5.0000", "0.2500", "-2.5", "1.25", "Jan  1 1753 12:00AM",
-                                     "Jan  1 1900 12:01AM"}));
+    EXPECT_EQ(lines[1], QStringList({"1", "2", "3", "4", "0", "-5.0000", "0.2500", "-2.5", "1.25",
+                                     "Jan  1 1753 12:00AM", "Jan  1 1900 12:01AM"}));
 
     auto withBitmap = TsqlLines(Tsql(QStringLiteral("select every_type")).Output);
     auto withoutBitmap = TsqlLines(Tsql(QStringLiteral("select plain")).Output);
@@ -333,17 +344,21 @@ TEST_F(FreeTdsTest, TsqlReadsFixedLengthTypesAndRowsWithoutNullBitmap) {
 // freebcp writes dates and times to the millisecond, finer than tsql.
 TEST_F(FreeTdsTest, FreebcpCopiesDatesAndTimesOut) {
     ResultSet rs;
-    rs.Columns = {Col("d", SqlType::Date), Scaled("t", SqlType::Time, 7), Col("dt", SqlType::DateTime),
-                  Scaled("dt2", SqlType::DateTime2, 7), Col("sdt", SqlType::SmallDateTime),
-                  Scaled("t3", SqlType::Time, 3), Scaled("dt2s0", SqlType::DateTime2, 0)};
+    rs.Columns = {Col("d", SqlType::Date),
+                  Scaled("t", SqlType::Time, 7),
+                  Col("dt", SqlType::DateTime),
+                  Scaled("dt2", SqlType::DateTime2, 7),
+                  Col("sdt", SqlType::SmallDateTime),
+                  Scaled("t3", SqlType::Time, 3),
+                  Scaled("dt2s0", SqlType::DateTime2, 0)};
     rs.Rows = {{DateTime(Ticks(1, 1, 1)), TimeSpan(int64_t(86399) * TimeSpan::TicksPerSecond + 9999999),
                 DateTime(Ticks(1753, 1, 1, 0, 0, 0, 30000)), DateTime(Ticks(2024, 2, 29, 23, 59, 59, 9876543)),
                 DateTime(Ticks(2079, 6, 6, 23, 59)), TimeSpan(int64_t(3723) * TimeSpan::TicksPerSecond + 4560000),
                 DateTime(Ticks(1970, 1, 1, 12, 0, 1))}};
     StartPeer([rs](const Request& r) { return r.Sql.contains(QStringLiteral("times")) ? Shape(r, rs) : Reply(); });
 
-    ToolResult result = Freebcp({QStringLiteral("select * from times"), QStringLiteral("queryout"), Path("times.txt"),
-                                 QStringLiteral("-c")});
+    ToolResult result = Freebcp(
+        {QStringLiteral("select * from times"), QStringLiteral("queryout"), Path("times.txt"), QStringLiteral("-c")});
     ASSERT_TRUE(result.Output.contains(QStringLiteral("1 rows copied"))) << result.Output.toStdString();
     QFile f(Path("times.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -381,25 +396,28 @@ TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
     QFile data(Path("people.txt"));
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.write((QStringLiteral("1\tJosé Müller\tGrüße €\t1234.50\t2024-05-06 07:08:09.1234567\t1980-02-29\t1\t0.25\t"
-                              "-9000000000000000000\t00112233-4455-6677-8899-aabbccddeeff\t12.3456\t"
-                              "memo é\tstory ü\tCAFE\tab\n"
-                              "2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-                              "3\t日本\tplain\t-0.01\t1900-01-01 00:00:00\t9999-12-31\t0\t-1e+100\t7\t"
-                              "ffffffff-ffff-ffff-ffff-ffffffffffff\t-922337203685477.5808\t") +
+                               "-9000000000000000000\t00112233-4455-6677-8899-aabbccddeeff\t12.3456\t"
+                               "memo é\tstory ü\tCAFE\tab\n"
+                               "2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
+                               "3\t日本\tplain\t-0.01\t1900-01-01 00:00:00\t9999-12-31\t0\t-1e+100\t7\t"
+                               "ffffffff-ffff-ffff-ffff-ffffffffffff\t-922337203685477.5808\t") +
                 QString(9000, QLatin1Char('m')) + QLatin1Char('\t') + QString(5000, QChar(0x3042)) +
                 QStringLiteral("\t00\txyz\n"))
                    .toUtf8());
     data.close();
 
-    ToolResult result = Freebcp({QStringLiteral("dbo.people"), QStringLiteral("in"), Path("people.txt"), QStringLiteral("-c")});
+    ToolResult result =
+        Freebcp({QStringLiteral("dbo.people"), QStringLiteral("in"), Path("people.txt"), QStringLiteral("-c")});
     ASSERT_TRUE(result.Output.contains(QStringLiteral("3 rows copied"))) << result.Output.toStdString();
 
     auto requests = peer_->Requests();
     const Request* bulk = nullptr;
     bool insertBulk = false;
     for (const Request& r : requests) {
-        if (r.Kind == RequestKind::BulkLoad) bulk = &r;
-        if (r.Kind == RequestKind::Batch && r.Sql.startsWith(QStringLiteral("insert bulk dbo.people"), Qt::CaseInsensitive))
+        if (r.Kind == RequestKind::BulkLoad)
+            bulk = &r;
+        if (r.Kind == RequestKind::Batch &&
+            r.Sql.startsWith(QStringLiteral("insert bulk dbo.people"), Qt::CaseInsensitive))
             insertBulk = true;
     }
     EXPECT_TRUE(insertBulk);
@@ -410,19 +428,21 @@ TEST_F(FreeTdsTest, FreebcpBulkLoadsFileRowsThePeerDecodes) {
         EXPECT_EQ(bulk->BulkColumns[i].Type, table.Columns[i].Type) << table.Columns[i].Name.toStdString();
     }
 
-    auto dec = [](bool neg, uint32_t lo, uint32_t mid, int scale) { return RowValue(Decimal::FromParts(neg, lo, mid, 0, scale)); };
+    auto dec = [](bool neg, uint32_t lo, uint32_t mid, int scale) {
+        return RowValue(Decimal::FromParts(neg, lo, mid, 0, scale));
+    };
     std::vector<std::vector<RowValue>> expected = {
         {int32_t(1), QStringLiteral("José Müller"), QStringLiteral("Grüße €"), dec(false, 123450, 0, 2),
          DateTime(Ticks(2024, 5, 6, 7, 8, 9, 1234567)), DateTime(Ticks(1980, 2, 29)), true, 0.25,
-         int64_t(-9000000000000000000LL), Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff"), dec(false, 123456, 0, 4),
-         QStringLiteral("memo é"), QStringLiteral("story ü"), QByteArray("\xCA\xFE", 2),
+         int64_t(-9000000000000000000LL), Guid::Parse(u"00112233-4455-6677-8899-aabbccddeeff"),
+         dec(false, 123456, 0, 4), QStringLiteral("memo é"), QStringLiteral("story ü"), QByteArray("\xCA\xFE", 2),
          QStringLiteral("ab")},  // as the client sent it: padding is the server's business
         {int32_t(2), DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{},
          DbNull{}, DbNull{}, DbNull{}, DbNull{}},
         {int32_t(3), QStringLiteral("日本"), QStringLiteral("plain"), dec(true, 1, 0, 2), DateTime(Ticks(1900, 1, 1)),
-         DateTime(Ticks(9999, 12, 31)), false, -1e100, int64_t(7),
-         Guid::Parse(u"ffffffff-ffff-ffff-ffff-ffffffffffff"), dec(true, 0xFFFFFFFF, 0x7FFFFFFF, 4),
-         QString(9000, QLatin1Char('m')), QString(5000, QChar(0x3042)), QByteArray(1, '\0'), QStringLiteral("xyz")}};
+         DateTime(Ticks(9999, 12, 31)), false, -1e100, int64_t(7), Guid::Parse(u"ffffffff-ffff-ffff-ffff-ffffffffffff"),
+         dec(true, 0xFFFFFFFF, 0x7FFFFFFF, 4), QString(9000, QLatin1Char('m')), QString(5000, QChar(0x3042)),
+         QByteArray(1, '\0'), QStringLiteral("xyz")}};
     // -922337203685477.5808 has the coefficient 2^63.
     expected[2][10] = RowValue(Decimal::FromParts(true, 0, 0x80000000, 0, 4));
     ASSERT_EQ(bulk->BulkRows.size(), expected.size());
@@ -482,7 +502,8 @@ class FreeTdsTrustTest : public FreeTdsTest, public ::testing::WithParamInterfac
 // only that.
 TEST_P(FreeTdsTrustTest, TsqlChecksThePeerCertificate) {
     const TrustCase& tc = GetParam();
-    if (tc.SelfSigned) certs_ = MakeSelfSignedCertificate(Path("self"), QStringLiteral("localhost"));
+    if (tc.SelfSigned)
+        certs_ = MakeSelfSignedCertificate(Path("self"), QStringLiteral("localhost"));
     CertificateFiles other = MakeCaSignedCertificate(Path("other"), QStringLiteral("localhost"));
     StartPeer([](const Request& r) { return Shape(r, OneRow()); });
     if (tc.TrustOtherCa) {
@@ -510,7 +531,8 @@ INSTANTIATE_TEST_SUITE_P(Certificates, FreeTdsTrustTest,
 // service key from the keytab.
 TEST_F(FreeTdsTest, TsqlKerberosLoginIsAcceptedThroughGssapi) {
     QString why;
-    if (!KdcHarness::Available(&why)) GTEST_SKIP() << why.toStdString();
+    if (!KdcHarness::Available(&why))
+        GTEST_SKIP() << why.toStdString();
     const char* original = std::getenv("KRB5_CONFIG");
     const std::optional<std::string> originalConfig = original ? std::optional<std::string>(original) : std::nullopt;
     KdcHarness kdc;
@@ -539,8 +561,9 @@ TEST_F(FreeTdsTest, TsqlKerberosLoginIsAcceptedThroughGssapi) {
                    .toUtf8());
     conf.close();
 
-    ToolResult result = RunTool({tsql_, QStringLiteral("-S"), QStringLiteral("peer"), QStringLiteral("-o"), QStringLiteral("fq")},
-                                Env(), QByteArray("select 1\ngo\nexit\n"));
+    ToolResult result =
+        RunTool({tsql_, QStringLiteral("-S"), QStringLiteral("peer"), QStringLiteral("-o"), QStringLiteral("fq")},
+                Env(), QByteArray("select 1\ngo\nexit\n"));
     EXPECT_TRUE(result.Output.contains(QStringLiteral("kerberos ok"))) << result.Output.toStdString();
     auto logins = peer_->Logins();
     ASSERT_EQ(logins.size(), 1u);

@@ -16,9 +16,19 @@ using namespace Wire;
 const QString User = QStringLiteral("raw_user");
 const QString Password = QStringLiteral("Raw-Pw-99");
 
-enum : uint8_t { Done = 0xFD, DoneProc = 0xFE, DoneInProc = 0xFF, EnvChange = 0xE3, ErrorToken = 0xAA,
-                 LoginAck = 0xAD, ReturnStatus = 0x79, ReturnValue = 0xAC, FedAuthInfo = 0xEE, FeatureExtAck = 0xAE,
-                 Row = 0xD1 };
+enum : uint8_t {
+    Done = 0xFD,
+    DoneProc = 0xFE,
+    DoneInProc = 0xFF,
+    EnvChange = 0xE3,
+    ErrorToken = 0xAA,
+    LoginAck = 0xAD,
+    ReturnStatus = 0x79,
+    ReturnValue = 0xAC,
+    FedAuthInfo = 0xEE,
+    FeatureExtAck = 0xAE,
+    Row = 0xD1
+};
 
 Column Col(SqlType t, int length = 0) {
     Column c;
@@ -54,7 +64,8 @@ ResultSet OneInt(int32_t v) {
 
 TEST_F(PeerProtocolTest, AttentionDuringADelayEndsTheReplyWithDoneAttn) {
     Start([](const Request& r) {
-        if (!r.Sql.startsWith(QStringLiteral("waitfor"))) return Reply().Rows(OneInt(3));
+        if (!r.Sql.startsWith(QStringLiteral("waitfor")))
+            return Reply().Rows(OneInt(3));
         return Reply().Rows(OneInt(1)).Delay(std::chrono::minutes(5)).Rows(OneInt(2));
     });
     auto c = LoggedIn();
@@ -83,7 +94,9 @@ TEST_F(PeerProtocolTest, AttentionDuringADelayEndsTheReplyWithDoneAttn) {
 TEST_F(PeerProtocolTest, RpcParametersAreDecodedAndOutputValuesReturned) {
     Start([](const Request& r) {
         Reply reply;
-        if (r.Kind == RequestKind::Rpc) reply.Rows(OneInt(9)).ReturnStatus(3).OutputParameter(QStringLiteral("@out"), Col(SqlType::BigInt), int64_t(77));
+        if (r.Kind == RequestKind::Rpc)
+            reply.Rows(OneInt(9)).ReturnStatus(3).OutputParameter(QStringLiteral("@out"), Col(SqlType::BigInt),
+                                                                  int64_t(77));
         return reply;
     });
     auto c = LoggedIn();
@@ -95,10 +108,17 @@ TEST_F(PeerProtocolTest, RpcParametersAreDecodedAndOutputValuesReturned) {
     };
     std::vector<P> params = {
         {QStringLiteral("@stmt"), Col(SqlType::NVarChar, Column::Max), QStringLiteral("select @a, @b where x = @c")},
-        {QStringLiteral("@params"), Col(SqlType::NVarChar, 4000), QStringLiteral("@a int, @b nvarchar(20), @c decimal(10,2), @out bigint output")},
+        {QStringLiteral("@params"), Col(SqlType::NVarChar, 4000),
+         QStringLiteral("@a int, @b nvarchar(20), @c decimal(10,2), @out bigint output")},
         {QStringLiteral("@a"), Col(SqlType::Int), int32_t(-5)},
         {QStringLiteral("@b"), Col(SqlType::NVarChar, 20), QStringLiteral("Zoë")},
-        {QStringLiteral("@c"), [] { Column d = Col(SqlType::Decimal); d.Precision = 10; d.Scale = 2; return d; }(),
+        {QStringLiteral("@c"),
+         [] {
+             Column d = Col(SqlType::Decimal);
+             d.Precision = 10;
+             d.Scale = 2;
+             return d;
+         }(),
          Decimal::FromParts(false, 1999, 0, 0, 2)},
         {QStringLiteral("@d"), Col(SqlType::VarBinary, Column::Max), QByteArray(10000, '\x11')},
         {QStringLiteral("@e"), Col(SqlType::DateTime2), DbNull{}},
@@ -134,7 +154,8 @@ TEST_F(PeerProtocolTest, RpcParametersAreDecodedAndOutputValuesReturned) {
 
     // Rows end with DONEINPROC; then the return status, the output value and DONEPROC.
     std::vector<uint8_t> types;
-    for (const TokenIn& t : tokens) types.push_back(t.Type);
+    for (const TokenIn& t : tokens)
+        types.push_back(t.Type);
     EXPECT_EQ(types, (std::vector<uint8_t>{0x81, Row, DoneInProc, ReturnStatus, ReturnValue, DoneProc}));
     EXPECT_EQ(Find(tokens, ReturnStatus)->ReturnStatus, 3);
     EXPECT_EQ(Find(tokens, ReturnValue)->Text, QStringLiteral("@out"));
@@ -164,7 +185,9 @@ uint64_t Descriptor(const QByteArray& b) {
 TEST_F(PeerProtocolTest, TransactionRequestsCarryDescriptorsAndServerRollbackIsReported) {
     Start([](const Request& r) {
         if (r.Kind == RequestKind::Batch && r.Sql == QStringLiteral("fail"))
-            return Reply().Error(1205, QStringLiteral("Transaction was deadlocked and has been chosen as the deadlock victim."), 13)
+            return Reply()
+                .Error(1205, QStringLiteral("Transaction was deadlocked and has been chosen as the deadlock victim."),
+                       13)
                 .RollbackTransaction();
         return Reply();
     });
@@ -284,7 +307,8 @@ TEST_F(PeerProtocolTest, RoutingFollowsTheLoginAck) {
     ASSERT_NE(Find(tokens, LoginAck), nullptr);
     const TokenIn* route = nullptr;
     for (const TokenIn& t : tokens)
-        if (t.Type == EnvChange && t.EnvType == 20) route = &t;
+        if (t.Type == EnvChange && t.EnvType == 20)
+            route = &t;
     ASSERT_NE(route, nullptr);
     Reader r(route->EnvNew);
     EXPECT_EQ(r.U8(), 0);  // TCP
@@ -295,13 +319,15 @@ TEST_F(PeerProtocolTest, RoutingFollowsTheLoginAck) {
 TEST_F(PeerProtocolTest, GrantedPacketSizeBoundsEveryReplyPacket) {
     ResultSet big;
     big.Columns = {Col(SqlType::NVarChar, 4000)};
-    for (int i = 0; i < 20; ++i) big.Rows.push_back({QString(3000, QLatin1Char('a' + i))});
+    for (int i = 0; i < 20; ++i)
+        big.Rows.push_back({QString(3000, QLatin1Char('a' + i))});
     Start([big](const Request&) { return Reply().Rows(big); });
     RawClient c(peer_->Port());
     auto tokens = c.Login({User, Password, 8000});
     const TokenIn* size = nullptr;
     for (const TokenIn& t : tokens)
-        if (t.Type == EnvChange && t.EnvType == 4) size = &t;
+        if (t.Type == EnvChange && t.EnvType == 4)
+            size = &t;
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->EnvNew, QByteArray("8000"));
     c.Send(0x01, RawClient::Batch(QStringLiteral("select big")));
@@ -309,7 +335,8 @@ TEST_F(PeerProtocolTest, GrantedPacketSizeBoundsEveryReplyPacket) {
     auto rows = c.Tokens(c.ReadMessage(&largest));
     EXPECT_EQ(largest, 8000u);
     int count = 0;
-    for (const TokenIn& t : rows) count += t.Type == Row;
+    for (const TokenIn& t : rows)
+        count += t.Type == Row;
     EXPECT_EQ(count, 20);
 }
 

@@ -22,7 +22,8 @@ RawClient::RawClient(uint16_t port) {
 }
 
 RawClient::~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void RawClient::Send(uint8_t type, const QByteArray& payload) {
@@ -49,7 +50,8 @@ namespace {
 void ReadExact(int fd, char* p, size_t n) {
     while (n > 0) {
         ssize_t k = ::recv(fd, p, n, 0);
-        if (k <= 0) throw std::runtime_error("The peer closed the connection.");
+        if (k <= 0)
+            throw std::runtime_error("The peer closed the connection.");
         p += k;
         n -= size_t(k);
     }
@@ -62,8 +64,10 @@ QByteArray RawClient::ReadPacket(uint8_t* status, uint8_t* type) {
     uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
     QByteArray body(len - 8, '\0');
     ReadExact(fd_, body.data(), size_t(body.size()));
-    if (status) *status = uint8_t(h[1]);
-    if (type) *type = uint8_t(h[0]);
+    if (status)
+        *status = uint8_t(h[1]);
+    if (type)
+        *type = uint8_t(h[0]);
     return body;
 }
 
@@ -72,9 +76,11 @@ QByteArray RawClient::ReadMessage(size_t* largestPacket) {
     for (;;) {
         uint8_t status = 0;
         QByteArray p = ReadPacket(&status);
-        if (largestPacket) *largestPacket = std::max(*largestPacket, size_t(p.size()) + 8);
+        if (largestPacket)
+            *largestPacket = std::max(*largestPacket, size_t(p.size()) + 8);
         all.append(p);
-        if (status & 1) return all;
+        if (status & 1)
+            return all;
     }
 }
 
@@ -96,7 +102,8 @@ QByteArray RawClient::Prelogin(bool fedAuth) {
     w.U8(0xFF);
     w.Bytes(QByteArray("\x01\x00\x00\x00\x00\x00", 6));
     w.U8(2);  // encryption not supported
-    if (fedAuth) w.U8(1);
+    if (fedAuth)
+        w.U8(1);
     Send(0x12, w.data);
     return ReadMessage();
 }
@@ -111,8 +118,10 @@ QByteArray RawClient::Login7(const LoginOptions& o) {
         QByteArray data;
         int chars;
     };
-    std::vector<Field> fields = {{ToUtf16(QStringLiteral("testhost")), 8}, {ToUtf16(o.User), int(o.User.size())},
-                                 {password, int(o.Password.size())}, {ToUtf16(QStringLiteral("raw")), 3},
+    std::vector<Field> fields = {{ToUtf16(QStringLiteral("testhost")), 8},
+                                 {ToUtf16(o.User), int(o.User.size())},
+                                 {password, int(o.Password.size())},
+                                 {ToUtf16(QStringLiteral("raw")), 3},
                                  {ToUtf16(QStringLiteral("peer")), 4}};
     QByteArray feature;
     if (o.FedAuthLibrary != 0) {
@@ -152,21 +161,23 @@ QByteArray RawClient::Login7(const LoginOptions& o) {
         w.U16(uint16_t(chars));
         data.append(d);
     };
-    for (const Field& f : fields) put(f.data, f.chars);
+    for (const Field& f : fields)
+        put(f.data, f.chars);
     // Extension: a DWORD offset to the feature block.
     int extAt = offset + int(data.size());
     w.U16(uint16_t(feature.isEmpty() ? 0 : extAt));
     w.U16(uint16_t(feature.isEmpty() ? 0 : 4));
     QByteArray extPointer;
-    if (!feature.isEmpty()) data.append(QByteArray(4, '\0'));
+    if (!feature.isEmpty())
+        data.append(QByteArray(4, '\0'));
     put(ToUtf16(QStringLiteral("raw")), 3);  // client interface
     put({}, 0);                              // language
     put(ToUtf16(QStringLiteral("testdb")), 6);
-    w.Bytes(QByteArray(6, '\x01'));          // client id
-    put({}, 0);                              // SSPI
-    put({}, 0);                              // attach file
-    put({}, 0);                              // change password
-    w.U32(0);                                // long SSPI
+    w.Bytes(QByteArray(6, '\x01'));  // client id
+    put({}, 0);                      // SSPI
+    put({}, 0);                      // attach file
+    put({}, 0);                      // change password
+    w.U32(0);                        // long SSPI
     if (!feature.isEmpty()) {
         uint32_t featAt = uint32_t(offset + data.size());
         Writer p;
@@ -208,7 +219,9 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
         TokenIn t;
         t.Type = r.U8();
         switch (t.Type) {
-        case 0xFD: case 0xFE: case 0xFF:
+        case 0xFD:
+        case 0xFE:
+        case 0xFF:
             t.DoneStatus = r.U16();
             r.U16();
             t.DoneRows = r.U64();
@@ -230,7 +243,8 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
             }
             break;
         }
-        case 0xAA: case 0xAB: {
+        case 0xAA:
+        case 0xAB: {
             uint16_t len = r.U16();
             t.Body = r.Bytes(len);
             Reader e(t.Body);
@@ -240,23 +254,19 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
             t.Text = e.UsVarChar();
             break;
         }
-        case 0xAD: case 0xED:
-            t.Body = r.Bytes(r.U16());
-            break;
-        case 0xEE:
-            t.Body = r.Bytes(r.U32());
-            break;
+        case 0xAD:
+        case 0xED: t.Body = r.Bytes(r.U16()); break;
+        case 0xEE: t.Body = r.Bytes(r.U32()); break;
         case 0xAE:
             for (;;) {
                 uint8_t id = r.U8();
-                if (id == 0xFF) break;
+                if (id == 0xFF)
+                    break;
                 t.Body.append(char(id));
                 r.Bytes(r.U32());
             }
             break;
-        case 0x79:
-            t.ReturnStatus = int32_t(r.U32());
-            break;
+        case 0x79: t.ReturnStatus = int32_t(r.U32()); break;
         case 0x81: {
             uint16_t n = r.U16();
             columns_.clear();
@@ -270,13 +280,16 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
             break;
         }
         case 0xD1:
-            for (const Column& c : columns_) t.Row.push_back(ReadValue(r, c));
+            for (const Column& c : columns_)
+                t.Row.push_back(ReadValue(r, c));
             break;
         case 0xD2: {
             QByteArray bitmap = r.Bytes(qsizetype((columns_.size() + 7) / 8));
             for (size_t i = 0; i < columns_.size(); ++i) {
-                if ((uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1) t.Row.emplace_back(Platform::DbNull{});
-                else t.Row.push_back(ReadValue(r, columns_[i]));
+                if ((uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1)
+                    t.Row.emplace_back(Platform::DbNull{});
+                else
+                    t.Row.push_back(ReadValue(r, columns_[i]));
             }
             break;
         }
@@ -290,8 +303,7 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
             t.Row.push_back(ReadValue(r, c));
             break;
         }
-        default:
-            throw std::runtime_error("The test client met an unknown token.");
+        default: throw std::runtime_error("The test client met an unknown token.");
         }
         out.push_back(std::move(t));
     }
@@ -300,7 +312,8 @@ std::vector<TokenIn> RawClient::Tokens(const QByteArray& message) {
 
 const TokenIn* Find(const std::vector<TokenIn>& tokens, uint8_t type, int nth) {
     for (const TokenIn& t : tokens)
-        if (t.Type == type && nth-- == 0) return &t;
+        if (t.Type == type && nth-- == 0)
+            return &t;
     return nullptr;
 }
 

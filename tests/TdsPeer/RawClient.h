@@ -16,14 +16,14 @@ namespace Vantrel::Testing::TdsPeer {
 // One token of a reply, decoded as far as the tests need.
 struct TokenIn {
     uint8_t Type = 0;
-    QByteArray Body;                // raw bytes after the type (and length, where there is one)
-    uint16_t DoneStatus = 0;        // DONE / DONEPROC / DONEINPROC
+    QByteArray Body;          // raw bytes after the type (and length, where there is one)
+    uint16_t DoneStatus = 0;  // DONE / DONEPROC / DONEINPROC
     uint64_t DoneRows = 0;
-    uint8_t EnvType = 0;            // ENVCHANGE
-    QByteArray EnvNew, EnvOld;      // ENVCHANGE values with their length prefixes removed
-    int32_t Number = 0;             // ERROR / INFO
-    QString Text;                   // ERROR / INFO message, RETURNVALUE name
-    std::vector<RowValue> Row;      // ROW / NBCROW / RETURNVALUE (one value)
+    uint8_t EnvType = 0;        // ENVCHANGE
+    QByteArray EnvNew, EnvOld;  // ENVCHANGE values with their length prefixes removed
+    int32_t Number = 0;         // ERROR / INFO
+    QString Text;               // ERROR / INFO message, RETURNVALUE name
+    std::vector<RowValue> Row;  // ROW / NBCROW / RETURNVALUE (one value)
     int32_t ReturnStatus = 0;
 };
 

@@ -43,7 +43,8 @@ std::vector<Case> Cases() {
         {"bit", C(SqlType::Bit), false},
         {"bit_fixed", C(SqlType::Bit, 0, 0, 0, 0, false), true},
         {"decimal_9", C(SqlType::Decimal, 0, 9, 2), Decimal::FromParts(true, 999999999, 0, 0, 2)},
-        {"numeric_38", C(SqlType::Numeric, 0, 38, 10), Decimal::FromParts(false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 10)},
+        {"numeric_38", C(SqlType::Numeric, 0, 38, 10),
+         Decimal::FromParts(false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 10)},
         {"decimal_19", C(SqlType::Decimal, 0, 19, 0), Decimal::FromParts(false, 0, 1, 0, 0)},
         {"money", C(SqlType::Money), Decimal::FromParts(true, 1, 0, 0, 4)},
         {"money_fixed", C(SqlType::Money, 0, 0, 0, 0, false), Decimal::FromParts(false, 0xFFFFFFFF, 0x7FFFFFFF, 0, 4)},
@@ -56,7 +57,8 @@ std::vector<Case> Cases() {
         {"time_3", C(SqlType::Time, 0, 0, 3), TimeSpan(int64_t(1234) * TimeSpan::TicksPerMillisecond)},
         {"datetime", C(SqlType::DateTime), DateTime(int64_t(693595 + 1) * Day + 10 * TimeSpan::TicksPerMillisecond)},
         {"datetime_fixed", C(SqlType::DateTime, 0, 0, 0, 0, false), DateTime(int64_t(639905) * Day)},
-        {"smalldatetime", C(SqlType::SmallDateTime), DateTime(int64_t(693595 + 400) * Day + 61 * TimeSpan::TicksPerMinute)},
+        {"smalldatetime", C(SqlType::SmallDateTime),
+         DateTime(int64_t(693595 + 400) * Day + 61 * TimeSpan::TicksPerMinute)},
         {"datetime2", C(SqlType::DateTime2, 0, 0, 7), DateTime(DateTime::MaxTicks)},
         {"datetime2_2", C(SqlType::DateTime2, 0, 0, 2), DateTime(int64_t(5) * Day + 100000)},
         {"datetimeoffset", C(SqlType::DateTimeOffset, 0, 0, 7),
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(EveryType, WireRoundTrip, ::testing::ValuesIn(Cases()),
 
 TEST(WireValues, NullComesBackAsNullInEveryNullableColumn) {
     for (const Case& c : Cases()) {
-        if (!c.Type.Nullable || c.Type.Type == SqlType::RowVersion) continue;
+        if (!c.Type.Nullable || c.Type.Type == SqlType::RowVersion)
+            continue;
         Writer w;
         WriteValue(w, c.Type, DbNull{});
         Reader r(w.data);
@@ -166,7 +169,8 @@ TEST(WireValues, DateTimeIsRoundedToThreeHundredthsOfASecond) {
         Writer w;
         WriteValue(w, C(SqlType::DateTime), DateTime(c.ticks));
         Reader r(w.data);
-        EXPECT_EQ(ReadValue(r, C(SqlType::DateTime)), RowValue(DateTime(base + c.expectedMs * TimeSpan::TicksPerMillisecond)))
+        EXPECT_EQ(ReadValue(r, C(SqlType::DateTime)),
+                  RowValue(DateTime(base + c.expectedMs * TimeSpan::TicksPerMillisecond)))
             << c.ticks - base;
     }
 }

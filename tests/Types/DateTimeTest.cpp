@@ -143,10 +143,10 @@ TEST(DateTimeParse, AcceptedForms) {
 }
 
 TEST(DateTimeParse, RejectedForms) {
-    for (const char* text : {"", "   ", "2024", "2024-13-01", "2024-02-30", "2023-02-29", "0000-01-01",
-                             "2024-03-05T25:00", "2024-03-05T14:60", "2024-03-05T14:30:61", "2024-03-05T",
-                             "2024-03-05 x", "05.03.2024", "2024-03-05T14:30+15:00", "13/05/2024", "14:30",
-                             "2024-03-05T14:30:00.", "2024-03-05 13:00 PM"}) {
+    for (const char* text :
+         {"", "   ", "2024", "2024-13-01", "2024-02-30", "2023-02-29", "0000-01-01", "2024-03-05T25:00",
+          "2024-03-05T14:60", "2024-03-05T14:30:61", "2024-03-05T", "2024-03-05 x", "05.03.2024",
+          "2024-03-05T14:30+15:00", "13/05/2024", "14:30", "2024-03-05T14:30:00.", "2024-03-05 13:00 PM"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(DateTime::TryParse(QString::fromLatin1(text)).has_value());
         EXPECT_THROW(DateTime::Parse(QString::fromLatin1(text)), FormatException);
@@ -213,13 +213,14 @@ TEST(TimeSpan, ParseTable) {
         const char* text;
         int64_t ticks;
     };
-    for (const Case& c : std::vector<Case>{{"5", 5 * TimeSpan::TicksPerDay},
-                                           {" 14:30 ", 870 * TimeSpan::TicksPerMinute},
-                                           {"8:05:03", 8 * TimeSpan::TicksPerHour + 5 * TimeSpan::TicksPerMinute + 3 * Tps},
-                                           {"1.00:00", TimeSpan::TicksPerDay},
-                                           {"00:00:00.25", Tps / 4},
-                                           {"-0:00:01", -Tps},
-                                           {"23:59:59.9999999", TimeSpan::TicksPerDay - 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{"5", 5 * TimeSpan::TicksPerDay},
+                           {" 14:30 ", 870 * TimeSpan::TicksPerMinute},
+                           {"8:05:03", 8 * TimeSpan::TicksPerHour + 5 * TimeSpan::TicksPerMinute + 3 * Tps},
+                           {"1.00:00", TimeSpan::TicksPerDay},
+                           {"00:00:00.25", Tps / 4},
+                           {"-0:00:01", -Tps},
+                           {"23:59:59.9999999", TimeSpan::TicksPerDay - 1}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TimeSpan::Parse(QString::fromLatin1(c.text)).Ticks(), c.ticks);
     }

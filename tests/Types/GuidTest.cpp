@@ -1,5 +1,5 @@
-#include "Platform/Types/Guid.h"
 #include "Platform/Types/Decimal.h"
+#include "Platform/Types/Guid.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +37,15 @@ TEST(Guid, ParseForms) {
         ASSERT_TRUE(g.has_value());
         EXPECT_EQ(g->ToString().toStdString(), Canonical);
     }
-    for (const char* text : {"", "0011223344556677", "00112233-4455-6677-8899-aabbccddeefg",
-                             "00112233-4455-6677-8899aabbccddeeff0", "{00112233-4455-6677-8899-aabbccddeeff)",
-                             "{00112233445566778899aabbccddeeff}", "00112233_4455_6677_8899_aabbccddeeff",
-                             "00112233-4455-6677-8899-aabbccddeeff00",
-                             "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee}}",
-                             "{0x001122334,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}",
-                             "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0x1ff}}",
-                             "{00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}",
-                             "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}x"}) {
+    for (const char* text :
+         {"", "0011223344556677", "00112233-4455-6677-8899-aabbccddeefg", "00112233-4455-6677-8899aabbccddeeff0",
+          "{00112233-4455-6677-8899-aabbccddeeff)", "{00112233445566778899aabbccddeeff}",
+          "00112233_4455_6677_8899_aabbccddeeff", "00112233-4455-6677-8899-aabbccddeeff00",
+          "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee}}",
+          "{0x001122334,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}",
+          "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0x1ff}}",
+          "{00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}",
+          "{0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}x"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Guid::TryParse(QString::fromLatin1(text)).has_value());
         EXPECT_THROW(Guid::Parse(QString::fromLatin1(text)), FormatException);

@@ -27,20 +27,14 @@ namespace {
 
 TEST(RecordText, ValuesPrintInTheirInvariantForms) {
     const std::optional<int32_t> absent;
-    const QString text = RecordText(u"Sample")
-        (u"Text", u"a b"_s)
-        (u"Flag", true)
-        (u"Off", false)
-        (u"Small", int32_t(-7))
-        (u"Big", int64_t(9000000000))
-        (u"Amount", Decimal::Parse(u"1.50"))
-        (u"When", DateTime(2024, 3, 9, 14, 5, 9))
-        (u"Absent", absent)
-        (u"Shade", Sample::Shade::Dark)
-        (u"Nested", Sample::Point{1, 2})
-        .Finish();
-    EXPECT_EQ(text, u"Sample { Text = a b, Flag = True, Off = False, Small = -7, Big = 9000000000, Amount = 1.50, "
-                    u"When = 03/09/2024 14:05:09, Absent = , Shade = Dark, Nested = Point { X = 1, Y = 2 } }"_s);
+    const QString text =
+        RecordText(u"Sample")(u"Text", u"a b"_s)(u"Flag", true)(u"Off", false)(u"Small", int32_t(-7))(
+            u"Big", int64_t(9000000000))(u"Amount", Decimal::Parse(u"1.50"))(u"When", DateTime(2024, 3, 9, 14, 5, 9))(
+            u"Absent", absent)(u"Shade", Sample::Shade::Dark)(u"Nested", Sample::Point{1, 2})
+            .Finish();
+    EXPECT_EQ(text,
+              u"Sample { Text = a b, Flag = True, Off = False, Small = -7, Big = 9000000000, Amount = 1.50, "
+              u"When = 03/09/2024 14:05:09, Absent = , Shade = Dark, Nested = Point { X = 1, Y = 2 } }"_s);
 }
 
 TEST(RecordText, ListsPrintInTheRecordsStyle) {
@@ -87,9 +81,9 @@ TEST(InvariantText, SimpleMappingPerCodePoint) {
         const char16_t* lower;
     };
     const Case cases[] = {
-        {u"Straße", u"STRAßE", u"straße"},                          // ß has no simple upper case
-        {u"\U00010428x", u"\U00010400X", u"\U00010428x"},           // Deseret letters outside the basic plane
-        {u"ıi", u"II", u"ıi"},                                      // dotless i upper-cases to I
+        {u"Straße", u"STRAßE", u"straße"},                 // ß has no simple upper case
+        {u"\U00010428x", u"\U00010400X", u"\U00010428x"},  // Deseret letters outside the basic plane
+        {u"ıi", u"II", u"ıi"},                             // dotless i upper-cases to I
         {u"", u"", u""},
     };
     for (const Case& c : cases) {

@@ -62,21 +62,50 @@ ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule,
 // holding such values usually has.
 const std::vector<std::pair<const char*, const char*>>& NaturalTypes() {
     static const std::vector<std::pair<const char*, const char*>> types{
-        {"first-name", "nvarchar(50)"},  {"last-name", "nvarchar(50)"},    {"full-name", "nvarchar(100)"},
-        {"email", "nvarchar(200)"},      {"user-name", "nvarchar(50)"},    {"phone", "varchar(30)"},
-        {"gender", "nvarchar(10)"},      {"birth-date", "date"},           {"job-title", "nvarchar(100)"},
-        {"company", "nvarchar(100)"},    {"department", "nvarchar(50)"},   {"product", "nvarchar(100)"},
-        {"amount", "decimal(12,2)"},     {"currency-code", "char(3)"},     {"account-number", "varchar(20)"},
-        {"iban", "varchar(34)"},         {"street", "nvarchar(200)"},      {"street-2", "nvarchar(100)"},
-        {"city", "nvarchar(100)"},       {"state", "nvarchar(100)"},       {"postcode", "varchar(20)"},
-        {"country", "nvarchar(100)"},    {"country-code", "char(2)"},      {"latitude", "decimal(9,6)"},
-        {"longitude", "decimal(9,6)"},   {"url", "varchar(200)"},          {"domain", "varchar(100)"},
-        {"ip-address", "varchar(15)"},   {"password", "varchar(16)"},      {"word", "nvarchar(50)"},
-        {"words", "nvarchar(200)"},      {"sentence", "nvarchar(400)"},    {"paragraph", "nvarchar(max)"},
-        {"text", "nvarchar(max)"},       {"colour", "nvarchar(30)"},       {"code", "char(9)"},
-        {"integer", "int"},              {"decimal", "decimal(10,4)"},     {"boolean", "bit"},
-        {"date", "date"},                {"date-time", "datetime2(3)"},    {"time", "time(7)"},
-        {"guid", "uniqueidentifier"},    {"bytes", "varbinary(16)"},
+        {"first-name", "nvarchar(50)"},
+        {"last-name", "nvarchar(50)"},
+        {"full-name", "nvarchar(100)"},
+        {"email", "nvarchar(200)"},
+        {"user-name", "nvarchar(50)"},
+        {"phone", "varchar(30)"},
+        {"gender", "nvarchar(10)"},
+        {"birth-date", "date"},
+        {"job-title", "nvarchar(100)"},
+        {"company", "nvarchar(100)"},
+        {"department", "nvarchar(50)"},
+        {"product", "nvarchar(100)"},
+        {"amount", "decimal(12,2)"},
+        {"currency-code", "char(3)"},
+        {"account-number", "varchar(20)"},
+        {"iban", "varchar(34)"},
+        {"street", "nvarchar(200)"},
+        {"street-2", "nvarchar(100)"},
+        {"city", "nvarchar(100)"},
+        {"state", "nvarchar(100)"},
+        {"postcode", "varchar(20)"},
+        {"country", "nvarchar(100)"},
+        {"country-code", "char(2)"},
+        {"latitude", "decimal(9,6)"},
+        {"longitude", "decimal(9,6)"},
+        {"url", "varchar(200)"},
+        {"domain", "varchar(100)"},
+        {"ip-address", "varchar(15)"},
+        {"password", "varchar(16)"},
+        {"word", "nvarchar(50)"},
+        {"words", "nvarchar(200)"},
+        {"sentence", "nvarchar(400)"},
+        {"paragraph", "nvarchar(max)"},
+        {"text", "nvarchar(max)"},
+        {"colour", "nvarchar(30)"},
+        {"code", "char(9)"},
+        {"integer", "int"},
+        {"decimal", "decimal(10,4)"},
+        {"boolean", "bit"},
+        {"date", "date"},
+        {"date-time", "datetime2(3)"},
+        {"time", "time(7)"},
+        {"guid", "uniqueidentifier"},
+        {"bytes", "varbinary(16)"},
     };
     return types;
 }
@@ -104,10 +133,11 @@ Json MakeFakeGoldens() {
         for (const int32_t seed : GoldenSeeds) {
             ScrambleValues values(seed, locale, Now);
             for (const auto& [key, type] : NaturalTypes()) {
-                const ColumnPlan plan = Plan(QStringLiteral("C"), QString::fromUtf8(type), ScrambleRule::Fake,
-                                             QString::fromUtf8(key));
+                const ColumnPlan plan =
+                    Plan(QStringLiteral("C"), QString::fromUtf8(type), ScrambleRule::Fake, QString::fromUtf8(key));
                 for (const RowValue& old : OldValues(plan.Type))
-                    byKey[key][std::to_string(seed) + " " + Std(Display(old))] = Std(Display(values.Scramble(plan, old)));
+                    byKey[key][std::to_string(seed) + " " + Std(Display(old))] =
+                        Std(Display(values.Scramble(plan, old)));
             }
         }
         byLocale[Std(locale)] = byKey;
@@ -225,7 +255,8 @@ TEST(GoldenReplacements, EveryKeyLocaleSeedAndRuleGivesItsRecordedValue) {
     for (qsizetype i = 0; i < ScrambleValues::Fakeable().size(); ++i) {
         const QString key = QString::fromUtf8(NaturalTypes()[size_t(i)].first);
         ASSERT_EQ(key, ScrambleValues::Fakeable()[i]);
-        ASSERT_TRUE(Fernlot::Generators::Fits(key, FillType::Parse(QString::fromUtf8(NaturalTypes()[size_t(i)].second))))
+        ASSERT_TRUE(
+            Fernlot::Generators::Fits(key, FillType::Parse(QString::fromUtf8(NaturalTypes()[size_t(i)].second))))
             << Std(key);
     }
     const std::string path = VANTREL_VEILWORK_TEST_DIR "/golden-replacements.json";
@@ -255,8 +286,8 @@ TEST(GoldenReplacements, RecordedValuesHaveTheirShape) {
             ScrambleValues values(GoldenSeeds[i % 3], locale, Now);
             const RowValue old = QStringLiteral("Anna Berg %1").arg(i);
             auto fake = [&](const char* key, const char* type) {
-                const ColumnPlan plan = Plan(QStringLiteral("C"), QString::fromUtf8(type), ScrambleRule::Fake,
-                                             QString::fromUtf8(key));
+                const ColumnPlan plan =
+                    Plan(QStringLiteral("C"), QString::fromUtf8(type), ScrambleRule::Fake, QString::fromUtf8(key));
                 return Display(values.Scramble(plan, old));
             };
             const std::string where = Std(locale) + " " + Std(Display(old));
@@ -283,9 +314,10 @@ TEST(GoldenReplacements, RecordedValuesHaveTheirShape) {
 
 // Narrow and wide columns of every family a fake value can go into.
 const char* const SweepTypes[] = {
-    "nvarchar(5)", "varchar(10)", "char(2)", "nvarchar(100)", "sql_variant", "decimal(5,2)", "decimal(9,6)",
-    "tinyint",     "smallint",    "bit",     "real",          "smallmoney",
-    "date",        "smalldatetime", "datetimeoffset(3)", "time(0)", "uniqueidentifier", "varbinary(4)",
+    "nvarchar(5)",  "varchar(10)",      "char(2)",      "nvarchar(100)", "sql_variant",
+    "decimal(5,2)", "decimal(9,6)",     "tinyint",      "smallint",      "bit",
+    "real",         "smallmoney",       "date",         "smalldatetime", "datetimeoffset(3)",
+    "time(0)",      "uniqueidentifier", "varbinary(4)",
 };
 
 // Keys whose values never hold a "#", "?" or "!" of their own: one left in is
@@ -314,8 +346,8 @@ bool HasLoneSurrogate(const QString& text) {
 // `key`; empty when nothing is.
 QString Fault(const QString& key, const FillType& type, const RowValue& value) {
     if (Platform::KindOf(value) != Fernlot::FillValues::ClrType(type))
-        return QStringLiteral("kind ") + Platform::KindName(Platform::KindOf(value)) + QStringLiteral(", column holds ") +
-               Platform::KindName(Fernlot::FillValues::ClrType(type));
+        return QStringLiteral("kind ") + Platform::KindName(Platform::KindOf(value)) +
+               QStringLiteral(", column holds ") + Platform::KindName(Fernlot::FillValues::ClrType(type));
     RowValue again;
     try {
         again = Convert(value, type, QStringLiteral("C"));
@@ -346,7 +378,8 @@ QString Fault(const QString& key, const FillType& type, const RowValue& value) {
     }
     static const QStringList asciiKeys{QStringLiteral("email"), QStringLiteral("user-name"), QStringLiteral("url"),
                                        QStringLiteral("domain"), QStringLiteral("ip-address")};
-    if (asciiKeys.contains(key) && std::any_of(text->begin(), text->end(), [](QChar c) { return c < u' ' || c > u'~'; }))
+    if (asciiKeys.contains(key) &&
+        std::any_of(text->begin(), text->end(), [](QChar c) { return c < u' ' || c > u'~'; }))
         return QStringLiteral("not ASCII");
     return QString();
 }
@@ -436,7 +469,8 @@ TEST(SweepReplacements, UniqueCodesFitVarcharBytes) {
     };
     for (const Case& c : cases) {
         ScrambleValues values(3, QString::fromUtf8(c.locale), Now);
-        ColumnPlan plan = Plan(QStringLiteral("C"), QString::fromUtf8(c.type), ScrambleRule::Fake, QString::fromUtf8(c.key));
+        ColumnPlan plan =
+            Plan(QStringLiteral("C"), QString::fromUtf8(c.type), ScrambleRule::Fake, QString::fromUtf8(c.key));
         plan.Unique = true;
         const RowValue value = values.Scramble(plan, RowValue(QString::fromUtf8(c.old)));
         const QString text = std::get<QString>(value);
@@ -457,8 +491,8 @@ TEST(GoldenDeterminism, SeparateObjectsGiveTheSameValueInEveryColumnOfTheRule) {
         ScrambleValues first(987654, locale, Now);
         ScrambleValues second(987654, locale, Now);
         for (const auto& [key, type] : NaturalTypes()) {
-            const ColumnPlan customer = Plan(QStringLiteral("Customer_") + QString::fromUtf8(key), QString::fromUtf8(type),
-                                             ScrambleRule::Fake, QString::fromUtf8(key));
+            const ColumnPlan customer = Plan(QStringLiteral("Customer_") + QString::fromUtf8(key),
+                                             QString::fromUtf8(type), ScrambleRule::Fake, QString::fromUtf8(key));
             ColumnPlan order = Plan(QStringLiteral("OrderContact"), QString::fromUtf8(type), ScrambleRule::Fake,
                                     QString::fromUtf8(key));
             order.Chosen = true;

@@ -58,8 +58,8 @@ TEST(NameMap, OrdinalIgnoringCase) {
         int sign;
     };
     const Case cases[] = {
-        {u"DBO.A", u"dbo.b", -1}, {u"dbo.b", u"dbo.C", -1}, {u"Straße", u"STRASSE", 1},  // ß stays ß
-        {u"straße", u"STRAßE", 0}, {u"ab", u"AB_", -1},    {u"\U00010428", u"\U00010400", 0},  // Deseret letters
+        {u"DBO.A", u"dbo.b", -1},  {u"dbo.b", u"dbo.C", -1}, {u"Straße", u"STRASSE", 1},         // ß stays ß
+        {u"straße", u"STRAßE", 0}, {u"ab", u"AB_", -1},      {u"\U00010428", u"\U00010400", 0},  // Deseret letters
         {u"_", u"a", 1},  // compared upper-cased: '_' (0x5F) after 'A' (0x41)
     };
     for (const Case& c : cases) {
@@ -109,7 +109,8 @@ TEST(ScramblePlan, CanScrambleNeedsAChangeAndNoProblems) {
     ScramblePlan fine{List<TablePlan>{changing, keeping}, {}, {}, {}};
     EXPECT_TRUE(fine.CanScramble());
 
-    ScramblePlan withProblem{List<TablePlan>{changing}, {}, {}, List<QString>{QStringLiteral("dbo.Old is not in the database.")}};
+    ScramblePlan withProblem{
+        List<TablePlan>{changing}, {}, {}, List<QString>{QStringLiteral("dbo.Old is not in the database.")}};
     EXPECT_FALSE(withProblem.CanScramble());
 
     ScramblePlan allKept{List<TablePlan>{keeping}, {}, {}, {}};
@@ -131,10 +132,10 @@ TEST(ColumnPlan, RowAndSetRules) {
         bool bySet;
     };
     const Case cases[] = {
-        {ScrambleRule::Keep, false, false},     {ScrambleRule::Fake, true, false},
-        {ScrambleRule::Shuffle, true, false},   {ScrambleRule::Mask, true, false},
-        {ScrambleRule::Null, false, true},      {ScrambleRule::Fixed, false, true},
-        {ScrambleRule::Noise, true, false},     {ScrambleRule::DateShift, true, false},
+        {ScrambleRule::Keep, false, false},   {ScrambleRule::Fake, true, false},
+        {ScrambleRule::Shuffle, true, false}, {ScrambleRule::Mask, true, false},
+        {ScrambleRule::Null, false, true},    {ScrambleRule::Fixed, false, true},
+        {ScrambleRule::Noise, true, false},   {ScrambleRule::DateShift, true, false},
     };
     for (const Case& c : cases) {
         const ColumnPlan plan = PlanOf(QStringLiteral("C"), c.rule);
@@ -160,9 +161,14 @@ TEST(TablePlan, ChangedAndReadsRows) {
 
 TEST(ScramblePlanner, RuleDisplayWords) {
     const std::pair<ScrambleRule, const char*> cases[] = {
-        {ScrambleRule::Keep, "Keep"},   {ScrambleRule::Fake, "Fake"},   {ScrambleRule::Shuffle, "Shuffle"},
-        {ScrambleRule::Mask, "Mask"},   {ScrambleRule::Null, "Null"},   {ScrambleRule::Fixed, "Fixed"},
-        {ScrambleRule::Noise, "Noise"}, {ScrambleRule::DateShift, "Date shift"},
+        {ScrambleRule::Keep, "Keep"},
+        {ScrambleRule::Fake, "Fake"},
+        {ScrambleRule::Shuffle, "Shuffle"},
+        {ScrambleRule::Mask, "Mask"},
+        {ScrambleRule::Null, "Null"},
+        {ScrambleRule::Fixed, "Fixed"},
+        {ScrambleRule::Noise, "Noise"},
+        {ScrambleRule::DateShift, "Date shift"},
         {static_cast<ScrambleRule>(42), "Date shift"},
     };
     for (const auto& [rule, word] : cases)
@@ -170,9 +176,11 @@ TEST(ScramblePlanner, RuleDisplayWords) {
 }
 
 TEST(ScrambleRecords, TextForm) {
-    const ColumnScramble choice{ScrambleRule::Fake, QStringLiteral("email"), std::nullopt, std::nullopt, 5, std::nullopt};
-    EXPECT_EQ(choice.ToString(),
-              QStringLiteral("ColumnScramble { Rule = Fake, Generator = email, Value = , Keep = , Percent = 5, Days =  }"));
+    const ColumnScramble choice{ScrambleRule::Fake, QStringLiteral("email"), std::nullopt, std::nullopt, 5,
+                                std::nullopt};
+    EXPECT_EQ(
+        choice.ToString(),
+        QStringLiteral("ColumnScramble { Rule = Fake, Generator = email, Value = , Keep = , Percent = 5, Days =  }"));
     EXPECT_EQ((SkippedTable{QStringLiteral("dbo.A"), QStringLiteral("why")}).ToString(),
               QStringLiteral("SkippedTable { Table = dbo.A, Why = why }"));
 }

@@ -40,15 +40,16 @@ ScrambleOptions Tick(std::vector<std::pair<QString, std::vector<std::pair<QStrin
 
 // dbo.Customer: Id identity key, Email, FirstName, Age, Notes, Code (unique), Photo (xml).
 TableInfo Customer() {
-    return Table(QStringLiteral("dbo.Customer"),
-                 {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(200)")),
-                  Column(QStringLiteral("FirstName"), QStringLiteral("nvarchar(50)")),
-                  Column(QStringLiteral("Age"), QStringLiteral("int"), false),
-                  Column(QStringLiteral("Notes"), QStringLiteral("nvarchar(100)")),
-                  Column(QStringLiteral("Code"), QStringLiteral("nvarchar(20)")),
-                  Column(QStringLiteral("Profile"), QStringLiteral("xml")),
-                  Column(QStringLiteral("Born"), QStringLiteral("datetime2(7)"))},
-                 {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})});
+    return Table(
+        QStringLiteral("dbo.Customer"),
+        {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(200)")),
+         Column(QStringLiteral("FirstName"), QStringLiteral("nvarchar(50)")),
+         Column(QStringLiteral("Age"), QStringLiteral("int"), false),
+         Column(QStringLiteral("Notes"), QStringLiteral("nvarchar(100)")),
+         Column(QStringLiteral("Code"), QStringLiteral("nvarchar(20)")),
+         Column(QStringLiteral("Profile"), QStringLiteral("xml")),
+         Column(QStringLiteral("Born"), QStringLiteral("datetime2(7)"))},
+        {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})});
 }
 
 const ColumnPlan& ColumnOf(const TablePlan& table, const QString& name) {
@@ -63,17 +64,21 @@ TEST(Planner, BatchSizeBelowOneIsTheOnlyProblem) {
     options.BatchSize = 0;
     const ScramblePlan plan = ScramblePlanner::Plan(Database({}), options, Now);
     EXPECT_TRUE(plan.Tables.empty());
-    EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral("The rows changed at a time must be 1 or more.")});
+    EXPECT_EQ(Texts(plan.Problems),
+              std::vector<QString>{QStringLiteral("The rows changed at a time must be 1 or more.")});
     EXPECT_FALSE(plan.CanScramble());
 }
 
 TEST(Planner, TablesInKeyOrderIgnoringCaseWithTheSchemasSpelling) {
-    const auto db = Database({Table(QStringLiteral("dbo.A"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))}),
-                              Table(QStringLiteral("dbo.b"), {}), Table(QStringLiteral("dbo.C"), {})});
-    const ScramblePlan plan = ScramblePlanner::Plan(
-        db, Tick({{QStringLiteral("dbo.b"), {}}, {QStringLiteral("DBO.A"), {}}, {QStringLiteral("dbo.C"), {}},
-                  {QStringLiteral("dbo.Old"), {}}}),
-        Now);
+    const auto db =
+        Database({Table(QStringLiteral("dbo.A"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))}),
+                  Table(QStringLiteral("dbo.b"), {}), Table(QStringLiteral("dbo.C"), {})});
+    const ScramblePlan plan = ScramblePlanner::Plan(db,
+                                                    Tick({{QStringLiteral("dbo.b"), {}},
+                                                          {QStringLiteral("DBO.A"), {}},
+                                                          {QStringLiteral("dbo.C"), {}},
+                                                          {QStringLiteral("dbo.Old"), {}}}),
+                                                    Now);
     ASSERT_EQ(plan.Tables.size(), 3u);
     EXPECT_EQ(plan.Tables[0].FullName(), QStringLiteral("dbo.A"));
     EXPECT_EQ(plan.Tables[1].FullName(), QStringLiteral("dbo.b"));
@@ -115,11 +120,14 @@ TEST(Planner, SkippedTablesAreNeitherProblemsNorSuggestions) {
          "A table whose primary key holds a rowversion, so its rows can not be matched after the copy"},
     };
     for (const SkipCase& c : cases) {
-        TableInfo table = Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
+        TableInfo table =
+            Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
         c.change(table);
-        TableInfo other = Table(QStringLiteral("dbo.Other"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
+        TableInfo other =
+            Table(QStringLiteral("dbo.Other"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
         c.change(other);
-        const ScramblePlan plan = ScramblePlanner::Plan(Database({table, other}), Tick({{QStringLiteral("DBO.PEOPLE"), {}}}), Now);
+        const ScramblePlan plan =
+            ScramblePlanner::Plan(Database({table, other}), Tick({{QStringLiteral("DBO.PEOPLE"), {}}}), Now);
         EXPECT_TRUE(plan.Tables.empty()) << c.name;
         ASSERT_EQ(plan.Skipped.size(), 1u) << c.name;
         EXPECT_EQ(plan.Skipped[0], (SkippedTable{QStringLiteral("dbo.People"), QString::fromUtf8(c.why)})) << c.name;
@@ -129,19 +137,23 @@ TEST(Planner, SkippedTablesAreNeitherProblemsNorSuggestions) {
 }
 
 TEST(Planner, SystemVersionedTableGetsHistoryNote) {
-    TableInfo current = Table(QStringLiteral("dbo.Person"), {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
-                                                             Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))},
+    TableInfo current = Table(QStringLiteral("dbo.Person"),
+                              {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
+                               Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))},
                               {PrimaryKey({QStringLiteral("Id")})});
     current.TemporalType = QStringLiteral("SYSTEM_VERSIONED_TEMPORAL_TABLE");
     current.HistoryTable = QStringLiteral("dbo.PersonHistory");
-    TableInfo history = Table(QStringLiteral("dbo.PersonHistory"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
+    TableInfo history =
+        Table(QStringLiteral("dbo.PersonHistory"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
     history.TemporalType = QStringLiteral("HISTORY_TABLE");
     const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({current, history}), Tick({{QStringLiteral("dbo.Person"), {}}, {QStringLiteral("dbo.PersonHistory"), {}}}), Now);
+        Database({current, history}),
+        Tick({{QStringLiteral("dbo.Person"), {}}, {QStringLiteral("dbo.PersonHistory"), {}}}), Now);
     ASSERT_EQ(plan.Tables.size(), 1u);
-    EXPECT_EQ(Texts(plan.Tables[0].Notes),
-              std::vector<QString>{QStringLiteral("dbo.Person keeps its history in dbo.PersonHistory, which still holds the "
-                                                  "real values. Clear or drop the history too.")});
+    EXPECT_EQ(
+        Texts(plan.Tables[0].Notes),
+        std::vector<QString>{QStringLiteral("dbo.Person keeps its history in dbo.PersonHistory, which still holds the "
+                                            "real values. Clear or drop the history too.")});
     ASSERT_EQ(plan.Skipped.size(), 1u);
     EXPECT_EQ(plan.Skipped[0].Table, QStringLiteral("dbo.PersonHistory"));
 }
@@ -150,28 +162,38 @@ TEST(Planner, LockedColumns) {
     ColumnInfo generated = Column(QStringLiteral("ValidFrom"), QStringLiteral("datetime2(7)"), false);
     generated.GeneratedAlways = QStringLiteral("AS_ROW_START");
     ColumnInfo encrypted = Column(QStringLiteral("Ssn"), QStringLiteral("nvarchar(11)"));
-    encrypted.Encryption = ColumnEncryption{QStringLiteral("CEK"), QStringLiteral("DETERMINISTIC"), QStringLiteral("AEAD")};
-    const TableInfo table = Table(
-        QStringLiteral("dbo.T"),
-        {IdentityColumn(QStringLiteral("Id")), ComputedColumn(QStringLiteral("FullName"), QStringLiteral("nvarchar(100)"), QStringLiteral("a+b")),
-         generated, Column(QStringLiteral("Version"), QStringLiteral("timestamp"), false), encrypted,
-         Column(QStringLiteral("RegionId"), QStringLiteral("int")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))},
-        {PrimaryKey({QStringLiteral("Id")})},
-        {ForeignKey(QStringLiteral("FK"), {QStringLiteral("RegionId")}, QStringLiteral("dbo.Region"), {QStringLiteral("Id")})});
-    const TableInfo referencing = Table(QStringLiteral("dbo.Order"), {Column(QStringLiteral("CustomerEmail"), QStringLiteral("nvarchar(50)"))}, {},
-                                        {ForeignKey(QStringLiteral("FK2"), {QStringLiteral("CustomerEmail")}, QStringLiteral("dbo.T"), {QStringLiteral("EMAIL")})});
+    encrypted.Encryption =
+        ColumnEncryption{QStringLiteral("CEK"), QStringLiteral("DETERMINISTIC"), QStringLiteral("AEAD")};
+    const TableInfo table =
+        Table(QStringLiteral("dbo.T"),
+              {IdentityColumn(QStringLiteral("Id")),
+               ComputedColumn(QStringLiteral("FullName"), QStringLiteral("nvarchar(100)"), QStringLiteral("a+b")),
+               generated, Column(QStringLiteral("Version"), QStringLiteral("timestamp"), false), encrypted,
+               Column(QStringLiteral("RegionId"), QStringLiteral("int")),
+               Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))},
+              {PrimaryKey({QStringLiteral("Id")})},
+              {ForeignKey(QStringLiteral("FK"), {QStringLiteral("RegionId")}, QStringLiteral("dbo.Region"),
+                          {QStringLiteral("Id")})});
+    const TableInfo referencing = Table(QStringLiteral("dbo.Order"),
+                                        {Column(QStringLiteral("CustomerEmail"), QStringLiteral("nvarchar(50)"))}, {},
+                                        {ForeignKey(QStringLiteral("FK2"), {QStringLiteral("CustomerEmail")},
+                                                    QStringLiteral("dbo.T"), {QStringLiteral("EMAIL")})});
 
     auto chosen = [](const char* column) { return std::pair{QString::fromUtf8(column), Choice(ScrambleRule::Fake)}; };
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({table, referencing}),
-        Tick({{QStringLiteral("dbo.T"), {chosen("Id"), chosen("FullName"), chosen("ValidFrom"), chosen("Version"), chosen("Ssn"),
-                                         chosen("RegionId"), std::pair{QStringLiteral("Email"), Choice(ScrambleRule::Keep)}}}}),
+        Tick({{QStringLiteral("dbo.T"),
+               {chosen("Id"), chosen("FullName"), chosen("ValidFrom"), chosen("Version"), chosen("Ssn"),
+                chosen("RegionId"), std::pair{QStringLiteral("Email"), Choice(ScrambleRule::Keep)}}}}),
         Now);
     ASSERT_EQ(plan.Tables.size(), 1u);
     const std::pair<const char*, const char*> whys[] = {
-        {"Id", "an identity column"},          {"FullName", "computed by SQL Server"},
-        {"ValidFrom", "set by SQL Server on every write"}, {"Version", "a rowversion, set by SQL Server"},
-        {"Ssn", "Always Encrypted"},            {"RegionId", "part of a key"},
+        {"Id", "an identity column"},
+        {"FullName", "computed by SQL Server"},
+        {"ValidFrom", "set by SQL Server on every write"},
+        {"Version", "a rowversion, set by SQL Server"},
+        {"Ssn", "Always Encrypted"},
+        {"RegionId", "part of a key"},
         {"Email", "part of a key"},  // referenced by another table's foreign key
     };
     for (const auto& [name, reason] : whys) {
@@ -184,12 +206,13 @@ TEST(Planner, LockedColumns) {
     }
     // A choice of Keep on a locked column is no problem; every other choice is.
     EXPECT_EQ(Texts(plan.Problems),
-              (std::vector<QString>{QStringLiteral("dbo.T.Id is an identity column, so it can not be scrambled."),
-                                    QStringLiteral("dbo.T.FullName is computed by SQL Server, so it can not be scrambled."),
-                                    QStringLiteral("dbo.T.ValidFrom is set by SQL Server on every write, so it can not be scrambled."),
-                                    QStringLiteral("dbo.T.Version is a rowversion, set by SQL Server, so it can not be scrambled."),
-                                    QStringLiteral("dbo.T.Ssn is Always Encrypted, so it can not be scrambled."),
-                                    QStringLiteral("dbo.T.RegionId is part of a key, so it can not be scrambled.")}));
+              (std::vector<QString>{
+                  QStringLiteral("dbo.T.Id is an identity column, so it can not be scrambled."),
+                  QStringLiteral("dbo.T.FullName is computed by SQL Server, so it can not be scrambled."),
+                  QStringLiteral("dbo.T.ValidFrom is set by SQL Server on every write, so it can not be scrambled."),
+                  QStringLiteral("dbo.T.Version is a rowversion, set by SQL Server, so it can not be scrambled."),
+                  QStringLiteral("dbo.T.Ssn is Always Encrypted, so it can not be scrambled."),
+                  QStringLiteral("dbo.T.RegionId is part of a key, so it can not be scrambled.")}));
 }
 
 TEST(Planner, TableWithoutUsableKey) {
@@ -208,8 +231,9 @@ TEST(Planner, TableWithoutUsableKey) {
         EXPECT_EQ(ColumnOf(table, QStringLiteral("Email")).Rule, ScrambleRule::Keep);
         EXPECT_EQ(ColumnOf(table, QStringLiteral("Email")).Why,
                   QStringLiteral("Kept: Fake needs a primary key, and the table has none"));
-        EXPECT_EQ(Texts(table.Notes),
-                  std::vector<QString>{QStringLiteral("dbo.Log has no primary key, so only Null and Fixed can change it.")});
+        EXPECT_EQ(
+            Texts(table.Notes),
+            std::vector<QString>{QStringLiteral("dbo.Log has no primary key, so only Null and Fixed can change it.")});
         EXPECT_TRUE(plan.Problems.empty());
         EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Stamp"))).Items(),
                   (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Null, ScrambleRule::Fixed}));
@@ -217,15 +241,16 @@ TEST(Planner, TableWithoutUsableKey) {
     {
         ColumnScramble fixedNote = Choice(ScrambleRule::Fixed);
         fixedNote.Value = QStringLiteral("n/a");
-        const ScramblePlan plan = ScramblePlanner::Plan(
-            Database({log}),
-            Tick({{QStringLiteral("dbo.Log"), {{QStringLiteral("Ip"), Choice(ScrambleRule::Shuffle)},
-                                              {QStringLiteral("Note"), fixedNote},
-                                              {QStringLiteral("Email"), Choice(ScrambleRule::Null)}}}}),
-            Now);
-        EXPECT_EQ(Texts(plan.Problems),
-                  std::vector<QString>{QStringLiteral("dbo.Log.Ip: Shuffle changes each row on its own, which needs a primary "
-                                                      "key, and dbo.Log has none. Use Null or Fixed.")});
+        const ScramblePlan plan =
+            ScramblePlanner::Plan(Database({log}),
+                                  Tick({{QStringLiteral("dbo.Log"),
+                                         {{QStringLiteral("Ip"), Choice(ScrambleRule::Shuffle)},
+                                          {QStringLiteral("Note"), fixedNote},
+                                          {QStringLiteral("Email"), Choice(ScrambleRule::Null)}}}}),
+                                  Now);
+        EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral(
+                                            "dbo.Log.Ip: Shuffle changes each row on its own, which needs a primary "
+                                            "key, and dbo.Log has none. Use Null or Fixed.")});
         EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Note")).Rule, ScrambleRule::Fixed);
         EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Email")).Rule, ScrambleRule::Null);
     }
@@ -235,9 +260,9 @@ struct ChoiceCase {
     const char* name;
     const char* column;
     ColumnScramble choice;
-    ScrambleRule rule;      // planned rule
-    const char* why;        // planned why
-    const char* problem;    // nullptr: none
+    ScrambleRule rule;    // planned rule
+    const char* why;      // planned why
+    const char* problem;  // nullptr: none
 };
 
 class ChosenRule : public testing::TestWithParam<ChoiceCase> {};
@@ -250,8 +275,9 @@ ColumnScramble With(ScrambleRule rule, std::function<void(ColumnScramble&)> chan
 
 TEST_P(ChosenRule, PlansOrReports) {
     const ChoiceCase& c = GetParam();
-    const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({Customer()}), Tick({{QStringLiteral("dbo.Customer"), {{QString::fromUtf8(c.column), c.choice}}}}), Now);
+    const ScramblePlan plan =
+        ScramblePlanner::Plan(Database({Customer()}),
+                              Tick({{QStringLiteral("dbo.Customer"), {{QString::fromUtf8(c.column), c.choice}}}}), Now);
     ASSERT_EQ(plan.Tables.size(), 1u);
     const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(c.column));
     EXPECT_EQ(column.Rule, c.rule);
@@ -270,46 +296,61 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, ChosenRule,
     testing::Values(
         ChoiceCase{"keep", "Email", Choice(ScrambleRule::Keep), ScrambleRule::Keep, "Kept, as you chose", nullptr},
-        ChoiceCase{"fake_canonical", "Notes", With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("  EMAIL "); }),
+        ChoiceCase{"fake_canonical", "Notes",
+                   With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("  EMAIL "); }),
                    ScrambleRule::Fake, "A fake email, as you chose", nullptr},
-        ChoiceCase{"fake_unknown", "Notes", With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("nickname"); }),
-                   ScrambleRule::Keep, CantUse, "dbo.Customer.Notes: there is no generator called nickname that fakes values on its own."},
-        ChoiceCase{"fake_not_fakeable", "Notes", With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("Sequence"); }),
-                   ScrambleRule::Keep, CantUse, "dbo.Customer.Notes: there is no generator called Sequence that fakes values on its own."},
-        ChoiceCase{"fake_not_fitting", "Age", With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("phone"); }),
-                   ScrambleRule::Keep, CantUse, "dbo.Customer.Age: Phone number can not go in a int column."},
-        ChoiceCase{"fake_by_name", "Age", Choice(ScrambleRule::Fake), ScrambleRule::Fake, "A fake whole number, as you chose", nullptr},
+        ChoiceCase{"fake_unknown", "Notes",
+                   With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("nickname"); }),
+                   ScrambleRule::Keep, CantUse,
+                   "dbo.Customer.Notes: there is no generator called nickname that fakes values on its own."},
+        ChoiceCase{"fake_not_fakeable", "Notes",
+                   With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("Sequence"); }),
+                   ScrambleRule::Keep, CantUse,
+                   "dbo.Customer.Notes: there is no generator called Sequence that fakes values on its own."},
+        ChoiceCase{"fake_not_fitting", "Age",
+                   With(ScrambleRule::Fake, [](auto& c) { c.Generator = QStringLiteral("phone"); }), ScrambleRule::Keep,
+                   CantUse, "dbo.Customer.Age: Phone number can not go in a int column."},
+        ChoiceCase{"fake_by_name", "Age", Choice(ScrambleRule::Fake), ScrambleRule::Fake,
+                   "A fake whole number, as you chose", nullptr},
         ChoiceCase{"fake_xml", "Profile", Choice(ScrambleRule::Fake), ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Profile is xml, so it can only be set to NULL or one value."},
         ChoiceCase{"mask_number", "Age", Choice(ScrambleRule::Mask), ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Age: Mask changes text, and the column is int."},
-        ChoiceCase{"mask_keep_0", "Notes", With(ScrambleRule::Mask, [](auto& c) { c.Keep = 0; }), ScrambleRule::Mask, "Mask, as you chose", nullptr},
-        ChoiceCase{"mask_keep_negative", "Notes", With(ScrambleRule::Mask, [](auto& c) { c.Keep = -1; }), ScrambleRule::Keep, CantUse,
+        ChoiceCase{"mask_keep_0", "Notes", With(ScrambleRule::Mask, [](auto& c) { c.Keep = 0; }), ScrambleRule::Mask,
+                   "Mask, as you chose", nullptr},
+        ChoiceCase{"mask_keep_negative", "Notes", With(ScrambleRule::Mask, [](auto& c) { c.Keep = -1; }),
+                   ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Notes: the characters Mask keeps can not be less than 0."},
-        ChoiceCase{"noise_100", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 100; }), ScrambleRule::Noise, "Noise, as you chose", nullptr},
-        ChoiceCase{"noise_101", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 101; }), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Age: Noise moves a number by 1 to 100 in a hundred."},
-        ChoiceCase{"noise_0", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 0; }), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Age: Noise moves a number by 1 to 100 in a hundred."},
+        ChoiceCase{"noise_100", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 100; }), ScrambleRule::Noise,
+                   "Noise, as you chose", nullptr},
+        ChoiceCase{"noise_101", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 101; }), ScrambleRule::Keep,
+                   CantUse, "dbo.Customer.Age: Noise moves a number by 1 to 100 in a hundred."},
+        ChoiceCase{"noise_0", "Age", With(ScrambleRule::Noise, [](auto& c) { c.Percent = 0; }), ScrambleRule::Keep,
+                   CantUse, "dbo.Customer.Age: Noise moves a number by 1 to 100 in a hundred."},
         ChoiceCase{"noise_text", "Notes", Choice(ScrambleRule::Noise), ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Notes: Noise moves numbers, and the column is nvarchar(100)."},
-        ChoiceCase{"shift_1", "Born", With(ScrambleRule::DateShift, [](auto& c) { c.Days = 1; }), ScrambleRule::DateShift,
-                   "Date shift, as you chose", nullptr},
-        ChoiceCase{"shift_0", "Born", With(ScrambleRule::DateShift, [](auto& c) { c.Days = 0; }), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Born: Date shift moves a date by 1 day or more."},
+        ChoiceCase{"shift_1", "Born", With(ScrambleRule::DateShift, [](auto& c) { c.Days = 1; }),
+                   ScrambleRule::DateShift, "Date shift, as you chose", nullptr},
+        ChoiceCase{"shift_0", "Born", With(ScrambleRule::DateShift, [](auto& c) { c.Days = 0; }), ScrambleRule::Keep,
+                   CantUse, "dbo.Customer.Born: Date shift moves a date by 1 day or more."},
         ChoiceCase{"shift_text", "Notes", Choice(ScrambleRule::DateShift), ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Notes: Date shift moves dates, and the column is nvarchar(100)."},
-        ChoiceCase{"null_not_nullable", "Age", Choice(ScrambleRule::Null), ScrambleRule::Keep, CantUse, "dbo.Customer.Age can not be NULL."},
-        ChoiceCase{"null_xml", "Profile", Choice(ScrambleRule::Null), ScrambleRule::Null, "Null, as you chose", nullptr},
-        ChoiceCase{"fixed_missing", "Notes", Choice(ScrambleRule::Fixed), ScrambleRule::Keep, CantUse, "dbo.Customer.Notes: Fixed needs the value to set."},
-        ChoiceCase{"fixed_bad_int", "Age", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("abc"); }), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Age: the fixed value is not a int."},
-        ChoiceCase{"fixed_unique", "Code", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("X"); }), ScrambleRule::Keep, CantUse,
+        ChoiceCase{"null_not_nullable", "Age", Choice(ScrambleRule::Null), ScrambleRule::Keep, CantUse,
+                   "dbo.Customer.Age can not be NULL."},
+        ChoiceCase{"null_xml", "Profile", Choice(ScrambleRule::Null), ScrambleRule::Null, "Null, as you chose",
+                   nullptr},
+        ChoiceCase{"fixed_missing", "Notes", Choice(ScrambleRule::Fixed), ScrambleRule::Keep, CantUse,
+                   "dbo.Customer.Notes: Fixed needs the value to set."},
+        ChoiceCase{"fixed_bad_int", "Age", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("abc"); }),
+                   ScrambleRule::Keep, CantUse, "dbo.Customer.Age: the fixed value is not a int."},
+        ChoiceCase{"fixed_unique", "Code", With(ScrambleRule::Fixed, [](auto& c) { c.Value = QStringLiteral("X"); }),
+                   ScrambleRule::Keep, CantUse,
                    "dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake or Mask."},
         // A unique index without a filter lets only one row hold NULL.
-        ChoiceCase{"null_unique", "Code", Choice(ScrambleRule::Null), ScrambleRule::Keep, CantUse,
-                   "dbo.Customer.Code: Null would give every row NULL in the unique index UX_Code, which SQL Server allows "
-                   "for one row only. Use Fake, Shuffle or Mask."}),
+        ChoiceCase{
+            "null_unique", "Code", Choice(ScrambleRule::Null), ScrambleRule::Keep, CantUse,
+            "dbo.Customer.Code: Null would give every row NULL in the unique index UX_Code, which SQL Server allows "
+            "for one row only. Use Fake, Shuffle or Mask."}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(Planner, FixedValuesAreConverted) {
@@ -318,99 +359,124 @@ TEST(Planner, FixedValuesAreConverted) {
     ColumnScramble notes = With(ScrambleRule::Fixed, [](auto& c) { c.Value = QString(); });
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({Customer()}),
-        Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Age"), age}, {QStringLiteral("Profile"), profile}, {QStringLiteral("Notes"), notes}}}}),
+        Tick(
+            {{QStringLiteral("dbo.Customer"),
+              {{QStringLiteral("Age"), age}, {QStringLiteral("Profile"), profile}, {QStringLiteral("Notes"), notes}}}}),
         Now);
     EXPECT_TRUE(plan.Problems.empty());
     EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Age")).Value, Platform::RowValue(int32_t(42)));
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Profile")).Value, Platform::RowValue(QStringLiteral("<a>x</a>")));
+    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Profile")).Value,
+              Platform::RowValue(QStringLiteral("<a>x</a>")));
     EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Notes")).Value, Platform::RowValue(QString()));
 }
 
 TEST(Planner, NullOnFilteredUniqueIndexIsAllowed) {
     TableInfo table = Customer();
-    std::vector<IndexInfo> indexes{PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})};
+    std::vector<IndexInfo> indexes{PrimaryKey({QStringLiteral("Id")}),
+                                   UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})};
     indexes[1].Filter = QStringLiteral("([Code] IS NOT NULL)");
     table.Indexes = List<IndexInfo>(std::move(indexes));
     const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), Choice(ScrambleRule::Null)}}}}), Now);
+        Database({table}),
+        Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), Choice(ScrambleRule::Null)}}}}), Now);
     EXPECT_TRUE(plan.Problems.empty());
     const ColumnPlan& code = ColumnOf(plan.Tables[0], QStringLiteral("Code"));
     EXPECT_EQ(code.Rule, ScrambleRule::Null);
     EXPECT_TRUE(code.Unique);
     EXPECT_EQ(ScramblePlanner::Choices(plan.Tables[0], code).Items(),
-              (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle, ScrambleRule::Mask,
-                                         ScrambleRule::Null}));
+              (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle,
+                                         ScrambleRule::Mask, ScrambleRule::Null}));
 }
 
 TEST(Planner, NullOnCompositeUniqueIndexFailsOnlyWhenEveryKeyColumnIsNull) {
     const TableInfo table = Table(QStringLiteral("dbo.Pair"),
-                                  {Column(QStringLiteral("Id"), QStringLiteral("int"), false), Column(QStringLiteral("A"), QStringLiteral("nvarchar(10)")),
+                                  {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
+                                   Column(QStringLiteral("A"), QStringLiteral("nvarchar(10)")),
                                    Column(QStringLiteral("B"), QStringLiteral("nvarchar(10)"))},
-                                  {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_AB"), {QStringLiteral("A"), QStringLiteral("B")})});
+                                  {PrimaryKey({QStringLiteral("Id")}),
+                                   UniqueIndex(QStringLiteral("UX_AB"), {QStringLiteral("A"), QStringLiteral("B")})});
     const ScramblePlan one = ScramblePlanner::Plan(
-        Database({table}), Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}), Now);
+        Database({table}), Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}),
+        Now);
     EXPECT_TRUE(one.Problems.empty());
     EXPECT_EQ(ColumnOf(one.Tables[0], QStringLiteral("A")).Rule, ScrambleRule::Null);
     EXPECT_EQ(ScramblePlanner::Choices(one.Tables[0], ColumnOf(one.Tables[0], QStringLiteral("A"))).Items(),
-              (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle, ScrambleRule::Mask, ScrambleRule::Null}));
+              (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle,
+                                         ScrambleRule::Mask, ScrambleRule::Null}));
 
-    const ScramblePlan both = ScramblePlanner::Plan(
-        Database({table}),
-        Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("b"), Choice(ScrambleRule::Null)}, {QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}), Now);
-    EXPECT_EQ(Texts(both.Problems),
-              (std::vector<QString>{
-                  QStringLiteral("dbo.Pair.A: Null would give every row NULL in the unique index UX_AB, which SQL Server allows for one row only. Use Fake, Shuffle or Mask."),
-                  QStringLiteral("dbo.Pair.B: Null would give every row NULL in the unique index UX_AB, which SQL Server allows for one row only. Use Fake, Shuffle or Mask.")}));
+    const ScramblePlan both = ScramblePlanner::Plan(Database({table}),
+                                                    Tick({{QStringLiteral("dbo.Pair"),
+                                                           {{QStringLiteral("b"), Choice(ScrambleRule::Null)},
+                                                            {QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}),
+                                                    Now);
+    EXPECT_EQ(
+        Texts(both.Problems),
+        (std::vector<QString>{QStringLiteral("dbo.Pair.A: Null would give every row NULL in the unique index UX_AB, "
+                                             "which SQL Server allows for one row only. Use Fake, Shuffle or Mask."),
+                              QStringLiteral("dbo.Pair.B: Null would give every row NULL in the unique index UX_AB, "
+                                             "which SQL Server allows for one row only. Use Fake, Shuffle or Mask.")}));
     EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Rule, ScrambleRule::Keep);
-    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Why, QStringLiteral("Kept, as what you chose can not be used"));
+    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Why,
+              QStringLiteral("Kept, as what you chose can not be used"));
     EXPECT_FALSE(both.CanScramble());
 }
 
 TEST(Planner, FixedOnFilteredUniqueColumnSuggestsNull) {
     TableInfo table = Customer();
-    std::vector<IndexInfo> indexes{PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})};
+    std::vector<IndexInfo> indexes{PrimaryKey({QStringLiteral("Id")}),
+                                   UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})};
     indexes[1].Filter = QStringLiteral("([Code] IS NOT NULL)");
     table.Indexes = List<IndexInfo>(std::move(indexes));
     ColumnScramble fixed = Choice(ScrambleRule::Fixed);
     fixed.Value = QStringLiteral("X");
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), fixed}}}}), Now);
-    EXPECT_EQ(Texts(plan.Problems),
-              std::vector<QString>{QStringLiteral("dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake, Mask or Null.")});
+    const ScramblePlan plan = ScramblePlanner::Plan(
+        Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), fixed}}}}), Now);
+    EXPECT_EQ(
+        Texts(plan.Problems),
+        std::vector<QString>{QStringLiteral(
+            "dbo.Customer.Code is unique, so Fixed would give every row the same value. Use Fake, Mask or Null.")});
 }
 
 TEST(Planner, MissingColumnsComeFirstInNameOrder) {
     ColumnScramble bad = Choice(ScrambleRule::Mask);
-    const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({Customer()}),
-        Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Fax"), Choice(ScrambleRule::Null)}, {QStringLiteral("Age"), bad},
-                                                {QStringLiteral("Badge"), Choice(ScrambleRule::Null)}}}}),
-        Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({Customer()}),
+                                                    Tick({{QStringLiteral("dbo.Customer"),
+                                                           {{QStringLiteral("Fax"), Choice(ScrambleRule::Null)},
+                                                            {QStringLiteral("Age"), bad},
+                                                            {QStringLiteral("Badge"), Choice(ScrambleRule::Null)}}}}),
+                                                    Now);
     EXPECT_EQ(Texts(plan.Problems),
-              (std::vector<QString>{QStringLiteral("dbo.Customer has no column Badge."), QStringLiteral("dbo.Customer has no column Fax."),
+              (std::vector<QString>{QStringLiteral("dbo.Customer has no column Badge."),
+                                    QStringLiteral("dbo.Customer has no column Fax."),
                                     QStringLiteral("dbo.Customer.Age: Mask changes text, and the column is int.")}));
 }
 
 TEST(Planner, FakeWithoutGeneratorOnListColumn) {
-    const TableInfo table = Table(QStringLiteral("dbo.P"), {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
-                                                            Column(QStringLiteral("Gender"), QStringLiteral("char(1)"))},
+    const TableInfo table = Table(QStringLiteral("dbo.P"),
+                                  {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
+                                   Column(QStringLiteral("Gender"), QStringLiteral("char(1)"))},
                                   {PrimaryKey({QStringLiteral("Id")})});
     const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Gender"), Choice(ScrambleRule::Fake)}}}}), Now);
-    EXPECT_EQ(Texts(plan.Problems),
-              std::vector<QString>{QStringLiteral("dbo.P.Gender: there is no generator called  that fakes values on its own.")});
+        Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Gender"), Choice(ScrambleRule::Fake)}}}}),
+        Now);
+    EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral(
+                                        "dbo.P.Gender: there is no generator called  that fakes values on its own.")});
 }
 
 TEST(Planner, SuggestsUntickedPersonalTables) {
-    const auto db = Database({Table(QStringLiteral("sales.Contact"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))}),
-                              Table(QStringLiteral("dbo.customer"), {Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(20)"))}),
-                              Table(QStringLiteral("dbo.Widget"), {Column(QStringLiteral("Colour"), QStringLiteral("nvarchar(20)"))}),
-                              Table(QStringLiteral("dbo.Ticked"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))})});
+    const auto db = Database(
+        {Table(QStringLiteral("sales.Contact"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))}),
+         Table(QStringLiteral("dbo.customer"), {Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(20)"))}),
+         Table(QStringLiteral("dbo.Widget"), {Column(QStringLiteral("Colour"), QStringLiteral("nvarchar(20)"))}),
+         Table(QStringLiteral("dbo.Ticked"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))})});
     const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("DBO.TICKED"), {}}}), Now);
-    EXPECT_EQ(Texts(plan.Suggested), (std::vector<QString>{QStringLiteral("dbo.customer"), QStringLiteral("sales.Contact")}));
+    EXPECT_EQ(Texts(plan.Suggested),
+              (std::vector<QString>{QStringLiteral("dbo.customer"), QStringLiteral("sales.Contact")}));
 }
 
 TEST(Planner, ChoicesPerColumn) {
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({Customer()}), Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+    const ScramblePlan plan =
+        ScramblePlanner::Plan(Database({Customer()}), Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
     const TablePlan& table = plan.Tables[0];
     using R = ScrambleRule;
     EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Notes"))).Items(),
@@ -427,9 +493,10 @@ TEST(Planner, ChoicesPerColumn) {
 }
 
 TEST(Planner, AutomaticSecretMaskKeepsNothing) {
-    const TableInfo table = Table(QStringLiteral("dbo.Login"), {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
-                                                                Column(QStringLiteral("PasswordHint"), QStringLiteral("nvarchar(50)")),
-                                                                Column(QStringLiteral("Iban"), QStringLiteral("nvarchar(34)"))},
+    const TableInfo table = Table(QStringLiteral("dbo.Login"),
+                                  {Column(QStringLiteral("Id"), QStringLiteral("int"), false),
+                                   Column(QStringLiteral("PasswordHint"), QStringLiteral("nvarchar(50)")),
+                                   Column(QStringLiteral("Iban"), QStringLiteral("nvarchar(34)"))},
                                   {PrimaryKey({QStringLiteral("Id")})});
     const ScramblePlan plan = ScramblePlanner::Plan(Database({table}), Tick({{QStringLiteral("dbo.Login"), {}}}), Now);
     EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("PasswordHint")).Rule, ScrambleRule::Mask);
@@ -446,12 +513,15 @@ TEST(Planner, TypeFromTheBaseTypeOrElseTheTypeText) {
     noBase.BaseType.reset();
     ColumnInfo aliasAge = Column(QStringLiteral("Age"), QStringLiteral("dbo.Years"));
     aliasAge.BaseType = QStringLiteral("int");
-    const TableInfo table = Table(QStringLiteral("dbo.P"), {Column(QStringLiteral("Id"), QStringLiteral("int"), false), alias,
-                                                            emptyBase, noBase, aliasAge},
-                                  {PrimaryKey({QStringLiteral("Id")})});
+    const TableInfo table =
+        Table(QStringLiteral("dbo.P"),
+              {Column(QStringLiteral("Id"), QStringLiteral("int"), false), alias, emptyBase, noBase, aliasAge},
+              {PrimaryKey({QStringLiteral("Id")})});
     const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Age"), Choice(ScrambleRule::Mask)}}}}), Now);
-    const std::pair<const char*, const char*> generators[] = {{"Email", "email"}, {"Phone", "phone"}, {"FirstName", "first-name"}};
+        Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Age"), Choice(ScrambleRule::Mask)}}}}),
+        Now);
+    const std::pair<const char*, const char*> generators[] = {
+        {"Email", "email"}, {"Phone", "phone"}, {"FirstName", "first-name"}};
     for (const auto& [name, generator] : generators) {
         const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(name));
         EXPECT_EQ(column.Rule, ScrambleRule::Fake) << name;
@@ -470,7 +540,8 @@ TEST(Planner, TwoRunsNeverEqual) {
     const ScramblePlan b = ScramblePlanner::Plan(db, options, Now);
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a);
-    EXPECT_EQ(a.Tables[0].Columns[1], b.Tables[0].Columns[1]);  // column plans without lists of their own compare by value
+    EXPECT_EQ(a.Tables[0].Columns[1],
+              b.Tables[0].Columns[1]);  // column plans without lists of their own compare by value
 }
 
 }  // namespace

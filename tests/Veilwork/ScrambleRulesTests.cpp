@@ -32,8 +32,8 @@ TEST_P(AutomaticRule, ChoosesRuleGeneratorAndWhy) {
     const RuleCase& c = GetParam();
     const auto column = Column(QString::fromUtf8(c.column), QString::fromUtf8(c.type));
     const auto table = Table(QStringLiteral("dbo.Customer"), {column});
-    const ScrambleChoice choice = ScrambleRules::Choose(table, column, Fernlot::FillType::Parse(column.Type),
-                                                        Platform::DateTime(2026, 5, 1));
+    const ScrambleChoice choice =
+        ScrambleRules::Choose(table, column, Fernlot::FillType::Parse(column.Type), Platform::DateTime(2026, 5, 1));
     EXPECT_EQ(choice.Rule, c.rule);
     if (c.generator) {
         EXPECT_EQ(choice.Generator, QString::fromUtf8(c.generator));
@@ -46,47 +46,47 @@ TEST_P(AutomaticRule, ChoosesRuleGeneratorAndWhy) {
     EXPECT_EQ(choice.Keep, c.keep);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, AutomaticRule,
-    testing::Values(
-        // Secrets keep no character at all.
-        RuleCase{"PIN", "nvarchar(10)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-        RuleCase{"PIN", "int", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"CardPin", "nvarchar(10)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"UserPassword", "nvarchar(100)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-        RuleCase{"api_token", "varchar(200)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-        RuleCase{"CVV", "char(3)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-        // Account, card and ID numbers keep their last few characters.
-        RuleCase{"CreditCardNumber", "nvarchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
-        RuleCase{"CardNumber", "bigint", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"IBAN", "nvarchar(34)", ScrambleRule::Mask, nullptr, IdWhy},
-        RuleCase{"AccountNo", "varchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
-        RuleCase{"National_Insurance_No", "char(9)", ScrambleRule::Mask, nullptr, IdWhy},
-        // The secret rule comes first.
-        RuleCase{"BankAccountPassword", "nvarchar(50)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-        // Pay.
-        RuleCase{"AnnualSalary", "decimal(12,2)", ScrambleRule::Noise, nullptr,
-                 "Pay, from the column's name: moved up or down a little"},
-        RuleCase{"Salary", "varchar(50)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"SalesCommission", "float", ScrambleRule::Noise, nullptr, nullptr},
-        RuleCase{"WageBand", "tinyint", ScrambleRule::Noise, nullptr, nullptr},
-        RuleCase{"Price", "money", ScrambleRule::Keep, nullptr, KeptWhy},
-        // Dates of birth.
-        RuleCase{"DateOfBirth", "date", ScrambleRule::DateShift, nullptr,
-                 "A date of birth, from the column's name: moved by up to a year"},
-        RuleCase{"BirthDate", "nvarchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
-        // Personal generators.
-        RuleCase{"Email", "varchar(200)", ScrambleRule::Fake, "email", "Email, from the column's name: a fake one"},
-        RuleCase{"FirstName", "nvarchar(50)", ScrambleRule::Fake, "first-name", nullptr},
-        RuleCase{"Latitude", "decimal(9,6)", ScrambleRule::Fake, "latitude", nullptr},
-        RuleCase{"Latitude", "varchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"Phone", "nvarchar(30)", ScrambleRule::Fake, "phone",
-                 "Phone number, from the column's name: a fake one"},
-        // Generators that are not personal.
-        RuleCase{"Gender", "char(1)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"Company", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"City", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
-        RuleCase{"Notes", "nvarchar(max)", ScrambleRule::Keep, nullptr, KeptWhy}));
+INSTANTIATE_TEST_SUITE_P(Columns, AutomaticRule,
+                         testing::Values(
+                             // Secrets keep no character at all.
+                             RuleCase{"PIN", "nvarchar(10)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             RuleCase{"PIN", "int", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"CardPin", "nvarchar(10)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"UserPassword", "nvarchar(100)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             RuleCase{"api_token", "varchar(200)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             RuleCase{"CVV", "char(3)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             // Account, card and ID numbers keep their last few characters.
+                             RuleCase{"CreditCardNumber", "nvarchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
+                             RuleCase{"CardNumber", "bigint", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"IBAN", "nvarchar(34)", ScrambleRule::Mask, nullptr, IdWhy},
+                             RuleCase{"AccountNo", "varchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
+                             RuleCase{"National_Insurance_No", "char(9)", ScrambleRule::Mask, nullptr, IdWhy},
+                             // The secret rule comes first.
+                             RuleCase{"BankAccountPassword", "nvarchar(50)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             // Pay.
+                             RuleCase{"AnnualSalary", "decimal(12,2)", ScrambleRule::Noise, nullptr,
+                                      "Pay, from the column's name: moved up or down a little"},
+                             RuleCase{"Salary", "varchar(50)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"SalesCommission", "float", ScrambleRule::Noise, nullptr, nullptr},
+                             RuleCase{"WageBand", "tinyint", ScrambleRule::Noise, nullptr, nullptr},
+                             RuleCase{"Price", "money", ScrambleRule::Keep, nullptr, KeptWhy},
+                             // Dates of birth.
+                             RuleCase{"DateOfBirth", "date", ScrambleRule::DateShift, nullptr,
+                                      "A date of birth, from the column's name: moved by up to a year"},
+                             RuleCase{"BirthDate", "nvarchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             // Personal generators.
+                             RuleCase{"Email", "varchar(200)", ScrambleRule::Fake, "email",
+                                      "Email, from the column's name: a fake one"},
+                             RuleCase{"FirstName", "nvarchar(50)", ScrambleRule::Fake, "first-name", nullptr},
+                             RuleCase{"Latitude", "decimal(9,6)", ScrambleRule::Fake, "latitude", nullptr},
+                             RuleCase{"Latitude", "varchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"Phone", "nvarchar(30)", ScrambleRule::Fake, "phone",
+                                      "Phone number, from the column's name: a fake one"},
+                             // Generators that are not personal.
+                             RuleCase{"Gender", "char(1)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"Company", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"City", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             RuleCase{"Notes", "nvarchar(max)", ScrambleRule::Keep, nullptr, KeptWhy}));
 
 TEST(ScrambleRulesLists, Sizes) {
     EXPECT_EQ(ScrambleRules::PersonalGenerators().size(), 12);

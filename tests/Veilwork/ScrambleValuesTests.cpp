@@ -29,7 +29,8 @@ using Platform::TimeSpan;
 
 const DateTime Now(2026, 5, 1, 12, 0, 0);
 
-ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule, std::optional<QString> generator = std::nullopt) {
+ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule,
+                std::optional<QString> generator = std::nullopt) {
     ColumnPlan plan;
     plan.Column = Column(name, type);
     plan.Type = Fernlot::FillType::Parse(type);
@@ -58,8 +59,10 @@ TEST(Values, FakeIsTheSameAcrossTablesColumnsAndRuns) {
     ScrambleValues run1(1234, QStringLiteral("en"), Now);
     ScrambleValues run2(1234, QStringLiteral("en"), Now);
     ScrambleValues other(99, QStringLiteral("en"), Now);
-    const ColumnPlan customerEmail = Plan(QStringLiteral("Email"), QStringLiteral("nvarchar(200)"), ScrambleRule::Fake, QStringLiteral("email"));
-    const ColumnPlan orderEmail = Plan(QStringLiteral("ContactMail"), QStringLiteral("varchar(100)"), ScrambleRule::Fake, QStringLiteral("email"));
+    const ColumnPlan customerEmail =
+        Plan(QStringLiteral("Email"), QStringLiteral("nvarchar(200)"), ScrambleRule::Fake, QStringLiteral("email"));
+    const ColumnPlan orderEmail = Plan(QStringLiteral("ContactMail"), QStringLiteral("varchar(100)"),
+                                       ScrambleRule::Fake, QStringLiteral("email"));
 
     const RowValue a = run1.Scramble(customerEmail, Text("anna@example.com"));
     EXPECT_TRUE(TextOf(a).contains(u'@'));
@@ -80,15 +83,17 @@ TEST(Values, EveryRuleIsDeterministicPerOldValue) {
         Plan(QStringLiteral("E"), QStringLiteral("nvarchar(100)"), ScrambleRule::Fake, QStringLiteral("phone")),
         Plan(QStringLiteral("F"), QStringLiteral("uniqueidentifier"), ScrambleRule::Fake, QStringLiteral("guid")),
     };
-    const RowValue olds[] = {Text("Ab-12"), RowValue(Decimal(12345)), RowValue(DateTime(1990, 7, 4)), Text("x"), Text("y"),
-                             RowValue(Platform::Guid())};
+    const RowValue olds[] = {Text("Ab-12"), RowValue(Decimal(12345)),  RowValue(DateTime(1990, 7, 4)), Text("x"),
+                             Text("y"),     RowValue(Platform::Guid())};
     for (size_t i = 0; i < std::size(plans); ++i) {
         ScrambleValues first(7, QStringLiteral("en"), Now);
         ScrambleValues second(7, QStringLiteral("en"), Now);
         // Something else in between does not disturb the next value.
         (void)first.Scramble(plans[3], Text("other"));
         EXPECT_EQ(first.Scramble(plans[i], olds[i]), second.Scramble(plans[i], olds[i])) << i;
-        EXPECT_EQ(first.Scramble(plans[i], olds[i]).index(), Fernlot::FillValues::Convert(olds[i], plans[i].Type, u"x"_qs).index()) << i;
+        EXPECT_EQ(first.Scramble(plans[i], olds[i]).index(),
+                  Fernlot::FillValues::Convert(olds[i], plans[i].Type, u"x"_qs).index())
+            << i;
     }
 }
 
@@ -99,15 +104,23 @@ TEST(Values, GoldenResults) {
     auto display = [](const RowValue& v) { return Fernlot::FillValues::Display(v).value_or(QStringLiteral("<null>")); };
     ColumnPlan mask = Plan(QStringLiteral("C"), QStringLiteral("nvarchar(50)"), ScrambleRule::Mask);
     EXPECT_EQ(display(values.Scramble(mask, Text("A1b2-C3d4"))), QStringLiteral("Q7c5-C3d4"));
-    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("decimal(18,4)"), ScrambleRule::Noise), RowValue(Decimal(12345)))),
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("decimal(18,4)"), ScrambleRule::Noise),
+                                      RowValue(Decimal(12345)))),
               QStringLiteral("13245.6600"));
-    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("date"), ScrambleRule::DateShift), RowValue(DateTime(1990, 7, 4)))),
+    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("date"), ScrambleRule::DateShift),
+                                      RowValue(DateTime(1990, 7, 4)))),
               QStringLiteral("1989-10-23"));
-    EXPECT_EQ(display(values.Scramble(Unique(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(6)"), ScrambleRule::Fake, QStringLiteral("first-name"))), Text("Anna"))),
+    EXPECT_EQ(display(values.Scramble(Unique(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(6)"),
+                                                  ScrambleRule::Fake, QStringLiteral("first-name"))),
+                                      Text("Anna"))),
               QStringLiteral("n7j6sy"));
-    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(50)"), ScrambleRule::Fake, QStringLiteral("code")), Text("x"))),
+    EXPECT_EQ(display(values.Scramble(
+                  Plan(QStringLiteral("C"), QStringLiteral("nvarchar(50)"), ScrambleRule::Fake, QStringLiteral("code")),
+                  Text("x"))),
               QStringLiteral("DRB-29527"));
-    EXPECT_EQ(display(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Fake, QStringLiteral("integer")), Text("x"))),
+    EXPECT_EQ(display(values.Scramble(
+                  Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Fake, QStringLiteral("integer")),
+                  Text("x"))),
               QStringLiteral("10492"));
     std::vector<RowValue> order;
     for (int32_t i = 0; i < 8; ++i)
@@ -119,7 +132,8 @@ TEST(Values, GoldenResults) {
 
 TEST(Values, SaltIsTheGeneratorKey) {
     ScrambleValues values(5, QStringLiteral("en"), Now);
-    EXPECT_NE(values.Seed(QStringLiteral("first-name"), Text("Smith")), values.Seed(QStringLiteral("last-name"), Text("Smith")));
+    EXPECT_NE(values.Seed(QStringLiteral("first-name"), Text("Smith")),
+              values.Seed(QStringLiteral("last-name"), Text("Smith")));
     EXPECT_EQ(values.Seed(QStringLiteral("mask"), Text("abc")), values.Seed(QStringLiteral("mask"), Text("ABC ")));
 }
 
@@ -129,13 +143,17 @@ TEST(Values, NullsAndFixed) {
     fixed.Value = int32_t(42);
     EXPECT_EQ(values.Scramble(fixed, RowValue(Platform::DbNull{})), RowValue(int32_t(42)));
     EXPECT_EQ(values.Scramble(fixed, RowValue(int32_t(7))), RowValue(int32_t(42)));
-    for (ScrambleRule rule : {ScrambleRule::Mask, ScrambleRule::Fake, ScrambleRule::Noise, ScrambleRule::DateShift, ScrambleRule::Shuffle,
-                              ScrambleRule::Null, ScrambleRule::Keep}) {
+    for (ScrambleRule rule : {ScrambleRule::Mask, ScrambleRule::Fake, ScrambleRule::Noise, ScrambleRule::DateShift,
+                              ScrambleRule::Shuffle, ScrambleRule::Null, ScrambleRule::Keep}) {
         const ColumnPlan plan = Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), rule, QStringLiteral("word"));
-        EXPECT_TRUE(Platform::IsNullOrAbsent(values.Scramble(plan, RowValue(Platform::DbNull{})))) << ToString(rule).toStdString();
+        EXPECT_TRUE(Platform::IsNullOrAbsent(values.Scramble(plan, RowValue(Platform::DbNull{}))))
+            << ToString(rule).toStdString();
     }
-    EXPECT_TRUE(Platform::IsNullOrAbsent(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Null), RowValue(int32_t(3)))));
-    EXPECT_EQ(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Shuffle), RowValue(int32_t(3))), RowValue(int32_t(3)));
+    EXPECT_TRUE(Platform::IsNullOrAbsent(
+        values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Null), RowValue(int32_t(3)))));
+    EXPECT_EQ(
+        values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("int"), ScrambleRule::Shuffle), RowValue(int32_t(3))),
+        RowValue(int32_t(3)));
 }
 
 struct MaskCase {
@@ -192,7 +210,8 @@ TEST(Values, NoiseStaysWithinPercent) {
 TEST(Values, NoiseNearTheLargestDecimalStopsAtTheLimit) {
     ColumnPlan plan = Plan(QStringLiteral("Big"), QStringLiteral("decimal(38,0)"), ScrambleRule::Noise);
     plan.Percent = 100;
-    for (const Decimal old : {Decimal::Parse(u"70000000000000000000000000000"), Decimal::Parse(u"-70000000000000000000000000000")}) {
+    for (const Decimal old :
+         {Decimal::Parse(u"70000000000000000000000000000"), Decimal::Parse(u"-70000000000000000000000000000")}) {
         for (int seed = 0; seed < 30; ++seed) {
             ScrambleValues values(seed, QStringLiteral("en"), Now);
             RowValue result;
@@ -239,7 +258,8 @@ TEST(Values, DateShiftMovesByWholeDays) {
     ScrambleValues values(1, QStringLiteral("en"), Now);
     ColumnPlan offsetPlan = Plan(QStringLiteral("D"), QStringLiteral("datetimeoffset(7)"), ScrambleRule::DateShift);
     offsetPlan.Days = 1;
-    const auto shifted = std::get<DateTimeOffset>(values.Scramble(offsetPlan, RowValue(DateTimeOffset(DateTime(2024, 3, 5, 10, 0), TimeSpan::FromHours(2)))));
+    const auto shifted = std::get<DateTimeOffset>(
+        values.Scramble(offsetPlan, RowValue(DateTimeOffset(DateTime(2024, 3, 5, 10, 0), TimeSpan::FromHours(2)))));
     EXPECT_EQ(shifted.OffsetMinutes(), 0);
     EXPECT_EQ(shifted.Clock().TimeOfDay(), TimeSpan::FromHours(10));
     // A text that reads as a date-time.
@@ -259,7 +279,8 @@ TEST(Values, DateShiftSaturatesAtTheTypesLimits) {
     const Case cases[] = {
         {"date", DateTime(9999, 12, 31), DateTime(9999, 12, 30), DateTime(9999, 12, 31)},
         {"date", DateTime(1, 1, 1), DateTime(1, 1, 1), DateTime(1, 1, 2)},
-        {"datetime2(7)", DateTime(9999, 12, 31, 23, 59, 59), DateTime(9999, 12, 30, 23, 59, 59), DateTime(9999, 12, 31)},
+        {"datetime2(7)", DateTime(9999, 12, 31, 23, 59, 59), DateTime(9999, 12, 30, 23, 59, 59),
+         DateTime(9999, 12, 31)},
         {"datetime", DateTime(9999, 12, 31), DateTime(9999, 12, 30), DateTime(9999, 12, 31)},
         {"smalldatetime", DateTime(2079, 6, 6), DateTime(2079, 6, 5), DateTime(2079, 6, 6)},
     };
@@ -319,7 +340,8 @@ TEST(Values, GeneratorRangesFollowTheColumn) {
     for (const Case& c : cases) {
         for (int seed = 0; seed < 50; ++seed) {
             ScrambleValues values(seed, QStringLiteral("en"), Now);
-            const ColumnPlan plan = Plan(QStringLiteral("N"), QString::fromUtf8(c.type), ScrambleRule::Fake, QString::fromUtf8(c.key));
+            const ColumnPlan plan =
+                Plan(QStringLiteral("N"), QString::fromUtf8(c.type), ScrambleRule::Fake, QString::fromUtf8(c.key));
             RowValue result;
             ASSERT_NO_THROW(result = values.Scramble(plan, RowValue(int32_t(seed)))) << c.key << " " << c.type;
             const Decimal number = Decimal::Parse(Fernlot::FillValues::Text(result));
@@ -329,7 +351,9 @@ TEST(Values, GeneratorRangesFollowTheColumn) {
     }
     // A text column holds any whole number.
     ScrambleValues values(1, QStringLiteral("en"), Now);
-    const QString text = TextOf(values.Scramble(Plan(QStringLiteral("N"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("integer")), Text("a")));
+    const QString text = TextOf(values.Scramble(
+        Plan(QStringLiteral("N"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("integer")),
+        Text("a")));
     EXPECT_GE(text.toLongLong(), 1);
     EXPECT_LE(text.toLongLong(), 100000);
 }
@@ -339,15 +363,22 @@ TEST(Values, CountryCodeLengthFollowsTheColumn) {
     const QRegularExpression three(QStringLiteral("^[A-Z]{3}$"));
     const QRegularExpression two(QStringLiteral("^[A-Z]{2}$"));
     for (int i = 0; i < 20; ++i) {
-        EXPECT_TRUE(three.match(TextOf(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("char(3)"), ScrambleRule::Fake, QStringLiteral("country-code")), RowValue(int32_t(i))))).hasMatch());
-        EXPECT_TRUE(two.match(TextOf(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(10)"), ScrambleRule::Fake, QStringLiteral("country-code")), RowValue(int32_t(i))))).hasMatch());
+        EXPECT_TRUE(three
+                        .match(TextOf(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("char(3)"),
+                                                           ScrambleRule::Fake, QStringLiteral("country-code")),
+                                                      RowValue(int32_t(i)))))
+                        .hasMatch());
+        EXPECT_TRUE(two.match(TextOf(values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(10)"),
+                                                          ScrambleRule::Fake, QStringLiteral("country-code")),
+                                                     RowValue(int32_t(i)))))
+                        .hasMatch());
     }
 }
 
 TEST(Values, EveryFakeableKeyMakesAValueOfTheColumnsKind) {
     const std::pair<const char*, const char*> columns[] = {
-        {"nvarchar(200)", nullptr}, {"int", "integer"}, {"decimal(12,2)", "decimal"}, {"bit", "boolean"},
-        {"datetime2(3)", "date"}, {"time(7)", "time"}, {"uniqueidentifier", "guid"}, {"varbinary(16)", "bytes"},
+        {"nvarchar(200)", nullptr}, {"int", "integer"},  {"decimal(12,2)", "decimal"}, {"bit", "boolean"},
+        {"datetime2(3)", "date"},   {"time(7)", "time"}, {"uniqueidentifier", "guid"}, {"varbinary(16)", "bytes"},
     };
     ScrambleValues values(17, QStringLiteral("en"), Now);
     for (const QString& key : ScrambleValues::Fakeable()) {
@@ -368,7 +399,9 @@ TEST(Values, EveryFakeableKeyMakesAValueOfTheColumnsKind) {
 TEST(Values, UnknownFakeKeyFails) {
     ScrambleValues values(1, QStringLiteral("en"), Now);
     try {
-        (void)values.Scramble(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("sequence")), Text("a"));
+        (void)values.Scramble(
+            Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("sequence")),
+            Text("a"));
         FAIL() << "no failure";
     } catch (const VeilworkException& failure) {
         EXPECT_EQ(failure.Message(), QStringLiteral("Veilwork can not fake values with Sequence, 1, 2, 3."));
@@ -379,27 +412,42 @@ TEST(Values, UniqueCodesJoinTheText) {
     ScrambleValues values(21, QStringLiteral("en"), Now);
     UniqueResults unique;
     const TablePlan table = TableOf(QStringLiteral("dbo.Person"));
-    const QString name = TextOf(unique.Scramble(values, table, Unique(Plan(QStringLiteral("Name"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("first-name"))), Text("Anna")));
+    const QString name = TextOf(unique.Scramble(values, table,
+                                                Unique(Plan(QStringLiteral("Name"), QStringLiteral("nvarchar(20)"),
+                                                            ScrambleRule::Fake, QStringLiteral("first-name"))),
+                                                Text("Anna")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S.* [a-z0-9]{6}$")).match(name).hasMatch()) << name.toStdString();
     EXPECT_LE(name.size(), 20);
-    const QString shortOne = TextOf(unique.Scramble(values, table, Unique(Plan(QStringLiteral("Short"), QStringLiteral("nvarchar(6)"), ScrambleRule::Fake, QStringLiteral("first-name"))), Text("Anna")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{6}$")).match(shortOne).hasMatch()) << shortOne.toStdString();
-    const QString mail = TextOf(unique.Scramble(values, table, Unique(Plan(QStringLiteral("Mail"), QStringLiteral("nvarchar(200)"), ScrambleRule::Fake, QStringLiteral("email"))), Text("a@b.c")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^@]+\\.[a-z0-9]{6}@[^@]+$")).match(mail).hasMatch()) << mail.toStdString();
+    const QString shortOne = TextOf(unique.Scramble(values, table,
+                                                    Unique(Plan(QStringLiteral("Short"), QStringLiteral("nvarchar(6)"),
+                                                                ScrambleRule::Fake, QStringLiteral("first-name"))),
+                                                    Text("Anna")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{6}$")).match(shortOne).hasMatch())
+        << shortOne.toStdString();
+    const QString mail = TextOf(unique.Scramble(values, table,
+                                                Unique(Plan(QStringLiteral("Mail"), QStringLiteral("nvarchar(200)"),
+                                                            ScrambleRule::Fake, QStringLiteral("email"))),
+                                                Text("a@b.c")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^@]+\\.[a-z0-9]{6}@[^@]+$")).match(mail).hasMatch())
+        << mail.toStdString();
 }
 
 TEST(Values, UniqueColumnRunsOutOfValues) {
     ScrambleValues values(4, QStringLiteral("en"), Now);
     UniqueResults unique;
     const TablePlan table = TableOf(QStringLiteral("dbo.Flags"));
-    const ColumnPlan plan = Unique(Plan(QStringLiteral("Flag"), QStringLiteral("tinyint"), ScrambleRule::Fake, QStringLiteral("boolean")));
+    const ColumnPlan plan =
+        Unique(Plan(QStringLiteral("Flag"), QStringLiteral("tinyint"), ScrambleRule::Fake, QStringLiteral("boolean")));
     (void)unique.Scramble(values, table, plan, RowValue(uint8_t(1)));
     (void)unique.Scramble(values, table, plan, RowValue(uint8_t(2)));
     try {
         (void)unique.Scramble(values, table, plan, RowValue(uint8_t(3)));
         FAIL() << "no failure";
     } catch (const VeilworkException& failure) {
-        EXPECT_EQ(failure.Message(), QStringLiteral("dbo.Flags.Flag is unique, and Fake ran out of different values for it. Choose Fake or another rule."));
+        EXPECT_EQ(
+            failure.Message(),
+            QStringLiteral(
+                "dbo.Flags.Flag is unique, and Fake ran out of different values for it. Choose Fake or another rule."));
     }
 }
 
@@ -407,7 +455,8 @@ TEST(Values, UniqueColumnsStayUniqueOverManyRows) {
     ScrambleValues values(2026, QStringLiteral("en"), Now);
     UniqueResults unique;
     const TablePlan table = TableOf(QStringLiteral("dbo.Person"));
-    const ColumnPlan first = Unique(Plan(QStringLiteral("FirstName"), QStringLiteral("nvarchar(30)"), ScrambleRule::Fake, QStringLiteral("first-name")));
+    const ColumnPlan first = Unique(Plan(QStringLiteral("FirstName"), QStringLiteral("nvarchar(30)"),
+                                         ScrambleRule::Fake, QStringLiteral("first-name")));
     const ColumnPlan masked = Unique(Plan(QStringLiteral("Code"), QStringLiteral("varchar(8)"), ScrambleRule::Mask));
     QSet<QString> names;
     QSet<QString> codes;
@@ -427,7 +476,8 @@ TEST(Values, UniqueColumnsStayUniqueOverManyRows) {
         } else {
             EXPECT_EQ(*known, key);  // the same old value keeps its new value
         }
-        codes.insert(Fernlot::FillValues::Key(unique.Scramble(values, table, masked, RowValue(QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0'))))));
+        codes.insert(Fernlot::FillValues::Key(
+            unique.Scramble(values, table, masked, RowValue(QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0'))))));
     }
     EXPECT_EQ(names.size(), 50000);
     EXPECT_EQ(codes.size(), Rows);
@@ -449,7 +499,9 @@ TEST(Values, ShuffleIsAPermutationPerBatch) {
     EXPECT_NE(batch0, shuffled(QStringLiteral("dbo.T"), QStringLiteral("D"), 0));
     EXPECT_NE(batch0, original);
     auto sorted = [](std::vector<RowValue> v) {
-        std::sort(v.begin(), v.end(), [](const RowValue& a, const RowValue& b) { return Platform::DebugString(a) < Platform::DebugString(b); });
+        std::sort(v.begin(), v.end(), [](const RowValue& a, const RowValue& b) {
+            return Platform::DebugString(a) < Platform::DebugString(b);
+        });
         return v;
     };
     EXPECT_EQ(sorted(batch0), sorted(original));

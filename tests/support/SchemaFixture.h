@@ -29,7 +29,8 @@ using namespace Vantrel::Sql::Schema;
 // "dbo.Customer" -> {"dbo", "Customer"}; a name without "." is in dbo.
 inline std::pair<QString, QString> SplitFullName(const QString& fullName) {
     const qsizetype dot = fullName.indexOf(u'.');
-    if (dot < 0) return {QStringLiteral("dbo"), fullName};
+    if (dot < 0)
+        return {QStringLiteral("dbo"), fullName};
     return {fullName.left(dot), fullName.mid(dot + 1)};
 }
 
@@ -65,8 +66,10 @@ inline ColumnInfo ComputedColumn(const QString& name, const QString& type, const
 inline IndexInfo Index(const QString& name, const QStringList& keyColumns, const QStringList& included = {},
                        bool unique = false, const QString& type = QStringLiteral("NONCLUSTERED")) {
     std::vector<IndexColumn> columns;
-    for (const QString& column : keyColumns) columns.push_back(IndexColumn{column, false, false});
-    for (const QString& column : included) columns.push_back(IndexColumn{column, false, true});
+    for (const QString& column : keyColumns)
+        columns.push_back(IndexColumn{column, false, false});
+    for (const QString& column : included)
+        columns.push_back(IndexColumn{column, false, true});
     IndexInfo index;
     index.Name = name;
     index.Type = type;

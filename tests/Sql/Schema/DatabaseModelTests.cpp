@@ -30,42 +30,48 @@ TEST_P(ServerProductTest, NamesTheProductByEditionThenMajorVersion) {
         << GetParam().engineEdition << " " << GetParam().version.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editions, ServerProductTest,
-    testing::Values(ProductCase{3, u"16.0.4135.4"_s, u"SQL Server 2022"_s},
-                    ProductCase{5, u"12.0.2000.8"_s, u"Azure SQL Database"_s},
-                    ProductCase{5, u"16.0.4135.4"_s, u"Azure SQL Database"_s},
-                    ProductCase{2, u"12.0.6024.0"_s, u"SQL Server"_s},
-                    ProductCase{0, u""_s, u"SQL Server"_s},
-                    ProductCase{6, u"10.0.1"_s, u"Azure Synapse Analytics"_s},
-                    ProductCase{11, u"16.0.1"_s, u"Azure Synapse Analytics"_s},
-                    ProductCase{8, u"12.0.2000.8"_s, u"Azure SQL Managed Instance"_s},
-                    ProductCase{9, u"15.0.2000.1"_s, u"Azure SQL Edge"_s},
-                    ProductCase{3, u"17.0.100.1"_s, u"SQL Server 2025"_s},
-                    ProductCase{4, u"15.0.2000.5"_s, u"SQL Server 2019"_s},
-                    ProductCase{2, u"14.0.3456.2"_s, u"SQL Server 2017"_s},
-                    ProductCase{3, u"13.0.5026.0"_s, u"SQL Server 2016"_s},
-                    ProductCase{3, u"16"_s, u"SQL Server 2022"_s},        // no dot: the whole text
-                    ProductCase{3, u"160.0.1"_s, u"SQL Server"_s},        // compared exactly
-                    ProductCase{3, u" 16.0.1"_s, u"SQL Server"_s},
-                    ProductCase{3, u"016.0.1"_s, u"SQL Server"_s},
-                    ProductCase{3, u".16"_s, u"SQL Server"_s}));
+INSTANTIATE_TEST_SUITE_P(Editions, ServerProductTest,
+                         testing::Values(ProductCase{3, u"16.0.4135.4"_s, u"SQL Server 2022"_s},
+                                         ProductCase{5, u"12.0.2000.8"_s, u"Azure SQL Database"_s},
+                                         ProductCase{5, u"16.0.4135.4"_s, u"Azure SQL Database"_s},
+                                         ProductCase{2, u"12.0.6024.0"_s, u"SQL Server"_s},
+                                         ProductCase{0, u""_s, u"SQL Server"_s},
+                                         ProductCase{6, u"10.0.1"_s, u"Azure Synapse Analytics"_s},
+                                         ProductCase{11, u"16.0.1"_s, u"Azure Synapse Analytics"_s},
+                                         ProductCase{8, u"12.0.2000.8"_s, u"Azure SQL Managed Instance"_s},
+                                         ProductCase{9, u"15.0.2000.1"_s, u"Azure SQL Edge"_s},
+                                         ProductCase{3, u"17.0.100.1"_s, u"SQL Server 2025"_s},
+                                         ProductCase{4, u"15.0.2000.5"_s, u"SQL Server 2019"_s},
+                                         ProductCase{2, u"14.0.3456.2"_s, u"SQL Server 2017"_s},
+                                         ProductCase{3, u"13.0.5026.0"_s, u"SQL Server 2016"_s},
+                                         ProductCase{3, u"16"_s, u"SQL Server 2022"_s},  // no dot: the whole text
+                                         ProductCase{3, u"160.0.1"_s, u"SQL Server"_s},  // compared exactly
+                                         ProductCase{3, u" 16.0.1"_s, u"SQL Server"_s},
+                                         ProductCase{3, u"016.0.1"_s, u"SQL Server"_s},
+                                         ProductCase{3, u".16"_s, u"SQL Server"_s}));
 
 TEST(ServerInfoTest, OnlyEngineEditionFiveIsAzureSqlDatabase) {
     const struct {
         int32_t edition;
         bool azure;
     } cases[] = {{5, true}, {8, false}, {6, false}, {3, false}, {0, false}};
-    for (const auto& c : cases) EXPECT_EQ(Fixture::Server(c.edition).IsAzureSqlDatabase(), c.azure) << c.edition;
+    for (const auto& c : cases)
+        EXPECT_EQ(Fixture::Server(c.edition).IsAzureSqlDatabase(), c.azure) << c.edition;
 }
 
 TEST(PrincipalInfoTest, RoleWhenTypeEndsWithRole) {
     const struct {
         const char16_t* type;
         bool role;
-    } cases[] = {{u"SQL_USER", false},         {u"WINDOWS_GROUP", false}, {u"EXTERNAL_USER", false},
-                 {u"DATABASE_ROLE", true},     {u"APPLICATION_ROLE", true}, {u"database_role", false},
-                 {u"DATABASE_ROLE ", false},   {u"ROLE", false},           {u"", false}};
+    } cases[] = {{u"SQL_USER", false},
+                 {u"WINDOWS_GROUP", false},
+                 {u"EXTERNAL_USER", false},
+                 {u"DATABASE_ROLE", true},
+                 {u"APPLICATION_ROLE", true},
+                 {u"database_role", false},
+                 {u"DATABASE_ROLE ", false},
+                 {u"ROLE", false},
+                 {u"", false}};
     for (const auto& c : cases) {
         PrincipalInfo principal;
         principal.Type = QString::fromUtf16(c.type);
@@ -87,12 +93,9 @@ TEST(RoutineInfoTest, ProcedureWhenKindContainsProcedure) {
     const struct {
         const char16_t* kind;
         bool procedure;
-    } cases[] = {{u"SQL_STORED_PROCEDURE", true},
-                 {u"CLR_STORED_PROCEDURE", true},
-                 {u"EXTENDED_STORED_PROCEDURE", true},
-                 {u"SQL_INLINE_TABLE_VALUED_FUNCTION", false},
-                 {u"SQL_SCALAR_FUNCTION", false},
-                 {u"AGGREGATE_FUNCTION", false},
+    } cases[] = {{u"SQL_STORED_PROCEDURE", true},      {u"CLR_STORED_PROCEDURE", true},
+                 {u"EXTENDED_STORED_PROCEDURE", true}, {u"SQL_INLINE_TABLE_VALUED_FUNCTION", false},
+                 {u"SQL_SCALAR_FUNCTION", false},      {u"AGGREGATE_FUNCTION", false},
                  {u"sql_stored_procedure", false}};
     for (const auto& c : cases) {
         RoutineInfo routine;
@@ -129,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DependencyCase{std::nullopt, u"Sales"_s, u"dbo"_s, u"Orders"_s, u"Sales.dbo.Orders"_s, true},
                     DependencyCase{std::nullopt, std::nullopt, std::nullopt, u"Orders"_s, u"Orders"_s, false},
                     DependencyCase{std::nullopt, std::nullopt, u"dbo"_s, u"Orders"_s, u"dbo.Orders"_s, false},
-                    DependencyCase{u"Remote"_s, u"Sales"_s, u"dbo"_s, u"Orders"_s, u"Remote.Sales.dbo.Orders"_s,
-                                   true},
+                    DependencyCase{u"Remote"_s, u"Sales"_s, u"dbo"_s, u"Orders"_s, u"Remote.Sales.dbo.Orders"_s, true},
                     DependencyCase{u"Remote"_s, std::nullopt, std::nullopt, u"Orders"_s, u"Remote.Orders"_s, true},
                     // An empty part is kept, an absent one skipped.
                     DependencyCase{std::nullopt, u"Sales"_s, u""_s, u"Orders"_s, u"Sales..Orders"_s, true},

@@ -6,6 +6,4 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const QString& value, std::ostream* out) {
-    *out << '"' << value.toStdString() << '"';
-}
+inline void PrintTo(const QString& value, std::ostream* out) { *out << '"' << value.toStdString() << '"'; }

@@ -118,8 +118,9 @@ TEST(RecordTextTest, TableTextPrintsKindComputedMembersThenSpace) {
     table.Kind = TableKind::Node;
     table.Space = TableSpace{1, 8, 8, 8};
     const QString text = table.ToString();
-    EXPECT_TRUE(text.startsWith(u"TableInfo { Schema = g, Name = Person, Kind = Node, Description = , "
-                                u"Created = 01/01/0001 00:00:00, Modified = 01/01/0001 00:00:00, "_s))
+    EXPECT_TRUE(
+        text.startsWith(u"TableInfo { Schema = g, Name = Person, Kind = Node, Description = , "
+                        u"Created = 01/01/0001 00:00:00, Modified = 01/01/0001 00:00:00, "_s))
         << text.toStdString();
     EXPECT_TRUE(text.contains(u"Columns = [ ], "_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u", FullName = g.Person, PrimaryKey = IndexInfo { Name = PK, "_s)) << text.toStdString();
@@ -150,12 +151,14 @@ TEST(RecordTextTest, DatesPrintInvariantDateAndTime) {
 TEST(RecordTextTest, RootPrintsPropertiesAndServerThroughTheirOwnForms) {
     DatabaseSchema schema = Fixture::Database({}, {}, Fixture::Server(5, u"12.0.1"_s));
     const QString text = schema.ToString();
-    EXPECT_TRUE(text.startsWith(u"DatabaseSchema { Server = localhost, Database = Test, "
-                                u"Properties = DatabaseProperties { Collation = , CompatibilityLevel = 160, "_s))
+    EXPECT_TRUE(
+        text.startsWith(u"DatabaseSchema { Server = localhost, Database = Test, "
+                        u"Properties = DatabaseProperties { Collation = , CompatibilityLevel = 160, "_s))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(u"ServerInfo = ServerInfo { Name = localhost, ProductVersion = 12.0.1, "
-                              u"ProductLevel = , UpdateLevel = , Edition = , EngineEdition = 5, Collation = , "
-                              u"Settings = [ ], Product = Azure SQL Database, IsAzureSqlDatabase = True } }"_s))
+    EXPECT_TRUE(
+        text.endsWith(u"ServerInfo = ServerInfo { Name = localhost, ProductVersion = 12.0.1, "
+                      u"ProductLevel = , UpdateLevel = , Edition = , EngineEdition = 5, Collation = , "
+                      u"Settings = [ ], Product = Azure SQL Database, IsAzureSqlDatabase = True } }"_s))
         << text.toStdString();
 }
 

@@ -123,10 +123,12 @@ std::vector<ShapeCase> TableSideCases() {
     const QString propertyText = u"ExtendedProperty { Name = Owner, Value = crm }"_s;
     const QString keyText = u"IndexColumn { Name = a, IsDescending = True, IsIncluded = False }"_s;
     const QString includedText = u"IndexColumn { Name = b, IsDescending = False, IsIncluded = True }"_s;
-    const QString connectionText = u"EdgeConnection { FromSchema = g, FromTable = Person, ToSchema = h, "
-                                   u"ToTable = City, FromFullName = g.Person, ToFullName = h.City }"_s;
-    const QString externalText = u"ExternalTableInfo { DataSource = ds, Location = /data, FileFormat = csv, "
-                                 u"RemoteSchema = rs, RemoteObject = ro }"_s;
+    const QString connectionText =
+        u"EdgeConnection { FromSchema = g, FromTable = Person, ToSchema = h, "
+        u"ToTable = City, FromFullName = g.Person, ToFullName = h.City }"_s;
+    const QString externalText =
+        u"ExternalTableInfo { DataSource = ds, Location = /data, FileFormat = csv, "
+        u"RemoteSchema = rs, RemoteObject = ro }"_s;
     const QString spaceText =
         u"TableSpace { Rows = 5, ReservedKb = 72, UsedKb = 64, DataKb = 24, IndexKb = 40, UnusedKb = 8 }"_s;
     return {
@@ -210,9 +212,10 @@ std::vector<ShapeCase> DatabaseSideCases() {
         .ExtendedProperties = List<ExtendedProperty>{},
         .Options = List<DatabaseOption>{option},
     };
-    const SchemaInfo schema{
-        .Name = u"sales"_s, .Owner = u"dbo"_s, .Description = u"the shop"_s,
-        .ExtendedProperties = List<ExtendedProperty>{}};
+    const SchemaInfo schema{.Name = u"sales"_s,
+                            .Owner = u"dbo"_s,
+                            .Description = u"the shop"_s,
+                            .ExtendedProperties = List<ExtendedProperty>{}};
     const ViewInfo view{
         .Schema = u"rpt"_s,
         .Name = u"Totals"_s,
@@ -320,8 +323,9 @@ std::vector<ShapeCase> DatabaseSideCases() {
         u"Settings = [ "_s +
         settingText + u" ], Product = SQL Server 2019, IsAzureSqlDatabase = False }"_s;
     const QString optionText = u"DatabaseOption { Name = Read only, Value = OFF }"_s;
-    const QString fileText = u"DatabaseFile { Name = Sales_log, Type = LOG, FileGroup = FG, SizeMb = 8, "
-                             u"MaxSizeMb = 2097152, Growth = 10, GrowthIsPercent = True }"_s;
+    const QString fileText =
+        u"DatabaseFile { Name = Sales_log, Type = LOG, FileGroup = FG, SizeMb = 8, "
+        u"MaxSizeMb = 2097152, Growth = 10, GrowthIsPercent = True }"_s;
     const QString parameterText =
         u"ParameterInfo { Name = @Id, Type = int, IsOutput = True, IsReadOnly = False, Description = key }"_s;
     return {
@@ -382,7 +386,8 @@ std::vector<ShapeCase> DatabaseSideCases() {
 
 TEST(RecordShapeTest, EveryRecordPrintsItsMembersInDeclarationOrder) {
     for (const std::vector<ShapeCase>& cases : {TableSideCases(), DatabaseSideCases()})
-        for (const ShapeCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.record;
+        for (const ShapeCase& c : cases)
+            EXPECT_EQ(c.text, c.expected) << c.record;
 }
 
 }  // namespace

@@ -12,11 +12,11 @@ namespace {
 using namespace Qt::StringLiterals;
 
 TEST(SchemaFixtureTest, BuildsTableWithColumnsKeysAndIndexes) {
-    const TableInfo table = Table(u"sales.Customer"_s,
-                                  {IdentityColumn(u"Id"_s), Column(u"Email"_s, u"nvarchar(200)"_s),
-                                   Column(u"Code"_s, u"char(4)"_s, false)},
-                                  {PrimaryKey({u"Id"_s}), Index(u"IX_Code"_s, {u"Code"_s}, {u"Email"_s}, true)},
-                                  {ForeignKey(u"FK_Region"_s, {u"RegionId"_s}, u"geo.Region"_s, {u"Id"_s})});
+    const TableInfo table =
+        Table(u"sales.Customer"_s,
+              {IdentityColumn(u"Id"_s), Column(u"Email"_s, u"nvarchar(200)"_s), Column(u"Code"_s, u"char(4)"_s, false)},
+              {PrimaryKey({u"Id"_s}), Index(u"IX_Code"_s, {u"Code"_s}, {u"Email"_s}, true)},
+              {ForeignKey(u"FK_Region"_s, {u"RegionId"_s}, u"geo.Region"_s, {u"Id"_s})});
     EXPECT_EQ(table.FullName(), u"sales.Customer"_s);
     EXPECT_EQ(table.Kind, TableKind::Table);
     EXPECT_EQ(table.TemporalType, u"NON_TEMPORAL_TABLE"_s);
@@ -34,13 +34,11 @@ TEST(SchemaFixtureTest, BuildsTableWithColumnsKeysAndIndexes) {
     EXPECT_EQ(table.ForeignKeys[0].ReferencedColumns[0], u"Id"_s);
 }
 
-TEST(SchemaFixtureTest, NameWithoutSchemaIsInDbo) {
-    EXPECT_EQ(Table(u"Customer"_s, {}).FullName(), u"dbo.Customer"_s);
-}
+TEST(SchemaFixtureTest, NameWithoutSchemaIsInDbo) { EXPECT_EQ(Table(u"Customer"_s, {}).FullName(), u"dbo.Customer"_s); }
 
 TEST(SchemaFixtureTest, BuildsDatabaseWithTablesAndTriggers) {
-    const DatabaseSchema database = Database({Table(u"dbo.A"_s, {})}, {Trigger(u"dbo.A"_s, u"trgA"_s, true)},
-                                             Server(3, u"15.0.2000.5"_s));
+    const DatabaseSchema database =
+        Database({Table(u"dbo.A"_s, {})}, {Trigger(u"dbo.A"_s, u"trgA"_s, true)}, Server(3, u"15.0.2000.5"_s));
     ASSERT_EQ(database.Triggers.size(), 1u);
     EXPECT_EQ(database.Triggers[0].FullName(), u"dbo.trgA"_s);
     EXPECT_EQ(database.Triggers[0].Parent, u"dbo.A"_s);

@@ -19,7 +19,8 @@ namespace Fixture = Vantrel::Testing::SchemaFixture;
 
 QStringList Names(const std::vector<IndexColumn>& columns) {
     QStringList names;
-    for (const IndexColumn& column : columns) names << column.Name;
+    for (const IndexColumn& column : columns)
+        names << column.Name;
     return names;
 }
 
@@ -31,17 +32,17 @@ TEST(TableInfoTest, FullNameJoinsSchemaAndNameUnquoted) {
 }
 
 TEST(TableInfoTest, PrimaryKeyIsAbsentWithoutAPrimaryKeyIndex) {
-    const TableInfo table = Fixture::Table(u"dbo.Log"_s, {Fixture::Column(u"At"_s, u"datetime2(7)"_s)},
-                                           {Fixture::Index(u"IX_At"_s, {u"At"_s}),
-                                            Fixture::UniqueIndex(u"UX_At"_s, {u"At"_s})});
+    const TableInfo table =
+        Fixture::Table(u"dbo.Log"_s, {Fixture::Column(u"At"_s, u"datetime2(7)"_s)},
+                       {Fixture::Index(u"IX_At"_s, {u"At"_s}), Fixture::UniqueIndex(u"UX_At"_s, {u"At"_s})});
     EXPECT_FALSE(table.PrimaryKey().has_value());
 }
 
 TEST(TableInfoTest, PrimaryKeyIsTheFirstIndexMarkedAsPrimaryKey) {
     IndexInfo secondKey = Fixture::PrimaryKey({u"Other"_s}, u"PK_Second"_s);
-    const TableInfo table = Fixture::Table(u"dbo.Customer"_s, {Fixture::IdentityColumn(u"Id"_s)},
-                                           {Fixture::Index(u"IX_Name"_s, {u"Name"_s}),
-                                            Fixture::PrimaryKey({u"Id"_s}, u"PK_Customer"_s), secondKey});
+    const TableInfo table = Fixture::Table(
+        u"dbo.Customer"_s, {Fixture::IdentityColumn(u"Id"_s)},
+        {Fixture::Index(u"IX_Name"_s, {u"Name"_s}), Fixture::PrimaryKey({u"Id"_s}, u"PK_Customer"_s), secondKey});
     const std::optional<IndexInfo> key = table.PrimaryKey();
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->Name, u"PK_Customer"_s);
@@ -55,9 +56,8 @@ TEST(TableKindTest, NamesAndNumbersAreFixed) {
         int32_t number;
         const char16_t* name;
     } cases[] = {
-        {TableKind::Table, 0, u"Table"},       {TableKind::Node, 1, u"Node"},
-        {TableKind::Edge, 2, u"Edge"},         {TableKind::External, 3, u"External"},
-        {TableKind::FileTable, 4, u"FileTable"},
+        {TableKind::Table, 0, u"Table"},       {TableKind::Node, 1, u"Node"},           {TableKind::Edge, 2, u"Edge"},
+        {TableKind::External, 3, u"External"}, {TableKind::FileTable, 4, u"FileTable"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<int32_t>(c.kind), c.number);
@@ -79,17 +79,13 @@ TEST_P(IndexClusteredTest, ClusteredWhenTheTypeBeginsWithClustered) {
     EXPECT_EQ(index.IsClustered(), GetParam().clustered) << index.Type.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, IndexClusteredTest,
-                         testing::Values(ClusteredCase{u"CLUSTERED"_s, true},
-                                         ClusteredCase{u"CLUSTERED COLUMNSTORE"_s, true},
-                                         ClusteredCase{u"NONCLUSTERED"_s, false},
-                                         ClusteredCase{u"NONCLUSTERED COLUMNSTORE"_s, false},
-                                         ClusteredCase{u"NONCLUSTERED HASH"_s, false},
-                                         ClusteredCase{u"clustered"_s, false},
-                                         ClusteredCase{u" CLUSTERED"_s, false},
-                                         ClusteredCase{u"XML"_s, false},
-                                         ClusteredCase{u"SPATIAL"_s, false},
-                                         ClusteredCase{u""_s, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, IndexClusteredTest,
+    testing::Values(ClusteredCase{u"CLUSTERED"_s, true}, ClusteredCase{u"CLUSTERED COLUMNSTORE"_s, true},
+                    ClusteredCase{u"NONCLUSTERED"_s, false}, ClusteredCase{u"NONCLUSTERED COLUMNSTORE"_s, false},
+                    ClusteredCase{u"NONCLUSTERED HASH"_s, false}, ClusteredCase{u"clustered"_s, false},
+                    ClusteredCase{u" CLUSTERED"_s, false}, ClusteredCase{u"XML"_s, false},
+                    ClusteredCase{u"SPATIAL"_s, false}, ClusteredCase{u""_s, false}));
 
 TEST(IndexColumnsTest, KeyAndIncludedColumnsKeepListOrder) {
     const IndexInfo index = Fixture::Index(u"IX"_s, {u"a"_s, u"b"_s}, {u"c"_s});
@@ -99,8 +95,8 @@ TEST(IndexColumnsTest, KeyAndIncludedColumnsKeepListOrder) {
 
 TEST(IndexColumnsTest, SplitsInterleavedColumnsWithoutChangingTheList) {
     IndexInfo index;
-    index.Columns = List<IndexColumn>{{u"x"_s, false, true}, {u"a"_s, true, false}, {u"y"_s, false, true},
-                                      {u"b"_s, false, false}};
+    index.Columns =
+        List<IndexColumn>{{u"x"_s, false, true}, {u"a"_s, true, false}, {u"y"_s, false, true}, {u"b"_s, false, false}};
     const List<IndexColumn> before = index.Columns;
     EXPECT_EQ(Names(index.KeyColumns()), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(Names(index.IncludedColumns()), (QStringList{u"x"_s, u"y"_s}));

@@ -22,13 +22,9 @@ TEST_P(QuoteTest, BracketsTheNameAndDoublesClosingBrackets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, QuoteTest,
-    testing::Values(QuoteCase{u"a]b"_s, u"[a]]b]"_s},
-                    QuoteCase{u""_s, u"[]"_s},
-                    QuoteCase{QString(), u"[]"_s},
-                    QuoteCase{u"Order Details"_s, u"[Order Details]"_s},
-                    QuoteCase{u"]"_s, u"[]]]"_s},
-                    QuoteCase{u"]]x]]"_s, u"[]]]]x]]]]]"_s},
-                    QuoteCase{u"[x"_s, u"[[x]"_s},
+    testing::Values(QuoteCase{u"a]b"_s, u"[a]]b]"_s}, QuoteCase{u""_s, u"[]"_s}, QuoteCase{QString(), u"[]"_s},
+                    QuoteCase{u"Order Details"_s, u"[Order Details]"_s}, QuoteCase{u"]"_s, u"[]]]"_s},
+                    QuoteCase{u"]]x]]"_s, u"[]]]]x]]]]]"_s}, QuoteCase{u"[x"_s, u"[[x]"_s},
                     QuoteCase{u"a'b\"c;--"_s, u"[a'b\"c;--]"_s},
                     QuoteCase{QString::fromUtf8("full\xEF\xBC\xBDwidth"), QString::fromUtf8("[full\xEF\xBC\xBDwidth]")},
                     QuoteCase{QString::fromUtf8("Kundé名前"), QString::fromUtf8("[Kundé名前]")},

@@ -29,7 +29,8 @@ namespace {
 QString Tool(const char* name) {
     QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (p.isEmpty())
-        p = QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        p = QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return p;
 }
 
@@ -65,7 +66,8 @@ bool CanConnect(uint16_t port) {
 QString RandomSecret() {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString s;
-    for (int i = 0; i < 24; ++i) s.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]));
+    for (int i = 0; i < 24; ++i)
+        s.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]));
     return s;
 }
 
@@ -80,7 +82,8 @@ void WriteFile(const QString& path, const QString& text) {
 bool KdcHarness::Available(QString* why) {
     QStringList missing;
     for (const char* t : {"krb5kdc", "kdb5_util", "kadmin.local", "kinit"})
-        if (Tool(t).isEmpty()) missing << QString::fromLatin1(t);
+        if (Tool(t).isEmpty())
+            missing << QString::fromLatin1(t);
     if (!missing.isEmpty() && why)
         *why = QStringLiteral("MIT Kerberos tools are missing (%1); install krb5-kdc, krb5-admin-server and krb5-user.")
                    .arg(missing.join(QStringLiteral(", ")));
@@ -90,8 +93,7 @@ bool KdcHarness::Available(QString* why) {
 KdcHarness::~KdcHarness() {
     try {
         Stop();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void KdcHarness::SetEnv(const char* name, const QString& value) {
@@ -110,49 +112,57 @@ void KdcHarness::KadminLocal(const QString& query) {
 }
 
 void KdcHarness::Start(const QString& user) {
-    if (kdcPid_ > 0) return;
+    if (kdcPid_ > 0)
+        return;
     QString why;
-    if (!Available(&why)) Fail(why);
+    if (!Available(&why))
+        Fail(why);
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/vantrel-kdc-XXXXXX"));
-    if (!tmp.isValid()) Fail(QStringLiteral("no temporary folder."));
+    if (!tmp.isValid())
+        Fail(QStringLiteral("no temporary folder."));
     tmp.setAutoRemove(false);
     dir_ = tmp.path();
     user_ = user;
     password_ = RandomSecret();
     port_ = FreePort();
     const QString realm = QLatin1String(Realm);
-    WriteFile(ConfigPath(), QStringLiteral(
-        "[libdefaults]\n"
-        "  default_realm = %1\n"
-        "  dns_lookup_realm = false\n"
-        "  dns_lookup_kdc = false\n"
-        "  dns_canonicalize_hostname = false\n"
-        "  rdns = false\n"
-        "  udp_preference_limit = 1\n"
-        "  default_ccache_name = FILE:%3/ccache\n"
-        "  default_keytab_name = FILE:%3/service.keytab\n"
-        "[realms]\n"
-        "  %1 = {\n"
-        "    kdc = 127.0.0.1:%2\n"
-        "  }\n"
-        "[domain_realm]\n"
-        "  localhost = %1\n"
-        "  127.0.0.1 = %1\n").arg(realm).arg(port_).arg(dir_));
-    WriteFile(dir_ + QStringLiteral("/kdc.conf"), QStringLiteral(
-        "[kdcdefaults]\n"
-        "  kdc_listen = 127.0.0.1:%2\n"
-        "  kdc_tcp_listen = 127.0.0.1:%2\n"
-        "[realms]\n"
-        "  %1 = {\n"
-        "    database_name = %3/principal\n"
-        "    key_stash_file = %3/stash\n"
-        "    acl_file = %3/kadm5.acl\n"
-        "    max_life = 10h\n"
-        "    supported_enctypes = aes256-cts-hmac-sha1-96:normal aes128-cts-hmac-sha1-96:normal\n"
-        "  }\n"
-        "[logging]\n"
-        "  kdc = FILE:%3/kdc.log\n"
-        "  default = FILE:%3/kdc.log\n").arg(realm).arg(port_).arg(dir_));
+    WriteFile(ConfigPath(), QStringLiteral("[libdefaults]\n"
+                                           "  default_realm = %1\n"
+                                           "  dns_lookup_realm = false\n"
+                                           "  dns_lookup_kdc = false\n"
+                                           "  dns_canonicalize_hostname = false\n"
+                                           "  rdns = false\n"
+                                           "  udp_preference_limit = 1\n"
+                                           "  default_ccache_name = FILE:%3/ccache\n"
+                                           "  default_keytab_name = FILE:%3/service.keytab\n"
+                                           "[realms]\n"
+                                           "  %1 = {\n"
+                                           "    kdc = 127.0.0.1:%2\n"
+                                           "  }\n"
+                                           "[domain_realm]\n"
+                                           "  localhost = %1\n"
+                                           "  127.0.0.1 = %1\n")
+                                .arg(realm)
+                                .arg(port_)
+                                .arg(dir_));
+    WriteFile(dir_ + QStringLiteral("/kdc.conf"),
+              QStringLiteral("[kdcdefaults]\n"
+                             "  kdc_listen = 127.0.0.1:%2\n"
+                             "  kdc_tcp_listen = 127.0.0.1:%2\n"
+                             "[realms]\n"
+                             "  %1 = {\n"
+                             "    database_name = %3/principal\n"
+                             "    key_stash_file = %3/stash\n"
+                             "    acl_file = %3/kadm5.acl\n"
+                             "    max_life = 10h\n"
+                             "    supported_enctypes = aes256-cts-hmac-sha1-96:normal aes128-cts-hmac-sha1-96:normal\n"
+                             "  }\n"
+                             "[logging]\n"
+                             "  kdc = FILE:%3/kdc.log\n"
+                             "  default = FILE:%3/kdc.log\n")
+                  .arg(realm)
+                  .arg(port_)
+                  .arg(dir_));
     WriteFile(dir_ + QStringLiteral("/kadm5.acl"), QString());
     SetEnv("KRB5_CONFIG", ConfigPath());
     SetEnv("KRB5_KDC_PROFILE", dir_ + QStringLiteral("/kdc.conf"));
@@ -226,8 +236,10 @@ void KdcHarness::Stop() {
         kdcPid_ = -1;
     }
     for (auto& [name, value] : savedEnv_) {
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
     savedEnv_.clear();
     if (!dir_.isEmpty()) {

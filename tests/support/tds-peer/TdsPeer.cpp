@@ -16,9 +16,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -118,21 +118,42 @@ struct Peer::State {
     std::atomic<uint64_t> nextDescriptor{1};
 
     ~State() {
-        if (tls) SSL_CTX_free(tls);
+        if (tls)
+            SSL_CTX_free(tls);
     }
 };
 
 namespace {
 
 enum PacketType : uint8_t {
-    PBatch = 0x01, PRpc = 0x03, PReply = 0x04, PAttention = 0x06, PBulk = 0x07, PFedAuthToken = 0x08,
-    PTransaction = 0x0E, PLogin7 = 0x10, PSspi = 0x11, PPrelogin = 0x12,
+    PBatch = 0x01,
+    PRpc = 0x03,
+    PReply = 0x04,
+    PAttention = 0x06,
+    PBulk = 0x07,
+    PFedAuthToken = 0x08,
+    PTransaction = 0x0E,
+    PLogin7 = 0x10,
+    PSspi = 0x11,
+    PPrelogin = 0x12,
 };
 
 enum Token : uint8_t {
-    TkReturnStatus = 0x79, TkColMetadata = 0x81, TkError = 0xAA, TkInfo = 0xAB, TkReturnValue = 0xAC,
-    TkLoginAck = 0xAD, TkFeatureExtAck = 0xAE, TkRow = 0xD1, TkNbcRow = 0xD2, TkEnvChange = 0xE3,
-    TkSspi = 0xED, TkFedAuthInfo = 0xEE, TkDone = 0xFD, TkDoneProc = 0xFE, TkDoneInProc = 0xFF,
+    TkReturnStatus = 0x79,
+    TkColMetadata = 0x81,
+    TkError = 0xAA,
+    TkInfo = 0xAB,
+    TkReturnValue = 0xAC,
+    TkLoginAck = 0xAD,
+    TkFeatureExtAck = 0xAE,
+    TkRow = 0xD1,
+    TkNbcRow = 0xD2,
+    TkEnvChange = 0xE3,
+    TkSspi = 0xED,
+    TkFedAuthInfo = 0xEE,
+    TkDone = 0xFD,
+    TkDoneProc = 0xFE,
+    TkDoneInProc = 0xFF,
 };
 
 enum DoneStatus : uint16_t { DoneMore = 0x01, DoneError = 0x02, DoneInXact = 0x04, DoneCount = 0x10, DoneAttn = 0x20 };
@@ -147,11 +168,24 @@ bool Tracing() {
 }
 
 QString WellKnownProcedure(uint16_t id) {
-    static const char* names[] = {nullptr,          "sp_cursor",       "sp_cursoropen",   "sp_cursorprepare",
-                                  "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare", "sp_cursorfetch",
-                                  "sp_cursoroption", "sp_cursorclose",  "sp_executesql",   "sp_prepare",
-                                  "sp_execute",      "sp_prepexec",     "sp_prepexecrpc",  "sp_unprepare"};
-    if (id >= 1 && id < sizeof names / sizeof names[0]) return QString::fromLatin1(names[id]);
+    static const char* names[] = {nullptr,
+                                  "sp_cursor",
+                                  "sp_cursoropen",
+                                  "sp_cursorprepare",
+                                  "sp_cursorexecute",
+                                  "sp_cursorprepexec",
+                                  "sp_cursorunprepare",
+                                  "sp_cursorfetch",
+                                  "sp_cursoroption",
+                                  "sp_cursorclose",
+                                  "sp_executesql",
+                                  "sp_prepare",
+                                  "sp_execute",
+                                  "sp_prepexec",
+                                  "sp_prepexecrpc",
+                                  "sp_unprepare"};
+    if (id >= 1 && id < sizeof names / sizeof names[0])
+        return QString::fromLatin1(names[id]);
     return QStringLiteral("proc#%1").arg(id);
 }
 
@@ -218,33 +252,40 @@ void WriteRow(Writer& w, const std::vector<Column>& cols, const std::vector<RowV
         throw std::invalid_argument("A scripted row has " + std::to_string(row.size()) + " values for " +
                                     std::to_string(cols.size()) + " columns; give one value per column.");
     bool anyNull = false;
-    for (const RowValue& v : row) anyNull = anyNull || IsNull(v);
+    for (const RowValue& v : row)
+        anyNull = anyNull || IsNull(v);
     if (nbc && anyNull) {
         w.U8(TkNbcRow);
         QByteArray bitmap((cols.size() + 7) / 8, '\0');
         for (size_t i = 0; i < row.size(); ++i)
-            if (IsNull(row[i])) bitmap[qsizetype(i / 8)] = char(uint8_t(bitmap[qsizetype(i / 8)]) | (1u << (i % 8)));
+            if (IsNull(row[i]))
+                bitmap[qsizetype(i / 8)] = char(uint8_t(bitmap[qsizetype(i / 8)]) | (1u << (i % 8)));
         w.Bytes(bitmap);
         for (size_t i = 0; i < row.size(); ++i)
-            if (!IsNull(row[i])) WriteValue(w, cols[i], row[i]);
+            if (!IsNull(row[i]))
+                WriteValue(w, cols[i], row[i]);
         return;
     }
     w.U8(TkRow);
-    for (size_t i = 0; i < row.size(); ++i) WriteValue(w, cols[i], row[i]);
+    for (size_t i = 0; i < row.size(); ++i)
+        WriteValue(w, cols[i], row[i]);
 }
 
 // Reads ALL_HEADERS and returns the transaction descriptor it carries.
 uint64_t ReadAllHeaders(Reader& r) {
     int start = r.Pos();
     uint32_t total = r.U32();
-    if (total < 4 || total > uint32_t(r.Remaining() + 4)) throw ProtocolError("The request's ALL_HEADERS is damaged.");
+    if (total < 4 || total > uint32_t(r.Remaining() + 4))
+        throw ProtocolError("The request's ALL_HEADERS is damaged.");
     uint64_t descriptor = 0;
     while (r.Pos() < start + int(total)) {
         int at = r.Pos();
         uint32_t len = r.U32();
         uint16_t type = r.U16();
-        if (len < 6) throw ProtocolError("A request header is damaged.");
-        if (type == 2) descriptor = r.U64();
+        if (len < 6)
+            throw ProtocolError("A request header is damaged.");
+        if (type == 2)
+            descriptor = r.U64();
         r.Seek(at + int(len));
     }
     r.Seek(start + int(total));
@@ -257,7 +298,8 @@ QString GssMessage(OM_uint32 major, OM_uint32 minor) {
         OM_uint32 ctx = 0, min2 = 0;
         do {
             gss_buffer_desc buf{};
-            if (gss_display_status(&min2, code, type, GSS_C_NO_OID, &ctx, &buf) != GSS_S_COMPLETE) break;
+            if (gss_display_status(&min2, code, type, GSS_C_NO_OID, &ctx, &buf) != GSS_S_COMPLETE)
+                break;
             text += QString::fromUtf8(static_cast<const char*>(buf.value), qsizetype(buf.length)) + u' ';
             gss_release_buffer(&min2, &buf);
         } while (ctx != 0);
@@ -271,7 +313,8 @@ class Connection {
 public:
     Connection(Peer::State& st, int fd, int id) : st_(st), fd_(fd), id_(id) {}
     ~Connection() {
-        if (ssl_) SSL_free(ssl_);
+        if (ssl_)
+            SSL_free(ssl_);
         if (gssCtx_ != GSS_C_NO_CONTEXT) {
             OM_uint32 minor;
             gss_delete_sec_context(&minor, &gssCtx_, GSS_C_NO_BUFFER);
@@ -280,7 +323,8 @@ public:
 
     void Run() {
         try {
-            if (!Login()) return;
+            if (!Login())
+                return;
             Serve();
         } catch (const Closed&) {
         } catch (const std::exception&) {
@@ -294,8 +338,10 @@ private:
     void SendRaw(const char* p, size_t n) {
         while (n > 0) {
             ssize_t k = ::send(fd_, p, n, MSG_NOSIGNAL);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) throw Closed{};
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                throw Closed{};
             p += k;
             n -= size_t(k);
         }
@@ -305,8 +351,10 @@ private:
     bool RecvSome(char* buf, size_t cap, size_t& got) {
         for (;;) {
             ssize_t k = ::recv(fd_, buf, cap, 0);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                return false;
             got = size_t(k);
             return true;
         }
@@ -315,14 +363,16 @@ private:
     void DrainTlsOutput() {
         char buf[16384];
         int n;
-        while ((n = BIO_read(wbio_, buf, sizeof buf)) > 0) SendRaw(buf, size_t(n));
+        while ((n = BIO_read(wbio_, buf, sizeof buf)) > 0)
+            SendRaw(buf, size_t(n));
     }
 
     QByteArray TakeTlsOutput() {
         QByteArray out;
         char buf[16384];
         int n;
-        while ((n = BIO_read(wbio_, buf, sizeof buf)) > 0) out.append(buf, n);
+        while ((n = BIO_read(wbio_, buf, sizeof buf)) > 0)
+            out.append(buf, n);
         return out;
     }
 
@@ -330,7 +380,8 @@ private:
         while (n > 0) {
             if (!tlsOn_) {
                 size_t got = 0;
-                if (!RecvSome(p, n, got)) throw Closed{};
+                if (!RecvSome(p, n, got))
+                    throw Closed{};
                 p += got;
                 n -= got;
                 continue;
@@ -342,11 +393,13 @@ private:
                 continue;
             }
             int err = SSL_get_error(ssl_, k);
-            if (err != SSL_ERROR_WANT_READ) throw Closed{};
+            if (err != SSL_ERROR_WANT_READ)
+                throw Closed{};
             DrainTlsOutput();
             char buf[16384];
             size_t got = 0;
-            if (!RecvSome(buf, sizeof buf, got)) throw Closed{};
+            if (!RecvSome(buf, sizeof buf, got))
+                throw Closed{};
             BIO_write(rbio_, buf, int(got));
         }
     }
@@ -356,12 +409,14 @@ private:
             SendRaw(b.constData(), size_t(b.size()));
             return;
         }
-        if (SSL_write(ssl_, b.constData(), int(b.size())) <= 0) throw Closed{};
+        if (SSL_write(ssl_, b.constData(), int(b.size())) <= 0)
+            throw Closed{};
         DrainTlsOutput();
     }
 
     bool InputPending(int timeoutMs) {
-        if (tlsOn_ && (SSL_pending(ssl_) > 0 || BIO_ctrl_pending(rbio_) > 0)) return true;
+        if (tlsOn_ && (SSL_pending(ssl_) > 0 || BIO_ctrl_pending(rbio_) > 0))
+            return true;
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, timeoutMs) > 0;
     }
@@ -390,19 +445,22 @@ private:
             uint8_t status = uint8_t(h[1]);
             uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
             if (Tracing())
-                std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_, type,
-                             status, len, tlsOn_ ? " (TLS)" : "");
-            if (len < 8) throw ProtocolError("A packet is shorter than its header.");
+                std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_,
+                             type, status, len, tlsOn_ ? " (TLS)" : "");
+            if (len < 8)
+                throw ProtocolError("A packet is shorter than its header.");
             m.largest = std::max<uint32_t>(m.largest, len);
             QByteArray body(len - 8, '\0');
-            if (len > 8) ReadExact(body.data(), len - 8);
+            if (len > 8)
+                ReadExact(body.data(), len - 8);
             if (first) {
                 m.type = type;
                 m.status = status;
                 first = false;
             }
             m.payload.append(body);
-            if (status & 0x01) return m;
+            if (status & 0x01)
+                return m;
         }
     }
 
@@ -418,8 +476,10 @@ private:
         p.append(char(packetId_++));
         p.append(char(0));
         p.append(data, qsizetype(n));
-        if (raw) SendRaw(p.constData(), size_t(p.size()));
-        else WriteStream(p);
+        if (raw)
+            SendRaw(p.constData(), size_t(p.size()));
+        else
+            WriteStream(p);
     }
 
     void SendMessage(uint8_t type, const QByteArray& payload, bool raw = false) {
@@ -469,10 +529,14 @@ private:
             QByteArray data;
         };
         QByteArray version("\x10\x00\x03\xE8\x00\x00", 6);  // 16.0.1000
-        std::vector<Opt> opts = {{0, version}, {1, QByteArray(1, char(encryption))}, {2, QByteArray(1, '\0')},
-                                 {3, QByteArray()}, {4, QByteArray(1, '\0')}};
+        std::vector<Opt> opts = {{0, version},
+                                 {1, QByteArray(1, char(encryption))},
+                                 {2, QByteArray(1, '\0')},
+                                 {3, QByteArray()},
+                                 {4, QByteArray(1, '\0')}};
         if (fedAuthAsked)
-            opts.push_back({6, QByteArray(1, st_.options.FedAuth && st_.options.FedAuth->RequiredInPrelogin ? '\x01' : '\x00')});
+            opts.push_back(
+                {6, QByteArray(1, st_.options.FedAuth && st_.options.FedAuth->RequiredInPrelogin ? '\x01' : '\x00')});
         Writer w;
         int offset = int(opts.size()) * 5 + 1;
         for (const Opt& o : opts) {
@@ -482,7 +546,8 @@ private:
             offset += int(o.data.size());
         }
         w.U8(0xFF);
-        for (const Opt& o : opts) w.Bytes(o.data);
+        for (const Opt& o : opts)
+            w.Bytes(o.data);
         return w.data;
     }
 
@@ -495,12 +560,16 @@ private:
         for (;;) {
             int rc = SSL_do_handshake(ssl_);
             QByteArray out = TakeTlsOutput();
-            if (!out.isEmpty()) SendMessage(PPrelogin, out, true);
-            if (rc == 1) break;
+            if (!out.isEmpty())
+                SendMessage(PPrelogin, out, true);
+            if (rc == 1)
+                break;
             int err = SSL_get_error(ssl_, rc);
-            if (err != SSL_ERROR_WANT_READ) throw Closed{};
+            if (err != SSL_ERROR_WANT_READ)
+                throw Closed{};
             MessageIn m = ReadMessage();
-            if (m.type != PPrelogin) throw Closed{};
+            if (m.type != PPrelogin)
+                throw Closed{};
             BIO_write(rbio_, m.payload.constData(), int(m.payload.size()));
         }
         tlsOn_ = true;
@@ -528,21 +597,26 @@ private:
     bool Login() {
         const Options& o = st_.options;
         MessageIn pre = ReadMessage();
-        if (pre.type != PPrelogin) return false;
+        if (pre.type != PPrelogin)
+            return false;
         Reader pr(pre.payload);
         uint8_t clientEnc = 2;
         bool fedAuthAsked = false;
         for (;;) {
             uint8_t token = pr.U8();
-            if (token == 0xFF) break;
+            if (token == 0xFF)
+                break;
             uint16_t off = pr.U16BE(), len = pr.U16BE();
-            if (off + len > pre.payload.size()) throw ProtocolError("A PRELOGIN option lies outside the message.");
-            if (token == 1 && len >= 1) clientEnc = uint8_t(pre.payload[off]);
-            if (token == 6) fedAuthAsked = true;
+            if (off + len > pre.payload.size())
+                throw ProtocolError("A PRELOGIN option lies outside the message.");
+            if (token == 1 && len >= 1)
+                clientEnc = uint8_t(pre.payload[off]);
+            if (token == 6)
+                fedAuthAsked = true;
         }
         record_.ClientEncryption = clientEnc;
         bool hasCert = st_.tls != nullptr;
-        uint8_t enc = 2;                // answer
+        uint8_t enc = 2;  // answer
         enum { None, LoginOnly, Full } mode = None;
         uint8_t c = clientEnc & 0x0F;
         if (!hasCert) {
@@ -557,13 +631,17 @@ private:
             mode = Full;
         }
         SendMessage(PReply, PreloginReply(enc, fedAuthAsked));
-        if (mode == None && o.RequireEncryption) return false;
-        if (mode != None) Handshake();
+        if (mode == None && o.RequireEncryption)
+            return false;
+        if (mode != None)
+            Handshake();
 
         MessageIn login = ReadMessage();
-        if (login.type != PLogin7) return false;
+        if (login.type != PLogin7)
+            return false;
         record_.Encrypted = tlsOn_;
-        if (mode == LoginOnly) DropTls();
+        if (mode == LoginOnly)
+            DropTls();
         return Authenticate(login.payload);
     }
 
@@ -586,7 +664,8 @@ private:
         };
         auto text = [&](int at) {
             auto [off, len] = field(at);
-            if (len == 0) return QString();
+            if (len == 0)
+                return QString();
             r.Seek(off);
             return r.Utf16(len);
         };
@@ -631,7 +710,8 @@ private:
                 r.Seek(int(featOff));
                 for (;;) {
                     uint8_t id = r.U8();
-                    if (id == 0xFF) break;
+                    if (id == 0xFF)
+                        break;
                     uint32_t len = r.U32();
                     int end = r.Pos() + int(len);
                     if (id == 0x02 && len >= 1) {
@@ -662,7 +742,8 @@ private:
             if (o.FedAuth && !tokenInLogin && rec.FedAuthLibrary == 2) {
                 SendFedAuthInfo();
                 MessageIn m = ReadMessage();
-                if (m.type != PFedAuthToken) throw ProtocolError("The client did not send its access token.");
+                if (m.type != PFedAuthToken)
+                    throw ProtocolError("The client did not send its access token.");
                 Reader tr(m.payload);
                 tr.U32();  // DataLen
                 uint32_t tlen = tr.U32();
@@ -674,7 +755,8 @@ private:
             rec.Authentication = AuthenticationKind::Integrated;
             refusalNumber = 18452;
             refusal = QStringLiteral(
-                "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication.");
+                "Login failed. The login is from an untrusted domain and cannot be used with Integrated "
+                "authentication.");
             if (o.Kerberos && sspiLen > 0) {
                 r.Seek(sspiOff);
                 ok = AcceptGss(r.Bytes(sspiLen), finalSspi);
@@ -683,7 +765,8 @@ private:
             rec.Authentication = AuthenticationKind::SqlLogin;
             refusal = QStringLiteral("Login failed for user '%1'.").arg(rec.User);
             for (const SqlLogin& l : o.Logins)
-                if (l.User.compare(rec.User, Qt::CaseInsensitive) == 0 && l.Password == password) ok = true;
+                if (l.User.compare(rec.User, Qt::CaseInsensitive) == 0 && l.Password == password)
+                    ok = true;
         }
         rec.Accepted = ok;
         {
@@ -696,8 +779,8 @@ private:
             return false;
         }
 
-        uint32_t granted = o.PacketSize != 0 ? o.PacketSize
-                                             : std::clamp<uint32_t>(packetSize == 0 ? 4096 : packetSize, 512, 32767);
+        uint32_t granted =
+            o.PacketSize != 0 ? o.PacketSize : std::clamp<uint32_t>(packetSize == 0 ? 4096 : packetSize, 512, 32767);
         if (o.LoginReplyTokens) {
             SendMessage(PReply, *o.LoginReplyTokens);
             return true;
@@ -783,7 +866,8 @@ private:
         if (!k.ServicePrincipal.isEmpty()) {
             QByteArray n = k.ServicePrincipal.toUtf8();
             gss_buffer_desc nb{size_t(n.size()), n.data()};
-            if (gss_import_name(&minor, &nb, GSS_KRB5_NT_PRINCIPAL_NAME, &desired) != GSS_S_COMPLETE) return false;
+            if (gss_import_name(&minor, &nb, GSS_KRB5_NT_PRINCIPAL_NAME, &desired) != GSS_S_COMPLETE)
+                return false;
         }
         QByteArray keytab = k.Keytab.toLocal8Bit();
         gss_key_value_element_desc el{"keytab", keytab.constData()};
@@ -791,7 +875,8 @@ private:
         gss_cred_id_t cred = GSS_C_NO_CREDENTIAL;
         OM_uint32 major = gss_acquire_cred_from(&minor, desired, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT,
                                                 &store, &cred, nullptr, nullptr);
-        if (desired != GSS_C_NO_NAME) gss_release_name(&minor, &desired);
+        if (desired != GSS_C_NO_NAME)
+            gss_release_name(&minor, &desired);
         if (GSS_ERROR(major)) {
             gssError_ = GssMessage(major, minor);
             return false;
@@ -807,24 +892,28 @@ private:
             gss_release_buffer(&minor, &outBuf);
             if (GSS_ERROR(major)) {
                 gssError_ = GssMessage(major, minor);
-                if (src != GSS_C_NO_NAME) gss_release_name(&minor, &src);
+                if (src != GSS_C_NO_NAME)
+                    gss_release_name(&minor, &src);
                 break;
             }
             if (major & GSS_S_CONTINUE_NEEDED) {
-                if (src != GSS_C_NO_NAME) gss_release_name(&minor, &src);
+                if (src != GSS_C_NO_NAME)
+                    gss_release_name(&minor, &src);
                 Writer w;
                 w.U8(TkSspi);
                 w.U16(uint16_t(out.size()));
                 w.Bytes(out);
                 SendMessage(PReply, w.data);
                 MessageIn m = ReadMessage();
-                if (m.type != PSspi) break;
+                if (m.type != PSspi)
+                    break;
                 in = m.payload;
                 continue;
             }
             gss_buffer_desc nameBuf{};
             if (gss_display_name(&minor, src, &nameBuf, nullptr) == GSS_S_COMPLETE) {
-                record_.Principal = QString::fromUtf8(static_cast<const char*>(nameBuf.value), qsizetype(nameBuf.length));
+                record_.Principal =
+                    QString::fromUtf8(static_cast<const char*>(nameBuf.value), qsizetype(nameBuf.length));
                 gss_release_buffer(&minor, &nameBuf);
             }
             gss_release_name(&minor, &src);
@@ -858,8 +947,7 @@ private:
                 out.End();
                 break;
             }
-            default:
-                return;  // not something a logged-in client sends
+            default: return;  // not something a logged-in client sends
             }
         }
     }
@@ -879,7 +967,8 @@ private:
             std::lock_guard lock(st_.mu);
             h = st_.handler;
         }
-        if (!h) return Reply();
+        if (!h)
+            return Reply();
         try {
             return h(r);
         } catch (const std::exception& e) {
@@ -917,7 +1006,8 @@ private:
             r.U16();  // option flags
             while (!r.AtEnd()) {
                 uint8_t next = r.Peek();
-                if (next == 0xFF || next == 0xFE || next == 0x80) break;
+                if (next == 0xFF || next == 0xFE || next == 0x80)
+                    break;
                 Parameter prm;
                 prm.Name = r.BVarChar();
                 uint8_t status = r.U8();
@@ -927,16 +1017,20 @@ private:
                 req.Parameters.push_back(std::move(prm));
             }
             int statementAt = -1;
-            if (req.Procedure.compare(u"sp_executesql", Qt::CaseInsensitive) == 0) statementAt = 0;
+            if (req.Procedure.compare(u"sp_executesql", Qt::CaseInsensitive) == 0)
+                statementAt = 0;
             if (req.Procedure.compare(u"sp_prepexec", Qt::CaseInsensitive) == 0 ||
                 req.Procedure.compare(u"sp_prepare", Qt::CaseInsensitive) == 0)
                 statementAt = 2;
             if (statementAt >= 0 && size_t(statementAt) < req.Parameters.size())
-                if (auto s = std::get_if<QString>(&req.Parameters[size_t(statementAt)].Value)) req.Sql = *s;
+                if (auto s = std::get_if<QString>(&req.Parameters[size_t(statementAt)].Value))
+                    req.Sql = *s;
             bool last = r.AtEnd();
-            if (!last) r.U8();  // batch separator
+            if (!last)
+                r.U8();  // batch separator
             last = last || r.AtEnd();
-            if (!Send(out, Handle(req), Mode::Rpc, last, 0)) return;
+            if (!Send(out, Handle(req), Mode::Rpc, last, 0))
+                return;
         }
     }
 
@@ -948,7 +1042,8 @@ private:
             if (token == TkColMetadata) {
                 uint16_t count = r.U16();
                 req.BulkColumns.clear();
-                if (count == 0xFFFF) continue;
+                if (count == 0xFFFF)
+                    continue;
                 for (int i = 0; i < count; ++i) {
                     r.U32();  // user type
                     uint16_t flags = r.U16();
@@ -959,11 +1054,14 @@ private:
                 }
             } else if (token == TkRow || token == TkNbcRow) {
                 QByteArray bitmap;
-                if (token == TkNbcRow) bitmap = r.Bytes(qsizetype((req.BulkColumns.size() + 7) / 8));
+                if (token == TkNbcRow)
+                    bitmap = r.Bytes(qsizetype((req.BulkColumns.size() + 7) / 8));
                 std::vector<RowValue> row;
                 for (size_t i = 0; i < req.BulkColumns.size(); ++i) {
-                    if (token == TkNbcRow && (uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1) row.emplace_back(DbNull{});
-                    else row.push_back(ReadValue(r, req.BulkColumns[i], MetadataContext::Bulk));
+                    if (token == TkNbcRow && (uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1)
+                        row.emplace_back(DbNull{});
+                    else
+                        row.push_back(ReadValue(r, req.BulkColumns[i], MetadataContext::Bulk));
                 }
                 req.BulkRows.push_back(std::move(row));
             } else if (token == TkDone || token == TkDoneProc || token == TkDoneInProc) {
@@ -988,20 +1086,23 @@ private:
         case 5:
             req.Transaction = TransactionRequest::Begin;
             r.U8();  // isolation level
-            if (!r.AtEnd()) req.TransactionName = r.BVarChar();
+            if (!r.AtEnd())
+                req.TransactionName = r.BVarChar();
             break;
         case 7:
         case 8:
             req.Transaction = type == 7 ? TransactionRequest::Commit : TransactionRequest::Rollback;
-            if (!r.AtEnd()) req.TransactionName = r.BVarChar();
-            if (!r.AtEnd()) beginAfter = (r.U8() & 0x01) != 0;
+            if (!r.AtEnd())
+                req.TransactionName = r.BVarChar();
+            if (!r.AtEnd())
+                beginAfter = (r.U8() & 0x01) != 0;
             break;
         case 9:
             req.Transaction = TransactionRequest::Save;
-            if (!r.AtEnd()) req.TransactionName = r.BVarChar();
+            if (!r.AtEnd())
+                req.TransactionName = r.BVarChar();
             break;
-        default:
-            break;
+        default: break;
         }
         Reply reply = Handle(req);
         bool hasError = false, hasTran = false;
@@ -1013,10 +1114,14 @@ private:
             reply.Error(3906, QStringLiteral("The transaction-manager request is not supported by this server."));
         else if (!hasError && !hasTran) {
             std::vector<Step> auto_;
-            if (req.Transaction == TransactionRequest::Begin) auto_.emplace_back(TransactionStep::Begin);
-            if (req.Transaction == TransactionRequest::Commit) auto_.emplace_back(TransactionStep::Commit);
-            if (req.Transaction == TransactionRequest::Rollback) auto_.emplace_back(TransactionStep::Rollback);
-            if (beginAfter) auto_.emplace_back(TransactionStep::Begin);
+            if (req.Transaction == TransactionRequest::Begin)
+                auto_.emplace_back(TransactionStep::Begin);
+            if (req.Transaction == TransactionRequest::Commit)
+                auto_.emplace_back(TransactionStep::Commit);
+            if (req.Transaction == TransactionRequest::Rollback)
+                auto_.emplace_back(TransactionStep::Rollback);
+            if (beginAfter)
+                auto_.emplace_back(TransactionStep::Begin);
             reply.Steps.insert(reply.Steps.begin(), auto_.begin(), auto_.end());
         }
         Output out(*this);
@@ -1029,9 +1134,11 @@ private:
     bool WaitForAttention(std::chrono::milliseconds d) {
         auto until = std::chrono::steady_clock::now() + d;
         for (;;) {
-            if (st_.stopping) throw Closed{};
+            if (st_.stopping)
+                throw Closed{};
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+            if (left.count() <= 0)
+                return false;
             if (InputPending(int(std::min<int64_t>(left.count(), 50)))) {
                 MessageIn m = ReadMessage();
                 if (m.type == PAttention) {
@@ -1089,7 +1196,8 @@ private:
                         descriptor_ = d;
                     } else {
                         QByteArray old = descriptor_ ? DescriptorBytes(descriptor_) : QByteArray();
-                        WriteEnvChange(w, *t == TransactionStep::Commit ? 9 : 10, BVarByteBytes({}), BVarByteBytes(old));
+                        WriteEnvChange(w, *t == TransactionStep::Commit ? 9 : 10, BVarByteBytes({}),
+                                       BVarByteBytes(old));
                         descriptor_ = 0;
                     }
                 } else if (auto s = std::get_if<ReturnStatusStep>(&step)) {
@@ -1141,8 +1249,10 @@ private:
             rows = bulkRows;
         }
         WriteDone(w, rpc ? TkDoneProc : TkDone, status, 0, rows);
-        if (last) out.End();
-        else out.Pump();
+        if (last)
+            out.End();
+        else
+            out.Pump();
         return true;
     }
 
@@ -1177,7 +1287,8 @@ Peer::~Peer() { Stop(); }
 
 void Peer::Start() {
     State& st = *state_;
-    if (st.listenFd >= 0) return;
+    if (st.listenFd >= 0)
+        return;
     if (st.tls) {  // from an earlier Start; its connections have all ended
         SSL_CTX_free(st.tls);
         st.tls = nullptr;
@@ -1221,9 +1332,11 @@ void Peer::Start() {
         State& s = *keep;
         while (!s.stopping) {
             pollfd p{s.listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
             int c = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
+            if (c < 0)
+                continue;
             int one = 1;
             ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::lock_guard lock(s.mu);
@@ -1235,7 +1348,8 @@ void Peer::Start() {
             s.openFds.insert(c);
             // Join the threads of connections that have ended.
             std::erase_if(s.workers, [](State::Worker& w) {
-                if (!*w.done) return false;
+                if (!*w.done)
+                    return false;
                 w.thread.join();
                 return true;
             });
@@ -1257,18 +1371,22 @@ void Peer::Start() {
 
 void Peer::Stop() {
     State& st = *state_;
-    if (st.listenFd < 0) return;
+    if (st.listenFd < 0)
+        return;
     st.stopping = true;
-    if (st.acceptThread.joinable()) st.acceptThread.join();
+    if (st.acceptThread.joinable())
+        st.acceptThread.join();
     ::close(st.listenFd);
     st.listenFd = -1;
     std::vector<State::Worker> workers;
     {
         std::lock_guard lock(st.mu);
-        for (int fd : st.openFds) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : st.openFds)
+            ::shutdown(fd, SHUT_RDWR);
         workers.swap(st.workers);
     }
-    for (auto& w : workers) w.thread.join();
+    for (auto& w : workers)
+        w.thread.join();
 }
 
 uint16_t Peer::Port() const { return state_->port; }

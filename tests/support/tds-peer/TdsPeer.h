@@ -154,8 +154,8 @@ struct RawStep {           // token bytes sent as they are (for tokens no other 
     QByteArray Tokens;
 };
 
-using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, TransactionStep,
-                          ReturnStatusStep, OutputParameterStep, DisconnectStep, RawStep>;
+using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, TransactionStep, ReturnStatusStep,
+                          OutputParameterStep, DisconnectStep, RawStep>;
 
 // What the peer answers to one request. Each result set ends with a DONE
 // (DONEINPROC for an RPC) carrying its row count and the MORE flag; the reply
@@ -250,14 +250,14 @@ struct LoginRecord {
     QString HostName;
     QString ServerName;
     QString Language;
-    uint32_t TdsVersion = 0;   // as sent in LOGIN7, e.g. 0x74000004
-    uint32_t PacketSize = 0;   // as requested by the client
+    uint32_t TdsVersion = 0;       // as sent in LOGIN7, e.g. 0x74000004
+    uint32_t PacketSize = 0;       // as requested by the client
     uint8_t ClientEncryption = 0;  // PRELOGIN ENCRYPTION byte the client sent
-    bool Encrypted = false;    // the login travelled inside TLS
+    bool Encrypted = false;        // the login travelled inside TLS
     bool ReadOnlyIntent = false;
-    uint8_t FedAuthLibrary = 0;    // 1 security token, 2 MSAL workflow; 0 none
+    uint8_t FedAuthLibrary = 0;  // 1 security token, 2 MSAL workflow; 0 none
     uint8_t FedAuthWorkflow = 0;
-    bool FedAuthEcho = false;      // the fFedAuthEcho bit of the FEDAUTH feature
+    bool FedAuthEcho = false;  // the fFedAuthEcho bit of the FEDAUTH feature
 };
 
 struct SqlLogin {
@@ -332,7 +332,7 @@ public:
     // The recorded log.
     std::vector<LoginRecord> Logins() const;
     std::vector<Request> Requests() const;
-    int Attentions() const;  // ATTENTION messages received
+    int Attentions() const;   // ATTENTION messages received
     int Connections() const;  // connections accepted
     void ClearLog();
     // Waits until at least `count` requests are recorded (false on time-out).

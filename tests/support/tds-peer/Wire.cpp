@@ -24,14 +24,47 @@ constexpr uint64_t PlpNull = 0xFFFFFFFFFFFFFFFFull;
 constexpr uint64_t PlpUnknown = 0xFFFFFFFFFFFFFFFEull;
 
 enum : uint8_t {
-    TImage = 0x22, TText = 0x23, TGuid = 0x24, TIntN = 0x26, TDateN = 0x28, TTimeN = 0x29,
-    TDateTime2N = 0x2A, TDateTimeOffsetN = 0x2B, TInt1 = 0x30, TBit = 0x32, TInt2 = 0x34, TInt4 = 0x38,
-    TDateTim4 = 0x3A, TFlt4 = 0x3B, TMoney = 0x3C, TDateTime = 0x3D, TFlt8 = 0x3E, TVariant = 0x62,
-    TNText = 0x63, TBitN = 0x68, TDecimalN = 0x6A, TNumericN = 0x6C, TFltN = 0x6D, TMoneyN = 0x6E,
-    TDateTimN = 0x6F, TMoney4 = 0x7A, TInt8 = 0x7F, TBigVarBin = 0xA5, TBigVarChr = 0xA7,
-    TBigBinary = 0xAD, TBigChar = 0xAF, TNVarChar = 0xE7, TNChar = 0xEF, TXml = 0xF1,
+    TImage = 0x22,
+    TText = 0x23,
+    TGuid = 0x24,
+    TIntN = 0x26,
+    TDateN = 0x28,
+    TTimeN = 0x29,
+    TDateTime2N = 0x2A,
+    TDateTimeOffsetN = 0x2B,
+    TInt1 = 0x30,
+    TBit = 0x32,
+    TInt2 = 0x34,
+    TInt4 = 0x38,
+    TDateTim4 = 0x3A,
+    TFlt4 = 0x3B,
+    TMoney = 0x3C,
+    TDateTime = 0x3D,
+    TFlt8 = 0x3E,
+    TVariant = 0x62,
+    TNText = 0x63,
+    TBitN = 0x68,
+    TDecimalN = 0x6A,
+    TNumericN = 0x6C,
+    TFltN = 0x6D,
+    TMoneyN = 0x6E,
+    TDateTimN = 0x6F,
+    TMoney4 = 0x7A,
+    TInt8 = 0x7F,
+    TBigVarBin = 0xA5,
+    TBigVarChr = 0xA7,
+    TBigBinary = 0xAD,
+    TBigChar = 0xAF,
+    TNVarChar = 0xE7,
+    TNChar = 0xEF,
+    TXml = 0xF1,
     // Legacy short forms a client may still send.
-    TVarBinary = 0x25, TVarChar = 0x27, TBinary = 0x2D, TChar = 0x2F, TDecimal = 0x37, TNumeric = 0x3F,
+    TVarBinary = 0x25,
+    TVarChar = 0x27,
+    TBinary = 0x2D,
+    TChar = 0x2F,
+    TDecimal = 0x37,
+    TNumeric = 0x3F,
 };
 
 [[noreturn]] void Bad(const std::string& what) { throw ProtocolError(what); }
@@ -43,7 +76,8 @@ enum : uint8_t {
 
 template <class T>
 const T& As(const Column& c, const RowValue& v) {
-    if (auto p = std::get_if<T>(&v)) return *p;
+    if (auto p = std::get_if<T>(&v))
+        return *p;
     WrongValue(c, v);
 }
 
@@ -51,34 +85,38 @@ bool IsMax(const Column& c) {
     switch (c.Type) {
     case SqlType::VarChar:
     case SqlType::NVarChar:
-    case SqlType::VarBinary:
-        return c.Length == Column::Max;
-    default:
-        return false;
+    case SqlType::VarBinary: return c.Length == Column::Max;
+    default: return false;
     }
 }
 
 int DecimalBytes(int precision) {
-    if (precision <= 9) return 4;
-    if (precision <= 19) return 8;
-    if (precision <= 28) return 12;
+    if (precision <= 9)
+        return 4;
+    if (precision <= 19)
+        return 8;
+    if (precision <= 28)
+        return 12;
     return 16;
 }
 
 U128 Pow10(int n) {
     U128 r = 1;
-    while (n-- > 0) r *= 10;
+    while (n-- > 0)
+        r *= 10;
     return r;
 }
 
 // Coefficient of `d` brought to `scale`, rounding half away from zero.
 U128 Rescale(const Decimal& d, int scale) {
     U128 c = (U128(d.Hi()) << 64) | (U128(d.Mid()) << 32) | U128(d.Lo());
-    if (d.Scale() < scale) return c * Pow10(scale - d.Scale());
+    if (d.Scale() < scale)
+        return c * Pow10(scale - d.Scale());
     if (d.Scale() > scale) {
         U128 div = Pow10(d.Scale() - scale);
         U128 q = c / div, rem = c % div;
-        if (rem * 2 >= div) ++q;
+        if (rem * 2 >= div)
+            ++q;
         return q;
     }
     return c;
@@ -90,19 +128,22 @@ Decimal FromCoefficient(bool negative, U128 c, int scale) {
         c = q + (rem >= 5 ? 1 : 0);
         --scale;
     }
-    if ((c >> 96) != 0) Bad("A decimal value is beyond 28 digits.");
+    if ((c >> 96) != 0)
+        Bad("A decimal value is beyond 28 digits.");
     return Decimal::FromParts(negative && c != 0, uint32_t(c), uint32_t(c >> 32), uint32_t(c >> 64), scale);
 }
 
 int TimeBytes(int scale) { return scale <= 2 ? 3 : scale <= 4 ? 4 : 5; }
 
 void WriteLe(Writer& w, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) w.U8(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        w.U8(uint8_t(v >> (8 * i)));
 }
 
 uint64_t ReadLe(Reader& r, int bytes) {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(r.U8()) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= uint64_t(r.U8()) << (8 * i);
     return v;
 }
 
@@ -118,7 +159,8 @@ int64_t ReadDateTicks(Reader& r) { return int64_t(ReadLe(r, 3)) * TimeSpan::Tick
 
 int64_t ReadTimeTicks(Reader& r, int scale) {
     int64_t t = TicksOfUnits(ReadLe(r, TimeBytes(scale)), scale);
-    if (t >= TimeSpan::TicksPerDay) Bad("A time value is beyond one day.");
+    if (t >= TimeSpan::TicksPerDay)
+        Bad("A time value is beyond one day.");
     return t;
 }
 
@@ -161,7 +203,8 @@ DateTime ReadSmallDateTime(Reader& r) {
 
 int64_t MoneyUnits(const Column& c, const Decimal& d) {
     U128 u = Rescale(d, 4);
-    if (u > U128(INT64_MAX)) WrongValue(c, d);
+    if (u > U128(INT64_MAX))
+        WrongValue(c, d);
     return d.IsNegative() ? -int64_t(u) : int64_t(u);
 }
 
@@ -186,7 +229,8 @@ void WriteDecimalData(Writer& w, const Decimal& d, int precision, int scale) {
     U128 c = Rescale(d, scale);
     int n = DecimalBytes(precision);
     w.U8(d.IsNegative() ? 0 : 1);
-    for (int i = 0; i < n; ++i) w.U8(uint8_t(c >> (8 * i)));
+    for (int i = 0; i < n; ++i)
+        w.U8(uint8_t(c >> (8 * i)));
 }
 
 Decimal ReadDecimalData(Reader& r, int bytes, int scale) {
@@ -194,7 +238,8 @@ Decimal ReadDecimalData(Reader& r, int bytes, int scale) {
     U128 c = 0;
     for (int i = 0; i < bytes - 1; ++i) {
         uint8_t b = r.U8();
-        if (i < 16) c |= U128(b) << (8 * i);
+        if (i < 16)
+            c |= U128(b) << (8 * i);
     }
     return FromCoefficient(!positive, c, scale);
 }
@@ -213,14 +258,17 @@ void WritePlp(Writer& w, const QByteArray& body) {
 // Returns false for NULL.
 bool ReadPlp(Reader& r, QByteArray& out) {
     uint64_t total = r.U64();
-    if (total == PlpNull) return false;
+    if (total == PlpNull)
+        return false;
     out.clear();
     for (;;) {
         uint32_t n = r.U32();
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(r.Bytes(n));
     }
-    if (total != PlpUnknown && uint64_t(out.size()) != total) Bad("A PLP value's length does not match its chunks.");
+    if (total != PlpUnknown && uint64_t(out.size()) != total)
+        Bad("A PLP value's length does not match its chunks.");
     return true;
 }
 
@@ -230,15 +278,14 @@ QByteArray TextBytes(const Column& c, const RowValue& v) {
     case SqlType::NChar:
     case SqlType::NVarChar:
     case SqlType::NText:
-    case SqlType::Xml:
-        return ToUtf16(s);
-    default:
-        return EncodeText(s, c.CodePage);
+    case SqlType::Xml: return ToUtf16(s);
+    default: return EncodeText(s, c.CodePage);
     }
 }
 
 QByteArray PadTo(QByteArray b, int length, char fill) {
-    if (b.size() < length) b.append(QByteArray(length - b.size(), fill));
+    if (b.size() < length)
+        b.append(QByteArray(length - b.size(), fill));
     return b;
 }
 
@@ -289,7 +336,8 @@ void Writer::PatchU32(int at, uint32_t v) {
 }
 
 void Reader::Need(qsizetype n) const {
-    if (n < 0 || pos_ + n > d_.size()) Bad("A message from the client ended early.");
+    if (n < 0 || pos_ + n > d_.size())
+        Bad("A message from the client ended early.");
 }
 uint8_t Reader::U8() {
     Need(1);
@@ -326,7 +374,8 @@ QString Reader::BVarChar() { return Utf16(U8()); }
 QString Reader::UsVarChar() { return Utf16(U16()); }
 QByteArray Reader::BVarByte() { return Bytes(U8()); }
 void Reader::Seek(int pos) {
-    if (pos < 0 || pos > d_.size()) Bad("An offset in a message from the client is out of range.");
+    if (pos < 0 || pos > d_.size())
+        Bad("An offset in a message from the client is out of range.");
     pos_ = pos;
 }
 
@@ -368,13 +417,15 @@ const char* IconvName(int codePage) {
     case 1258: return "CP1258";
     case 874: return "CP874";
     case 65001: return "UTF-8";
-    default: throw std::invalid_argument("Code page " + std::to_string(codePage) + " is not supported by the TDS peer.");
+    default:
+        throw std::invalid_argument("Code page " + std::to_string(codePage) + " is not supported by the TDS peer.");
     }
 }
 
 QByteArray Convert(const QByteArray& in, const char* from, const char* to) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to + ".");
+    if (cd == iconv_t(-1))
+        throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to + ".");
     QByteArray out;
     QByteArray src = in;
     char* inp = src.data();
@@ -386,7 +437,8 @@ QByteArray Convert(const QByteArray& in, const char* from, const char* to) {
         size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
         out.append(buf, qsizetype(sizeof buf - outLeft));
         if (rc == size_t(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             // An unmappable or broken sequence: write '?' and skip one unit.
             out.append('?');
             size_t skip = std::strcmp(from, "UTF-16LE") == 0 ? 2 : 1;
@@ -416,45 +468,118 @@ QByteArray Collation(int codePage) {
     }
     uint32_t info = lcid | (0xD0u << 16);
     QByteArray b;
-    for (int i = 0; i < 4; ++i) b.append(char(info >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.append(char(info >> (8 * i)));
     b.append(char(sortId));
     return b;
 }
 
 int CodePageOfCollation(const QByteArray& c) {
-    if (c.size() != 5) return 1252;
+    if (c.size() != 5)
+        return 1252;
     uint32_t info = uint8_t(c[0]) | (uint32_t(uint8_t(c[1])) << 8) | (uint32_t(uint8_t(c[2])) << 16) |
                     (uint32_t(uint8_t(c[3])) << 24);
     uint8_t sortId = uint8_t(c[4]);
-    if (info & (1u << 26)) return 65001;  // UTF-8 collation
+    if (info & (1u << 26))
+        return 65001;  // UTF-8 collation
     if (sortId != 0) {
         switch (sortId) {
-        case 30: case 31: case 32: case 33: case 34: return 437;
-        case 40: case 41: case 42: case 43: case 44: case 49: case 55: case 56: case 57: case 58: case 59:
-        case 60: case 61: return 850;
-        case 80: case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89: case 90:
-        case 91: case 92: case 93: case 94: case 95: case 96: return 1250;
-        case 104: case 105: case 106: case 107: case 108: return 1251;
-        case 112: case 113: case 114: case 120: case 121: case 122: case 124: return 1253;
-        case 128: case 129: case 130: return 1254;
-        case 136: case 137: case 138: return 1255;
-        case 144: case 145: case 146: return 1256;
-        case 152: case 153: case 154: case 155: case 156: case 157: case 158: case 159: case 160: return 1257;
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 34: return 437;
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 49:
+        case 55:
+        case 56:
+        case 57:
+        case 58:
+        case 59:
+        case 60:
+        case 61: return 850;
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 91:
+        case 92:
+        case 93:
+        case 94:
+        case 95:
+        case 96: return 1250;
+        case 104:
+        case 105:
+        case 106:
+        case 107:
+        case 108: return 1251;
+        case 112:
+        case 113:
+        case 114:
+        case 120:
+        case 121:
+        case 122:
+        case 124: return 1253;
+        case 128:
+        case 129:
+        case 130: return 1254;
+        case 136:
+        case 137:
+        case 138: return 1255;
+        case 144:
+        case 145:
+        case 146: return 1256;
+        case 152:
+        case 153:
+        case 154:
+        case 155:
+        case 156:
+        case 157:
+        case 158:
+        case 159:
+        case 160: return 1257;
         default: return 1252;
         }
     }
     switch (info & 0xFFFFF) {
     case 0x0411: return 932;
-    case 0x0804: case 0x1004: return 936;
+    case 0x0804:
+    case 0x1004: return 936;
     case 0x0412: return 949;
-    case 0x0404: case 0x0C04: case 0x1404: return 950;
-    case 0x0405: case 0x0415: case 0x040E: case 0x041A: case 0x0418: case 0x041B: case 0x0424: return 1250;
-    case 0x0419: case 0x0422: case 0x0402: case 0x042F: return 1251;
+    case 0x0404:
+    case 0x0C04:
+    case 0x1404: return 950;
+    case 0x0405:
+    case 0x0415:
+    case 0x040E:
+    case 0x041A:
+    case 0x0418:
+    case 0x041B:
+    case 0x0424: return 1250;
+    case 0x0419:
+    case 0x0422:
+    case 0x0402:
+    case 0x042F: return 1251;
     case 0x0408: return 1253;
     case 0x041F: return 1254;
     case 0x040D: return 1255;
-    case 0x0401: case 0x0429: case 0x0420: return 1256;
-    case 0x0425: case 0x0426: case 0x0427: return 1257;
+    case 0x0401:
+    case 0x0429:
+    case 0x0420: return 1256;
+    case 0x0425:
+    case 0x0426:
+    case 0x0427: return 1257;
     case 0x042A: return 1258;
     case 0x041E: return 874;
     default: return 1252;
@@ -506,10 +631,14 @@ uint32_t UserType(const Column& c) { return c.Type == SqlType::RowVersion ? 0x50
 
 uint16_t ColumnFlags(const Column& c) {
     uint16_t f = 0;
-    if (c.Nullable && c.Type != SqlType::RowVersion) f |= 0x01;
-    if (c.Type != SqlType::RowVersion && !c.Identity) f |= 0x08;  // updatable
-    if (c.Identity) f |= 0x10;
-    if (c.Type == SqlType::RowVersion) f |= 0x20;  // computed
+    if (c.Nullable && c.Type != SqlType::RowVersion)
+        f |= 0x01;
+    if (c.Type != SqlType::RowVersion && !c.Identity)
+        f |= 0x08;  // updatable
+    if (c.Identity)
+        f |= 0x10;
+    if (c.Type == SqlType::RowVersion)
+        f |= 0x20;  // computed
     return f;
 }
 
@@ -537,31 +666,39 @@ void WriteTypeInfo(Writer& w, const Column& c, MetadataContext ctx) {
     uint8_t code = TypeCode(c);
     w.U8(code);
     switch (code) {
-    case TIntN: case TBitN: case TMoneyN: case TFltN: case TDateTimN: case TGuid:
-        w.U8(uint8_t(FixedSize(c)));
-        break;
-    case TDecimalN: case TNumericN:
+    case TIntN:
+    case TBitN:
+    case TMoneyN:
+    case TFltN:
+    case TDateTimN:
+    case TGuid: w.U8(uint8_t(FixedSize(c))); break;
+    case TDecimalN:
+    case TNumericN:
         w.U8(uint8_t(1 + DecimalBytes(c.Precision)));
         w.U8(uint8_t(c.Precision));
         w.U8(uint8_t(c.Scale));
         break;
-    case TTimeN: case TDateTime2N: case TDateTimeOffsetN:
-        w.U8(uint8_t(c.Scale));
-        break;
-    case TBigChar: case TBigVarChr:
+    case TTimeN:
+    case TDateTime2N:
+    case TDateTimeOffsetN: w.U8(uint8_t(c.Scale)); break;
+    case TBigChar:
+    case TBigVarChr:
         w.U16(IsMax(c) ? 0xFFFF : uint16_t(c.Length));
         w.Bytes(Collation(c.CodePage));
         break;
-    case TNChar: case TNVarChar:
+    case TNChar:
+    case TNVarChar:
         w.U16(IsMax(c) ? 0xFFFF : uint16_t(c.Length * 2));
         w.Bytes(Collation(1252));
         break;
-    case TBigBinary: case TBigVarBin:
-        w.U16(c.Type == SqlType::RowVersion ? 8 : IsMax(c) ? 0xFFFF : uint16_t(c.Length));
-        break;
-    case TText: case TNText: case TImage:
+    case TBigBinary:
+    case TBigVarBin: w.U16(c.Type == SqlType::RowVersion ? 8 : IsMax(c) ? 0xFFFF : uint16_t(c.Length)); break;
+    case TText:
+    case TNText:
+    case TImage:
         w.U32(0x7FFFFFFF);
-        if (code != TImage) w.Bytes(Collation(code == TText ? c.CodePage : 1252));
+        if (code != TImage)
+            w.Bytes(Collation(code == TText ? c.CodePage : 1252));
         if (ctx == MetadataContext::Result) {
             w.U8(1);
             w.UsVarChar(QStringLiteral("t"));
@@ -569,14 +706,9 @@ void WriteTypeInfo(Writer& w, const Column& c, MetadataContext ctx) {
             w.UsVarChar(QStringLiteral("t"));
         }
         break;
-    case TXml:
-        w.U8(0);
-        break;
-    case TVariant:
-        w.U32(8009);
-        break;
-    default:
-        break;  // fixed-length types carry nothing more
+    case TXml: w.U8(0); break;
+    case TVariant: w.U32(8009); break;
+    default: break;  // fixed-length types carry nothing more
     }
 }
 
@@ -588,46 +720,79 @@ QByteArray VariantBody(const RowValue& v) {
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, bool>) {
-                w.U8(TBit); w.U8(0); w.U8(x ? 1 : 0);
+                w.U8(TBit);
+                w.U8(0);
+                w.U8(x ? 1 : 0);
             } else if constexpr (std::is_same_v<T, uint8_t>) {
-                w.U8(TInt1); w.U8(0); w.U8(x);
+                w.U8(TInt1);
+                w.U8(0);
+                w.U8(x);
             } else if constexpr (std::is_same_v<T, int16_t>) {
-                w.U8(TInt2); w.U8(0); w.U16(uint16_t(x));
+                w.U8(TInt2);
+                w.U8(0);
+                w.U16(uint16_t(x));
             } else if constexpr (std::is_same_v<T, int32_t>) {
-                w.U8(TInt4); w.U8(0); w.U32(uint32_t(x));
+                w.U8(TInt4);
+                w.U8(0);
+                w.U32(uint32_t(x));
             } else if constexpr (std::is_same_v<T, int64_t>) {
-                w.U8(TInt8); w.U8(0); w.U64(uint64_t(x));
+                w.U8(TInt8);
+                w.U8(0);
+                w.U64(uint64_t(x));
             } else if constexpr (std::is_same_v<T, float>) {
-                uint32_t b; std::memcpy(&b, &x, 4);
-                w.U8(TFlt4); w.U8(0); w.U32(b);
+                uint32_t b;
+                std::memcpy(&b, &x, 4);
+                w.U8(TFlt4);
+                w.U8(0);
+                w.U32(b);
             } else if constexpr (std::is_same_v<T, double>) {
-                uint64_t b; std::memcpy(&b, &x, 8);
-                w.U8(TFlt8); w.U8(0); w.U64(b);
+                uint64_t b;
+                std::memcpy(&b, &x, 8);
+                w.U8(TFlt8);
+                w.U8(0);
+                w.U64(b);
             } else if constexpr (std::is_same_v<T, Decimal>) {
-                w.U8(TNumericN); w.U8(2); w.U8(38); w.U8(uint8_t(x.Scale()));
+                w.U8(TNumericN);
+                w.U8(2);
+                w.U8(38);
+                w.U8(uint8_t(x.Scale()));
                 WriteDecimalData(w, x, 38, x.Scale());
             } else if constexpr (std::is_same_v<T, QString>) {
                 QByteArray b = ToUtf16(x);
-                w.U8(TNVarChar); w.U8(7); w.U16(uint16_t(std::max<qsizetype>(b.size(), 2))); w.Bytes(Collation(1252));
+                w.U8(TNVarChar);
+                w.U8(7);
+                w.U16(uint16_t(std::max<qsizetype>(b.size(), 2)));
+                w.Bytes(Collation(1252));
                 w.Bytes(b);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
-                w.U8(TBigVarBin); w.U8(2); w.U16(uint16_t(std::max<qsizetype>(x.size(), 1))); w.Bytes(x);
+                w.U8(TBigVarBin);
+                w.U8(2);
+                w.U16(uint16_t(std::max<qsizetype>(x.size(), 1)));
+                w.Bytes(x);
             } else if constexpr (std::is_same_v<T, DateTime>) {
-                w.U8(TDateTime2N); w.U8(1); w.U8(7);
+                w.U8(TDateTime2N);
+                w.U8(1);
+                w.U8(7);
                 WriteTime(w, x.Ticks() % TimeSpan::TicksPerDay, 7);
                 WriteDate(w, x.Ticks());
             } else if constexpr (std::is_same_v<T, DateTimeOffset>) {
                 int64_t utc = x.Clock().Ticks() - int64_t(x.OffsetMinutes()) * TimeSpan::TicksPerMinute;
-                w.U8(TDateTimeOffsetN); w.U8(1); w.U8(7);
+                w.U8(TDateTimeOffsetN);
+                w.U8(1);
+                w.U8(7);
                 WriteTime(w, utc % TimeSpan::TicksPerDay, 7);
                 WriteDate(w, utc);
                 w.U16(uint16_t(int16_t(x.OffsetMinutes())));
             } else if constexpr (std::is_same_v<T, TimeSpan>) {
-                w.U8(TTimeN); w.U8(1); w.U8(7);
+                w.U8(TTimeN);
+                w.U8(1);
+                w.U8(7);
                 WriteTime(w, x.Ticks(), 7);
             } else if constexpr (std::is_same_v<T, Guid>) {
-                w.U8(TGuid); w.U8(0);
-                for (uint8_t b : x.Bytes()) w.U8(b);
+                w.U8(TGuid);
+                w.U8(0);
+                for (uint8_t b : x.Bytes())
+                    w.U8(b);
             } else {
                 WrongValue(c, v);
             }
@@ -642,10 +807,17 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
     if (null && !c.Nullable && FixedSize(c) != 0 && code != TGuid)
         throw std::invalid_argument("Column '" + c.Name.toStdString() + "' is not nullable; give it a value.");
     switch (code) {
-    case TInt1: case TInt2: case TInt4: case TInt8: case TIntN: {
+    case TInt1:
+    case TInt2:
+    case TInt4:
+    case TInt8:
+    case TIntN: {
         int n = FixedSize(c);
         if (code == TIntN) {
-            if (null) { w.U8(0); return; }
+            if (null) {
+                w.U8(0);
+                return;
+            }
             w.U8(uint8_t(n));
         }
         uint64_t x = 0;
@@ -658,68 +830,105 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
         WriteLe(w, x, n);
         return;
     }
-    case TBit: case TBitN:
+    case TBit:
+    case TBitN:
         if (code == TBitN) {
-            if (null) { w.U8(0); return; }
+            if (null) {
+                w.U8(0);
+                return;
+            }
             w.U8(1);
         }
         w.U8(As<bool>(c, v) ? 1 : 0);
         return;
-    case TFlt4: case TFlt8: case TFltN: {
+    case TFlt4:
+    case TFlt8:
+    case TFltN: {
         if (code == TFltN) {
-            if (null) { w.U8(0); return; }
+            if (null) {
+                w.U8(0);
+                return;
+            }
             w.U8(uint8_t(FixedSize(c)));
         }
         if (c.Type == SqlType::Real) {
             float f = As<float>(c, v);
-            uint32_t b; std::memcpy(&b, &f, 4);
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
             w.U32(b);
         } else {
             double d = As<double>(c, v);
-            uint64_t b; std::memcpy(&b, &d, 8);
+            uint64_t b;
+            std::memcpy(&b, &d, 8);
             w.U64(b);
         }
         return;
     }
-    case TMoney: case TMoney4: case TMoneyN: {
+    case TMoney:
+    case TMoney4:
+    case TMoneyN: {
         if (code == TMoneyN) {
-            if (null) { w.U8(0); return; }
+            if (null) {
+                w.U8(0);
+                return;
+            }
             w.U8(uint8_t(FixedSize(c)));
         }
         int64_t units = MoneyUnits(c, As<Decimal>(c, v));
         if (c.Type == SqlType::SmallMoney) {
-            if (units < INT32_MIN || units > INT32_MAX) WrongValue(c, v);
+            if (units < INT32_MIN || units > INT32_MAX)
+                WrongValue(c, v);
             w.U32(uint32_t(int32_t(units)));
         } else {
             WriteMoney8(w, units);
         }
         return;
     }
-    case TDateTime: case TDateTim4: case TDateTimN:
+    case TDateTime:
+    case TDateTim4:
+    case TDateTimN:
         if (code == TDateTimN) {
-            if (null) { w.U8(0); return; }
+            if (null) {
+                w.U8(0);
+                return;
+            }
             w.U8(uint8_t(FixedSize(c)));
         }
-        if (c.Type == SqlType::SmallDateTime) WriteSmallDateTime(w, As<DateTime>(c, v));
-        else WriteDateTime(w, As<DateTime>(c, v));
+        if (c.Type == SqlType::SmallDateTime)
+            WriteSmallDateTime(w, As<DateTime>(c, v));
+        else
+            WriteDateTime(w, As<DateTime>(c, v));
         return;
-    case TDecimalN: case TNumericN:
-        if (null) { w.U8(0); return; }
+    case TDecimalN:
+    case TNumericN:
+        if (null) {
+            w.U8(0);
+            return;
+        }
         w.U8(uint8_t(1 + DecimalBytes(c.Precision)));
         WriteDecimalData(w, As<Decimal>(c, v), c.Precision, c.Scale);
         return;
     case TDateN:
-        if (null) { w.U8(0); return; }
+        if (null) {
+            w.U8(0);
+            return;
+        }
         w.U8(3);
         WriteDate(w, As<DateTime>(c, v).Ticks());
         return;
     case TTimeN:
-        if (null) { w.U8(0); return; }
+        if (null) {
+            w.U8(0);
+            return;
+        }
         w.U8(uint8_t(TimeBytes(c.Scale)));
         WriteTime(w, As<TimeSpan>(c, v).Ticks(), c.Scale);
         return;
     case TDateTime2N: {
-        if (null) { w.U8(0); return; }
+        if (null) {
+            w.U8(0);
+            return;
+        }
         int64_t t = As<DateTime>(c, v).Ticks();
         w.U8(uint8_t(TimeBytes(c.Scale) + 3));
         WriteTime(w, t % TimeSpan::TicksPerDay, c.Scale);
@@ -727,7 +936,10 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
         return;
     }
     case TDateTimeOffsetN: {
-        if (null) { w.U8(0); return; }
+        if (null) {
+            w.U8(0);
+            return;
+        }
         const DateTimeOffset& x = As<DateTimeOffset>(c, v);
         int64_t utc = x.Clock().Ticks() - int64_t(x.OffsetMinutes()) * TimeSpan::TicksPerMinute;
         w.U8(uint8_t(TimeBytes(c.Scale) + 5));
@@ -737,31 +949,55 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
         return;
     }
     case TGuid:
-        if (null) { w.U8(0); return; }
-        w.U8(16);
-        for (uint8_t b : As<Guid>(c, v).Bytes()) w.U8(b);
-        return;
-    case TBigChar: case TBigVarChr: case TNChar: case TNVarChar: case TBigBinary: case TBigVarBin: {
-        bool binary = code == TBigBinary || code == TBigVarBin;
-        QByteArray body;
-        if (!null) body = binary ? As<QByteArray>(c, v) : TextBytes(c, v);
-        if (IsMax(c)) {
-            if (null) w.U64(PlpNull);
-            else WritePlp(w, body);
+        if (null) {
+            w.U8(0);
             return;
         }
-        if (null) { w.U16(0xFFFF); return; }
-        if (code == TBigChar) body = PadTo(body, c.Length, ' ');
-        if (code == TNChar) body = PadTo(body, c.Length * 2, '\0');  // fixed below
+        w.U8(16);
+        for (uint8_t b : As<Guid>(c, v).Bytes())
+            w.U8(b);
+        return;
+    case TBigChar:
+    case TBigVarChr:
+    case TNChar:
+    case TNVarChar:
+    case TBigBinary:
+    case TBigVarBin: {
+        bool binary = code == TBigBinary || code == TBigVarBin;
+        QByteArray body;
+        if (!null)
+            body = binary ? As<QByteArray>(c, v) : TextBytes(c, v);
+        if (IsMax(c)) {
+            if (null)
+                w.U64(PlpNull);
+            else
+                WritePlp(w, body);
+            return;
+        }
+        if (null) {
+            w.U16(0xFFFF);
+            return;
+        }
+        if (code == TBigChar)
+            body = PadTo(body, c.Length, ' ');
         if (code == TNChar)
-            for (qsizetype i = ToUtf16(As<QString>(c, v)).size(); i < body.size(); i += 2) body[i] = ' ';
-        if (code == TBigBinary) body = PadTo(body, c.Type == SqlType::RowVersion ? 8 : c.Length, '\0');
+            body = PadTo(body, c.Length * 2, '\0');  // fixed below
+        if (code == TNChar)
+            for (qsizetype i = ToUtf16(As<QString>(c, v)).size(); i < body.size(); i += 2)
+                body[i] = ' ';
+        if (code == TBigBinary)
+            body = PadTo(body, c.Type == SqlType::RowVersion ? 8 : c.Length, '\0');
         w.U16(uint16_t(body.size()));
         w.Bytes(body);
         return;
     }
-    case TText: case TNText: case TImage: {
-        if (null) { w.U8(0); return; }
+    case TText:
+    case TNText:
+    case TImage: {
+        if (null) {
+            w.U8(0);
+            return;
+        }
         QByteArray body = code == TImage ? As<QByteArray>(c, v) : TextBytes(c, v);
         w.U8(16);
         w.Bytes(QByteArray(16, '\x01'));  // text pointer
@@ -771,18 +1007,23 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
         return;
     }
     case TXml:
-        if (null) { w.U64(PlpNull); return; }
+        if (null) {
+            w.U64(PlpNull);
+            return;
+        }
         WritePlp(w, ToUtf16(As<QString>(c, v)));
         return;
     case TVariant: {
-        if (null) { w.U32(0); return; }
+        if (null) {
+            w.U32(0);
+            return;
+        }
         QByteArray body = VariantBody(v);
         w.U32(uint32_t(body.size()));
         w.Bytes(body);
         return;
     }
-    default:
-        WrongValue(c, v);
+    default: WrongValue(c, v);
     }
 }
 
@@ -801,65 +1042,126 @@ Column ReadTypeInfo(Reader& r, MetadataContext ctx) {
         }
     };
     switch (code) {
-    case TInt1: c.Type = SqlType::TinyInt; c.Nullable = false; break;
-    case TInt2: c.Type = SqlType::SmallInt; c.Nullable = false; break;
-    case TInt4: c.Type = SqlType::Int; c.Nullable = false; break;
-    case TInt8: c.Type = SqlType::BigInt; c.Nullable = false; break;
-    case TBit: c.Type = SqlType::Bit; c.Nullable = false; break;
-    case TFlt4: c.Type = SqlType::Real; c.Nullable = false; break;
-    case TFlt8: c.Type = SqlType::Float; c.Nullable = false; break;
-    case TMoney: c.Type = SqlType::Money; c.Nullable = false; break;
-    case TMoney4: c.Type = SqlType::SmallMoney; c.Nullable = false; break;
-    case TDateTime: c.Type = SqlType::DateTime; c.Nullable = false; break;
-    case TDateTim4: c.Type = SqlType::SmallDateTime; c.Nullable = false; break;
-    case TIntN: c.Type = sized(r.U8(), SqlType::TinyInt, SqlType::SmallInt, SqlType::Int, SqlType::BigInt); break;
-    case TBitN: r.U8(); c.Type = SqlType::Bit; break;
-    case TFltN: c.Type = sized(r.U8(), SqlType::Real, SqlType::Real, SqlType::Real, SqlType::Float); break;
-    case TMoneyN: c.Type = sized(r.U8(), SqlType::SmallMoney, SqlType::SmallMoney, SqlType::SmallMoney, SqlType::Money); break;
-    case TDateTimN:
-        c.Type = sized(r.U8(), SqlType::SmallDateTime, SqlType::SmallDateTime, SqlType::SmallDateTime, SqlType::DateTime);
+    case TInt1:
+        c.Type = SqlType::TinyInt;
+        c.Nullable = false;
         break;
-    case TGuid: r.U8(); c.Type = SqlType::UniqueIdentifier; break;
-    case TDecimalN: case TNumericN: case TDecimal: case TNumeric:
+    case TInt2:
+        c.Type = SqlType::SmallInt;
+        c.Nullable = false;
+        break;
+    case TInt4:
+        c.Type = SqlType::Int;
+        c.Nullable = false;
+        break;
+    case TInt8:
+        c.Type = SqlType::BigInt;
+        c.Nullable = false;
+        break;
+    case TBit:
+        c.Type = SqlType::Bit;
+        c.Nullable = false;
+        break;
+    case TFlt4:
+        c.Type = SqlType::Real;
+        c.Nullable = false;
+        break;
+    case TFlt8:
+        c.Type = SqlType::Float;
+        c.Nullable = false;
+        break;
+    case TMoney:
+        c.Type = SqlType::Money;
+        c.Nullable = false;
+        break;
+    case TMoney4:
+        c.Type = SqlType::SmallMoney;
+        c.Nullable = false;
+        break;
+    case TDateTime:
+        c.Type = SqlType::DateTime;
+        c.Nullable = false;
+        break;
+    case TDateTim4:
+        c.Type = SqlType::SmallDateTime;
+        c.Nullable = false;
+        break;
+    case TIntN: c.Type = sized(r.U8(), SqlType::TinyInt, SqlType::SmallInt, SqlType::Int, SqlType::BigInt); break;
+    case TBitN:
+        r.U8();
+        c.Type = SqlType::Bit;
+        break;
+    case TFltN: c.Type = sized(r.U8(), SqlType::Real, SqlType::Real, SqlType::Real, SqlType::Float); break;
+    case TMoneyN:
+        c.Type = sized(r.U8(), SqlType::SmallMoney, SqlType::SmallMoney, SqlType::SmallMoney, SqlType::Money);
+        break;
+    case TDateTimN:
+        c.Type =
+            sized(r.U8(), SqlType::SmallDateTime, SqlType::SmallDateTime, SqlType::SmallDateTime, SqlType::DateTime);
+        break;
+    case TGuid:
+        r.U8();
+        c.Type = SqlType::UniqueIdentifier;
+        break;
+    case TDecimalN:
+    case TNumericN:
+    case TDecimal:
+    case TNumeric:
         r.U8();
         c.Type = (code == TDecimalN || code == TDecimal) ? SqlType::Decimal : SqlType::Numeric;
         c.Precision = r.U8();
         c.Scale = r.U8();
         break;
     case TDateN: c.Type = SqlType::Date; break;
-    case TTimeN: c.Type = SqlType::Time; c.Scale = r.U8(); break;
-    case TDateTime2N: c.Type = SqlType::DateTime2; c.Scale = r.U8(); break;
-    case TDateTimeOffsetN: c.Type = SqlType::DateTimeOffset; c.Scale = r.U8(); break;
-    case TBigChar: case TBigVarChr: {
+    case TTimeN:
+        c.Type = SqlType::Time;
+        c.Scale = r.U8();
+        break;
+    case TDateTime2N:
+        c.Type = SqlType::DateTime2;
+        c.Scale = r.U8();
+        break;
+    case TDateTimeOffsetN:
+        c.Type = SqlType::DateTimeOffset;
+        c.Scale = r.U8();
+        break;
+    case TBigChar:
+    case TBigVarChr: {
         uint16_t len = r.U16();
         c.Type = code == TBigChar ? SqlType::Char : SqlType::VarChar;
         c.Length = len == 0xFFFF ? Column::Max : len;
         c.CodePage = CodePageOfCollation(r.Bytes(5));
         break;
     }
-    case TNChar: case TNVarChar: {
+    case TNChar:
+    case TNVarChar: {
         uint16_t len = r.U16();
         c.Type = code == TNChar ? SqlType::NChar : SqlType::NVarChar;
         c.Length = len == 0xFFFF ? Column::Max : len / 2;
         r.Bytes(5);
         break;
     }
-    case TBigBinary: case TBigVarBin: {
+    case TBigBinary:
+    case TBigVarBin: {
         uint16_t len = r.U16();
         c.Type = code == TBigBinary ? SqlType::Binary : SqlType::VarBinary;
         c.Length = len == 0xFFFF ? Column::Max : len;
         break;
     }
-    case TText: case TNText: case TImage: {
+    case TText:
+    case TNText:
+    case TImage: {
         r.U32();
         c.Type = code == TText ? SqlType::Text : code == TNText ? SqlType::NText : SqlType::Image;
         if (code != TImage) {
             QByteArray coll = r.Bytes(5);
-            if (code == TText) c.CodePage = CodePageOfCollation(coll);
+            if (code == TText)
+                c.CodePage = CodePageOfCollation(coll);
         }
         if (ctx == MetadataContext::Result) {
             uint8_t parts = r.U8();
-            for (int i = 0; i < parts; ++i) r.UsVarChar();
+            for (int i = 0; i < parts; ++i)
+                r.UsVarChar();
         } else if (ctx == MetadataContext::Bulk) {
             r.UsVarChar();
         }
@@ -874,9 +1176,11 @@ Column ReadTypeInfo(Reader& r, MetadataContext ctx) {
         }
         break;
     }
-    case TVariant: r.U32(); c.Type = SqlType::SqlVariant; break;
-    default:
-        Bad("The peer does not know TDS type 0x" + QByteArray::number(code, 16).toStdString() + ".");
+    case TVariant:
+        r.U32();
+        c.Type = SqlType::SqlVariant;
+        break;
+    default: Bad("The peer does not know TDS type 0x" + QByteArray::number(code, 16).toStdString() + ".");
     }
     return c;
 }
@@ -884,12 +1188,14 @@ Column ReadTypeInfo(Reader& r, MetadataContext ctx) {
 namespace {
 RowValue ReadVariant(Reader& r) {
     uint32_t total = r.U32();
-    if (total == 0) return DbNull{};
+    if (total == 0)
+        return DbNull{};
     int end = r.Pos() + int(total);
     uint8_t base = r.U8();
     uint8_t propBytes = r.U8();
     int dataLen = int(total) - 2 - propBytes;
-    if (dataLen < 0) Bad("A sql_variant value is shorter than its properties.");
+    if (dataLen < 0)
+        Bad("A sql_variant value is shorter than its properties.");
     RowValue out;
     switch (base) {
     case TInt1: out = r.U8(); break;
@@ -897,21 +1203,42 @@ RowValue ReadVariant(Reader& r) {
     case TInt2: out = int16_t(r.U16()); break;
     case TInt4: out = int32_t(r.U32()); break;
     case TInt8: out = int64_t(r.U64()); break;
-    case TFlt4: { uint32_t b = r.U32(); float f; std::memcpy(&f, &b, 4); out = f; break; }
-    case TFlt8: { uint64_t b = r.U64(); double d; std::memcpy(&d, &b, 8); out = d; break; }
+    case TFlt4: {
+        uint32_t b = r.U32();
+        float f;
+        std::memcpy(&f, &b, 4);
+        out = f;
+        break;
+    }
+    case TFlt8: {
+        uint64_t b = r.U64();
+        double d;
+        std::memcpy(&d, &b, 8);
+        out = d;
+        break;
+    }
     case TMoney: out = MoneyOf(ReadMoney8(r)); break;
     case TMoney4: out = MoneyOf(int32_t(r.U32())); break;
     case TDateTime: out = ReadDateTime(r); break;
     case TDateTim4: out = ReadSmallDateTime(r); break;
-    case TGuid: { QByteArray b = r.Bytes(16); out = Guid::FromBytes(b); break; }
-    case TDecimalN: case TNumericN: {
+    case TGuid: {
+        QByteArray b = r.Bytes(16);
+        out = Guid::FromBytes(b);
+        break;
+    }
+    case TDecimalN:
+    case TNumericN: {
         r.U8();
         int scale = r.U8();
         out = ReadDecimalData(r, dataLen, scale);
         break;
     }
     case TDateN: out = DateTime(ReadDateTicks(r)); break;
-    case TTimeN: { int s = r.U8(); out = TimeSpan(ReadTimeTicks(r, s)); break; }
+    case TTimeN: {
+        int s = r.U8();
+        out = TimeSpan(ReadTimeTicks(r, s));
+        break;
+    }
     case TDateTime2N: {
         int s = r.U8();
         int64_t t = ReadTimeTicks(r, s);
@@ -926,23 +1253,25 @@ RowValue ReadVariant(Reader& r) {
         out = DateTimeOffset(DateTime(utc + off * TimeSpan::TicksPerMinute), TimeSpan(off * TimeSpan::TicksPerMinute));
         break;
     }
-    case TBigVarChr: case TBigChar: {
+    case TBigVarChr:
+    case TBigChar: {
         r.U16();
         int cp = CodePageOfCollation(r.Bytes(5));
         out = DecodeText(r.Bytes(dataLen), cp);
         break;
     }
-    case TNVarChar: case TNChar:
+    case TNVarChar:
+    case TNChar:
         r.U16();
         r.Bytes(5);
         out = FromUtf16(r.Bytes(dataLen));
         break;
-    case TBigVarBin: case TBigBinary:
+    case TBigVarBin:
+    case TBigBinary:
         r.U16();
         out = r.Bytes(dataLen);
         break;
-    default:
-        Bad("A sql_variant holds a base type the peer does not know.");
+    default: Bad("A sql_variant holds a base type the peer does not know.");
     }
     r.Seek(end);
     return out;
@@ -954,10 +1283,14 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
     // Re-derive the wire form: fixed types come without a length byte.
     int n = FixedSize(c);
     switch (c.Type) {
-    case SqlType::TinyInt: case SqlType::SmallInt: case SqlType::Int: case SqlType::BigInt: {
+    case SqlType::TinyInt:
+    case SqlType::SmallInt:
+    case SqlType::Int:
+    case SqlType::BigInt: {
         if (code == TIntN) {
             int len = r.U8();
-            if (len == 0) return DbNull{};
+            if (len == 0)
+                return DbNull{};
             n = len;
         }
         uint64_t x = ReadLe(r, n);
@@ -969,12 +1302,15 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
         }
     }
     case SqlType::Bit:
-        if (code == TBitN && r.U8() == 0) return DbNull{};
+        if (code == TBitN && r.U8() == 0)
+            return DbNull{};
         return r.U8() != 0;
-    case SqlType::Real: case SqlType::Float: {
+    case SqlType::Real:
+    case SqlType::Float: {
         if (code == TFltN) {
             int len = r.U8();
-            if (len == 0) return DbNull{};
+            if (len == 0)
+                return DbNull{};
             n = len;
         }
         if (n == 4) {
@@ -988,40 +1324,50 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
         std::memcpy(&d, &b, 8);
         return d;
     }
-    case SqlType::Money: case SqlType::SmallMoney: {
+    case SqlType::Money:
+    case SqlType::SmallMoney: {
         if (code == TMoneyN) {
             int len = r.U8();
-            if (len == 0) return DbNull{};
+            if (len == 0)
+                return DbNull{};
             n = len;
         }
         return n == 4 ? MoneyOf(int32_t(r.U32())) : MoneyOf(ReadMoney8(r));
     }
-    case SqlType::DateTime: case SqlType::SmallDateTime: {
+    case SqlType::DateTime:
+    case SqlType::SmallDateTime: {
         if (code == TDateTimN) {
             int len = r.U8();
-            if (len == 0) return DbNull{};
+            if (len == 0)
+                return DbNull{};
             n = len;
         }
         return n == 4 ? ReadSmallDateTime(r) : ReadDateTime(r);
     }
-    case SqlType::Decimal: case SqlType::Numeric: {
+    case SqlType::Decimal:
+    case SqlType::Numeric: {
         int len = r.U8();
-        if (len == 0) return DbNull{};
+        if (len == 0)
+            return DbNull{};
         return ReadDecimalData(r, len, c.Scale);
     }
     case SqlType::Date:
-        if (r.U8() == 0) return DbNull{};
+        if (r.U8() == 0)
+            return DbNull{};
         return DateTime(ReadDateTicks(r));
     case SqlType::Time:
-        if (r.U8() == 0) return DbNull{};
+        if (r.U8() == 0)
+            return DbNull{};
         return TimeSpan(ReadTimeTicks(r, c.Scale));
     case SqlType::DateTime2: {
-        if (r.U8() == 0) return DbNull{};
+        if (r.U8() == 0)
+            return DbNull{};
         int64_t t = ReadTimeTicks(r, c.Scale);
         return DateTime(ReadDateTicks(r) + t);
     }
     case SqlType::DateTimeOffset: {
-        if (r.U8() == 0) return DbNull{};
+        if (r.U8() == 0)
+            return DbNull{};
         int64_t t = ReadTimeTicks(r, c.Scale);
         int64_t utc = ReadDateTicks(r) + t;
         int16_t off = int16_t(r.U16());
@@ -1029,51 +1375,69 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
     }
     case SqlType::UniqueIdentifier: {
         int len = r.U8();
-        if (len == 0) return DbNull{};
-        if (len != 16) Bad("A uniqueidentifier value is not 16 bytes long.");
+        if (len == 0)
+            return DbNull{};
+        if (len != 16)
+            Bad("A uniqueidentifier value is not 16 bytes long.");
         return Guid::FromBytes(r.Bytes(16));
     }
-    case SqlType::Char: case SqlType::VarChar: case SqlType::NChar: case SqlType::NVarChar:
-    case SqlType::Binary: case SqlType::VarBinary: case SqlType::RowVersion: {
+    case SqlType::Char:
+    case SqlType::VarChar:
+    case SqlType::NChar:
+    case SqlType::NVarChar:
+    case SqlType::Binary:
+    case SqlType::VarBinary:
+    case SqlType::RowVersion: {
         QByteArray body;
         if (c.Length == Column::Max) {
-            if (!ReadPlp(r, body)) return DbNull{};
+            if (!ReadPlp(r, body))
+                return DbNull{};
         } else {
             uint16_t len = r.U16();
-            if (len == 0xFFFF) return DbNull{};
+            if (len == 0xFFFF)
+                return DbNull{};
             body = r.Bytes(len);
         }
         switch (c.Type) {
-        case SqlType::Char: case SqlType::VarChar: return DecodeText(body, c.CodePage);
-        case SqlType::NChar: case SqlType::NVarChar: return FromUtf16(body);
+        case SqlType::Char:
+        case SqlType::VarChar: return DecodeText(body, c.CodePage);
+        case SqlType::NChar:
+        case SqlType::NVarChar: return FromUtf16(body);
         default: return body;
         }
     }
-    case SqlType::Text: case SqlType::NText: case SqlType::Image: {
+    case SqlType::Text:
+    case SqlType::NText:
+    case SqlType::Image: {
         uint32_t len = 0;
         if (ctx == MetadataContext::Parameter) {
             len = r.U32();
-            if (len == 0xFFFFFFFF) return DbNull{};
+            if (len == 0xFFFFFFFF)
+                return DbNull{};
         } else {
             int ptrLen = r.U8();
-            if (ptrLen == 0) return DbNull{};
+            if (ptrLen == 0)
+                return DbNull{};
             r.Bytes(ptrLen);
             r.Bytes(8);
             len = r.U32();
         }
         QByteArray body = r.Bytes(len);
-        if (c.Type == SqlType::Text) return DecodeText(body, c.CodePage);
-        if (c.Type == SqlType::NText) return FromUtf16(body);
+        if (c.Type == SqlType::Text)
+            return DecodeText(body, c.CodePage);
+        if (c.Type == SqlType::NText)
+            return FromUtf16(body);
         return body;
     }
     case SqlType::Xml: {
         QByteArray body;
-        if (!ReadPlp(r, body)) return DbNull{};
-        if (body.startsWith("\xFF\xFE")) body.remove(0, 2);
+        if (!ReadPlp(r, body))
+            return DbNull{};
+        if (body.startsWith("\xFF\xFE"))
+            body.remove(0, 2);
         return FromUtf16(body);
     }
-    case SqlType::SqlVariant:
-        return ReadVariant(r);
+    case SqlType::SqlVariant: return ReadVariant(r);
     }
     Bad("The peer cannot read a value of this column.");
 }

@@ -30,7 +30,7 @@ public:
     void U32BE(uint32_t v);
     void U64(uint64_t v);
     void Bytes(const QByteArray& b) { data.append(b); }
-    void Utf16(const QString& s);  // UTF-16LE, no length
+    void Utf16(const QString& s);      // UTF-16LE, no length
     void BVarChar(const QString& s);   // BYTE length in characters
     void UsVarChar(const QString& s);  // USHORT length in characters
     void BVarByte(const QByteArray& b);

@@ -12,12 +12,12 @@
 
 #include "tests/support/tds-peer/TdsPeer.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 using namespace Vantrel::Testing::TdsPeer;
 using namespace Vantrel::Platform;
@@ -76,22 +76,30 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
-            if (i + 1 >= argc) Usage();
+            if (i + 1 >= argc)
+                Usage();
             return argv[++i];
         };
-        if (a == "--port") options.Port = uint16_t(std::atoi(next()));
-        else if (a == "--cert") options.CertificateFile = QString::fromLocal8Bit(next());
-        else if (a == "--key") options.KeyFile = QString::fromLocal8Bit(next());
-        else if (a == "--require-encryption") options.RequireEncryption = true;
+        if (a == "--port")
+            options.Port = uint16_t(std::atoi(next()));
+        else if (a == "--cert")
+            options.CertificateFile = QString::fromLocal8Bit(next());
+        else if (a == "--key")
+            options.KeyFile = QString::fromLocal8Bit(next());
+        else if (a == "--require-encryption")
+            options.RequireEncryption = true;
         else if (a == "--login") {
             if (!password || !*password) {
                 std::fprintf(stderr, "tds-peer: set VANTREL_TDS_PEER_PASSWORD to the password of --login.\n");
                 return 2;
             }
             options.Logins.push_back({QString::fromLocal8Bit(next()), QString::fromLocal8Bit(password)});
-        } else if (a == "--rows") rows = std::atoi(next());
-        else if (a == "--quiet") quiet = true;
-        else Usage();
+        } else if (a == "--rows")
+            rows = std::atoi(next());
+        else if (a == "--quiet")
+            quiet = true;
+        else
+            Usage();
     }
     ResultSet canned = Rows(rows);
     Peer peer(options, [&](const Request& r) {
@@ -100,8 +108,10 @@ int main(int argc, char** argv) {
                         qPrintable(r.Sql.left(200).simplified()), r.BulkRows.size());
             std::fflush(stdout);
         }
-        if (r.Kind == RequestKind::BulkLoad || r.Kind == RequestKind::Transaction) return Reply();
-        if (r.Sql.trimmed().startsWith(QStringLiteral("insert bulk"), Qt::CaseInsensitive)) return Reply();
+        if (r.Kind == RequestKind::BulkLoad || r.Kind == RequestKind::Transaction)
+            return Reply();
+        if (r.Sql.trimmed().startsWith(QStringLiteral("insert bulk"), Qt::CaseInsensitive))
+            return Reply();
         if (r.Sql.contains(QStringLiteral("FMTONLY ON"), Qt::CaseInsensitive)) {
             ResultSet shape = canned;  // metadata only, as SET FMTONLY asks
             shape.Rows.clear();
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::printf("port %u\n", unsigned(peer.Port()));
     std::fflush(stdout);
-    while (!stopRequested) ::usleep(100 * 1000);
+    while (!stopRequested)
+        ::usleep(100 * 1000);
     peer.Stop();
     return 0;
 }
