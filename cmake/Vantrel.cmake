@@ -9,6 +9,9 @@
 #   A GoogleTest executable registered with CTest case by case.
 # vantrel_bench(<target> SOURCES <files...> LIBS <deps...>)
 #   A Google Benchmark program.
+# vantrel_fuzz(<name> SOURCES <files...> LIBS <deps...>)
+#   A libFuzzer program fuzz_<name> (only with VANTREL_FUZZ); its seed inputs
+#   lie in fuzz/corpus/<name>/. tools/fuzz builds and runs them all.
 #
 # Options:
 #   VANTREL_WERROR    warnings are errors (on by default: the tree builds clean)
@@ -23,6 +26,13 @@ if(VANTREL_SANITIZE)
   list(JOIN VANTREL_SANITIZE "," _vantrel_sanitizers)
   add_compile_options(-fsanitize=${_vantrel_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_vantrel_sanitizers})
+endif()
+
+if(VANTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTREL_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 function(vantrel_warnings target)
@@ -65,4 +75,16 @@ function(vantrel_bench target)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   vantrel_warnings(${target})
+endfunction()
+
+function(vantrel_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VANTREL_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  vantrel_warnings(fuzz_${name})
 endfunction()
