@@ -1,0 +1,57 @@
+#pragma once
+// One column to fill with made values: the schema's column, its parsed type,
+// the role it plays and the generator settings behind its values.
+
+#include "Fernlot/FillType.h"
+#include "Fernlot/ValueRule.h"
+#include "Sql/Schema/ColumnInfo.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+namespace Vantrel::Fernlot {
+
+enum class ColumnRole {
+    Value = 0,       // a made value per row
+    Identity = 1,    // numbered by the server, or kept as given
+    ForeignKey = 2,  // a value of the referenced key
+    Default = 3,     // left to the column's default
+    Server = 4,      // computed or set by the server
+    Empty = 5,       // NULL
+};
+
+// The enumeration member's name ("Value", "ForeignKey"); the number for others.
+QString ToString(ColumnRole role);
+
+struct ColumnFill {
+    Sql::Schema::ColumnInfo Column;
+    FillType Type;
+    ColumnRole Role = ColumnRole::Value;
+    // A catalogue key.
+    QString Generator;
+    ValueRule Rule;
+    QString Why;
+    bool Chosen = false;
+
+    const QString& Name() const { return Column.Name; }
+    // Value, Identity, ForeignKey or Empty: the column receives a value (not Default or Server).
+    bool IsWritten() const;
+
+    // "ColumnFill { Column = ..., Type = ..., Role = Value, Generator = default, Rule = ..., Why = , Name = Id,
+    // Chosen = False, IsWritten = True }"
+    QString ToString() const;
+    friend bool operator==(const ColumnFill&, const ColumnFill&) = default;
+    // Consistent with ==.
+    size_t Hash() const;
+};
+
+inline size_t qHash(const ColumnFill& fill, size_t seed = 0) noexcept { return fill.Hash() ^ seed; }
+
+}  // namespace Vantrel::Fernlot
+
+template <>
+struct std::hash<Vantrel::Fernlot::ColumnFill> {
+    size_t operator()(const Vantrel::Fernlot::ColumnFill& fill) const noexcept { return fill.Hash(); }
+};
