@@ -9,7 +9,7 @@ namespace Vantrel::Sql::AzureSql {
 namespace {
 
 constexpr std::array<QStringView, 3> SqlResourceHosts = {
-    u"database.windows.net",       // public cloud
+    u"database.windows.net",        // public cloud
     u"database.usgovcloudapi.net",  // US government
     u"database.chinacloudapi.cn",   // China
 };

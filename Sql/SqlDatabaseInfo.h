@@ -10,10 +10,10 @@
 namespace Vantrel::Sql {
 
 struct SqlDatabaseInfo {
-    QString Server;            // the host to connect to: the server's fully qualified domain name
-    QString ServerName;        // the logical server's resource name
-    QString Database;          // the database's resource name
-    QString Location;          // Azure region
+    QString Server;      // the host to connect to: the server's fully qualified domain name
+    QString ServerName;  // the logical server's resource name
+    QString Database;    // the database's resource name
+    QString Location;    // Azure region
     QString ResourceGroup;
     QString SubscriptionId;
     QString SubscriptionName;

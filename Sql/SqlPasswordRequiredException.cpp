@@ -8,8 +8,7 @@ QString MessageFor(const QString& server, const QString& userName, bool refused)
     if (refused)
         return QStringLiteral("SQL Server refused the password for ") + userName + QStringLiteral(" on ") + server +
                QStringLiteral(". Enter it again.");
-    return QStringLiteral("Enter the password for ") + userName + QStringLiteral(" on ") + server +
-           QStringLiteral(".");
+    return QStringLiteral("Enter the password for ") + userName + QStringLiteral(" on ") + server + QStringLiteral(".");
 }
 
 // std::nested_exception keeps whatever exception is being handled when it is
@@ -30,8 +29,8 @@ std::nested_exception NestedOf(std::exception_ptr inner) {
 
 }  // namespace
 
-SqlPasswordRequiredException::SqlPasswordRequiredException(const QString& server, const QString& userName,
-                                                           bool refused, std::exception_ptr inner)
+SqlPasswordRequiredException::SqlPasswordRequiredException(const QString& server, const QString& userName, bool refused,
+                                                           std::exception_ptr inner)
         : VantrelException(MessageFor(server, userName, refused)),
           std::nested_exception(NestedOf(std::move(inner))),
           server_(server),

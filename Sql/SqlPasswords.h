@@ -8,10 +8,10 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <map>
 
 namespace Vantrel::Sql {
 
