@@ -23,14 +23,6 @@ namespace Vantrel::Veilwork {
 namespace {
 
 using namespace Scenes;
-namespace Fixture = Vantrel::Testing::SchemaFixture;
-namespace Peer = Vantrel::Testing::TdsPeer;
-using Platform::DateTime;
-using Platform::DbNull;
-using Platform::Decimal;
-using Platform::RowValue;
-using Testing::Scramble::ColumnOf;
-using Testing::Scramble::Server;
 
 class Runner : public ::testing::Test {
 protected:
