@@ -225,7 +225,8 @@ VeilworkProject VeilworkProject::Parse(const QString& text, const QString& path)
 }
 
 VeilworkProject VeilworkProject::ParseBytes(const QByteArray& utf8, const QString& path) {
-    if (QString::fromUtf8(utf8).trimmed().isEmpty() || utf8 == "\xEF\xBB\xBF")
+    const bool bom = utf8.startsWith("\xEF\xBB\xBF");
+    if (QString::fromUtf8(bom ? utf8.mid(3) : utf8).trimmed().isEmpty())
         throw VeilworkProjectException(
             path, QStringLiteral("the file is empty. A project file is JSON that starts with {."), 1, 1);
     if (utf8.size() > VeilworkProjectJsonContext::MaxBytes)

@@ -272,6 +272,7 @@ TEST(ProjectFile, JsonFailuresGiveLineByteColumnAndPath) {
     std::vector<JsonCase> cases{
         {"", 1, 1, "the file is empty. A project file is JSON that starts with {."},
         {" \n\t ", 1, 1, "the file is empty. A project file is JSON that starts with {."},
+        {"\xEF\xBB\xBF \r\n", 1, 1, "the file is empty. A project file is JSON that starts with {."},
         {"hello", 1, 1, "a project file is JSON that starts with {, but this one starts with \"hello\"."},
         {"[1, 2]\nmore", 1, 1, "a project file is JSON that starts with {, but this one starts with \"[1, 2]\"."},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><project><target/></project>", 1, 1,
@@ -327,7 +328,7 @@ TEST(ProjectFile, JsonFailuresGiveLineByteColumnAndPath) {
         EXPECT_EQ(failure->Column(), c.column);
         EXPECT_EQ(failure->Message(), File + QStringLiteral(" line %1, column %2: ").arg(c.line).arg(c.column) +
                                           QString::fromUtf8(c.reason));
-        if (c.text.trimmed().isEmpty())
+        if (c.reason == std::string("the file is empty. A project file is JSON that starts with {."))
             EXPECT_FALSE(failure->Inner());
         else
             EXPECT_TRUE(failure->Inner());
