@@ -12,9 +12,12 @@ struct ExtendedProperty {
     QString Name;
     QString Value;  // the value as text, at most 4,000 characters; empty when NULL
 
-    bool operator==(const ExtendedProperty&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ExtendedProperty;
+        return Platform::ListMembers(u"ExtendedProperty", Platform::Member(u"Name", &R::Name),
+                                     Platform::Member(u"Value", &R::Value));
+    }
+    VANTREL_RECORD(ExtendedProperty)
 };
 
 }  // namespace Vantrel::Sql::Schema

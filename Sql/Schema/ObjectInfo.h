@@ -21,9 +21,14 @@ struct SchemaInfo {
     std::optional<QString> Description;
     List<ExtendedProperty> ExtendedProperties;
 
-    bool operator==(const SchemaInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SchemaInfo;
+        return Platform::ListMembers(u"SchemaInfo", Platform::Member(u"Name", &R::Name),
+                                     Platform::Member(u"Owner", &R::Owner),
+                                     Platform::Member(u"Description", &R::Description),
+                                     Platform::Member(u"ExtendedProperties", &R::ExtendedProperties));
+    }
+    VANTREL_RECORD(SchemaInfo)
 };
 
 struct ViewInfo {
@@ -42,9 +47,19 @@ struct ViewInfo {
     QString FullName() const;  // Schema + "." + Name
     bool IsEncrypted() const;  // Definition is absent
 
-    bool operator==(const ViewInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ViewInfo;
+        return Platform::ListMembers(
+            u"ViewInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Description", &R::Description), Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified), Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+            Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
+            Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
+            Platform::Member(u"Columns", &R::Columns), Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName), Platform::Computed(u"IsEncrypted", &R::IsEncrypted));
+    }
+    VANTREL_RECORD(ViewInfo)
 };
 
 // A parameter of a routine.
@@ -55,9 +70,14 @@ struct ParameterInfo {
     bool IsReadOnly = false;  // a read-only table-valued parameter
     std::optional<QString> Description;
 
-    bool operator==(const ParameterInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ParameterInfo;
+        return Platform::ListMembers(u"ParameterInfo", Platform::Member(u"Name", &R::Name),
+                                     Platform::Member(u"Type", &R::Type), Platform::Member(u"IsOutput", &R::IsOutput),
+                                     Platform::Member(u"IsReadOnly", &R::IsReadOnly),
+                                     Platform::Member(u"Description", &R::Description));
+    }
+    VANTREL_RECORD(ParameterInfo)
 };
 
 // A stored procedure or function (never a view).
@@ -84,9 +104,21 @@ struct RoutineInfo {
     QString FullName() const;  // Schema + "." + Name
     bool IsProcedure() const;  // Kind contains "PROCEDURE" (case-sensitive)
 
-    bool operator==(const RoutineInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = RoutineInfo;
+        return Platform::ListMembers(
+            u"RoutineInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind), Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created), Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition), Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+            Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
+            Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
+            Platform::Member(u"ExecuteAs", &R::ExecuteAs), Platform::Member(u"ReturnType", &R::ReturnType),
+            Platform::Member(u"Parameters", &R::Parameters), Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName), Platform::Computed(u"IsProcedure", &R::IsProcedure));
+    }
+    VANTREL_RECORD(RoutineInfo)
 };
 
 // An alias type or a table type.
@@ -101,9 +133,15 @@ struct UserTypeInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const UserTypeInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = UserTypeInfo;
+        return Platform::ListMembers(
+            u"UserTypeInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"IsTableType", &R::IsTableType), Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"Nullable", &R::Nullable), Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"Description", &R::Description), Platform::Computed(u"FullName", &R::FullName));
+    }
+    VANTREL_RECORD(UserTypeInfo)
 };
 
 struct SequenceInfo {
@@ -121,9 +159,17 @@ struct SequenceInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const SequenceInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SequenceInfo;
+        return Platform::ListMembers(
+            u"SequenceInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type), Platform::Member(u"Start", &R::Start),
+            Platform::Member(u"Increment", &R::Increment), Platform::Member(u"Minimum", &R::Minimum),
+            Platform::Member(u"Maximum", &R::Maximum), Platform::Member(u"IsCycling", &R::IsCycling),
+            Platform::Member(u"Cache", &R::Cache), Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName));
+    }
+    VANTREL_RECORD(SequenceInfo)
 };
 
 struct SynonymInfo {
@@ -134,9 +180,14 @@ struct SynonymInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const SynonymInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SynonymInfo;
+        return Platform::ListMembers(u"SynonymInfo", Platform::Member(u"Schema", &R::Schema),
+                                     Platform::Member(u"Name", &R::Name), Platform::Member(u"Target", &R::Target),
+                                     Platform::Member(u"Description", &R::Description),
+                                     Platform::Computed(u"FullName", &R::FullName));
+    }
+    VANTREL_RECORD(SynonymInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

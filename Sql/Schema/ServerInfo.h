@@ -15,9 +15,12 @@ struct ServerSetting {
     QString Name;
     QString Value;  // the value in use; empty when the server gives none
 
-    bool operator==(const ServerSetting&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ServerSetting;
+        return Platform::ListMembers(u"ServerSetting", Platform::Member(u"Name", &R::Name),
+                                     Platform::Member(u"Value", &R::Value));
+    }
+    VANTREL_RECORD(ServerSetting)
 };
 
 struct ServerInfo {
@@ -36,9 +39,17 @@ struct ServerInfo {
     // EngineEdition is 5 (a managed instance, 8, is not).
     bool IsAzureSqlDatabase() const;
 
-    bool operator==(const ServerInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ServerInfo;
+        return Platform::ListMembers(
+            u"ServerInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"ProductVersion", &R::ProductVersion),
+            Platform::Member(u"ProductLevel", &R::ProductLevel), Platform::Member(u"UpdateLevel", &R::UpdateLevel),
+            Platform::Member(u"Edition", &R::Edition), Platform::Member(u"EngineEdition", &R::EngineEdition),
+            Platform::Member(u"Collation", &R::Collation), Platform::Member(u"Settings", &R::Settings),
+            Platform::Computed(u"Product", &R::Product),
+            Platform::Computed(u"IsAzureSqlDatabase", &R::IsAzureSqlDatabase));
+    }
+    VANTREL_RECORD(ServerInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

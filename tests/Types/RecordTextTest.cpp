@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,11 +18,47 @@ QString ToString(Shade shade) { return shade == Shade::Light ? u"Light"_s : u"Da
 struct Point {
     int32_t X = 0;
     int32_t Y = 0;
-    QString ToString() const { return RecordText(u"Point")(u"X", X)(u"Y", Y).Finish(); }
-    size_t Hash() const { return HashMembers(X, Y); }
+
+    static constexpr auto MemberList() {
+        return ListMembers(u"Point", Member(u"X", &Point::X), Member(u"Y", &Point::Y));
+    }
+    VANTREL_RECORD(Point)
+};
+
+// Every kind of member: texts, flags, optional values, a nested record, lists,
+// an enumeration, a date and computed members between the stored ones.
+struct Route {
+    QString Name;
+    std::optional<Point> Start;
+    SharedList<Point> Stops;
+    Shade Colour = Shade::Light;
+    bool Closed = false;
+    DateTime Opened;
+
+    int32_t StopCount() const { return Stops.Count(); }
+    std::vector<QString> Labels() const { return {Name, Name + u"!"_s}; }
+
+    static constexpr auto MemberList() {
+        using R = Route;
+        return ListMembers(u"Route", ListStyle::Compact, Member(u"Name", &R::Name), Member(u"Start", &R::Start),
+                           Member(u"Stops", &R::Stops), Computed(u"StopCount", &R::StopCount),
+                           Member(u"Colour", &R::Colour), Member(u"Closed", &R::Closed), Member(u"Opened", &R::Opened),
+                           Computed(u"Labels", &R::Labels));
+    }
+    VANTREL_RECORD(Route)
+};
+
+// A list that forgets a member.
+struct Forgetful {
+    int32_t Kept = 0;
+    int32_t Forgotten = 0;
+
+    static constexpr auto MemberList() { return ListMembers(u"Forgetful", Member(u"Kept", &Forgetful::Kept)); }
 };
 
 }  // namespace Sample
+
+VANTREL_RECORD_STD_HASH(Sample::Route)
 
 namespace {
 
@@ -57,6 +94,50 @@ TEST(RecordText, ListsWithTheirOwnEntryForm) {
     const auto entry = [](QString& out, const auto& e) { out += e.first + u": "_s + QString::number(e.second); };
     EXPECT_EQ(RecordText(u"M", ListStyle::Compact).List(u"Entries", entries, entry).Finish(),
               u"M { Entries = [a: 1, b: 2] }"_s);
+}
+
+TEST(Record, TextFormFollowsTheMemberList) {
+    const Sample::Route route{u"north"_s, Sample::Point{1, 2},           {Sample::Point{3, 4}}, Sample::Shade::Dark,
+                              true,       DateTime(2024, 3, 9, 14, 5, 9)};
+    EXPECT_EQ(route.ToString(),
+              u"Route { Name = north, Start = Point { X = 1, Y = 2 }, Stops = [Point { X = 3, Y = 4 }], StopCount = 1, "
+              u"Colour = Dark, Closed = True, Opened = 03/09/2024 14:05:09, Labels = [north, north!] }"_s);
+    EXPECT_EQ(Sample::Route{}.ToString(),
+              u"Route { Name = , Start = , Stops = [], StopCount = 0, Colour = Light, Closed = False, "
+              u"Opened = 01/01/0001 00:00:00, Labels = [, !] }"_s);
+}
+
+TEST(Record, EqualityAndHashFollowTheStoredMembers) {
+    const Sample::Route base{u"north"_s, Sample::Point{1, 2}, {}, Sample::Shade::Dark, true, DateTime(2024, 1, 1)};
+    const Sample::Route copy = base;
+    EXPECT_EQ(copy, base);
+    EXPECT_EQ(copy.Hash(), base.Hash());
+    EXPECT_EQ(std::hash<Sample::Route>{}(copy), std::hash<Sample::Route>{}(base));
+    EXPECT_EQ(qHash(copy), qHash(base));
+
+    const std::vector<std::function<void(Sample::Route&)>> changes = {
+        [](Sample::Route& r) { r.Name = u"North"_s; },
+        [](Sample::Route& r) { r.Start.reset(); },
+        [](Sample::Route& r) {
+            r.Start = Sample::Point{2, 1};
+        },
+        [](Sample::Route& r) { r.Stops = SharedList<Sample::Point>{}; },  // another list, though empty too
+        [](Sample::Route& r) { r.Colour = Sample::Shade::Light; },
+        [](Sample::Route& r) { r.Closed = false; },
+        [](Sample::Route& r) { r.Opened = DateTime(2024, 1, 2); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Sample::Route other = base;
+        changes[i](other);
+        EXPECT_NE(other, base) << "change " << i;
+        EXPECT_NE(other.Hash(), base.Hash()) << "change " << i;
+    }
+}
+
+TEST(Record, EveryStoredMemberMustBeListed) {
+    static_assert(ListsEveryMember<Sample::Point>());
+    static_assert(ListsEveryMember<Sample::Route>());
+    static_assert(!ListsEveryMember<Sample::Forgetful>());
 }
 
 TEST(RecordHash, AgreesWithEquality) {
