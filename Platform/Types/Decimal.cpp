@@ -138,11 +138,12 @@ int DigitCount(u128 v) {
 
 // Divides by 10^k, rounding half to even (on the magnitude), as the decimal
 // arithmetic of the .NET-style decimal does when a result has too many digits.
-U256 DivPow10Round(U256 v, int k) {
+// `sticky` says that v itself stands for a value a little above it (non-zero
+// digits below its last one were dropped before).
+U256 DivPow10Round(U256 v, int k, bool sticky = false) {
     if (k <= 0)
         return v;
-    uint64_t lastRem = 0;
-    bool sticky = false;  // a non-zero digit below the last dropped one
+    uint64_t lastRem = 0;  // sticky: a non-zero digit below the last dropped one
     for (int i = 0; i < k; ++i) {
         if (v.IsZero())
             return v;
@@ -161,7 +162,7 @@ U256 DivPow10Round(U256 v, int k) {
 }  // namespace
 
 // Builds a decimal from a wide coefficient at any non-negative scale, dropping
-// the fewest digits (rounded half away from zero) that make it fit 96 bits and
+// the fewest digits (rounded half to even) that make it fit 96 bits and
 // scale 28. OverflowException when even scale 0 does not fit.
 struct DecimalBuilder {
     static Decimal Make(bool negative, u128 coefficient, int scale) {
@@ -174,7 +175,9 @@ struct DecimalBuilder {
         return d;
     }
     static u128 Coef(const Decimal& d) { return (u128(d.hi_) << 64) | (u128(d.mid_) << 32) | d.lo_; }
-    static Decimal Reduce(bool negative, const U256& value, int scale) {
+    // `inexact`: value stands for a little more than it holds (non-zero digits
+    // below it were dropped), which turns a tie into more than a half.
+    static Decimal Reduce(bool negative, const U256& value, int scale, bool inexact = false) {
         if (scale <= Decimal::MaxScale && value.Fits96())
             return Make(negative, value.Low(), scale);
         // The fewest digits to drop so that the truncated value fits.
@@ -192,7 +195,7 @@ struct DecimalBuilder {
         for (;;) {
             if (k > scale)
                 ThrowOverflow();
-            U256 rounded = DivPow10Round(value, k);
+            U256 rounded = DivPow10Round(value, k, inexact);
             if (rounded.Fits96())
                 return Make(negative, rounded.Low(), scale - k);
             ++k;
@@ -409,11 +412,13 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
         negative = text[i] == u'-';
         ++i;
     }
-    // Keep up to 40 significant digits; the first dropped digit decides rounding
-    // and lies well inside them.
+    // Keep up to 40 significant digits, and whether any digit after them is
+    // not zero: the digit that decides rounding lies well inside the kept ones,
+    // and the rest can only break a tie.
     constexpr int KeepDigits = 40;
     U256 coefficient;
     int kept = 0;
+    bool droppedNonZero = false;
     long long exponent = 0;  // value = coefficient * 10^exponent
     bool anyDigit = false, seenPoint = false;
     for (; i < n; ++i) {
@@ -428,8 +433,10 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
                 }
                 if (seenPoint)
                     --exponent;
-            } else if (!seenPoint) {
-                ++exponent;
+            } else {
+                droppedNonZero = droppedNonZero || c != u'0';
+                if (!seenPoint)
+                    ++exponent;
             }
         } else if (c == u'.' && !seenPoint) {
             seenPoint = true;
@@ -482,7 +489,7 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
         return ParseStatus::Ok;
     }
     try {
-        out = DecimalBuilder::Reduce(negative, coefficient, int(scale));
+        out = DecimalBuilder::Reduce(negative, coefficient, int(scale), droppedNonZero);
     } catch (const OverflowException&) {
         return ParseStatus::Overflow;
     }
