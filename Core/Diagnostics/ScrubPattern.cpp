@@ -1,5 +1,7 @@
 #include "Core/Diagnostics/ScrubPattern.h"
 
+#include "Core/CHandle.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -53,21 +55,9 @@ QString WithUnicodeClasses(QStringView pattern) {
     return out;
 }
 
-struct CodeFree {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct CompileContextFree {
-    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-struct MatchContextFree {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-struct MatchDataFree {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-
-using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextFree>;
-using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+using CompileContext = CHandle<pcre2_compile_context, pcre2_compile_context_free>;
+using MatchContext = CHandle<pcre2_match_context, pcre2_match_context_free>;
+using MatchData = CHandle<pcre2_match_data, pcre2_match_data_free>;
 
 // Backtracking frames of the interpreter live on the heap; a match that needs
 // more than this gives up (and the text is withheld) instead of exhausting
@@ -79,7 +69,7 @@ PCRE2_SPTR Units(QStringView text) { return reinterpret_cast<PCRE2_SPTR>(text.ut
 }  // namespace
 
 struct ScrubPattern::Compiled {
-    std::unique_ptr<pcre2_code, CodeFree> code;
+    CHandle<pcre2_code, pcre2_code_free> code;
     uint32_t matchLimit = 0;
 
     // One match from `offset`: the JIT first, the interpreter where the JIT
@@ -97,7 +87,7 @@ struct ScrubPattern::Compiled {
 
 ScrubPattern::ScrubPattern(QStringView pattern, QStringView replacement, uint32_t options, uint32_t matchLimit)
         : compiled_(std::make_unique<Compiled>()) {
-    const std::unique_ptr<pcre2_compile_context, CompileContextFree> context(pcre2_compile_context_create(nullptr));
+    const CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context)
         throw std::bad_alloc();
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // the dot stops at a line feed only

@@ -1,5 +1,6 @@
 #include "Core/Identity/OsSecretStore.h"
 
+#include "Core/CHandle.h"
 #include "Core/VantrelPaths.h"
 
 #include <QDir>
@@ -60,12 +61,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void ThrowFrom(GError* error, const char* doing) {
+void FreeItems(GList* items) { g_list_free_full(items, g_object_unref); }
+
+using Error = CHandle<GError, g_error_free>;
+using Attributes = CHandle<GHashTable, g_hash_table_unref>;
+using Items = CHandle<GList, FreeItems>;
+using Value = CHandle<SecretValue, secret_value_unref>;
+
+[[noreturn]] void ThrowFrom(const Error& error, const char* doing) {
     std::string text = std::string("The Secret Service could not ") + doing;
     if (error) {
         text += ": ";
         text += error->message ? error->message : "no reason given";
-        g_error_free(error);
     }
     text += ".";
     throw SecretServiceException(text);
@@ -76,42 +83,42 @@ public:
 // is a failure, not "no item": otherwise a following write would replace
 // every saved secret with the one being set.
 std::optional<QByteArray> LookUp() {
-    GHashTable* attributes = secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    GError* error = nullptr;
-    GList* items = secret_service_search_sync(
-        nullptr, &Schema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
-    g_hash_table_unref(attributes);
+    const Attributes attributes(
+        secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr));
+    GError* failure = nullptr;
+    const Items items(secret_service_search_sync(
+        nullptr, &Schema(), attributes.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &failure));
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "read the saved secrets");
     if (!items)
         return std::nullopt;
-    const std::unique_ptr<GList, void (*)(GList*)> owner(items,
-                                                         [](GList* list) { g_list_free_full(list, g_object_unref); });
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item))
         throw SecretServiceException("The keyring that holds the saved secrets is locked.");
-    SecretValue* value = secret_item_get_secret(item);
+    const Value value(secret_item_get_secret(item));
     if (!value)
         throw SecretServiceException("The keyring did not give out the saved secrets.");
-    const std::unique_ptr<SecretValue, void (*)(gpointer)> valueOwner(value, secret_value_unref);
-    const gchar* text = secret_value_get_text(value);
+    const gchar* text = secret_value_get_text(value.get());
     if (!text)
         throw SecretServiceException("The saved secrets are not text.");
     return QByteArray(text);
 }
 
 void Store(const QByteArray& text) {
-    GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr, &error,
-                                                       ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    GError* failure = nullptr;
+    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr,
+                                                       &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    const Error error(failure);
     if (error || !stored)
         ThrowFrom(error, "save the secrets");
 }
 
 void Clear() {
-    GError* error = nullptr;
-    secret_password_clear_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    GError* failure = nullptr;
+    secret_password_clear_sync(&Schema(), nullptr, &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "clear the saved secrets");
 }
@@ -125,12 +132,10 @@ void TouchMarker(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         ThrowFileError("create the folder", folder);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!file.IsOpen())
         ThrowFileError("create", path);
-    const int touched = ::futimens(fd, nullptr);
-    ::close(fd);
-    if (touched != 0)
+    if (::futimens(file.Get(), nullptr) != 0)
         ThrowFileError("touch", path);
 }
 
