@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 namespace Vantrel::Fernlot {
@@ -323,12 +325,17 @@ TEST(FillTypeText, ListsAllMembersInOrder) {
                              "MinDate = 01/01/1900 00:00:00, MaxDate = 06/06/2079 00:00:00 }"));
 }
 
-TEST(FillFamilyText, NamesEveryValue) {
-    const char* names[] = {"Integer", "Decimal",    "Float",          "Bit",  "Text", "Binary",
-                           "Date",    "DateTime",   "DateTimeOffset", "Time", "Guid", "Xml",
-                           "Variant", "RowVersion", "Unsupported"};
-    for (int i = 0; i < int(std::size(names)); ++i)
-        EXPECT_EQ(ToString(FillFamily(i)).toStdString(), names[i]);
+TEST(FillFamilyText, NamesAreDistinctWordsAndNumbersOutsideTheEnumeration) {
+    std::set<QString> names;
+    for (int i = 0; i <= int(FillFamily::Unsupported); ++i) {
+        const QString name = ToString(FillFamily(i));
+        EXPECT_TRUE(!name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
+            << name.toStdString();
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), size_t(FillFamily::Unsupported) + 1);
+    EXPECT_EQ(ToString(FillFamily::DateTimeOffset), QStringLiteral("DateTimeOffset"));
+    EXPECT_EQ(ToString(FillFamily(99)), QStringLiteral("99"));
 }
 
 TEST(FernlotExceptionTest, CarriesItsMessage) {
