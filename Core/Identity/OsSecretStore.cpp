@@ -22,7 +22,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -55,12 +54,6 @@ constexpr const char* ProductValue = "Vantrel";
 constexpr const char* KindKey = "Kind";
 constexpr const char* KindValue = "Saved secrets";
 
-// A failure reported by libsecret or the Secret Service.
-class SecretServiceException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 void FreeItems(GList* items) { g_list_free_full(items, g_object_unref); }
 
 using Error = CHandle<GError, g_error_free>;
@@ -69,13 +62,13 @@ using Items = CHandle<GList, FreeItems>;
 using Value = CHandle<SecretValue, secret_value_unref>;
 
 [[noreturn]] void ThrowFrom(const Error& error, const char* doing) {
-    std::string text = std::string("The Secret Service could not ") + doing;
+    QString text = QStringLiteral("The Secret Service cannot ") + QString::fromUtf8(doing);
     if (error) {
-        text += ": ";
-        text += error->message ? error->message : "no reason given";
+        text += QStringLiteral(": ");
+        text += error->message ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
     }
-    text += ".";
-    throw SecretServiceException(text);
+    text += QStringLiteral(". Unlock the keyring and try again.");
+    throw SecretStoreException(text);
 }
 
 // The item's secret text, or nothing when there is no item. A locked item
@@ -96,13 +89,15 @@ std::optional<QByteArray> LookUp() {
         return std::nullopt;
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item))
-        throw SecretServiceException("The keyring that holds the saved secrets is locked.");
+        throw SecretStoreException(
+            QStringLiteral("The keyring that holds the saved secrets is locked. Unlock it and try again."));
     const Value value(secret_item_get_secret(item));
     if (!value)
-        throw SecretServiceException("The keyring did not give out the saved secrets.");
+        throw SecretStoreException(
+            QStringLiteral("The keyring did not give out the saved secrets. Unlock it and try again."));
     const gchar* text = secret_value_get_text(value.get());
     if (!text)
-        throw SecretServiceException("The saved secrets are not text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not text. Save them again."));
     return QByteArray(text);
 }
 
@@ -124,8 +119,9 @@ void Clear() {
 }
 
 [[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() + ": " +
-                             std::strerror(errno) + ".");
+    throw SecretStoreException(QStringLiteral("Vantrel cannot ") + QString::fromUtf8(doing) + u' ' + path +
+                               QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                               QStringLiteral(". Check the folder's permissions."));
 }
 
 void TouchMarker(const QString& path) {
@@ -161,16 +157,16 @@ OsSecretStore::SecretMap Deserialize(const QByteArray& bytes) {
     try {
         parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception&) {
-        throw std::runtime_error("The saved secrets are not valid JSON.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not valid JSON. Save them again."));
     }
     OsSecretStore::SecretMap map;
     if (parsed.is_null())
         return map;
     if (!parsed.is_object())
-        throw std::runtime_error("The saved secrets are not a JSON object.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not a JSON object. Save them again."));
     for (const auto& [name, value] : parsed.items()) {
         if (!value.is_string())
-            throw std::runtime_error("A saved secret is not a JSON string.");
+            throw SecretStoreException(QStringLiteral("A saved secret is not a JSON string. Save it again."));
         map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
     }
     return map;
@@ -204,7 +200,7 @@ OsSecretStore::SecretMap OsSecretStore::ReadAll() {
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        throw std::runtime_error("The saved secrets are not Base64 text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not Base64 text. Save them again."));
     if (decoded.decoded.isEmpty())
         return {};
     return SecretStoreJsonContext::Deserialize(decoded.decoded);

@@ -1,5 +1,7 @@
 #include "Platform/Faker/FakerData.h"
 
+#include "Platform/Faker/FakerException.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +10,6 @@
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 namespace Vantrel::Platform::FakerDetail {
 
@@ -26,13 +27,15 @@ const QStringList& FundCodes() {
 QJsonObject ReadResource(const QString& name) {
     QFile file(QStringLiteral(":/vantrel/faker/") + name + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The fake-data set " + name.toStdString() +
-                                 " is missing from this build. Rebuild the application from a complete source tree.");
+        throw FakerException(QStringLiteral("The fake-data set ") + name +
+                             QStringLiteral(" is missing from this build. Rebuild the application from a complete "
+                                            "source tree."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error("The fake-data set " + name.toStdString() +
-                                 " in this build is damaged. Rebuild the application from a complete source tree.");
+        throw FakerException(QStringLiteral("The fake-data set ") + name +
+                             QStringLiteral(" in this build is damaged. Rebuild the application from a complete "
+                                            "source tree."));
     return document.object();
 }
 

@@ -52,7 +52,7 @@ Civil CivilFromDays(int64_t days) {
 
 int64_t CheckedTicks(double value, int64_t scale) {
     if (std::isnan(value))
-        throw std::invalid_argument("A time span can not be made from a value that is not a number.");
+        throw std::invalid_argument("A time span cannot be made from a value that is not a number; pass a number.");
     double ticks = std::round(value * double(scale));
     if (!(ticks > -9.2233720368547758e18 && ticks < 9.2233720368547758e18))
         ThrowSpanOverflow();
