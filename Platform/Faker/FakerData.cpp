@@ -1,6 +1,6 @@
 #include "Platform/Faker/FakerData.h"
 
-#include "Platform/Faker/FakerException.h"
+#include "Platform/Faker/Faker.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 #include "Fernlot/Generators.h"
+#include "tests/support/EnumNames.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QString>
 
-#include <algorithm>
 #include <cstring>
 
 namespace Vantrel::Fernlot {
@@ -234,17 +234,9 @@ TEST(GeneratorRecords, Equality) {
     EXPECT_NE(ValueRule{}, twin);
 }
 
-TEST(GeneratorRecords, OutputNamesAreDistinctWordsAndNumbersOutsideTheEnumeration) {
-    QSet<QString> names;
-    for (int i = 0; i <= int(GeneratorOutput::Any); ++i) {
-        const QString name = ToString(GeneratorOutput(i));
-        EXPECT_TRUE(!name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
-            << name.toStdString();
-        names.insert(name);
-    }
-    EXPECT_EQ(names.size(), int(GeneratorOutput::Any) + 1);
+TEST(GeneratorRecords, EveryOutputHasItsOwnName) {
+    Testing::ExpectEveryValueNamed(GeneratorOutput::Any);
     EXPECT_EQ(ToString(GeneratorOutput::Any), u"Any"_s);
-    EXPECT_EQ(ToString(GeneratorOutput(42)), u"42"_s);
 }
 
 }  // namespace

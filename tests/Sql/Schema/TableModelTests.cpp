@@ -4,14 +4,13 @@
 #include "Sql/Schema/TriggerInfo.h"
 
 #include "tests/Sql/Schema/QStringPrinter.h"
+#include "tests/support/EnumNames.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <set>
 
 namespace Vantrel::Sql::Schema {
 namespace {
@@ -52,17 +51,9 @@ TEST(TableInfoTest, PrimaryKeyIsTheFirstIndexMarkedAsPrimaryKey) {
     EXPECT_EQ(*key, table.Indexes[1]);
 }
 
-TEST(TableKindTest, NamesAreDistinctWordsAndNumbersOutsideTheEnumeration) {
-    std::set<QString> names;
-    for (int32_t k = 0; k <= static_cast<int32_t>(TableKind::FileTable); ++k) {
-        const QString name = ToString(static_cast<TableKind>(k));
-        EXPECT_TRUE(!name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
-            << name.toStdString();
-        names.insert(name);
-    }
-    EXPECT_EQ(names.size(), 5u);
+TEST(TableKindTest, EveryKindHasItsOwnName) {
+    Testing::ExpectEveryValueNamed(TableKind::FileTable);
     EXPECT_EQ(ToString(TableKind::FileTable), u"FileTable"_s);
-    EXPECT_EQ(ToString(static_cast<TableKind>(9)), u"9"_s);
 }
 
 struct ClusteredCase {
