@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Vantrel::Platform;
@@ -46,6 +47,32 @@ struct Route {
                            Computed(u"Labels", &R::Labels));
     }
     VANTREL_RECORD(Route)
+};
+
+// A collection of another library that prints and hashes in its own way,
+// through the hooks found in its namespace.
+struct Tags {
+    std::vector<std::pair<QString, int32_t>> entries;
+    friend bool operator==(const Tags& a, const Tags& b) { return a.entries == b.entries; }
+};
+
+void AppendText(QString& out, const Tags& tags, ListStyle style) {
+    AppendList(out, tags.entries, style, [](QString& text, const auto& entry) {
+        text += entry.first + u": "_s;
+        Vantrel::Platform::AppendText(text, entry.second);
+    });
+}
+
+size_t HashOf(const Tags& tags) { return tags.entries.size(); }
+
+struct Tagged {
+    Tags Labels;
+    RowValue Value;
+
+    static constexpr auto MemberList() {
+        return ListMembers(u"Tagged", Member(u"Labels", &Tagged::Labels), Member(u"Value", &Tagged::Value));
+    }
+    VANTREL_RECORD(Tagged)
 };
 
 // A list that forgets a member.
@@ -134,9 +161,19 @@ TEST(Record, EqualityAndHashFollowTheStoredMembers) {
     }
 }
 
+TEST(Record, OtherLibrariesPrintTheirOwnTypesAndRowValuesPrintTheirValue) {
+    const Sample::Tagged tagged{{{{u"a"_s, 1}, {u"b"_s, 2}}}, RowValue(Decimal::Parse(u"1.50"))};
+    EXPECT_EQ(tagged.ToString(), u"Tagged { Labels = [ a: 1, b: 2 ], Value = decimal number 1.50 }"_s);
+    EXPECT_EQ(Sample::Tagged{}.ToString(), u"Tagged { Labels = [ ], Value =  }"_s);
+    EXPECT_EQ((Sample::Tagged{{}, RowValue(DbNull{})}).ToString(), u"Tagged { Labels = [ ], Value =  }"_s);
+    EXPECT_EQ(tagged, Sample::Tagged(tagged));
+    EXPECT_NE(tagged.Hash(), Sample::Tagged{}.Hash());
+}
+
 TEST(Record, EveryStoredMemberMustBeListed) {
     static_assert(ListsEveryMember<Sample::Point>());
     static_assert(ListsEveryMember<Sample::Route>());
+    static_assert(ListsEveryMember<Sample::Tagged>());
     static_assert(!ListsEveryMember<Sample::Forgetful>());
 }
 
