@@ -75,14 +75,16 @@ struct FillType {
     // "FillType { Name = nvarchar, Family = Text, Length = 50, ... }".
     static constexpr auto MemberList() {
         using R = FillType;
-        return Platform::ListMembers(
-            u"FillType", Platform::Member(u"Name", &R::Name), Platform::Member(u"Family", &R::Family),
-            Platform::Member(u"Length", &R::Length), Platform::Member(u"Precision", &R::Precision),
-            Platform::Member(u"Scale", &R::Scale), Platform::Computed(u"IsUnicode", &R::IsUnicode),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),           Platform::Member(u"Family", &R::Family),
+            Platform::Member(u"Length", &R::Length),       Platform::Member(u"Precision", &R::Precision),
+            Platform::Member(u"Scale", &R::Scale),         Platform::Computed(u"IsUnicode", &R::IsUnicode),
             Platform::Computed(u"IsNumber", &R::IsNumber), Platform::Computed(u"IsDate", &R::IsDate),
-            Platform::Computed(u"IsText", &R::IsText), Platform::Computed(u"MinValue", &R::MinValue),
+            Platform::Computed(u"IsText", &R::IsText),     Platform::Computed(u"MinValue", &R::MinValue),
             Platform::Computed(u"MaxValue", &R::MaxValue), Platform::Computed(u"MinDate", &R::MinDate),
-            Platform::Computed(u"MaxDate", &R::MaxDate));
+            Platform::Computed(u"MaxDate", &R::MaxDate),
+        };
+        return Platform::ListMembers(u"FillType", members);
     }
     VANTREL_RECORD(FillType)
 };

@@ -20,8 +20,12 @@ struct GeneratorChoice {
     // "GeneratorChoice { Generator = city, Rule = ValueRule { ... }, Why = ... }"
     static constexpr auto MemberList() {
         using R = GeneratorChoice;
-        return Platform::ListMembers(u"GeneratorChoice", Platform::Member(u"Generator", &R::Generator),
-                                     Platform::Member(u"Rule", &R::Rule), Platform::Member(u"Why", &R::Why));
+        const std::tuple members{
+            Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Rule", &R::Rule),
+            Platform::Member(u"Why", &R::Why),
+        };
+        return Platform::ListMembers(u"GeneratorChoice", members);
     }
     VANTREL_RECORD(GeneratorChoice)
 };

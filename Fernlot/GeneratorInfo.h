@@ -35,9 +35,13 @@ struct GeneratorInfo {
     // "GeneratorInfo { Key = email, Label = Email, Group = Person, Output = Text }"
     static constexpr auto MemberList() {
         using R = GeneratorInfo;
-        return Platform::ListMembers(u"GeneratorInfo", Platform::Member(u"Key", &R::Key),
-                                     Platform::Member(u"Label", &R::Label), Platform::Member(u"Group", &R::Group),
-                                     Platform::Member(u"Output", &R::Output));
+        const std::tuple members{
+            Platform::Member(u"Key", &R::Key),
+            Platform::Member(u"Label", &R::Label),
+            Platform::Member(u"Group", &R::Group),
+            Platform::Member(u"Output", &R::Output),
+        };
+        return Platform::ListMembers(u"GeneratorInfo", members);
     }
     VANTREL_RECORD(GeneratorInfo)
 };

@@ -38,13 +38,20 @@ struct ValueRule {
     // nothing and lists compactly, Values as "[F, M]".
     static constexpr auto MemberList() {
         using R = ValueRule;
-        return Platform::ListMembers(
-            u"ValueRule", Platform::ListStyle::Compact, Platform::Member(u"Min", &R::Min),
-            Platform::Member(u"Max", &R::Max), Platform::Member(u"From", &R::From), Platform::Member(u"To", &R::To),
-            Platform::Member(u"Values", &R::Values), Platform::Member(u"Pattern", &R::Pattern),
-            Platform::Member(u"NullPercent", &R::NullPercent), Platform::Member(u"Unique", &R::Unique),
-            Platform::Member(u"Query", &R::Query), Platform::Member(u"File", &R::File),
-            Platform::Member(u"FileColumn", &R::FileColumn));
+        const std::tuple members{
+            Platform::Member(u"Min", &R::Min),
+            Platform::Member(u"Max", &R::Max),
+            Platform::Member(u"From", &R::From),
+            Platform::Member(u"To", &R::To),
+            Platform::Member(u"Values", &R::Values),
+            Platform::Member(u"Pattern", &R::Pattern),
+            Platform::Member(u"NullPercent", &R::NullPercent),
+            Platform::Member(u"Unique", &R::Unique),
+            Platform::Member(u"Query", &R::Query),
+            Platform::Member(u"File", &R::File),
+            Platform::Member(u"FileColumn", &R::FileColumn),
+        };
+        return Platform::ListMembers(u"ValueRule", Platform::ListStyle::Compact, members);
     }
     VANTREL_RECORD(ValueRule)
 };

@@ -25,8 +25,11 @@ struct SignInAccount {
     // "SignInAccount { UserName = ..., TenantId = ... }"
     static constexpr auto MemberList() {
         using R = SignInAccount;
-        return Platform::ListMembers(u"SignInAccount", Platform::Member(u"UserName", &R::UserName),
-                                     Platform::Member(u"TenantId", &R::TenantId));
+        const std::tuple members{
+            Platform::Member(u"UserName", &R::UserName),
+            Platform::Member(u"TenantId", &R::TenantId),
+        };
+        return Platform::ListMembers(u"SignInAccount", members);
     }
     VANTREL_RECORD(SignInAccount)
 };

@@ -12,9 +12,13 @@
 //
 //       static constexpr auto MemberList() {
 //           using R = Segment;
-//           return Platform::ListMembers(u"Segment", Platform::Member(u"Name", &R::Name),
-//                                        Platform::Member(u"From", &R::From), Platform::Member(u"To", &R::To),
-//                                        Platform::Computed(u"Length", &R::Length));
+//           const std::tuple members{
+//               Platform::Member(u"Name", &R::Name),
+//               Platform::Member(u"From", &R::From),
+//               Platform::Member(u"To", &R::To),
+//               Platform::Computed(u"Length", &R::Length),
+//           };
+//           return Platform::ListMembers(u"Segment", members);
 //       }
 //       VANTREL_RECORD(Segment)
 //   };
@@ -29,7 +33,7 @@
 // - Computed(name, &R::function) names a const member function without
 //   arguments. It is printed where it stands in the list and takes no part in
 //   equality or hash.
-// - ListMembers(typeName, [ListStyle,] members...) adds the type name for the
+// - ListMembers(typeName, [ListStyle,] members) adds the type name for the
 //   text form and how the record's lists print (Spaced unless given).
 // - VANTREL_RECORD(R), after MemberList(), declares from the list:
 //   operator== (stored members compared in order, each with its own ==, so
@@ -316,13 +320,13 @@ struct RecordMembers {
 };
 
 template <RecordMember... M>
-constexpr RecordMembers<M...> ListMembers(QStringView typeName, ListStyle lists, M... members) {
-    return {typeName, lists, std::tuple<M...>(members...)};
+constexpr RecordMembers<M...> ListMembers(QStringView typeName, ListStyle lists, const std::tuple<M...>& members) {
+    return {typeName, lists, members};
 }
 
 template <RecordMember... M>
-constexpr RecordMembers<M...> ListMembers(QStringView typeName, M... members) {
-    return {typeName, ListStyle::Spaced, std::tuple<M...>(members...)};
+constexpr RecordMembers<M...> ListMembers(QStringView typeName, const std::tuple<M...>& members) {
+    return {typeName, ListStyle::Spaced, members};
 }
 
 namespace Detail {

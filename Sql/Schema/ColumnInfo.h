@@ -18,9 +18,12 @@ struct ColumnEncryption {
 
     static constexpr auto MemberList() {
         using R = ColumnEncryption;
-        return Platform::ListMembers(u"ColumnEncryption", Platform::Member(u"KeyName", &R::KeyName),
-                                     Platform::Member(u"Type", &R::Type),
-                                     Platform::Member(u"Algorithm", &R::Algorithm));
+        const std::tuple members{
+            Platform::Member(u"KeyName", &R::KeyName),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Algorithm", &R::Algorithm),
+        };
+        return Platform::ListMembers(u"ColumnEncryption", members);
     }
     VANTREL_RECORD(ColumnEncryption)
 };
@@ -56,18 +59,28 @@ struct ColumnInfo {
 
     static constexpr auto MemberList() {
         using R = ColumnInfo;
-        return Platform::ListMembers(
-            u"ColumnInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"Type", &R::Type),
-            Platform::Member(u"Nullable", &R::Nullable), Platform::Member(u"IsIdentity", &R::IsIdentity),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Nullable", &R::Nullable),
+            Platform::Member(u"IsIdentity", &R::IsIdentity),
             Platform::Member(u"IdentitySeed", &R::IdentitySeed),
-            Platform::Member(u"IdentityIncrement", &R::IdentityIncrement), Platform::Member(u"Computed", &R::Computed),
-            Platform::Member(u"IsPersisted", &R::IsPersisted), Platform::Member(u"DefaultName", &R::DefaultName),
-            Platform::Member(u"Default", &R::Default), Platform::Member(u"Collation", &R::Collation),
-            Platform::Member(u"IsRowGuid", &R::IsRowGuid), Platform::Member(u"IsSparse", &R::IsSparse),
+            Platform::Member(u"IdentityIncrement", &R::IdentityIncrement),
+            Platform::Member(u"Computed", &R::Computed),
+            Platform::Member(u"IsPersisted", &R::IsPersisted),
+            Platform::Member(u"DefaultName", &R::DefaultName),
+            Platform::Member(u"Default", &R::Default),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"IsRowGuid", &R::IsRowGuid),
+            Platform::Member(u"IsSparse", &R::IsSparse),
             Platform::Member(u"Description", &R::Description),
             Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
-            Platform::Member(u"MaskingFunction", &R::MaskingFunction), Platform::Member(u"Encryption", &R::Encryption),
-            Platform::Member(u"BaseType", &R::BaseType), Platform::Member(u"GeneratedAlways", &R::GeneratedAlways));
+            Platform::Member(u"MaskingFunction", &R::MaskingFunction),
+            Platform::Member(u"Encryption", &R::Encryption),
+            Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"GeneratedAlways", &R::GeneratedAlways),
+        };
+        return Platform::ListMembers(u"ColumnInfo", members);
     }
     VANTREL_RECORD(ColumnInfo)
 };

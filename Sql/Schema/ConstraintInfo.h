@@ -25,14 +25,19 @@ struct ForeignKeyInfo {
 
     static constexpr auto MemberList() {
         using R = ForeignKeyInfo;
-        return Platform::ListMembers(
-            u"ForeignKeyInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"Columns", &R::Columns),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Columns", &R::Columns),
             Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
             Platform::Member(u"ReferencedTable", &R::ReferencedTable),
-            Platform::Member(u"ReferencedColumns", &R::ReferencedColumns), Platform::Member(u"OnDelete", &R::OnDelete),
-            Platform::Member(u"OnUpdate", &R::OnUpdate), Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"ReferencedColumns", &R::ReferencedColumns),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"OnUpdate", &R::OnUpdate),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
             Platform::Member(u"IsNotTrusted", &R::IsNotTrusted),
-            Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName));
+            Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName),
+        };
+        return Platform::ListMembers(u"ForeignKeyInfo", members);
     }
     VANTREL_RECORD(ForeignKeyInfo)
 };
@@ -45,9 +50,13 @@ struct CheckConstraintInfo {
 
     static constexpr auto MemberList() {
         using R = CheckConstraintInfo;
-        return Platform::ListMembers(
-            u"CheckConstraintInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"Column", &R::Column),
-            Platform::Member(u"Definition", &R::Definition), Platform::Member(u"IsDisabled", &R::IsDisabled));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Column", &R::Column),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+        };
+        return Platform::ListMembers(u"CheckConstraintInfo", members);
     }
     VANTREL_RECORD(CheckConstraintInfo)
 };
@@ -64,11 +73,12 @@ struct EdgeConnection {
 
     static constexpr auto MemberList() {
         using R = EdgeConnection;
-        return Platform::ListMembers(
-            u"EdgeConnection", Platform::Member(u"FromSchema", &R::FromSchema),
-            Platform::Member(u"FromTable", &R::FromTable), Platform::Member(u"ToSchema", &R::ToSchema),
-            Platform::Member(u"ToTable", &R::ToTable), Platform::Computed(u"FromFullName", &R::FromFullName),
-            Platform::Computed(u"ToFullName", &R::ToFullName));
+        const std::tuple members{
+            Platform::Member(u"FromSchema", &R::FromSchema),       Platform::Member(u"FromTable", &R::FromTable),
+            Platform::Member(u"ToSchema", &R::ToSchema),           Platform::Member(u"ToTable", &R::ToTable),
+            Platform::Computed(u"FromFullName", &R::FromFullName), Platform::Computed(u"ToFullName", &R::ToFullName),
+        };
+        return Platform::ListMembers(u"EdgeConnection", members);
     }
     VANTREL_RECORD(EdgeConnection)
 };
@@ -81,10 +91,13 @@ struct EdgeConstraintInfo {
 
     static constexpr auto MemberList() {
         using R = EdgeConstraintInfo;
-        return Platform::ListMembers(u"EdgeConstraintInfo", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Connections", &R::Connections),
-                                     Platform::Member(u"OnDelete", &R::OnDelete),
-                                     Platform::Member(u"IsDisabled", &R::IsDisabled));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Connections", &R::Connections),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+        };
+        return Platform::ListMembers(u"EdgeConstraintInfo", members);
     }
     VANTREL_RECORD(EdgeConstraintInfo)
 };

@@ -19,8 +19,11 @@ struct DatabaseOption {
 
     static constexpr auto MemberList() {
         using R = DatabaseOption;
-        return Platform::ListMembers(u"DatabaseOption", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Value", &R::Value));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"DatabaseOption", members);
     }
     VANTREL_RECORD(DatabaseOption)
 };
@@ -36,11 +39,16 @@ struct DatabaseFile {
 
     static constexpr auto MemberList() {
         using R = DatabaseFile;
-        return Platform::ListMembers(
-            u"DatabaseFile", Platform::Member(u"Name", &R::Name), Platform::Member(u"Type", &R::Type),
-            Platform::Member(u"FileGroup", &R::FileGroup), Platform::Member(u"SizeMb", &R::SizeMb),
-            Platform::Member(u"MaxSizeMb", &R::MaxSizeMb), Platform::Member(u"Growth", &R::Growth),
-            Platform::Member(u"GrowthIsPercent", &R::GrowthIsPercent));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"FileGroup", &R::FileGroup),
+            Platform::Member(u"SizeMb", &R::SizeMb),
+            Platform::Member(u"MaxSizeMb", &R::MaxSizeMb),
+            Platform::Member(u"Growth", &R::Growth),
+            Platform::Member(u"GrowthIsPercent", &R::GrowthIsPercent),
+        };
+        return Platform::ListMembers(u"DatabaseFile", members);
     }
     VANTREL_RECORD(DatabaseFile)
 };
@@ -61,13 +69,19 @@ struct DatabaseProperties {
 
     static constexpr auto MemberList() {
         using R = DatabaseProperties;
-        return Platform::ListMembers(
-            u"DatabaseProperties", Platform::Member(u"Collation", &R::Collation),
+        const std::tuple members{
+            Platform::Member(u"Collation", &R::Collation),
             Platform::Member(u"CompatibilityLevel", &R::CompatibilityLevel),
-            Platform::Member(u"RecoveryModel", &R::RecoveryModel), Platform::Member(u"Created", &R::Created),
-            Platform::Member(u"Edition", &R::Edition), Platform::Member(u"ServiceObjective", &R::ServiceObjective),
-            Platform::Member(u"Description", &R::Description), Platform::Member(u"Files", &R::Files),
-            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties), Platform::Member(u"Options", &R::Options));
+            Platform::Member(u"RecoveryModel", &R::RecoveryModel),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Edition", &R::Edition),
+            Platform::Member(u"ServiceObjective", &R::ServiceObjective),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Files", &R::Files),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Member(u"Options", &R::Options),
+        };
+        return Platform::ListMembers(u"DatabaseProperties", members);
     }
     VANTREL_RECORD(DatabaseProperties)
 };

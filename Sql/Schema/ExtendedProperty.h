@@ -14,8 +14,11 @@ struct ExtendedProperty {
 
     static constexpr auto MemberList() {
         using R = ExtendedProperty;
-        return Platform::ListMembers(u"ExtendedProperty", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Value", &R::Value));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"ExtendedProperty", members);
     }
     VANTREL_RECORD(ExtendedProperty)
 };

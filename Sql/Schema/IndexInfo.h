@@ -19,9 +19,12 @@ struct IndexColumn {
 
     static constexpr auto MemberList() {
         using R = IndexColumn;
-        return Platform::ListMembers(u"IndexColumn", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"IsDescending", &R::IsDescending),
-                                     Platform::Member(u"IsIncluded", &R::IsIncluded));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"IsDescending", &R::IsDescending),
+            Platform::Member(u"IsIncluded", &R::IsIncluded),
+        };
+        return Platform::ListMembers(u"IndexColumn", members);
     }
     VANTREL_RECORD(IndexColumn)
 };
@@ -48,14 +51,20 @@ struct IndexInfo {
 
     static constexpr auto MemberList() {
         using R = IndexInfo;
-        return Platform::ListMembers(
-            u"IndexInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"Type", &R::Type),
-            Platform::Member(u"IsUnique", &R::IsUnique), Platform::Member(u"IsPrimaryKey", &R::IsPrimaryKey),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsUnique", &R::IsUnique),
+            Platform::Member(u"IsPrimaryKey", &R::IsPrimaryKey),
             Platform::Member(u"IsUniqueConstraint", &R::IsUniqueConstraint),
-            Platform::Member(u"IsDisabled", &R::IsDisabled), Platform::Member(u"Filter", &R::Filter),
-            Platform::Member(u"Columns", &R::Columns), Platform::Computed(u"KeyColumns", &R::KeyColumns),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"Filter", &R::Filter),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Computed(u"KeyColumns", &R::KeyColumns),
             Platform::Computed(u"IncludedColumns", &R::IncludedColumns),
-            Platform::Computed(u"IsClustered", &R::IsClustered));
+            Platform::Computed(u"IsClustered", &R::IsClustered),
+        };
+        return Platform::ListMembers(u"IndexInfo", members);
     }
     VANTREL_RECORD(IndexInfo)
 };

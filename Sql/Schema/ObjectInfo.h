@@ -23,10 +23,13 @@ struct SchemaInfo {
 
     static constexpr auto MemberList() {
         using R = SchemaInfo;
-        return Platform::ListMembers(u"SchemaInfo", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Owner", &R::Owner),
-                                     Platform::Member(u"Description", &R::Description),
-                                     Platform::Member(u"ExtendedProperties", &R::ExtendedProperties));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Owner", &R::Owner),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+        };
+        return Platform::ListMembers(u"SchemaInfo", members);
     }
     VANTREL_RECORD(SchemaInfo)
 };
@@ -49,15 +52,22 @@ struct ViewInfo {
 
     static constexpr auto MemberList() {
         using R = ViewInfo;
-        return Platform::ListMembers(
-            u"ViewInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
-            Platform::Member(u"Description", &R::Description), Platform::Member(u"Created", &R::Created),
-            Platform::Member(u"Modified", &R::Modified), Platform::Member(u"Definition", &R::Definition),
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),
             Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
             Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
             Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
-            Platform::Member(u"Columns", &R::Columns), Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
-            Platform::Computed(u"FullName", &R::FullName), Platform::Computed(u"IsEncrypted", &R::IsEncrypted));
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName),
+            Platform::Computed(u"IsEncrypted", &R::IsEncrypted),
+        };
+        return Platform::ListMembers(u"ViewInfo", members);
     }
     VANTREL_RECORD(ViewInfo)
 };
@@ -72,10 +82,14 @@ struct ParameterInfo {
 
     static constexpr auto MemberList() {
         using R = ParameterInfo;
-        return Platform::ListMembers(u"ParameterInfo", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Type", &R::Type), Platform::Member(u"IsOutput", &R::IsOutput),
-                                     Platform::Member(u"IsReadOnly", &R::IsReadOnly),
-                                     Platform::Member(u"Description", &R::Description));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsOutput", &R::IsOutput),
+            Platform::Member(u"IsReadOnly", &R::IsReadOnly),
+            Platform::Member(u"Description", &R::Description),
+        };
+        return Platform::ListMembers(u"ParameterInfo", members);
     }
     VANTREL_RECORD(ParameterInfo)
 };
@@ -106,17 +120,26 @@ struct RoutineInfo {
 
     static constexpr auto MemberList() {
         using R = RoutineInfo;
-        return Platform::ListMembers(
-            u"RoutineInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
-            Platform::Member(u"Kind", &R::Kind), Platform::Member(u"Description", &R::Description),
-            Platform::Member(u"Created", &R::Created), Platform::Member(u"Modified", &R::Modified),
-            Platform::Member(u"Definition", &R::Definition), Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
             Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
             Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
-            Platform::Member(u"ExecuteAs", &R::ExecuteAs), Platform::Member(u"ReturnType", &R::ReturnType),
-            Platform::Member(u"Parameters", &R::Parameters), Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ExecuteAs", &R::ExecuteAs),
+            Platform::Member(u"ReturnType", &R::ReturnType),
+            Platform::Member(u"Parameters", &R::Parameters),
+            Platform::Member(u"Columns", &R::Columns),
             Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
-            Platform::Computed(u"FullName", &R::FullName), Platform::Computed(u"IsProcedure", &R::IsProcedure));
+            Platform::Computed(u"FullName", &R::FullName),
+            Platform::Computed(u"IsProcedure", &R::IsProcedure),
+        };
+        return Platform::ListMembers(u"RoutineInfo", members);
     }
     VANTREL_RECORD(RoutineInfo)
 };
@@ -135,11 +158,13 @@ struct UserTypeInfo {
 
     static constexpr auto MemberList() {
         using R = UserTypeInfo;
-        return Platform::ListMembers(
-            u"UserTypeInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),           Platform::Member(u"Name", &R::Name),
             Platform::Member(u"IsTableType", &R::IsTableType), Platform::Member(u"BaseType", &R::BaseType),
-            Platform::Member(u"Nullable", &R::Nullable), Platform::Member(u"Columns", &R::Columns),
-            Platform::Member(u"Description", &R::Description), Platform::Computed(u"FullName", &R::FullName));
+            Platform::Member(u"Nullable", &R::Nullable),       Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"Description", &R::Description), Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"UserTypeInfo", members);
     }
     VANTREL_RECORD(UserTypeInfo)
 };
@@ -161,13 +186,15 @@ struct SequenceInfo {
 
     static constexpr auto MemberList() {
         using R = SequenceInfo;
-        return Platform::ListMembers(
-            u"SequenceInfo", Platform::Member(u"Schema", &R::Schema), Platform::Member(u"Name", &R::Name),
-            Platform::Member(u"Type", &R::Type), Platform::Member(u"Start", &R::Start),
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),       Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),           Platform::Member(u"Start", &R::Start),
             Platform::Member(u"Increment", &R::Increment), Platform::Member(u"Minimum", &R::Minimum),
-            Platform::Member(u"Maximum", &R::Maximum), Platform::Member(u"IsCycling", &R::IsCycling),
-            Platform::Member(u"Cache", &R::Cache), Platform::Member(u"Description", &R::Description),
-            Platform::Computed(u"FullName", &R::FullName));
+            Platform::Member(u"Maximum", &R::Maximum),     Platform::Member(u"IsCycling", &R::IsCycling),
+            Platform::Member(u"Cache", &R::Cache),         Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"SequenceInfo", members);
     }
     VANTREL_RECORD(SequenceInfo)
 };
@@ -182,10 +209,12 @@ struct SynonymInfo {
 
     static constexpr auto MemberList() {
         using R = SynonymInfo;
-        return Platform::ListMembers(u"SynonymInfo", Platform::Member(u"Schema", &R::Schema),
-                                     Platform::Member(u"Name", &R::Name), Platform::Member(u"Target", &R::Target),
-                                     Platform::Member(u"Description", &R::Description),
-                                     Platform::Computed(u"FullName", &R::FullName));
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),       Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Target", &R::Target),       Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"SynonymInfo", members);
     }
     VANTREL_RECORD(SynonymInfo)
 };

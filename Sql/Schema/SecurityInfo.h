@@ -29,13 +29,19 @@ struct PrincipalInfo {
 
     static constexpr auto MemberList() {
         using R = PrincipalInfo;
-        return Platform::ListMembers(
-            u"PrincipalInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"Type", &R::Type),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
             Platform::Member(u"DefaultSchema", &R::DefaultSchema),
-            Platform::Member(u"AuthenticationType", &R::AuthenticationType), Platform::Member(u"Created", &R::Created),
-            Platform::Member(u"MemberOf", &R::MemberOf), Platform::Member(u"Members", &R::Members),
-            Platform::Member(u"Description", &R::Description), Platform::Computed(u"IsRole", &R::IsRole),
-            Platform::Member(u"Login", &R::Login));
+            Platform::Member(u"AuthenticationType", &R::AuthenticationType),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"MemberOf", &R::MemberOf),
+            Platform::Member(u"Members", &R::Members),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"IsRole", &R::IsRole),
+            Platform::Member(u"Login", &R::Login),
+        };
+        return Platform::ListMembers(u"PrincipalInfo", members);
     }
     VANTREL_RECORD(PrincipalInfo)
 };
@@ -52,10 +58,12 @@ struct PermissionInfo {
 
     static constexpr auto MemberList() {
         using R = PermissionInfo;
-        return Platform::ListMembers(u"PermissionInfo", Platform::Member(u"Grantee", &R::Grantee),
-                                     Platform::Member(u"Permission", &R::Permission),
-                                     Platform::Member(u"State", &R::State), Platform::Member(u"Class", &R::Class),
-                                     Platform::Member(u"Target", &R::Target), Platform::Member(u"Column", &R::Column));
+        const std::tuple members{
+            Platform::Member(u"Grantee", &R::Grantee), Platform::Member(u"Permission", &R::Permission),
+            Platform::Member(u"State", &R::State),     Platform::Member(u"Class", &R::Class),
+            Platform::Member(u"Target", &R::Target),   Platform::Member(u"Column", &R::Column),
+        };
+        return Platform::ListMembers(u"PermissionInfo", members);
     }
     VANTREL_RECORD(PermissionInfo)
 };
@@ -78,14 +86,17 @@ struct DependencyInfo {
 
     static constexpr auto MemberList() {
         using R = DependencyInfo;
-        return Platform::ListMembers(u"DependencyInfo", Platform::Member(u"Referencing", &R::Referencing),
-                                     Platform::Member(u"ReferencedServer", &R::ReferencedServer),
-                                     Platform::Member(u"ReferencedDatabase", &R::ReferencedDatabase),
-                                     Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
-                                     Platform::Member(u"ReferencedName", &R::ReferencedName),
-                                     Platform::Member(u"ReferencedType", &R::ReferencedType),
-                                     Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName),
-                                     Platform::Computed(u"IsExternal", &R::IsExternal));
+        const std::tuple members{
+            Platform::Member(u"Referencing", &R::Referencing),
+            Platform::Member(u"ReferencedServer", &R::ReferencedServer),
+            Platform::Member(u"ReferencedDatabase", &R::ReferencedDatabase),
+            Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
+            Platform::Member(u"ReferencedName", &R::ReferencedName),
+            Platform::Member(u"ReferencedType", &R::ReferencedType),
+            Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName),
+            Platform::Computed(u"IsExternal", &R::IsExternal),
+        };
+        return Platform::ListMembers(u"DependencyInfo", members);
     }
     VANTREL_RECORD(DependencyInfo)
 };

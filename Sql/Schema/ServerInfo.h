@@ -17,8 +17,11 @@ struct ServerSetting {
 
     static constexpr auto MemberList() {
         using R = ServerSetting;
-        return Platform::ListMembers(u"ServerSetting", Platform::Member(u"Name", &R::Name),
-                                     Platform::Member(u"Value", &R::Value));
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"ServerSetting", members);
     }
     VANTREL_RECORD(ServerSetting)
 };
@@ -41,13 +44,19 @@ struct ServerInfo {
 
     static constexpr auto MemberList() {
         using R = ServerInfo;
-        return Platform::ListMembers(
-            u"ServerInfo", Platform::Member(u"Name", &R::Name), Platform::Member(u"ProductVersion", &R::ProductVersion),
-            Platform::Member(u"ProductLevel", &R::ProductLevel), Platform::Member(u"UpdateLevel", &R::UpdateLevel),
-            Platform::Member(u"Edition", &R::Edition), Platform::Member(u"EngineEdition", &R::EngineEdition),
-            Platform::Member(u"Collation", &R::Collation), Platform::Member(u"Settings", &R::Settings),
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"ProductVersion", &R::ProductVersion),
+            Platform::Member(u"ProductLevel", &R::ProductLevel),
+            Platform::Member(u"UpdateLevel", &R::UpdateLevel),
+            Platform::Member(u"Edition", &R::Edition),
+            Platform::Member(u"EngineEdition", &R::EngineEdition),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"Settings", &R::Settings),
             Platform::Computed(u"Product", &R::Product),
-            Platform::Computed(u"IsAzureSqlDatabase", &R::IsAzureSqlDatabase));
+            Platform::Computed(u"IsAzureSqlDatabase", &R::IsAzureSqlDatabase),
+        };
+        return Platform::ListMembers(u"ServerInfo", members);
     }
     VANTREL_RECORD(ServerInfo)
 };

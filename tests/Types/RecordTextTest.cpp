@@ -21,7 +21,12 @@ struct Point {
     int32_t Y = 0;
 
     static constexpr auto MemberList() {
-        return ListMembers(u"Point", Member(u"X", &Point::X), Member(u"Y", &Point::Y));
+        using R = Point;
+        const std::tuple members{
+            Member(u"X", &R::X),
+            Member(u"Y", &R::Y),
+        };
+        return ListMembers(u"Point", members);
     }
     VANTREL_RECORD(Point)
 };
@@ -41,10 +46,13 @@ struct Route {
 
     static constexpr auto MemberList() {
         using R = Route;
-        return ListMembers(u"Route", ListStyle::Compact, Member(u"Name", &R::Name), Member(u"Start", &R::Start),
-                           Member(u"Stops", &R::Stops), Computed(u"StopCount", &R::StopCount),
-                           Member(u"Colour", &R::Colour), Member(u"Closed", &R::Closed), Member(u"Opened", &R::Opened),
-                           Computed(u"Labels", &R::Labels));
+        const std::tuple members{
+            Member(u"Name", &R::Name),     Member(u"Start", &R::Start),
+            Member(u"Stops", &R::Stops),   Computed(u"StopCount", &R::StopCount),
+            Member(u"Colour", &R::Colour), Member(u"Closed", &R::Closed),
+            Member(u"Opened", &R::Opened), Computed(u"Labels", &R::Labels),
+        };
+        return ListMembers(u"Route", ListStyle::Compact, members);
     }
     VANTREL_RECORD(Route)
 };
@@ -70,7 +78,12 @@ struct Tagged {
     RowValue Value;
 
     static constexpr auto MemberList() {
-        return ListMembers(u"Tagged", Member(u"Labels", &Tagged::Labels), Member(u"Value", &Tagged::Value));
+        using R = Tagged;
+        const std::tuple members{
+            Member(u"Labels", &R::Labels),
+            Member(u"Value", &R::Value),
+        };
+        return ListMembers(u"Tagged", members);
     }
     VANTREL_RECORD(Tagged)
 };
@@ -80,7 +93,12 @@ struct Forgetful {
     int32_t Kept = 0;
     int32_t Forgotten = 0;
 
-    static constexpr auto MemberList() { return ListMembers(u"Forgetful", Member(u"Kept", &Forgetful::Kept)); }
+    static constexpr auto MemberList() {
+        const std::tuple members{
+            Member(u"Kept", &Forgetful::Kept),
+        };
+        return ListMembers(u"Forgetful", members);
+    }
 };
 
 }  // namespace Sample
