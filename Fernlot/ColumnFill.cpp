@@ -1,7 +1,5 @@
 #include "Fernlot/ColumnFill.h"
 
-#include "Platform/Types/RecordText.h"
-
 namespace Vantrel::Fernlot {
 
 QString ToString(ColumnRole role) {
@@ -17,14 +15,5 @@ QString ToString(ColumnRole role) {
 }
 
 bool ColumnFill::IsWritten() const { return Role != ColumnRole::Default && Role != ColumnRole::Server; }
-
-QString ColumnFill::ToString() const {
-    return Platform::RecordText(u"ColumnFill")(u"Column", Column)(u"Type", Type)(u"Role", Role)(
-               u"Generator", Generator)(u"Rule", Rule)(u"Why", Why)(u"Name", Name())(u"Chosen", Chosen)(u"IsWritten",
-                                                                                                        IsWritten())
-        .Finish();
-}
-
-size_t ColumnFill::Hash() const { return Platform::HashMembers(Column, Type, Role, Generator, Rule, Why, Chosen); }
 
 }  // namespace Vantrel::Fernlot

@@ -4,12 +4,14 @@
 
 #include "Fernlot/FillType.h"
 #include "Fernlot/ValueRule.h"
+#include "Platform/Types/RecordText.h"
 #include "Sql/Schema/ColumnInfo.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <functional>
+#include <tuple>
 
 namespace Vantrel::Fernlot {
 
@@ -41,17 +43,24 @@ struct ColumnFill {
 
     // "ColumnFill { Column = ..., Type = ..., Role = Value, Generator = default, Rule = ..., Why = , Name = Id,
     // Chosen = False, IsWritten = True }"
-    QString ToString() const;
-    friend bool operator==(const ColumnFill&, const ColumnFill&) = default;
-    // Consistent with ==.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ColumnFill;
+        const std::tuple members{
+            Platform::Member(u"Column", &R::Column),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Role", &R::Role),
+            Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Rule", &R::Rule),
+            Platform::Member(u"Why", &R::Why),
+            Platform::Computed(u"Name", &R::Name),
+            Platform::Member(u"Chosen", &R::Chosen),
+            Platform::Computed(u"IsWritten", &R::IsWritten),
+        };
+        return Platform::ListMembers(u"ColumnFill", members);
+    }
+    VANTREL_RECORD(ColumnFill)
 };
-
-inline size_t qHash(const ColumnFill& fill, size_t seed = 0) noexcept { return fill.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
-template <>
-struct std::hash<Vantrel::Fernlot::ColumnFill> {
-    size_t operator()(const Vantrel::Fernlot::ColumnFill& fill) const noexcept { return fill.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Fernlot::ColumnFill)

@@ -2,12 +2,14 @@
 // What a preview shows: the first rows of one planned table, their key, and
 // each changed column's value before and after, as display texts.
 
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/SharedList.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <optional>
+#include <tuple>
 
 namespace Vantrel::Veilwork {
 
@@ -19,10 +21,16 @@ struct ScramblePreviewRow {
     // The same columns' new values, in the same order.
     Platform::SharedList<std::optional<QString>> After;
 
-    QString ToString() const;
-    friend bool operator==(const ScramblePreviewRow&, const ScramblePreviewRow&) = default;
-    // Consistent with ==: lists hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScramblePreviewRow;
+        const std::tuple members{
+            Platform::Member(u"Key", &R::Key),
+            Platform::Member(u"Before", &R::Before),
+            Platform::Member(u"After", &R::After),
+        };
+        return Platform::ListMembers(u"ScramblePreviewRow", members);
+    }
+    VANTREL_RECORD(ScramblePreviewRow)
 };
 
 struct ScramblePreview {
@@ -37,10 +45,16 @@ struct ScramblePreview {
     // The table plan's notes, then the preview's own.
     Platform::SharedList<QString> Notes;
 
-    QString ToString() const;
-    friend bool operator==(const ScramblePreview&, const ScramblePreview&) = default;
-    // Consistent with ==: lists hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScramblePreview;
+        const std::tuple members{
+            Platform::Member(u"Table", &R::Table),     Platform::Member(u"Key", &R::Key),
+            Platform::Member(u"Columns", &R::Columns), Platform::Member(u"Rows", &R::Rows),
+            Platform::Member(u"Notes", &R::Notes),
+        };
+        return Platform::ListMembers(u"ScramblePreview", members);
+    }
+    VANTREL_RECORD(ScramblePreview)
 };
 
 }  // namespace Vantrel::Veilwork

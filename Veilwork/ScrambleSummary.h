@@ -2,6 +2,7 @@
 // What a scramble run gives back: one result per scrambled table, in run
 // order, and the backup taken before the run where there was one.
 
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/SharedList.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 namespace Vantrel::Veilwork {
 
@@ -22,10 +24,17 @@ struct ScrambledTable {
     // The table plan's notes.
     Platform::SharedList<QString> Notes;
 
-    QString ToString() const;
-    friend bool operator==(const ScrambledTable&, const ScrambledTable&) = default;
-    // Consistent with ==: lists hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScrambledTable;
+        const std::tuple members{
+            Platform::Member(u"Table", &R::Table),
+            Platform::Member(u"Rows", &R::Rows),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"Notes", &R::Notes),
+        };
+        return Platform::ListMembers(u"ScrambledTable", members);
+    }
+    VANTREL_RECORD(ScrambledTable)
 };
 
 struct ScrambleSummary {
@@ -37,10 +46,16 @@ struct ScrambleSummary {
     // The sum of the tables' rows.
     int64_t Rows() const;
 
-    QString ToString() const;
-    friend bool operator==(const ScrambleSummary&, const ScrambleSummary&) = default;
-    // Consistent with ==: lists hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScrambleSummary;
+        const std::tuple members{
+            Platform::Member(u"Tables", &R::Tables),
+            Platform::Member(u"Backup", &R::Backup),
+            Platform::Computed(u"Rows", &R::Rows),
+        };
+        return Platform::ListMembers(u"ScrambleSummary", members);
+    }
+    VANTREL_RECORD(ScrambleSummary)
 };
 
 }  // namespace Vantrel::Veilwork

@@ -2,7 +2,6 @@
 
 #include "Platform/Faker/Faker.h"
 #include "Platform/Types/InvariantText.h"
-#include "Platform/Types/RecordText.h"
 #include "Veilwork/VeilworkProjectJson.h"
 
 #include <QFile>
@@ -320,11 +319,5 @@ QString VeilworkProject::Save(const QString& path, const SqlTarget& target, cons
         fail(file.errorString());
     return full;
 }
-
-QString VeilworkProject::ToString() const {
-    return Platform::RecordText(u"VeilworkProject")(u"Path", Path)(u"Target", Target)(u"Options", Options).Finish();
-}
-
-size_t VeilworkProject::Hash() const { return Platform::HashMembers(Path, Target, Options); }
 
 }  // namespace Vantrel::Veilwork

@@ -7,6 +7,7 @@
 // ignoring case, indented, ending with a newline; read with comments,
 // trailing commas and member names in any case.
 
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/VantrelException.h"
 #include "Sql/SqlTarget.h"
 #include "Veilwork/ScrambleOptions.h"
@@ -19,6 +20,7 @@
 #include <exception>
 #include <optional>
 #include <stop_token>
+#include <tuple>
 
 namespace Vantrel::Veilwork {
 
@@ -51,9 +53,16 @@ struct VeilworkProject {
     // The word a rule is written as: "keep" ... "noise", "dateShift".
     static QString RuleName(ScrambleRule rule);
 
-    QString ToString() const;
-    friend bool operator==(const VeilworkProject&, const VeilworkProject&) = default;
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = VeilworkProject;
+        const std::tuple members{
+            Platform::Member(u"Path", &R::Path),
+            Platform::Member(u"Target", &R::Target),
+            Platform::Member(u"Options", &R::Options),
+        };
+        return Platform::ListMembers(u"VeilworkProject", members);
+    }
+    VANTREL_RECORD(VeilworkProject)
 };
 
 // A project file that cannot be used: the reason, and where the JSON failed
