@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <compare>
 #include <stdexcept>
 #include <type_traits>
@@ -236,6 +237,7 @@ ScrambleBatch Read(Platform::Tds::SqlConnection& connection, Platform::Tds::SqlT
     }
 
     ScrambleBatch batch;
+    batch.reserve(size_t(std::clamp(rows, 0, 1 << 16)));
     auto reader = command.ExecuteReader(stop);
     const int fields = reader->FieldCount();
     while (reader->Read(stop)) {
