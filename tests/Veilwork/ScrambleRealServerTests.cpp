@@ -225,7 +225,9 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
               0);
     EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE Email IS NULL")), 1);
     EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE Notes IS NOT NULL")), 0);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE City IN ('Springfield', "
+    // The two cities become two fake cities, each the same wherever it stood.
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(DISTINCT City) FROM dbo.People")), 2);
+    EXPECT_GT(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE City NOT IN ('Springfield', "
                                          "'Shelbyville')")),
               0);
 
