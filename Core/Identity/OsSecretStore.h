@@ -4,11 +4,13 @@
 
 #include "Core/Identity/ISecretStore.h"
 #include "Core/Identity/SecureStoreUnavailableException.h"
+#include "Platform/Identity/SecureStorage.h"
 
 #include <QString>
 
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -28,7 +30,8 @@ public:
 
 private:
     struct Storage {
-        QString markerFile;  // "secrets.bin", touched after each write
+        // The keyring item; "secrets.bin" is touched after each write.
+        std::shared_ptr<Platform::Identity::SecureStorage> item;
     };
 
     const Storage& GetStorage();
