@@ -174,7 +174,10 @@ InteractiveBrowserCredential::Interactive InteractiveBrowserCredential::SignIn(c
 
 AccessToken InteractiveBrowserCredential::Keep(const TokenOwner& owner, const QString& tenant,
                                                const QStringList& scopes, const TokenResponse& response) {
-    const QDateTime expiresOn = QDateTime::currentDateTimeUtc().addSecs(response.ExpiresIn);
+    // Whole seconds, as the cache keeps it: a token reads the same fresh and
+    // from the cache.
+    const QDateTime expiresOn =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + response.ExpiresIn, Qt::UTC);
     cache_.Store(owner, tenant, scopes, response.AccessToken, expiresOn, response.RefreshToken);
     return AccessToken{response.AccessToken, expiresOn};
 }
