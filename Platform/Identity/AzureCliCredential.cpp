@@ -2,6 +2,7 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
+#include "Platform/Identity/JsonFields.h"
 #include "Platform/Identity/TokenResponse.h"
 
 #include <QDir>
@@ -17,22 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr qsizetype MaxErrorBytes = 64 * 1024;
 constexpr int WaitSliceMs = 50;
-
-// The first line of what az said on its error output, bounded and without
-// control characters, for a failure message.
-QString FirstLine(const QByteArray& error) {
-    for (const QByteArray& raw : error.split('\n')) {
-        QString line = QString::fromUtf8(raw).trimmed().left(300);
-        if (line.isEmpty())
-            continue;
-        for (QChar& c : line) {
-            if (c.category() == QChar::Other_Control)
-                c = u' ';
-        }
-        return line;
-    }
-    return {};
-}
 
 void End(QProcess& process) {
     process.kill();
@@ -67,22 +52,11 @@ std::optional<QDateTime> ExpiresOnSeconds(const nlohmann::json& object) {
     const auto found = object.find("expires_on");
     if (found == object.end())
         return std::nullopt;
-    qint64 seconds = -1;
-    if (found->is_number_integer()) {
-        seconds = found->get<qint64>();
-    } else if (found->is_string()) {
-        const std::string& text = found->get_ref<const std::string&>();
-        if (text.empty() || text.size() > 12)
-            return std::nullopt;
-        bool ok = false;
-        seconds = QByteArray::fromStdString(text).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
     // Up to the year 9999.
-    if (seconds < 0 || seconds > 253402300799LL)
+    const std::optional<qint64> seconds = JsonFields::Seconds(*found, 253402300799LL);
+    if (!seconds)
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
 }
 
 }  // namespace
@@ -196,7 +170,7 @@ AccessToken AzureCliCredential::GetToken(const TokenRequestContext& context, std
     }
 
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString said = FirstLine(error);
+        const QString said = JsonFields::OneLine(QString::fromUtf8(error));
         if (error.contains("az login") || error.contains("az account set"))
             throw CredentialUnavailableException(
                 QStringLiteral("The Azure CLI is not logged in. Run az login in a terminal, then try again."));

@@ -2,6 +2,7 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
+#include "Platform/Identity/JsonFields.h"
 #include "Platform/Identity/LoopbackRedirectListener.h"
 #include "Platform/Identity/Pkce.h"
 
@@ -17,15 +18,6 @@ bool IsTenantAlias(const QString& tenant) {
     return tenant.compare(QStringLiteral("organizations"), Qt::CaseInsensitive) == 0 ||
            tenant.compare(QStringLiteral("common"), Qt::CaseInsensitive) == 0 ||
            tenant.compare(QStringLiteral("consumers"), Qt::CaseInsensitive) == 0;
-}
-
-QString Shown(const QString& text) {
-    QString shown = text.section(u'\n', 0, 0).left(300).trimmed();
-    for (QChar& c : shown) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    }
-    return shown;
 }
 
 [[noreturn]] void ThrowCacheFailure() {
@@ -145,9 +137,10 @@ InteractiveBrowserCredential::Interactive InteractiveBrowserCredential::SignIn(c
 
     const RedirectRequest answer = listener.Wait(state, stop);
     if (answer.Error)
-        throw AuthenticationFailedException(QStringLiteral("Entra ID did not sign you in (") + Shown(*answer.Error) +
+        throw AuthenticationFailedException(QStringLiteral("Entra ID did not sign you in (") +
+                                            JsonFields::OneLine(*answer.Error) +
                                             (answer.ErrorDescription && !answer.ErrorDescription->trimmed().isEmpty()
-                                                 ? QStringLiteral(": ") + Shown(*answer.ErrorDescription)
+                                                 ? QStringLiteral(": ") + JsonFields::OneLine(*answer.ErrorDescription)
                                                  : QString()) +
                                             QStringLiteral("). Try again."));
     if (!answer.Code || answer.Code->isEmpty())

@@ -2,6 +2,7 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
+#include "Platform/Identity/JsonFields.h"
 
 #include <QNetworkRequest>
 #include <QUrlQuery>
@@ -25,17 +26,14 @@ QByteArray FormEncode(const QList<QPair<QString, QString>>& form) {
     return body;
 }
 
-// Entra ID's explanation as one sentence of a failure: its first line,
-// without control characters.
+// Entra ID's explanation inside a failure: its error and the first line of
+// its description.
 QString Explained(const TokenError& error) {
-    QString text = error.Description.section(u'\n', 0, 0).trimmed();
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    }
-    if (error.Error.isEmpty())
+    const QString text = JsonFields::OneLine(error.Description);
+    const QString code = JsonFields::OneLine(error.Error, 100);
+    if (code.isEmpty())
         return text;
-    return text.isEmpty() ? error.Error : error.Error + QStringLiteral(": ") + text;
+    return text.isEmpty() ? code : code + QStringLiteral(": ") + text;
 }
 
 }  // namespace

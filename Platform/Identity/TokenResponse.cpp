@@ -1,5 +1,7 @@
 #include "Platform/Identity/TokenResponse.h"
 
+#include "Platform/Identity/JsonFields.h"
+
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -41,26 +43,7 @@ std::optional<qint64> Seconds(const Json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end())
         return std::nullopt;
-    qint64 seconds = -1;
-    if (found->is_number_integer()) {
-        seconds = found->get<qint64>();
-    } else if (found->is_number_unsigned()) {
-        const auto value = found->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(MaxExpiresIn))
-            return std::nullopt;
-        seconds = static_cast<qint64>(value);
-    } else if (found->is_string()) {
-        const std::string& text = found->get_ref<const std::string&>();
-        if (text.empty() || text.size() > 12)
-            return std::nullopt;
-        bool ok = false;
-        seconds = QByteArray::fromStdString(text).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    if (seconds < 0 || seconds > MaxExpiresIn)
-        return std::nullopt;
-    return seconds;
+    return JsonFields::Seconds(*found, MaxExpiresIn);
 }
 
 // The JSON object inside Base64url text (a JWT part or the client info).

@@ -315,36 +315,16 @@ const Core::Tests::RegisterChild lockedKeyring("identity-locked-keyring", [] {
 });
 
 TEST_F(SignInServiceTest, WithALockedKeyringSignInFailsAsSecureStoreUnavailable) {
-    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (runSession.isEmpty() || keyring.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
-        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon and gdbus are needed.";
+    if (QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
+        GTEST_SKIP() << "gdbus is needed.";
     // A session and keyring of its own: locking the shared one would
     // disturb the other tests.
-    QTemporaryDir session;
-    ASSERT_TRUE(session.isValid());
-    for (const char* sub : {"home", "runtime", "data"}) {
-        ASSERT_TRUE(QDir(session.path()).mkdir(QString::fromUtf8(sub)));
-        QFile::setPermissions(QDir(session.path()).filePath(QString::fromUtf8(sub)),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), session.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path() + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), session.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("VANTREL_TEST_FOLDER"), data_.path());
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromUtf8(name));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(runSession, {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                             QStringLiteral("printf %s pw | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
-                                            "exec \"$0\" --child identity-locked-keyring"),
-                             QCoreApplication::applicationFilePath(), keyring});
-    ASSERT_TRUE(child.waitForFinished(120'000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitCode(), 0) << S(output) << child.readAllStandardError().toStdString();
-    EXPECT_EQ(output, ExpectedUnavailable);
+    const auto result = Core::Tests::RunChildInPrivateKeyring(QStringLiteral("identity-locked-keyring"),
+                                                              {{QStringLiteral("VANTREL_TEST_FOLDER"), data_.path()}});
+    if (!result)
+        GTEST_SKIP() << "dbus-run-session and gnome-keyring-daemon are needed.";
+    ASSERT_EQ(result->exitCode, 0) << S(result->output) << S(result->errors);
+    EXPECT_EQ(result->output, ExpectedUnavailable);
 }
 
 }  // namespace
