@@ -2,7 +2,7 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
-#include "Platform/Identity/JsonFields.h"
+#include "Platform/Identity/OutsideText.h"
 #include "Platform/Identity/TokenResponse.h"
 
 #include <QDir>
@@ -53,7 +53,7 @@ std::optional<QDateTime> ExpiresOnSeconds(const nlohmann::json& object) {
     if (found == object.end())
         return std::nullopt;
     // Up to the year 9999.
-    const std::optional<qint64> seconds = JsonFields::Seconds(*found, 253402300799LL);
+    const std::optional<qint64> seconds = OutsideText::Seconds(*found, 253402300799LL);
     if (!seconds)
         return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
@@ -170,7 +170,7 @@ AccessToken AzureCliCredential::GetToken(const TokenRequestContext& context, std
     }
 
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString said = JsonFields::OneLine(QString::fromUtf8(error));
+        const QString said = OutsideText::OneLine(QString::fromUtf8(error));
         if (error.contains("az login") || error.contains("az account set"))
             throw CredentialUnavailableException(
                 QStringLiteral("The Azure CLI is not logged in. Run az login in a terminal, then try again."));

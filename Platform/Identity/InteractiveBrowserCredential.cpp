@@ -2,8 +2,8 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
-#include "Platform/Identity/JsonFields.h"
 #include "Platform/Identity/LoopbackRedirectListener.h"
+#include "Platform/Identity/OutsideText.h"
 #include "Platform/Identity/Pkce.h"
 
 #include <QDateTime>
@@ -138,9 +138,9 @@ InteractiveBrowserCredential::Interactive InteractiveBrowserCredential::SignIn(c
     const RedirectRequest answer = listener.Wait(state, stop);
     if (answer.Error)
         throw AuthenticationFailedException(QStringLiteral("Entra ID did not sign you in (") +
-                                            JsonFields::OneLine(*answer.Error) +
+                                            OutsideText::OneLine(*answer.Error) +
                                             (answer.ErrorDescription && !answer.ErrorDescription->trimmed().isEmpty()
-                                                 ? QStringLiteral(": ") + JsonFields::OneLine(*answer.ErrorDescription)
+                                                 ? QStringLiteral(": ") + OutsideText::OneLine(*answer.ErrorDescription)
                                                  : QString()) +
                                             QStringLiteral("). Try again."));
     if (!answer.Code || answer.Code->isEmpty())

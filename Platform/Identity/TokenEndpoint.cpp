@@ -2,7 +2,7 @@
 
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
-#include "Platform/Identity/JsonFields.h"
+#include "Platform/Identity/OutsideText.h"
 
 #include <QNetworkRequest>
 #include <QUrlQuery>
@@ -29,8 +29,8 @@ QByteArray FormEncode(const QList<QPair<QString, QString>>& form) {
 // Entra ID's explanation inside a failure: its error and the first line of
 // its description.
 QString Explained(const TokenError& error) {
-    const QString text = JsonFields::OneLine(error.Description);
-    const QString code = JsonFields::OneLine(error.Error, 100);
+    const QString text = OutsideText::OneLine(error.Description);
+    const QString code = OutsideText::OneLine(error.Error, 100);
     if (code.isEmpty())
         return text;
     return text.isEmpty() ? code : code + QStringLiteral(": ") + text;

@@ -1,6 +1,6 @@
 #include "Platform/Identity/TokenResponse.h"
 
-#include "Platform/Identity/JsonFields.h"
+#include "Platform/Identity/OutsideText.h"
 
 #include <QStringList>
 
@@ -43,7 +43,7 @@ std::optional<qint64> Seconds(const Json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end())
         return std::nullopt;
-    return JsonFields::Seconds(*found, MaxExpiresIn);
+    return OutsideText::Seconds(*found, MaxExpiresIn);
 }
 
 // The JSON object inside Base64url text (a JWT part or the client info).

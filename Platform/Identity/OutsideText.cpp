@@ -1,9 +1,9 @@
-#include "Platform/Identity/JsonFields.h"
+#include "Platform/Identity/OutsideText.h"
 
 #include <QByteArray>
 #include <QStringList>
 
-namespace Vantrel::Platform::Identity::JsonFields {
+namespace Vantrel::Platform::Identity::OutsideText {
 
 std::optional<qint64> Seconds(const nlohmann::json& value, qint64 max) {
     qint64 seconds = -1;
@@ -39,4 +39,4 @@ QString OneLine(const QString& text, qsizetype limit) {
     return {};
 }
 
-}  // namespace Vantrel::Platform::Identity::JsonFields
+}  // namespace Vantrel::Platform::Identity::OutsideText

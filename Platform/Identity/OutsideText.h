@@ -1,6 +1,7 @@
 #pragma once
-// Small readers shared by the parsers of the identity layer (inside the
-// library only).
+// Text from outside (Entra ID's answers, az's output, the browser's
+// request) made safe to use: numbers read within bounds, and lines fit to
+// stand inside a failure message. Used inside the identity layer only.
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +9,7 @@
 
 #include <optional>
 
-namespace Vantrel::Platform::Identity::JsonFields {
+namespace Vantrel::Platform::Identity::OutsideText {
 
 // A whole number of seconds: a JSON integer, or one written as text of at
 // most 12 characters. Nothing when it is negative, above `max` or of another
@@ -20,4 +21,4 @@ std::optional<qint64> Seconds(const nlohmann::json& value, qint64 max);
 // message.
 QString OneLine(const QString& text, qsizetype limit = 300);
 
-}  // namespace Vantrel::Platform::Identity::JsonFields
+}  // namespace Vantrel::Platform::Identity::OutsideText
