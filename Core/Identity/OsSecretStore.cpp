@@ -3,14 +3,11 @@
 #include "Core/VantrelPaths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -51,16 +48,16 @@ OsSecretStore::SecretMap Deserialize(const QByteArray& bytes) {
     try {
         parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception&) {
-        throw std::runtime_error("The saved secrets are not valid JSON.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not valid JSON. Save them again."));
     }
     OsSecretStore::SecretMap map;
     if (parsed.is_null())
         return map;
     if (!parsed.is_object())
-        throw std::runtime_error("The saved secrets are not a JSON object.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not a JSON object. Save them again."));
     for (const auto& [name, value] : parsed.items()) {
         if (!value.is_string())
-            throw std::runtime_error("A saved secret is not a JSON string.");
+            throw SecretStoreException(QStringLiteral("A saved secret is not a JSON string. Save it again."));
         map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
     }
     return map;
@@ -93,7 +90,7 @@ OsSecretStore::SecretMap OsSecretStore::ReadAll() {
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        throw std::runtime_error("The saved secrets are not Base64 text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not Base64 text. Save them again."));
     if (decoded.decoded.isEmpty())
         return {};
     return SecretStoreJsonContext::Deserialize(decoded.decoded);

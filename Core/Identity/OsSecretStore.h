@@ -16,6 +16,16 @@
 
 namespace Vantrel::Core::Identity {
 
+// The saved secrets cannot be read: the item is damaged. (When the keyring
+// itself refuses or stays locked, or the marker file cannot be made, the
+// keyring item raises Platform::Identity::SecureStorageException.)
+// OsSecretStore turns both into its documented answers; they reach a log only
+// as the inner failure of SecureStoreUnavailableException.
+class SecretStoreException : public VantrelException {
+public:
+    explicit SecretStoreException(const QString& message) : VantrelException(message) {}
+};
+
 class OsSecretStore final : public ISecretStore {
 public:
     // `folder` holds the "secrets.bin" marker file; absent: the data folder.
@@ -46,7 +56,7 @@ private:
 // The JSON form of the name-to-secret map: one compact object of strings.
 namespace SecretStoreJsonContext {
 QByteArray Serialize(const OsSecretStore::SecretMap& map);
-// Throws std::runtime_error when the bytes are not a JSON object of strings;
+// Throws SecretStoreException when the bytes are not a JSON object of strings;
 // a JSON null gives an empty map.
 OsSecretStore::SecretMap Deserialize(const QByteArray& bytes);
 }  // namespace SecretStoreJsonContext

@@ -1,5 +1,6 @@
 #include "Core/Identity/SignInService.h"
 
+#include "Core/CHandle.h"
 #include "Core/Diagnostics/DiagnosticCredential.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Core/Identity/SecureStoreUnavailableException.h"
@@ -32,26 +33,6 @@ const QString Category = QStringLiteral("SignIn");
                            QString::fromLocal8Bit(std::strerror(errno)) +
                            QStringLiteral("). Check that the data folder can be used."));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false when closing failed.
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 void WriteAll(int fd, const QByteArray& bytes, const QString& path) {
     qsizetype written = 0;
@@ -183,7 +164,7 @@ std::optional<Id::AuthenticationRecord> SignInService::LoadRecord(std::stop_toke
     if (stop.stop_requested())
         throw OperationCanceledException();
     FileDescriptor file(::open(QFile::encodeName(recordPath_).constData(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    if (!file.IsOpen()) {
         if (errno == ENOENT)
             return std::nullopt;
         FileFailure("read", recordPath_);
@@ -191,7 +172,7 @@ std::optional<Id::AuthenticationRecord> SignInService::LoadRecord(std::stop_toke
     QByteArray bytes;
     char chunk[8192];
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -225,10 +206,10 @@ void SignInService::SaveRecord(const Id::AuthenticationRecord& record, std::stop
     } cleanup{temporaryName};
 
     FileDescriptor file(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (file.get() < 0)
+    if (!file.IsOpen())
         FileFailure("saved", temporary);
-    WriteAll(file.get(), Id::AuthenticationRecordJson::Serialize(record), temporary);
-    if (::fsync(file.get()) != 0 || !file.Close())
+    WriteAll(file.Get(), Id::AuthenticationRecordJson::Serialize(record), temporary);
+    if (::fsync(file.Get()) != 0 || !file.Close())
         FileFailure("saved", temporary);
     if (stop.stop_requested())
         throw OperationCanceledException();
@@ -236,8 +217,8 @@ void SignInService::SaveRecord(const Id::AuthenticationRecord& record, std::stop
         FileFailure("saved", recordPath_);
     FileDescriptor folder(
         ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    if (folder.IsOpen())
+        ::fsync(folder.Get());
 }
 
 SignInAccount SignInService::ToAccount(const Id::AuthenticationRecord& record) {

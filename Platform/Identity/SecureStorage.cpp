@@ -18,7 +18,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <string>
 
 namespace Vantrel::Platform::Identity {
 
@@ -41,32 +40,46 @@ struct SecretValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 
-[[noreturn]] void ThrowFrom(GError* error, const char* doing) {
-    std::string text = std::string("The Secret Service could not ") + doing;
-    if (error) {
-        text += ": ";
-        text += error->message ? error->message : "no reason given";
-        g_error_free(error);
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using Error = std::unique_ptr<GError, ErrorFree>;
+
+struct FileDescriptor {
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    text += ".";
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
+[[noreturn]] void ThrowFrom(const Error& error, const char* doing) {
+    QString text = QStringLiteral("The Secret Service cannot ") + QString::fromUtf8(doing);
+    if (error) {
+        text += QStringLiteral(": ");
+        text += error->message ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
+    }
+    text += QStringLiteral(". Unlock the keyring and try again.");
     throw SecureStorageException(text);
 }
 
 [[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw SecureStorageException(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() +
-                                 ": " + std::strerror(errno) + ".");
+    throw SecureStorageException(QStringLiteral("Vantrel cannot ") + QString::fromUtf8(doing) + u' ' + path +
+                                 QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                                 QStringLiteral(". Check the folder's permissions."));
 }
 
 void TouchMarker(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         ThrowFileError("create the folder", folder);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (file.fd < 0)
         ThrowFileError("create", path);
-    const int touched = ::futimens(fd, nullptr);
-    ::close(fd);
-    if (touched != 0)
+    if (::futimens(file.fd, nullptr) != 0)
         ThrowFileError("touch", path);
 }
 
@@ -102,33 +115,36 @@ Attributes BuildAttributes(const SecureStorageSettings& settings) {
 
 std::optional<QByteArray> SecureStorage::Read() {
     const Attributes attributes = BuildAttributes(settings_);
-    GError* error = nullptr;
-    GList* items = secret_service_search_sync(
+    GError* failure = nullptr;
+    const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
         nullptr, &schema_->schema, attributes.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &failure));
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "read the keyring item");
     if (!items)
         return std::nullopt;
-    const std::unique_ptr<GList, ItemListFree> owner(items);
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item))
-        throw SecureStorageException("The keyring that holds the item is locked.");
+        throw SecureStorageException(
+            QStringLiteral("The keyring that holds the item is locked. Unlock it and try again."));
     const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_item_get_secret(item));
     if (!value)
-        throw SecureStorageException("The keyring did not give out the item's secret.");
+        throw SecureStorageException(
+            QStringLiteral("The keyring did not give out the item's secret. Unlock it and try again."));
     const gchar* text = secret_value_get_text(value.get());
     if (!text)
-        throw SecureStorageException("The keyring item's secret is not text.");
+        throw SecureStorageException(QStringLiteral("The keyring item's secret is not text. Save it again."));
     return QByteArray(text);
 }
 
 void SecureStorage::Write(const QByteArray& text) {
     const Attributes attributes = BuildAttributes(settings_);
-    GError* error = nullptr;
+    GError* failure = nullptr;
     const gboolean stored =
         secret_password_storev_sync(&schema_->schema, attributes.get(), settings_.Collection.constData(),
-                                    settings_.Label.constData(), text.constData(), nullptr, &error);
+                                    settings_.Label.constData(), text.constData(), nullptr, &failure);
+    const Error error(failure);
     if (error || !stored)
         ThrowFrom(error, "save the keyring item");
     if (settings_.MarkerFile)
@@ -137,8 +153,9 @@ void SecureStorage::Write(const QByteArray& text) {
 
 void SecureStorage::Clear() {
     const Attributes attributes = BuildAttributes(settings_);
-    GError* error = nullptr;
-    secret_password_clearv_sync(&schema_->schema, attributes.get(), nullptr, &error);
+    GError* failure = nullptr;
+    secret_password_clearv_sync(&schema_->schema, attributes.get(), nullptr, &failure);
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "clear the keyring item");
     if (settings_.MarkerFile)

@@ -4,6 +4,8 @@
 // here, and Core's secret store keeps the saved secrets in another. Nothing
 // falls back to a plain file: without a working keyring nothing is stored.
 
+#include "Platform/Types/VantrelException.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 
 namespace Vantrel::Platform::Identity {
 
@@ -28,9 +29,9 @@ struct SecureStorageSettings {
 
 // The keyring could not be reached or refused the request (no Secret
 // Service, a locked keyring, a dismissed prompt), or the marker file failed.
-class SecureStorageException : public std::runtime_error {
+class SecureStorageException : public VantrelException {
 public:
-    using std::runtime_error::runtime_error;
+    using VantrelException::VantrelException;
 };
 
 class SecureStorage {
