@@ -177,6 +177,10 @@ int64_t ScrambleRunner::Set(SqlConnection& connection, SqlTransaction& transacti
                                  Platform::IsNullOrAbsent(column.Value) ? RowValue(Platform::DbNull{}) : column.Value);
         ++number;
     }
+    return Count(command, table, std::move(stop));
+}
+
+int64_t ScrambleRunner::Count(SqlCommand& command, const TablePlan& table, std::stop_token stop) {
     const RowValue count = command.ExecuteScalar(std::move(stop));
     if (const auto* rows = std::get_if<int64_t>(&count))
         return *rows;
@@ -211,7 +215,11 @@ ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSc
         if (table.ReadsRows())
             rows = std::max(rows, Rows(connection, *transaction, table, name, options, values, status, stop));
         Triggers(connection, *transaction, triggers, name, u"ENABLE", stop);
-        transaction->Commit(stop);
+        // A commit once sent is not cancelled: stopped before its answer, the
+        // table could be committed and yet be reported as left as it was.
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        transaction->Commit({});
         return ScrambledTable{fullName, rows, ChangedNames(table), table.Notes};
     } catch (...) {
         RollBack(*transaction);
