@@ -490,6 +490,36 @@ TEST_F(Failures, ARowWithoutAKeyValueFailsTheTable) {
     ExpectBLeftAsItWas(*scene);
 }
 
+TEST_F(Failures, AStartKeyTheDatabasesCodePageCannotCarryFailsTheTable) {
+    // A varchar key in a Japanese collation, in a database whose code page is
+    // 1252: the last key read would reach the server as "??" and start every
+    // batch from the beginning again.
+    TableSpec codes{QStringLiteral("dbo.Codes"),
+                    {{QStringLiteral("Code"), QStringLiteral("varchar(10)"), false},
+                     {QStringLiteral("Note"), QStringLiteral("nvarchar(20)")}},
+                    {QStringLiteral("Code")},
+                    {}};
+    for (int i = 1; i <= 5; ++i)
+        codes.Rows.push_back({QStringLiteral("\u6771%1").arg(i), QStringLiteral("note %1").arg(i)});
+    Scene scene({codes});
+    auto data = codes.Data();
+    data.Columns[0].CodePage = 932;
+    scene.Db().Put(codes.Quoted(), data);
+    std::stop_source stop;
+    int reports = 0;
+    scene.OnStatus([&](const QString& text) {
+        if (text.endsWith(QStringLiteral(" rows read")) && ++reports > 5)
+            stop.request_stop();  // reading in circles
+    });
+    const auto options =
+        Options({{QStringLiteral("dbo.Codes"), {{QStringLiteral("Note"), Rule(ScrambleRule::Mask)}}}}, 2);
+    EXPECT_EQ(Message([&] { scene.Run(options, stop.get_token()); }),
+              "The key column Code of dbo.Codes holds text that the database's code page cannot carry back to the "
+              "server, so Vantrel cannot read the table in key order. Keep every column of this table. dbo.Codes was "
+              "left as it was. Nothing was changed.");
+    EXPECT_EQ(scene.Db().Committed().Tables.at(codes.Quoted()).Rows, codes.Rows);
+}
+
 TEST_F(Failures, AWriteBackThatMissesRowsFailsTheTable) {
     auto scene = Make();
     scene->Db().Inject([](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
