@@ -55,7 +55,10 @@ QString Reason(const std::exception_ptr& failure) {
             if (!text.isEmpty())
                 texts << text;
         }
-        return texts.isEmpty() ? e.Message().trimmed() : texts.join(QLatin1Char(' '));
+        if (!texts.isEmpty())
+            return texts.join(QLatin1Char(' '));
+        const QString whole = QString(e.Message()).remove(ScrambleRunner::DuplicateValue()).trimmed();
+        return whole.isEmpty() ? QStringLiteral("The server gave no reason.") : whole;
     } catch (const Platform::FormatException&) {
         return QStringLiteral("A value is not in a form its column's type can read.");
     } catch (const VantrelException& e) {

@@ -256,6 +256,11 @@ TEST(Statements, FailureMessagesNameTheTableAndWhatWasDone) {
                                     SqlError{3621, 0, 0, QStringLiteral("The statement has been terminated.")}})),
               QStringLiteral("Scrambling dbo.People failed: Violation of PRIMARY KEY constraint 'PK'. The statement "
                              "has been terminated. dbo.People was left as it was. Nothing was changed."));
+    // An error that is nothing but the key values gives none of them.
+    EXPECT_EQ(message(SqlException(
+                  {SqlError{2627, 1, 14, QStringLiteral("The duplicate key value is (anna@example.com).")}})),
+              QStringLiteral("Scrambling dbo.People failed: The server gave no reason. dbo.People was left as it was. "
+                             "Nothing was changed."));
     // A duplicate-key error without the sentence passes through whole.
     EXPECT_EQ(message(SqlException({SqlError{2601, 1, 14, QStringLiteral("Cannot insert duplicate key row.")}})),
               QStringLiteral("Scrambling dbo.People failed: Cannot insert duplicate key row. dbo.People was left as it "
