@@ -40,7 +40,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     QNetworkReply* reply = manager.sendCustomRequest(outgoing, request.Method, &body);
     std::unique_ptr<QNetworkReply> owner(reply);
 
-    enum class End { Finished, TimedOut, Stopped };
+    enum class End { Finished, TimedOut, Stopped, TooLong };
     std::optional<End> end;
     auto finishWith = [&](End why) {
         if (!end) {
@@ -51,6 +51,11 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
         }
     };
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] { finishWith(End::Finished); });
+    // The body is kept in memory: stop reading one that outgrows the limit.
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (reply->bytesAvailable() > maxResponseBytes_)
+            finishWith(End::TooLong);
+    });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finishWith(End::TimedOut); });
@@ -77,6 +82,11 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
                                    " seconds. Check the network connection and try again.");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (end == End::TooLong || reply->bytesAvailable() > maxResponseBytes_)
+        throw HttpRequestException("The answer from " + reply->url().host() + " is longer than " +
+                                       QString::number(maxResponseBytes_ / 1024) +
+                                       " KiB, so it was not read. Try again later.",
+                                   status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt);
     const QNetworkReply::NetworkError error = reply->error();
     // A status line came but the connection failed later (a body cut
     // short, a broken answer): that is no whole response either.

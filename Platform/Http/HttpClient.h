@@ -56,20 +56,28 @@ public:
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{100'000};
+    // The longest response body read; a longer one is refused while it
+    // arrives.
+    static constexpr qint64 DefaultMaxResponseBytes = 64 * 1024 * 1024;
 
-    explicit HttpClient(std::chrono::milliseconds timeout = DefaultTimeout) : timeout_(timeout) {}
+    explicit HttpClient(std::chrono::milliseconds timeout = DefaultTimeout,
+                        qint64 maxResponseBytes = DefaultMaxResponseBytes)
+            : timeout_(timeout), maxResponseBytes_(maxResponseBytes) {}
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
+    qint64 MaxResponseBytes() const { return maxResponseBytes_; }
 
     // Sends `request` and blocks until the whole response has arrived;
     // returns it whatever its status code. Raises HttpRequestException when
-    // no response came, HttpTimeoutException after the time-out and
-    // OperationCanceledException when `stop` is asked for. Runs an event
-    // loop of its own on the calling thread (a QCoreApplication must exist).
+    // no response came or its body is longer than MaxResponseBytes(),
+    // HttpTimeoutException after the time-out and OperationCanceledException
+    // when `stop` is asked for. Runs an event loop of its own on the calling
+    // thread (a QCoreApplication must exist).
     HttpResponse Send(const HttpRequest& request, std::stop_token stop) const;
 
 private:
     std::chrono::milliseconds timeout_;
+    qint64 maxResponseBytes_;
 };
 
 }  // namespace Vantrel::Platform::Http

@@ -121,6 +121,22 @@ TEST_F(DiagnosticHttpTest, ABodyCutShortIsAFailureNotAShortAnswer) {
                                           ".*HttpRequestException: .*"));
 }
 
+TEST_F(DiagnosticHttpTest, ABodyLongerThanTheLimitIsRefusedWhileItArrives) {
+    const Http::HttpClient client(Http::HttpClient::DefaultTimeout, 16 * 1024);
+    try {
+        DiagnosticHttp::Send(client, Request("GET", peer_.Url("/endless")), {});
+        FAIL() << "the body was taken";
+    } catch (const Http::HttpRequestException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The answer from 127.0.0.1 is longer than 16 KiB, so it was not read. "
+                                              "Try again later."));
+        EXPECT_EQ(e.StatusCode(), 200);
+    }
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/endless after [0-9]+ ms failed: "
+                                          ".*HttpRequestException: .*"));
+}
+
 TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServer) {
     Tests::HttpPeer other;
     const Http::HttpClient client;

@@ -254,6 +254,19 @@ TEST(BrowserSignInSettings, TokensGoOnlyToAnHttpsAuthorityHost) {
     EXPECT_THROW(InteractiveBrowserCredential{options}, IdentityArgumentException);
 }
 
+// Sends one request to the listener as a browser would and gives the whole
+// answer (empty when none came).
+QByteArray Exchange(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(30000);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(30000)) {}
+    return socket.readAll();
+}
+
 TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
     LoopbackRedirectListener listener;
     EXPECT_EQ(listener.RedirectUri(), QStringLiteral("http://localhost:") + QString::number(listener.Port()));
@@ -261,25 +274,42 @@ TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
     ipv6.connectToHost(QHostAddress::LocalHostIPv6, listener.Port());
     EXPECT_FALSE(ipv6.waitForConnected(3000));
 
-    std::thread browser([port = listener.Port()] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(30000))
-            return;
-        socket.write("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        socket.waitForBytesWritten(30000);
-        while (socket.waitForReadyRead(30000)) {}
-        QTcpSocket answer;
-        answer.connectToHost(QHostAddress::LocalHost, port);
-        if (!answer.waitForConnected(30000))
-            return;
-        answer.write("GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        answer.waitForBytesWritten(30000);
-        while (answer.waitForReadyRead(30000)) {}
+    QByteArray icon;
+    QByteArray answer;
+    std::thread browser([&, port = listener.Port()] {
+        icon = Exchange(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        answer = Exchange(port, "GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
     });
     const RedirectRequest request = listener.Wait("expected", {});
     browser.join();
     EXPECT_EQ(request.Code, QStringLiteral("abc"));
+    EXPECT_TRUE(icon.startsWith("HTTP/1.1 404 ")) << icon.constData();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
+}
+
+// A browser opens spare connections that send nothing, and a page may send
+// a broken request: neither holds up or ends the wait for the answer.
+TEST(LoopbackRedirect, SilentAndMalformedConnectionsDoNotStopTheAnswer) {
+    LoopbackRedirectListener listener;
+    QByteArray malformed;
+    QByteArray answer;
+    std::thread browser([&, port = listener.Port()] {
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        silent.waitForConnected(30000);
+        QTcpSocket partial;
+        partial.connectToHost(QHostAddress::LocalHost, port);
+        partial.waitForConnected(30000);
+        partial.write("GET /?code=half");
+        partial.waitForBytesWritten(30000);
+        malformed = Exchange(port, "POST /?code=x&state=expected HTTP/1.1\r\n\r\n");
+        answer = Exchange(port, "GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    });
+    const RedirectRequest request = listener.Wait("expected", {});
+    browser.join();
+    EXPECT_EQ(request.Code, QStringLiteral("abc"));
+    EXPECT_TRUE(malformed.startsWith("HTTP/1.1 400 ")) << malformed.constData();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
 }
 
 // Needs the session's keyring: tokens kept there are found by a new

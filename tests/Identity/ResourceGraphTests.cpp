@@ -17,6 +17,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace Vantrel::Core::Resources {
 namespace {
 
@@ -122,6 +125,26 @@ TEST_F(ResourceGraphTest, APageThatRepeatsTheSkipTokenItWasSentStopsTheQuery) {
     EXPECT_EQ(peer_.Requests().size(), 2u);
 }
 
+TEST_F(ResourceGraphTest, PagesThatLeadBackToAnEarlierPageStopTheQuery) {
+    // "a" leads to "b", and "b" back to "a" (the tenth page ends a query
+    // that went round).
+    auto served = std::make_shared<std::atomic<int>>(0);
+    peer_.SetHandler([served](const HttpsRequest& request) {
+        if (++*served >= 10)
+            return HttpsResponse::Json(200, Page(0, 2, QByteArray()));
+        return HttpsResponse::Json(200, Page(0, 2, request.Body.contains("\"a\"") ? "b" : "a"));
+    });
+    try {
+        Service().Query(QStringLiteral("q"), std::nullopt, {});
+        FAIL() << "the query went on";
+    } catch (const VantrelException& e) {
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("Resource Graph sent the same page again, so the listing was stopped. Try again later."));
+    }
+    EXPECT_EQ(peer_.Requests().size(), 3u);
+}
+
 struct FailureCase {
     const char* name;
     HttpsResponse response;
@@ -166,6 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                     WithReason(HttpsResponse::Json(429, R"({"error":{"code":"Throttled","message":5}})"), QByteArray()),
                     "Resource Graph query failed (429): Too Many Requests"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResourceGraphTest, ALongErrorTextIsCut) {
+    const QByteArray body = R"({"error":{"code":"Big","message":")" + QByteArray(1024 * 1024, 'm') + R"("}})";
+    peer_.SetHandler([body](const HttpsRequest&) { return HttpsResponse::Json(400, body); });
+    try {
+        Service().Query(QStringLiteral("q"), std::nullopt, {});
+        FAIL() << "no failure";
+    } catch (const Http::HttpRequestException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Resource Graph query failed (400): Big: ") +
+                                   QString(ResourceGraphService::MaxErrorTextBytes, u'm'));
+    }
+}
 
 TEST_F(ResourceGraphTest, ANullBodyIsAnEmptyResponseAndAnUnreadableOneAFormatFailure) {
     peer_.SetHandler([](const HttpsRequest&) { return HttpsResponse::Json(200, "null"); });
