@@ -267,9 +267,23 @@ QByteArray Exchange(quint16 port, const QByteArray& request) {
     return socket.readAll();
 }
 
+// The local addresses of the listening IPv4 sockets on `port`, as the
+// kernel lists them ("0100007F" is 127.0.0.1).
+QStringList ListeningAddresses(quint16 port) {
+    QStringList addresses;
+    const QString wanted = QStringLiteral(":%1").arg(port, 4, 16, QChar(u'0')).toUpper();
+    for (const QString& line : Core::Tests::ReadLines(QStringLiteral("/proc/net/tcp")).mid(1)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() > 3 && fields[1].endsWith(wanted) && fields[3] == QStringLiteral("0A"))
+            addresses << fields[1].chopped(wanted.size());
+    }
+    return addresses;
+}
+
 TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
     LoopbackRedirectListener listener;
     EXPECT_EQ(listener.RedirectUri(), QStringLiteral("http://localhost:") + QString::number(listener.Port()));
+    EXPECT_EQ(ListeningAddresses(listener.Port()), QStringList{QStringLiteral("0100007F")});
     QTcpSocket ipv6;
     ipv6.connectToHost(QHostAddress::LocalHostIPv6, listener.Port());
     EXPECT_FALSE(ipv6.waitForConnected(3000));
