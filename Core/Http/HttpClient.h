@@ -20,6 +20,9 @@ struct HttpRequest {
     QByteArray Method{"GET"};
     QNetworkRequest Request;  // address, headers, TLS settings
     QByteArray Content;
+    // The most bytes of response body the caller accepts; 0: no bound. A
+    // longer body ends the request with HttpResponseTooLargeException.
+    qint64 MaxContentBytes = 0;
 };
 
 struct HttpResponse {
@@ -37,6 +40,13 @@ struct HttpResponse {
 class HttpRequestException : public VantrelException {
 public:
     using VantrelException::VantrelException;
+};
+
+// The response body was longer than the request's MaxContentBytes; the
+// transfer was stopped there.
+class HttpResponseTooLargeException : public HttpRequestException {
+public:
+    using HttpRequestException::HttpRequestException;
 };
 
 // The client gave up on its own time-out (not the caller's stop token).
