@@ -140,7 +140,7 @@ List<AssistantModel> AnthropicProvider::Models(const QByteArray& body) {
         if (!data)
             return List<AssistantModel>();
         for (const Json& element : *data) {
-            const QString id = element.is_object() ? BoundedJson::RequiredString(element, "id") : QString();
+            const QString id = BoundedJson::NullableString(element, "id").value_or(QString());
             if (id.isEmpty())
                 continue;
             if (int(models.size()) >= Constants::MaxModels)

@@ -65,6 +65,15 @@ std::optional<QString> StringMember(const Json& object, const char* name) {
     return Text(*member);
 }
 
+std::optional<QString> NullableString(const Json& object, const char* name) {
+    const Json* member = Member(object, name);
+    if (!member || member->is_null())
+        return std::nullopt;
+    if (!member->is_string())
+        throw JsonFault(std::string("the member \"") + name + "\" is not a string");
+    return Text(*member);
+}
+
 QString RequiredString(const Json& object, const char* name) {
     const Json* member = Member(object, name);
     if (!member)

@@ -44,6 +44,9 @@ const Json* ArrayMember(const Json& object, const char* name);
 // The member when it is a string, else none.
 std::optional<QString> StringMember(const Json& object, const char* name);
 
+// A string member; none when it is missing or null, JsonFault when it is of
+// another kind.
+std::optional<QString> NullableString(const Json& object, const char* name);
 // A required string member; a JSON null gives the empty text. JsonFault
 // when it is missing or of another kind.
 QString RequiredString(const Json& object, const char* name);
