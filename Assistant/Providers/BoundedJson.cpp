@@ -28,6 +28,9 @@ Json Parse(std::string_view utf8) {
     } catch (const nlohmann::json::parse_error& error) {
         // The library's text quotes the input; only the position is kept.
         throw JsonFault("not JSON at byte " + std::to_string(error.byte));
+    } catch (const nlohmann::json::exception&) {
+        // A number beyond the range of a double, for one.
+        throw JsonFault("JSON with a value that cannot be read");
     }
 }
 

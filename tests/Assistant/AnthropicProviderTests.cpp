@@ -208,6 +208,8 @@ TEST(AnthropicAnswer, AStreamCutBetweenEventsGivesWhatArrivedAndOneCutInsideAnEv
 TEST(AnthropicAnswer, RefusesEventsThatDoNotHoldWhatTheyMust) {
     const char* const events[] = {
         "data: not json",
+        "data: 9999999e999",
+        R"(data: {"type":"message_start","message":{"usage":{"input_tokens":1e999}}})",
         R"(data: {"type":5})",
         R"(data: {"type":"content_block_start","content_block":{"type":"tool_use","id":"a","name":"b"}})",
         R"(data: {"type":"content_block_start","index":2147483648,"content_block":{"type":"tool_use","id":"a","name":"b"}})",

@@ -148,6 +148,7 @@ TEST(AssistantSettingsStoreRead, ReadsWhatTheFileHoldsAndTreatsDamageAsNotSetUp)
         {R"({"provider":"openai","model":3})", std::nullopt},
         {R"({"provider":"openai","endpoint":{}})", std::nullopt},
         {R"(["openai"])", std::nullopt},
+        {R"({"provider":"openai","model":"m","size":1e999})", std::nullopt},
         {"{\"provider\":\"openai\",\"model\":\"\xC3\x28\"}", std::nullopt},
         {"{\"provider\":\"openai\",\"x\":" + deep + "}", std::nullopt},
         {"{\"provider\":\"openai\",\"model\":\"" + QByteArray(70 * 1024, 'a') + "\"}", std::nullopt},
