@@ -13,6 +13,8 @@
 #include <QThreadPool>
 
 #include <deque>
+#include <exception>
+#include <functional>
 
 namespace Vantrel::Assistant {
 
@@ -54,35 +56,61 @@ QThreadPool& Threads() {
     return *pool;
 }
 
+// What the work on the assistant's thread came to.
+template <class T>
+struct Outcome {
+    std::optional<T> result;
+    std::exception_ptr failure;
+};
+
+template <class T, class Work>
+void RunInto(Outcome<T>& outcome, Work& work) {
+    try {
+        outcome.result.emplace(work());
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+}
+
+template <class T>
+void Settle(QPromise<T>& promise, Outcome<T>& outcome) {
+    if (outcome.failure)
+        promise.setException(outcome.failure);
+    else
+        promise.addResult(std::move(*outcome.result));
+    promise.finish();
+}
+
+// Runs `work` on the assistant's threads; the future finishes there.
 template <class T, class Work>
 QFuture<T> OnAssistantThread(Work work) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
     Threads().start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+        Outcome<T> outcome;
+        RunInto(outcome, work);
+        Settle(*promise, outcome);
     });
     return future;
 }
 
 }  // namespace
 
-// Hands pieces of text from the assistant's thread to a receiver's thread:
-// a queued connection, which Qt drops when the receiver is destroyed.
+// Hands pieces of text, and then the end, from the assistant's thread to a
+// receiver's thread: queued connections, delivered in the order sent, which
+// Qt drops when the receiver is destroyed.
 class TextRelay : public QObject {
     Q_OBJECT
 public:
-    TextRelay(QObject* receiver, AssistantTextCallback onText) {
+    TextRelay(QObject* receiver, AssistantTextCallback onText, std::function<void()> onFinished) {
         connect(this, &TextRelay::Piece, receiver, std::move(onText), Qt::QueuedConnection);
+        connect(this, &TextRelay::Finished, receiver, std::move(onFinished), Qt::QueuedConnection);
     }
 
 signals:
     void Piece(const QString& piece);
+    void Finished();
 };
 
 const QString& AssistantService::SystemPrompt() {
@@ -259,14 +287,31 @@ List<AssistantMessage> AssistantService::Messages(const AssistantRequest& reques
 QFuture<AssistantReply> AssistantService::AskAsync(const AssistantRequest& request, QObject* receiver,
                                                    AssistantTextCallback onText, std::stop_token stop) const {
     // The work holds copies: the service may be gone before the answer.
-    std::shared_ptr<TextRelay> relay;
-    if (receiver && onText) {
-        relay = std::shared_ptr<TextRelay>(new TextRelay(receiver, std::move(onText)),
-                                           [](TextRelay* r) { r->deleteLater(); });
-        onText = [relay](const QString& piece) { emit relay->Piece(piece); };
+    if (!receiver || !onText) {
+        return OnAssistantThread<AssistantReply>([service = *this, request, onText = std::move(onText), stop] {
+            return service.Ask(request, onText, stop);
+        });
     }
-    return OnAssistantThread<AssistantReply>(
-        [service = *this, request, onText = std::move(onText), stop]() { return service.Ask(request, onText, stop); });
+    // The future finishes on the receiver's thread after every piece has been
+    // handed there, so that nothing arrives after the reply. Should the
+    // receiver go first, the promise goes with its connection and the future
+    // ends cancelled.
+    auto promise = std::make_shared<QPromise<AssistantReply>>();
+    QFuture<AssistantReply> future = promise->future();
+    promise->start();
+    auto outcome = std::make_shared<Outcome<AssistantReply>>();
+    const std::shared_ptr<TextRelay> relay(
+        new TextRelay(receiver, std::move(onText), [promise, outcome] { Settle(*promise, *outcome); }),
+        [](TextRelay* r) { r->deleteLater(); });
+    Threads().start([service = *this, request, relay, outcome, stop] {
+        auto ask = [&] {
+            return service.Ask(
+                request, [&relay](const QString& piece) { emit relay->Piece(piece); }, stop);
+        };
+        RunInto(*outcome, ask);
+        emit relay->Finished();
+    });
+    return future;
 }
 
 QFuture<List<AssistantModel>> AssistantService::ModelsAsync(AssistantProvider provider,

@@ -70,9 +70,11 @@ public:
 
     // Ask, Models and Test on the assistant's own threads. The future holds
     // the result or the failure. With a `receiver`, each piece of text is
-    // handed to `onText` on the receiver's thread, in order, before the
-    // future finishes (nothing once the receiver is gone); without one,
-    // `onText` runs on the assistant's thread.
+    // handed to `onText` on the receiver's thread, in order, and the future
+    // finishes there after the last piece (never wait for it on that
+    // thread); once the receiver is gone nothing more is handed over and the
+    // future ends cancelled. Without a receiver, `onText` runs on the
+    // assistant's thread.
     QFuture<AssistantReply> AskAsync(const AssistantRequest& request, QObject* receiver, AssistantTextCallback onText,
                                      std::stop_token stop) const;
     QFuture<List<AssistantModel>> ModelsAsync(AssistantProvider provider, const std::optional<QString>& endpoint,

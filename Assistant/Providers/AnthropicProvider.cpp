@@ -13,8 +13,6 @@ namespace Api = Constants::Anthropic;
 using BoundedJson::Json;
 using ProviderHttp::JsonText;
 
-QString Name() { return Api::Name.toString(); }
-
 Json OptionalText(const std::optional<QString>& text) { return text ? JsonText(*text) : Json(nullptr); }
 
 Json Tool(const AssistantAction& action) {
@@ -77,6 +75,8 @@ std::optional<Platform::DateTimeOffset> ReleaseTime(const Json& model) {
 
 }  // namespace
 
+QString AnthropicProvider::Name() { return Api::Name.toString(); }
+
 bool AnthropicProvider::IsCurrent(const QString& model) {
     const QString trimmed = model.trimmed();
     for (const QStringView family : Api::CurrentFamilies) {
@@ -133,30 +133,14 @@ Core::Http::HttpRequest AnthropicProvider::ModelsRequest(const AssistantSettings
 }
 
 List<AssistantModel> AnthropicProvider::Models(const QByteArray& body) {
-    return ProviderAnswer::Reading(Name(), [&] {
-        const Json root = BoundedJson::Parse(body);
-        std::vector<AssistantModel> models;
-        const Json* data = BoundedJson::ArrayMember(root, "data");
-        if (!data)
-            return List<AssistantModel>();
-        for (const Json& element : *data) {
-            const QString id = BoundedJson::NullableString(element, "id").value_or(QString());
-            if (id.isEmpty())
-                continue;
-            if (int(models.size()) >= Constants::MaxModels)
-                throw BoundedJson::JsonFault("the model list holds more than " + std::to_string(Constants::MaxModels) +
-                                             " models");
-            const QString name = BoundedJson::StringMember(element, "display_name").value_or(id);
-            models.push_back({ProviderAnswer::Limited(id, Constants::MaxNameChars, Name(), "a model's id"),
-                              ProviderAnswer::Limited(name, Constants::MaxNameChars, Name(), "a model's name"),
-                              ReleaseTime(element)});
-        }
-        return List<AssistantModel>(std::move(models));
+    return ProviderAnswer::ReadModels(body, Name(), [](const Json& element, const QString& id) {
+        const QString name = BoundedJson::StringMember(element, "display_name").value_or(id);
+        return std::optional<AssistantModel>(AssistantModel{id, name, ReleaseTime(element)});
     });
 }
 
 AnthropicProvider::Answer::Answer(QString model, std::optional<QString> key)
-        : model_(std::move(model)), calls_(Name()), key_(std::move(key)) {}
+        : AnswerState(Name(), Api::RefusalReason, std::move(model), std::move(key)) {}
 
 QString AnthropicProvider::Answer::Handle(const SseEvent& event) {
     return ProviderAnswer::Reading(Name(), [&] {
@@ -189,20 +173,19 @@ QString AnthropicProvider::Answer::Apply(const Json& root, const QString& type, 
     } else if (type == u"message_start" && BoundedJson::Member(root, "message")) {
         const Json& message = *BoundedJson::Member(root, "message");
         if (const Json* model = BoundedJson::Member(message, "model"); model && !model->is_null())
-            model_ = ProviderAnswer::Limited(BoundedJson::RequiredString(message, "model"), Constants::MaxNameChars,
-                                             Name(), "the model's name");
+            model_ = Bounded(BoundedJson::RequiredString(message, "model"), "the model's name");
         if (const Json* usage = BoundedJson::Member(message, "usage")) {
             if (const Json* tokens = BoundedJson::Member(*usage, "input_tokens"))
                 inputTokens_ = BoundedJson::Int32(*tokens, "input_tokens");
         }
     } else if (type == u"content_block_delta" && deltaType == u"text_delta") {
         const QString piece = BoundedJson::RequiredString(*delta, "text");
-        ProviderAnswer::Append(text_, piece, Constants::MaxAnswerChars, Name(), "the answer");
+        AddText(piece);
         return piece;
     } else if (type == u"message_delta") {
         if (delta) {
             if (const auto reason = BoundedJson::StringMember(*delta, "stop_reason"))
-                stopReason_ = ProviderAnswer::Limited(*reason, Constants::MaxNameChars, Name(), "the stop reason");
+                stopReason_ = Bounded(*reason, "the stop reason");
         }
         if (const Json* usage = BoundedJson::Member(root, "usage")) {
             if (const Json* tokens = BoundedJson::Member(*usage, "output_tokens"))
@@ -213,33 +196,6 @@ QString AnthropicProvider::Answer::Apply(const Json& root, const QString& type, 
                                  ProviderHttp::ErrorMessage(event.Data, key_));
     }
     return QString();
-}
-
-AssistantReply AnthropicProvider::Answer::Reply() const {
-    AssistantReply reply;
-    reply.Text = text_;
-    reply.Model = model_;
-    reply.InputTokens = inputTokens_;
-    reply.OutputTokens = outputTokens_;
-    reply.StopReason = stopReason_;
-    reply.Refused = stopReason_ == Api::RefusalReason;
-    reply.Calls = calls_.Calls();
-    return reply;
-}
-
-AssistantReply AnthropicProvider::Ask(const AssistantSettings& settings, const QString& key, const QString& system,
-                                      const List<AssistantMessage>& messages, const List<AssistantAction>& actions,
-                                      const AssistantTextCallback& onText, std::stop_token stop) {
-    const Core::Http::HttpResponse response =
-        ProviderHttp::Send(AskRequest(settings, key, system, messages, actions), Name(), key, stop);
-    Answer answer(settings.Model, key);
-    return ProviderAnswer::ReadStream(response.Content, Name(), answer, onText, stop);
-}
-
-List<AssistantModel> AnthropicProvider::ListModels(const AssistantSettings& settings, const QString& key,
-                                                   std::stop_token stop) {
-    const Core::Http::HttpResponse response = ProviderHttp::Send(ModelsRequest(settings, key), Name(), key, stop);
-    return ProviderAnswer::Sorted(Models(response.Content).Items());
 }
 
 }  // namespace Vantrel::Assistant::Providers

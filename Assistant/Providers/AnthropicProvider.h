@@ -3,9 +3,9 @@
 // read once the whole body has arrived; a second request lists the models.
 
 #include "Assistant/Providers/BoundedJson.h"
-#include "Assistant/Providers/IAssistantProvider.h"
 #include "Assistant/Providers/ProviderAnswer.h"
 #include "Assistant/Providers/SseReader.h"
+#include "Assistant/Providers/StreamingProvider.h"
 #include "Core/Http/HttpClient.h"
 
 #include <QByteArray>
@@ -15,13 +15,10 @@
 
 namespace Vantrel::Assistant::Providers {
 
-class AnthropicProvider final : public IAssistantProvider {
+class AnthropicProvider final : public StreamingProvider<AnthropicProvider> {
 public:
-    AssistantReply Ask(const AssistantSettings& settings, const QString& key, const QString& system,
-                       const List<AssistantMessage>& messages, const List<AssistantAction>& actions,
-                       const AssistantTextCallback& onText, std::stop_token stop) override;
-    List<AssistantModel> ListModels(const AssistantSettings& settings, const QString& key,
-                                    std::stop_token stop) override;
+    // "Anthropic": the name in the user's sentences.
+    static QString Name();
 
     // The model id, trimmed, starts with a current family's prefix (ignoring
     // case): such asks carry the fallback and effort options and the beta
@@ -40,7 +37,7 @@ public:
     static List<AssistantModel> Models(const QByteArray& body);
 
     // The events of one answer, handled in order.
-    class Answer {
+    class Answer : public ProviderAnswer::AnswerState {
     public:
         // `model` is the requested one; `key` is masked in error texts.
         Answer(QString model, std::optional<QString> key);
@@ -51,18 +48,9 @@ public:
         QString Handle(const SseEvent& event);
         // Every event of the body is read.
         bool Done() const { return false; }
-        AssistantReply Reply() const;
 
     private:
         QString Apply(const BoundedJson::Json& root, const QString& type, const SseEvent& event);
-
-        QString text_;
-        QString model_;
-        int32_t inputTokens_ = 0;
-        int32_t outputTokens_ = 0;
-        std::optional<QString> stopReason_;
-        ProviderAnswer::PendingCalls calls_;
-        std::optional<QString> key_;
     };
 };
 

@@ -15,8 +15,6 @@ namespace Api = Constants::OpenAI;
 using BoundedJson::Json;
 using ProviderHttp::JsonText;
 
-QString Name() { return Api::Name.toString(); }
-
 Json OptionalText(const std::optional<QString>& text) { return text ? JsonText(*text) : Json(nullptr); }
 
 Json Tool(const AssistantAction& action) {
@@ -107,6 +105,8 @@ std::optional<Platform::DateTimeOffset> ReleaseTime(const Json& model) {
 
 }  // namespace
 
+QString OpenAIProvider::Name() { return Api::Name.toString(); }
+
 bool OpenAIProvider::IsChatModel(const QString& id) {
     const QString lower = Platform::InvariantText::ToLower(id);
     const bool chat =
@@ -162,28 +162,15 @@ Core::Http::HttpRequest OpenAIProvider::ModelsRequest(const AssistantSettings& s
 }
 
 List<AssistantModel> OpenAIProvider::Models(const QByteArray& body) {
-    return ProviderAnswer::Reading(Name(), [&] {
-        const Json root = BoundedJson::Parse(body);
-        std::vector<AssistantModel> models;
-        const Json* data = BoundedJson::ArrayMember(root, "data");
-        if (!data)
-            return List<AssistantModel>();
-        for (const Json& element : *data) {
-            const QString id = BoundedJson::NullableString(element, "id").value_or(QString());
-            if (id.isEmpty() || !IsChatModel(id))
-                continue;
-            if (int(models.size()) >= Constants::MaxModels)
-                throw BoundedJson::JsonFault("the model list holds more than " + std::to_string(Constants::MaxModels) +
-                                             " models");
-            const QString limited = ProviderAnswer::Limited(id, Constants::MaxNameChars, Name(), "a model's id");
-            models.push_back({limited, limited, ReleaseTime(element)});
-        }
-        return List<AssistantModel>(std::move(models));
+    return ProviderAnswer::ReadModels(body, Name(), [](const Json& element, const QString& id) {
+        if (!IsChatModel(id))
+            return std::optional<AssistantModel>();
+        return std::optional<AssistantModel>(AssistantModel{id, id, ReleaseTime(element)});
     });
 }
 
 OpenAIProvider::Answer::Answer(QString model, std::optional<QString> key)
-        : model_(std::move(model)), calls_(Name()), key_(std::move(key)) {}
+        : AnswerState(Name(), Api::RefusalReason, std::move(model), std::move(key)) {}
 
 QString OpenAIProvider::Answer::Handle(const SseEvent& event) {
     if (done_)
@@ -201,7 +188,7 @@ QString OpenAIProvider::Answer::Apply(const Json& root, const SseEvent& event) {
                                  ProviderHttp::ErrorMessage(event.Data, key_));
     }
     if (const auto model = BoundedJson::StringMember(root, "model"))
-        model_ = ProviderAnswer::Limited(*model, Constants::MaxNameChars, Name(), "the model's name");
+        model_ = Bounded(*model, "the model's name");
     if (const Json* usage = BoundedJson::ObjectMember(root, "usage")) {
         if (const Json* prompt = BoundedJson::Member(*usage, "prompt_tokens"))
             inputTokens_ = BoundedJson::Int32(*prompt, "prompt_tokens");
@@ -216,13 +203,13 @@ QString OpenAIProvider::Answer::Apply(const Json& root, const SseEvent& event) {
     if (const Json* delta = BoundedJson::ObjectMember(choice, "delta")) {
         if (const auto content = BoundedJson::StringMember(*delta, "content")) {
             piece = *content;
-            ProviderAnswer::Append(text_, piece, Constants::MaxAnswerChars, Name(), "the answer");
+            AddText(piece);
         }
         if (const Json* pieces = BoundedJson::ArrayMember(*delta, "tool_calls"))
             AddCallPieces(*pieces);
     }
     if (const auto reason = BoundedJson::StringMember(choice, "finish_reason"))
-        stopReason_ = ProviderAnswer::Limited(*reason, Constants::MaxNameChars, Name(), "the finish reason");
+        stopReason_ = Bounded(*reason, "the finish reason");
     return piece;
 }
 
@@ -236,41 +223,14 @@ void OpenAIProvider::Answer::AddCallPieces(const Json& pieces) {
         if (!call)
             call = &calls_.Start(index, QString(), QString());
         if (const auto id = BoundedJson::StringMember(element, "id"))
-            call->Id = ProviderAnswer::Limited(*id, Constants::MaxNameChars, Name(), "a call's id");
+            call->Id = Bounded(*id, "a call's id");
         if (const Json* function = BoundedJson::ObjectMember(element, "function")) {
             if (const auto name = BoundedJson::StringMember(*function, "name"))
-                call->Name = ProviderAnswer::Limited(*name, Constants::MaxNameChars, Name(), "a call's name");
+                call->Name = Bounded(*name, "a call's name");
             if (const auto arguments = BoundedJson::StringMember(*function, "arguments"))
                 calls_.AddArguments(*call, *arguments);
         }
     }
-}
-
-AssistantReply OpenAIProvider::Answer::Reply() const {
-    AssistantReply reply;
-    reply.Text = text_;
-    reply.Model = model_;
-    reply.InputTokens = inputTokens_;
-    reply.OutputTokens = outputTokens_;
-    reply.StopReason = stopReason_;
-    reply.Refused = stopReason_ == Api::RefusalReason;
-    reply.Calls = calls_.Calls();
-    return reply;
-}
-
-AssistantReply OpenAIProvider::Ask(const AssistantSettings& settings, const QString& key, const QString& system,
-                                   const List<AssistantMessage>& messages, const List<AssistantAction>& actions,
-                                   const AssistantTextCallback& onText, std::stop_token stop) {
-    const Core::Http::HttpResponse response =
-        ProviderHttp::Send(AskRequest(settings, key, system, messages, actions), Name(), key, stop);
-    Answer answer(settings.Model, key);
-    return ProviderAnswer::ReadStream(response.Content, Name(), answer, onText, stop);
-}
-
-List<AssistantModel> OpenAIProvider::ListModels(const AssistantSettings& settings, const QString& key,
-                                                std::stop_token stop) {
-    const Core::Http::HttpResponse response = ProviderHttp::Send(ModelsRequest(settings, key), Name(), key, stop);
-    return ProviderAnswer::Sorted(Models(response.Content).Items());
 }
 
 }  // namespace Vantrel::Assistant::Providers

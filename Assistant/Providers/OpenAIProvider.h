@@ -4,9 +4,9 @@
 // request lists the models and keeps the chat models.
 
 #include "Assistant/Providers/BoundedJson.h"
-#include "Assistant/Providers/IAssistantProvider.h"
 #include "Assistant/Providers/ProviderAnswer.h"
 #include "Assistant/Providers/SseReader.h"
+#include "Assistant/Providers/StreamingProvider.h"
 #include "Core/Http/HttpClient.h"
 
 #include <QByteArray>
@@ -16,13 +16,10 @@
 
 namespace Vantrel::Assistant::Providers {
 
-class OpenAIProvider final : public IAssistantProvider {
+class OpenAIProvider final : public StreamingProvider<OpenAIProvider> {
 public:
-    AssistantReply Ask(const AssistantSettings& settings, const QString& key, const QString& system,
-                       const List<AssistantMessage>& messages, const List<AssistantAction>& actions,
-                       const AssistantTextCallback& onText, std::stop_token stop) override;
-    List<AssistantModel> ListModels(const AssistantSettings& settings, const QString& key,
-                                    std::stop_token stop) override;
+    // "OpenAI": the name in the user's sentences.
+    static QString Name();
 
     // The id, lower-cased, starts with "gpt-" or with "o" and a digit, and
     // holds none of the words of models that do not chat.
@@ -40,7 +37,7 @@ public:
     static List<AssistantModel> Models(const QByteArray& body);
 
     // The events of one answer, handled in order.
-    class Answer {
+    class Answer : public ProviderAnswer::AnswerState {
     public:
         // `model` is the requested one; `key` is masked in error texts.
         Answer(QString model, std::optional<QString> key);
@@ -51,19 +48,11 @@ public:
         // AssistantAnswerException for a chunk that cannot be read.
         QString Handle(const SseEvent& event);
         bool Done() const { return done_; }
-        AssistantReply Reply() const;
 
     private:
         QString Apply(const BoundedJson::Json& root, const SseEvent& event);
         void AddCallPieces(const BoundedJson::Json& pieces);
 
-        QString text_;
-        QString model_;
-        int32_t inputTokens_ = 0;
-        int32_t outputTokens_ = 0;
-        std::optional<QString> stopReason_;
-        ProviderAnswer::PendingCalls calls_;
-        std::optional<QString> key_;
         bool done_ = false;
     };
 };

@@ -58,6 +58,61 @@ std::optional<List<AssistantCall>> PendingCalls::Calls() const {
     return List<AssistantCall>(std::move(calls));
 }
 
+AnswerState::AnswerState(QString provider, QStringView refusalReason, QString model, std::optional<QString> key)
+        : provider_(std::move(provider)),
+          refusalReason_(refusalReason.toString()),
+          model_(std::move(model)),
+          calls_(provider_),
+          key_(std::move(key)) {}
+
+void AnswerState::AddText(const QString& piece) {
+    Append(text_, piece, Constants::MaxAnswerChars, provider_, "the answer");
+}
+
+QString AnswerState::Bounded(const QString& text, const char* what) const {
+    return Limited(text, Constants::MaxNameChars, provider_, what);
+}
+
+AssistantReply AnswerState::Reply() const {
+    AssistantReply reply;
+    reply.Text = text_;
+    reply.Model = model_;
+    reply.InputTokens = inputTokens_;
+    reply.OutputTokens = outputTokens_;
+    reply.StopReason = stopReason_;
+    reply.Refused = stopReason_ == refusalReason_;
+    reply.Calls = calls_.Calls();
+    return reply;
+}
+
+List<AssistantModel> ReadModels(
+    const QByteArray& body, const QString& provider,
+    const std::function<std::optional<AssistantModel>(const BoundedJson::Json& element, const QString& id)>& make) {
+    return Reading(provider, [&] {
+        const BoundedJson::Json root = BoundedJson::Parse(body);
+        std::vector<AssistantModel> models;
+        const BoundedJson::Json* data = BoundedJson::ArrayMember(root, "data");
+        if (!data)
+            return List<AssistantModel>();
+        for (const BoundedJson::Json& element : *data) {
+            const QString id = BoundedJson::NullableString(element, "id").value_or(QString());
+            if (id.isEmpty())
+                continue;
+            std::optional<AssistantModel> model =
+                make(element, Limited(id, Constants::MaxNameChars, provider, "a model's id"));
+            if (!model)
+                continue;
+            if (int(models.size()) >= Constants::MaxModels) {
+                throw BoundedJson::JsonFault("the model list holds more than " + std::to_string(Constants::MaxModels) +
+                                             " models");
+            }
+            model->Name = Limited(model->Name, Constants::MaxNameChars, provider, "a model's name");
+            models.push_back(std::move(*model));
+        }
+        return List<AssistantModel>(std::move(models));
+    });
+}
+
 List<AssistantModel> Sorted(std::vector<AssistantModel> models) {
     std::stable_sort(models.begin(), models.end(), [](const AssistantModel& a, const AssistantModel& b) {
         if (a.Released.has_value() != b.Released.has_value())

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -54,6 +55,40 @@ private:
     QString provider_;
     std::map<int32_t, Call> calls_;
 };
+
+// What an answer builds, whichever provider sent it.
+class AnswerState {
+public:
+    // Text, model, counts, stop reason, the refusal flag (the stop reason is
+    // the provider's refusal word) and the calls.
+    AssistantReply Reply() const;
+
+protected:
+    // `model` is the requested one; `key` is masked in error texts.
+    AnswerState(QString provider, QStringView refusalReason, QString model, std::optional<QString> key);
+
+    // Adds a piece of answer text within Constants::MaxAnswerChars.
+    void AddText(const QString& piece);
+    QString Bounded(const QString& text, const char* what) const;
+
+    QString provider_;
+    QString refusalReason_;
+    QString text_;
+    QString model_;
+    int32_t inputTokens_ = 0;
+    int32_t outputTokens_ = 0;
+    std::optional<QString> stopReason_;
+    PendingCalls calls_;
+    std::optional<QString> key_;
+};
+
+// The models of a list body: for every object in the root's "data" array
+// with an id that is not missing, null or empty, `make` gives the model or
+// none to skip it. AssistantAnswerException when the body cannot be read or
+// holds more than Constants::MaxModels models.
+List<AssistantModel> ReadModels(
+    const QByteArray& body, const QString& provider,
+    const std::function<std::optional<AssistantModel>(const BoundedJson::Json& element, const QString& id)>& make);
 
 // Newest first by release, undated last, equal releases by Id (ordinal).
 List<AssistantModel> Sorted(std::vector<AssistantModel> models);

@@ -24,16 +24,9 @@ AssistantSettings Settings(const char* model, std::optional<QString> endpoint = 
     return {AssistantProvider::Anthropic, std::move(endpoint), Q(model)};
 }
 
-// The events of an answer, handled as the provider does: each piece of text
-// goes to the callback list.
-AssistantReply Read(const QByteArray& body, QStringList* pieces = nullptr, const char* model = "claude-requested") {
-    AnthropicProvider::Answer answer(Q(model), Q("sk-ant-KEY"));
-    return ProviderAnswer::ReadStream(body, Q("Anthropic"), answer,
-                                      [&](const QString& piece) {
-                                          if (pieces)
-                                              *pieces << piece;
-                                      },
-                                      {});
+AssistantReply Read(const QByteArray& body, QStringList* pieces = nullptr) {
+    return Tests::ReadAnswer<AnthropicProvider::Answer>(body, Q("Anthropic"), Q("claude-requested"), Q("sk-ant-KEY"),
+                                                        pieces);
 }
 
 TEST(AnthropicRequest, WritesTheConversationToolsAndHeadersExactly) {

@@ -24,13 +24,7 @@ AssistantSettings Settings(const char* model, std::optional<QString> endpoint = 
 }
 
 AssistantReply Read(const QByteArray& body, QStringList* pieces = nullptr) {
-    OpenAIProvider::Answer answer(Q("gpt-requested"), Q("sk-proj-KEY"));
-    return ProviderAnswer::ReadStream(body, Q("OpenAI"), answer,
-                                      [&](const QString& piece) {
-                                          if (pieces)
-                                              *pieces << piece;
-                                      },
-                                      {});
+    return Tests::ReadAnswer<OpenAIProvider::Answer>(body, Q("OpenAI"), Q("gpt-requested"), Q("sk-proj-KEY"), pieces);
 }
 
 TEST(OpenAIRequest, WritesTheSystemMessageConversationToolsAndHeadersExactly) {

@@ -2,12 +2,14 @@
 // Conversations, actions and answer bodies shared by the provider tests.
 
 #include "Assistant/AssistantRecords.h"
+#include "Assistant/Providers/ProviderAnswer.h"
 #include "Core/Http/HttpClient.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace Vantrel::Assistant::Tests {
 
@@ -66,6 +68,20 @@ inline QByteArray Stream(std::initializer_list<const char*> events, const char* 
         body += text + lineEnd + lineEnd;
     }
     return body;
+}
+
+// The events of an answer body, handled as a provider does; each piece of
+// text goes to `pieces` when given.
+template <class Answer>
+AssistantReply ReadAnswer(const QByteArray& body, const QString& provider, const QString& model, const QString& key,
+                          QStringList* pieces) {
+    Answer answer(model, key);
+    return Providers::ProviderAnswer::ReadStream(body, provider, answer,
+                                                 [&](const QString& piece) {
+                                                     if (pieces)
+                                                         *pieces << piece;
+                                                 },
+                                                 {});
 }
 
 }  // namespace Vantrel::Assistant::Tests

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 namespace Vantrel::Assistant {
 namespace {
@@ -324,6 +325,33 @@ TEST_F(AssistantServiceTest, AskAsyncHandsEveryPieceToTheReceiversThreadBeforeIt
     EXPECT_EQ(seenAtEnd, (QStringList{"one ", "two ", "three"}));
     EXPECT_TRUE(allOnThisThread);
     EXPECT_EQ(future.result().Text, Q("OK"));
+}
+
+TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEndsCancelled) {
+    SetUp(AssistantProvider::Anthropic);
+    SaveKey(AssistantProvider::Anthropic, "k");
+    provider_->pieces = {Q("late")};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> asking;
+    provider_->failure = [&](std::stop_token) {
+        asking.set_value();
+        released.wait();
+    };
+    int seen = 0;
+    QFuture<AssistantReply> future;
+    {
+        QObject receiver;
+        future = service_.AskAsync(Question("q"), &receiver, [&](const QString&) { ++seen; }, {});
+        asking.get_future().wait();
+    }
+    release.set_value();
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(future.isCanceled());
+    EXPECT_EQ(seen, 0);
 }
 
 TEST_F(AssistantServiceTest, AsyncFailuresKeepTheirType) {
