@@ -13,8 +13,6 @@ namespace Api = Constants::Anthropic;
 using BoundedJson::Json;
 using ProviderHttp::JsonText;
 
-Json OptionalText(const std::optional<QString>& text) { return text ? JsonText(*text) : Json(nullptr); }
-
 Json Tool(const AssistantAction& action) {
     Json tool = Json::object();
     tool["name"] = JsonText(action.Name);
@@ -32,14 +30,14 @@ Json Blocks(const std::vector<AssistantMessage>& turn) {
                 blocks.push_back(Json{{"type", "text"}, {"text", JsonText(message.Text)}});
             Json use = Json::object();
             use["type"] = "tool_use";
-            use["id"] = OptionalText(message.CallId);
-            use["name"] = OptionalText(message.Action);
+            use["id"] = JsonText(message.CallId);
+            use["name"] = JsonText(message.Action);
             ProviderHttp::WriteJson(use["input"], message.Arguments);
             blocks.push_back(std::move(use));
         } else {
             Json result = Json::object();
             result["type"] = "tool_result";
-            result["tool_use_id"] = OptionalText(message.CallId);
+            result["tool_use_id"] = JsonText(message.CallId);
             result["content"] = JsonText(message.Text);
             blocks.push_back(std::move(result));
         }
@@ -56,10 +54,6 @@ Json Message(const std::vector<AssistantMessage>& turn) {
     else
         message["content"] = Blocks(turn);
     return message;
-}
-
-QUrl Address(const AssistantSettings& settings, QStringView path) {
-    return QUrl(settings.EndpointOrDefault() + path.toString());
 }
 
 std::optional<Platform::DateTimeOffset> ReleaseTime(const Json& model) {
@@ -114,8 +108,9 @@ Json AnthropicProvider::Body(const AssistantSettings& settings, const QString& s
 Core::Http::HttpRequest AnthropicProvider::AskRequest(const AssistantSettings& settings, const QString& key,
                                                       const QString& system, const List<AssistantMessage>& messages,
                                                       const List<AssistantAction>& actions) {
-    Core::Http::HttpRequest request = ProviderHttp::NewRequest(
-        "POST", Address(settings, Api::AskPath), ProviderHttp::Json(Body(settings, system, messages, actions)));
+    Core::Http::HttpRequest request =
+        ProviderHttp::NewRequest("POST", ProviderHttp::Address(settings, Api::AskPath),
+                                 ProviderHttp::Json(Body(settings, system, messages, actions)));
     request.Request.setRawHeader(Api::KeyHeader, key.toLatin1());
     request.Request.setRawHeader(Api::VersionHeader, Api::Version);
     request.Request.setRawHeader(Constants::AcceptHeader, Constants::EventStream);
@@ -126,7 +121,7 @@ Core::Http::HttpRequest AnthropicProvider::AskRequest(const AssistantSettings& s
 }
 
 Core::Http::HttpRequest AnthropicProvider::ModelsRequest(const AssistantSettings& settings, const QString& key) {
-    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", Address(settings, Api::ModelsPath));
+    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", ProviderHttp::Address(settings, Api::ModelsPath));
     request.Request.setRawHeader(Api::KeyHeader, key.toLatin1());
     request.Request.setRawHeader(Api::VersionHeader, Api::Version);
     return request;

@@ -15,8 +15,6 @@ namespace Api = Constants::OpenAI;
 using BoundedJson::Json;
 using ProviderHttp::JsonText;
 
-Json OptionalText(const std::optional<QString>& text) { return text ? JsonText(*text) : Json(nullptr); }
-
 Json Tool(const AssistantAction& action) {
     Json function = Json::object();
     function["name"] = JsonText(action.Name);
@@ -37,10 +35,10 @@ Json Calls(const std::vector<AssistantMessage>& turn) {
             said << message.Text;
         const QString arguments = message.Arguments.value_or(QString());
         Json function = Json::object();
-        function["name"] = OptionalText(message.Action);
+        function["name"] = JsonText(message.Action);
         function["arguments"] = JsonText(arguments.trimmed().isEmpty() ? QStringLiteral("{}") : arguments);
         Json call = Json::object();
-        call["id"] = OptionalText(message.CallId);
+        call["id"] = JsonText(message.CallId);
         call["type"] = "function";
         call["function"] = std::move(function);
         calls.push_back(std::move(call));
@@ -67,16 +65,12 @@ void AddTurn(Json& messages, const std::vector<AssistantMessage>& turn) {
         for (const AssistantMessage& result : turn) {
             Json message = Json::object();
             message["role"] = "tool";
-            message["tool_call_id"] = OptionalText(result.CallId);
+            message["tool_call_id"] = JsonText(result.CallId);
             message["content"] = JsonText(result.Text);
             messages.push_back(std::move(message));
         }
         break;
     }
-}
-
-QUrl Address(const AssistantSettings& settings, QStringView path) {
-    return QUrl(settings.EndpointOrDefault() + path.toString());
 }
 
 // "created": whole seconds since 1970-01-01 UTC; none when not a number.
@@ -147,8 +141,9 @@ Json OpenAIProvider::Body(const AssistantSettings& settings, const QString& syst
 Core::Http::HttpRequest OpenAIProvider::AskRequest(const AssistantSettings& settings, const QString& key,
                                                    const QString& system, const List<AssistantMessage>& messages,
                                                    const List<AssistantAction>& actions) {
-    Core::Http::HttpRequest request = ProviderHttp::NewRequest(
-        "POST", Address(settings, Api::AskPath), ProviderHttp::Json(Body(settings, system, messages, actions)));
+    Core::Http::HttpRequest request =
+        ProviderHttp::NewRequest("POST", ProviderHttp::Address(settings, Api::AskPath),
+                                 ProviderHttp::Json(Body(settings, system, messages, actions)));
     request.Request.setRawHeader(Api::AuthorizationHeader, Api::AuthorizationPrefix + key.toLatin1());
     request.Request.setRawHeader(Constants::AcceptHeader, Constants::EventStream);
     request.Request.setRawHeader("Content-Type", Constants::JsonContentType);
@@ -156,7 +151,7 @@ Core::Http::HttpRequest OpenAIProvider::AskRequest(const AssistantSettings& sett
 }
 
 Core::Http::HttpRequest OpenAIProvider::ModelsRequest(const AssistantSettings& settings, const QString& key) {
-    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", Address(settings, Api::ModelsPath));
+    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", ProviderHttp::Address(settings, Api::ModelsPath));
     request.Request.setRawHeader(Api::AuthorizationHeader, Api::AuthorizationPrefix + key.toLatin1());
     return request;
 }

@@ -41,6 +41,10 @@ std::chrono::milliseconds Timeout() { return std::chrono::milliseconds(timeoutMs
 
 void SetTimeout(std::chrono::milliseconds timeout) { timeoutMs.store(timeout.count()); }
 
+QUrl Address(const AssistantSettings& settings, QStringView path) {
+    return QUrl(settings.EndpointOrDefault() + path.toString());
+}
+
 Core::Http::HttpRequest NewRequest(const QByteArray& method, const QUrl& address,
                                    const std::optional<QByteArray>& content) {
     Core::Http::HttpRequest request;

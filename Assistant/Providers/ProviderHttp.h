@@ -4,6 +4,7 @@
 // and the grouping of a conversation into provider turns.
 
 #include "Assistant/AssistantRecords.h"
+#include "Assistant/AssistantSettings.h"
 #include "Assistant/Providers/BoundedJson.h"
 #include "Core/Http/HttpClient.h"
 
@@ -66,7 +67,13 @@ void WriteJson(BoundedJson::Json& at, const std::optional<QString>& json);
 // consecutive Result messages together.
 std::vector<std::vector<AssistantMessage>> Turns(const List<AssistantMessage>& messages);
 
-// Text as a JSON string value (UTF-8).
+// Text as a JSON string value (UTF-8); none as JSON null.
 inline BoundedJson::Json JsonText(const QString& text) { return text.toStdString(); }
+inline BoundedJson::Json JsonText(const std::optional<QString>& text) {
+    return text ? JsonText(*text) : BoundedJson::Json(nullptr);
+}
+
+// The settings' EndpointOrDefault followed by `path`.
+QUrl Address(const AssistantSettings& settings, QStringView path);
 
 }  // namespace Vantrel::Assistant::Providers::ProviderHttp
