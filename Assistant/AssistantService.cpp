@@ -322,6 +322,10 @@ QFuture<List<AssistantModel>> AssistantService::ModelsAsync(AssistantProvider pr
         [service = *this, provider, endpoint, key, stop]() { return service.Models(provider, endpoint, key, stop); });
 }
 
+bool AssistantService::WaitForIdle(std::chrono::milliseconds timeout) {
+    return Threads().waitForDone(int(timeout.count()));
+}
+
 QFuture<AssistantReply> AssistantService::TestAsync(std::stop_token stop) const {
     return OnAssistantThread<AssistantReply>([service = *this, stop]() { return service.Test(stop); });
 }

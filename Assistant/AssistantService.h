@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -80,6 +81,10 @@ public:
     QFuture<List<AssistantModel>> ModelsAsync(AssistantProvider provider, const std::optional<QString>& endpoint,
                                               const std::optional<QString>& key, std::stop_token stop) const;
     QFuture<AssistantReply> TestAsync(std::stop_token stop) const;
+
+    // Waits until no work runs on the assistant's threads, at most `timeout`;
+    // false when some still does. For an orderly end of a process.
+    static bool WaitForIdle(std::chrono::milliseconds timeout);
 
     static constexpr int HistoryWindow = 20;
     static constexpr QStringView CarryOn = u"Carry on with the results of the actions above.";

@@ -331,25 +331,24 @@ TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEn
     SetUp(AssistantProvider::Anthropic);
     SaveKey(AssistantProvider::Anthropic, "k");
     provider_->pieces = {Q("late")};
+    auto asking = std::make_shared<std::promise<void>>();
+    std::future<void> asked = asking->get_future();
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> asking;
-    provider_->failure = [&](std::stop_token) {
-        asking.set_value();
+    provider_->failure = [asking, released = release.get_future().share()](std::stop_token) {
+        asking->set_value();
         released.wait();
     };
     int seen = 0;
     QFuture<AssistantReply> future;
     {
         QObject receiver;
-        future = service_.AskAsync(Question("q"), &receiver, [&](const QString&) { ++seen; }, {});
-        asking.get_future().wait();
+        future = service_.AskAsync(Question("q"), &receiver, [&seen](const QString&) { ++seen; }, {});
+        asked.wait();
     }
     release.set_value();
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(AssistantService::WaitForIdle(std::chrono::seconds(60)));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(future.isFinished());
     EXPECT_TRUE(future.isCanceled());
     EXPECT_EQ(seen, 0);
 }

@@ -2,6 +2,8 @@
 // the assistant's threads; nothing the tests write lands in the user's own
 // data folder, and the diagnostics log starts off.
 
+#include "Assistant/AssistantService.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -17,5 +19,8 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left on the assistant's threads ends before the process.
+    Vantrel::Assistant::AssistantService::WaitForIdle(std::chrono::seconds(60));
+    return result;
 }
