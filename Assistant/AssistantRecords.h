@@ -4,12 +4,14 @@
 // Immutable records with value equality; their lists compare by identity.
 
 #include "Platform/Types/DateTime.h"
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/SharedList.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 namespace Vantrel::Assistant {
 
@@ -28,6 +30,13 @@ enum class AssistantProvider : int32_t {
     OpenAI = 1,
 };
 
+// An optional list of a record prints as the list, or nothing when absent.
+template <class T>
+void AppendText(QString& out, const std::optional<List<T>>& value, Platform::ListStyle lists) {
+    if (value)
+        Platform::AppendList(out, *value, lists);
+}
+
 // The member's name; the number as text for any other value.
 QString ToString(AssistantRole role);
 QString ToString(AssistantProvider provider);
@@ -42,8 +51,16 @@ struct AssistantMessage {
     std::optional<QString> Action;     // the action's name (Action entries)
     std::optional<QString> Arguments;  // the call's arguments as JSON text (Action entries)
 
-    bool operator==(const AssistantMessage&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantMessage;
+        const std::tuple members{
+            Platform::Member(u"Role", &R::Role),           Platform::Member(u"Text", &R::Text),
+            Platform::Member(u"CallId", &R::CallId),       Platform::Member(u"Action", &R::Action),
+            Platform::Member(u"Arguments", &R::Arguments),
+        };
+        return Platform::ListMembers(u"AssistantMessage", members);
+    }
+    VANTREL_RECORD(AssistantMessage)
 };
 
 // One action the host application offers to the model.
@@ -53,8 +70,17 @@ struct AssistantAction {
     QString Parameters;    // a JSON Schema text of the argument object
     bool Changes = false;  // the user approves each call before it runs
 
-    bool operator==(const AssistantAction&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantAction;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Parameters", &R::Parameters),
+            Platform::Member(u"Changes", &R::Changes),
+        };
+        return Platform::ListMembers(u"AssistantAction", members);
+    }
+    VANTREL_RECORD(AssistantAction)
 };
 
 // One action call the model asked for.
@@ -63,8 +89,16 @@ struct AssistantCall {
     QString Name;       // the action's name
     QString Arguments;  // the argument object as JSON text
 
-    bool operator==(const AssistantCall&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantCall;
+        const std::tuple members{
+            Platform::Member(u"Id", &R::Id),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Arguments", &R::Arguments),
+        };
+        return Platform::ListMembers(u"AssistantCall", members);
+    }
+    VANTREL_RECORD(AssistantCall)
 };
 
 // What the user is looking at, filled by the host application and printed
@@ -84,8 +118,26 @@ struct AssistantContext {
     std::optional<QString> Rules;
     std::optional<QString> Output;
 
-    bool operator==(const AssistantContext&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantContext;
+        const std::tuple members{
+            Platform::Member(u"Tool", &R::Tool),
+            Platform::Member(u"Platform", &R::Platform),
+            Platform::Member(u"Dialect", &R::Dialect),
+            Platform::Member(u"SignedInAs", &R::SignedInAs),
+            Platform::Member(u"Server", &R::Server),
+            Platform::Member(u"Database", &R::Database),
+            Platform::Member(u"Target", &R::Target),
+            Platform::Member(u"Selection", &R::Selection),
+            Platform::Member(u"Objects", &R::Objects),
+            Platform::Member(u"Differences", &R::Differences),
+            Platform::Member(u"Statistics", &R::Statistics),
+            Platform::Member(u"Rules", &R::Rules),
+            Platform::Member(u"Output", &R::Output),
+        };
+        return Platform::ListMembers(u"AssistantContext", members);
+    }
+    VANTREL_RECORD(AssistantContext)
 };
 
 // One question to the service.
@@ -98,7 +150,17 @@ struct AssistantRequest {
     // The actions offered; none: the model gets no tools.
     std::optional<List<AssistantAction>> Actions;
 
-    bool operator==(const AssistantRequest&) const = default;
+    static constexpr auto MemberList() {
+        using R = AssistantRequest;
+        const std::tuple members{
+            Platform::Member(u"Context", &R::Context),
+            Platform::Member(u"History", &R::History),
+            Platform::Member(u"Task", &R::Task),
+            Platform::Member(u"Actions", &R::Actions),
+        };
+        return Platform::ListMembers(u"AssistantRequest", members);
+    }
+    VANTREL_RECORD(AssistantRequest)
 };
 
 // One answer of a provider.
@@ -116,8 +178,22 @@ struct AssistantReply {
     // Calls is present and holds at least one call.
     bool NeedsActions() const;
 
-    bool operator==(const AssistantReply&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantReply;
+        const std::tuple members{
+            Platform::Member(u"Text", &R::Text),
+            Platform::Member(u"Model", &R::Model),
+            Platform::Member(u"InputTokens", &R::InputTokens),
+            Platform::Member(u"OutputTokens", &R::OutputTokens),
+            Platform::Member(u"StopReason", &R::StopReason),
+            Platform::Member(u"Refused", &R::Refused),
+            Platform::Member(u"Calls", &R::Calls),
+            Platform::Computed(u"WasCut", &R::WasCut),
+            Platform::Computed(u"NeedsActions", &R::NeedsActions),
+        };
+        return Platform::ListMembers(u"AssistantReply", members);
+    }
+    VANTREL_RECORD(AssistantReply)
 };
 
 // One model a provider lists.
@@ -126,9 +202,16 @@ struct AssistantModel {
     QString Name;  // the display name
     std::optional<Platform::DateTimeOffset> Released;
 
-    // Released compares the instant and the offset both.
-    bool operator==(const AssistantModel& other) const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantModel;
+        const std::tuple members{
+            Platform::Member(u"Id", &R::Id),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Released", &R::Released),
+        };
+        return Platform::ListMembers(u"AssistantModel", members);
+    }
+    VANTREL_RECORD(AssistantModel)
 };
 
 }  // namespace Vantrel::Assistant

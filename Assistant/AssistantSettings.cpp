@@ -3,7 +3,6 @@
 #include "Assistant/AssistantException.h"
 #include "Assistant/Providers/ProviderConstants.h"
 #include "Platform/Types/InvariantText.h"
-#include "Platform/Types/RecordText.h"
 
 #include <QUrl>
 
@@ -108,11 +107,6 @@ AssistantSettings AssistantSettings::Checked() const {
     }
     checked.Endpoint = endpoint;
     return checked;
-}
-
-QString AssistantSettings::ToString() const {
-    return Platform::RecordText(u"AssistantSettings")(u"Provider", Provider)(u"Endpoint", Endpoint)(u"Model", Model)
-        .Finish();
 }
 
 }  // namespace Vantrel::Assistant

@@ -39,8 +39,16 @@ struct AssistantSettings {
     // schema elsewhere (no user name, password, query or fragment).
     AssistantSettings Checked() const;
 
-    bool operator==(const AssistantSettings&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = AssistantSettings;
+        const std::tuple members{
+            Platform::Member(u"Provider", &R::Provider),
+            Platform::Member(u"Endpoint", &R::Endpoint),
+            Platform::Member(u"Model", &R::Model),
+        };
+        return Platform::ListMembers(u"AssistantSettings", members);
+    }
+    VANTREL_RECORD(AssistantSettings)
 };
 
 // The JSON shape of "assistant.json".
@@ -49,7 +57,16 @@ struct AssistantSettingsFile {
     std::optional<QString> Endpoint;
     std::optional<QString> Model;
 
-    bool operator==(const AssistantSettingsFile&) const = default;
+    static constexpr auto MemberList() {
+        using R = AssistantSettingsFile;
+        const std::tuple members{
+            Platform::Member(u"Provider", &R::Provider),
+            Platform::Member(u"Endpoint", &R::Endpoint),
+            Platform::Member(u"Model", &R::Model),
+        };
+        return Platform::ListMembers(u"AssistantSettingsFile", members);
+    }
+    VANTREL_RECORD(AssistantSettingsFile)
 };
 
 }  // namespace Vantrel::Assistant

@@ -2,7 +2,6 @@
 
 #include "Assistant/AssistantException.h"
 #include "Assistant/Providers/ProviderConstants.h"
-#include "Platform/Types/RecordText.h"
 
 #include <QStringDecoder>
 
@@ -38,7 +37,6 @@ QString TooLong(const QString& what) {
 
 }  // namespace
 
-QString SseEvent::ToString() const { return Platform::RecordText(u"SseEvent")(u"Name", Name)(u"Data", Data).Finish(); }
 
 SseReader::SseReader(const QByteArray& body, QString source) : text_(Decode(body)), source_(std::move(source)) {}
 

@@ -2,11 +2,14 @@
 // Splits a response body in the server-sent-events format into events. The
 // body is received whole before it is read; events are taken one at a time.
 
+#include "Platform/Types/RecordText.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 #include <stop_token>
+#include <tuple>
 
 namespace Vantrel::Assistant::Providers {
 
@@ -16,8 +19,15 @@ struct SseEvent {
     // The "data:" lines' values in order, joined with "\n".
     QString Data;
 
-    bool operator==(const SseEvent&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SseEvent;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Data", &R::Data),
+        };
+        return Platform::ListMembers(u"SseEvent", members);
+    }
+    VANTREL_RECORD(SseEvent)
 };
 
 class SseReader {
