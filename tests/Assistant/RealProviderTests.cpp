@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace Vantrel::Assistant {
 namespace {
 
@@ -20,6 +22,8 @@ struct RealProvider {
     const char* keyVariable;
     const char* modelVariable;
     const char* defaultModel;
+
+    friend void PrintTo(const RealProvider& real, std::ostream* os) { *os << real.keyVariable; }
 };
 
 class AssistantRealProvider : public ::testing::TestWithParam<RealProvider> {};
