@@ -37,7 +37,6 @@ QString TooLong(const QString& what) {
 
 }  // namespace
 
-
 SseReader::SseReader(const QByteArray& body, QString source) : text_(Decode(body)), source_(std::move(source)) {}
 
 std::optional<QStringView> SseReader::NextLine() {
