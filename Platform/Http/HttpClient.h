@@ -20,6 +20,9 @@ struct HttpRequest {
     QByteArray Method{"GET"};
     QNetworkRequest Request;  // address, headers, TLS settings
     QByteArray Content;
+    // The most bytes of response body the caller accepts; 0: no bound. A
+    // longer body ends the request with HttpResponseTooLargeException.
+    qint64 MaxContentBytes = 0;
 };
 
 struct HttpResponse {
@@ -47,6 +50,13 @@ private:
     std::optional<int> statusCode_;
 };
 
+// The response body was longer than the request's MaxContentBytes; the
+// transfer was stopped there.
+class HttpResponseTooLargeException : public HttpRequestException {
+public:
+    using HttpRequestException::HttpRequestException;
+};
+
 // The client gave up on its own time-out (not the caller's stop token).
 class HttpTimeoutException : public OperationCanceledException {
 public:
@@ -56,28 +66,20 @@ public:
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{100'000};
-    // The longest response body read; a longer one is refused while it
-    // arrives.
-    static constexpr qint64 DefaultMaxResponseBytes = 64 * 1024 * 1024;
 
-    explicit HttpClient(std::chrono::milliseconds timeout = DefaultTimeout,
-                        qint64 maxResponseBytes = DefaultMaxResponseBytes)
-            : timeout_(timeout), maxResponseBytes_(maxResponseBytes) {}
+    explicit HttpClient(std::chrono::milliseconds timeout = DefaultTimeout) : timeout_(timeout) {}
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
-    qint64 MaxResponseBytes() const { return maxResponseBytes_; }
 
     // Sends `request` and blocks until the whole response has arrived;
     // returns it whatever its status code. Raises HttpRequestException when
-    // no response came or its body is longer than MaxResponseBytes(),
-    // HttpTimeoutException after the time-out and OperationCanceledException
-    // when `stop` is asked for. Runs an event loop of its own on the calling
-    // thread (a QCoreApplication must exist).
+    // no response came, HttpTimeoutException after the time-out and
+    // OperationCanceledException when `stop` is asked for. Runs an event
+    // loop of its own on the calling thread (a QCoreApplication must exist).
     HttpResponse Send(const HttpRequest& request, std::stop_token stop) const;
 
 private:
     std::chrono::milliseconds timeout_;
-    qint64 maxResponseBytes_;
 };
 
 }  // namespace Vantrel::Platform::Http

@@ -121,22 +121,6 @@ TEST_F(DiagnosticHttpTest, ABodyCutShortIsAFailureNotAShortAnswer) {
                                           ".*HttpRequestException: .*"));
 }
 
-TEST_F(DiagnosticHttpTest, ABodyLongerThanTheLimitIsRefusedWhileItArrives) {
-    const Http::HttpClient client(Http::HttpClient::DefaultTimeout, 16 * 1024);
-    try {
-        DiagnosticHttp::Send(client, Request("GET", peer_.Url("/endless")), {});
-        FAIL() << "the body was taken";
-    } catch (const Http::HttpRequestException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("The answer from 127.0.0.1 is longer than 16 KiB, so it was not read. "
-                                              "Try again later."));
-        EXPECT_EQ(e.StatusCode(), 200);
-    }
-    const QStringList lines = Lines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_THAT(S(lines[0]), MatchesRegex(".*\\[Azure\\] GET 127\\.0\\.0\\.1/endless after [0-9]+ ms failed: "
-                                          ".*HttpRequestException: .*"));
-}
-
 TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServer) {
     Tests::HttpPeer other;
     const Http::HttpClient client;
@@ -151,6 +135,15 @@ TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServe
         client, Request("GET", peer_.Url("/redirect?to=" + peer_.Url("/landed").toPercentEncoding())), {});
     EXPECT_EQ(followed.StatusCode, 200);
     EXPECT_EQ(peer_.Last().target, QByteArray("/landed"));
+}
+
+TEST_F(DiagnosticHttpTest, ABodyLongerThanTheRequestAcceptsIsStopped) {
+    const Http::HttpClient client;
+    Http::HttpRequest request = Request("GET", peer_.Url("/"));
+    request.MaxContentBytes = 4;  // the peer answers "hello"
+    EXPECT_THROW(DiagnosticHttp::Send(client, request, {}), Http::HttpResponseTooLargeException);
+    request.MaxContentBytes = 5;
+    EXPECT_EQ(DiagnosticHttp::Send(client, request, {}).Content, QByteArray("hello"));
 }
 
 TEST(DiagnosticHttpWhere, KeepsHostAndPathOnly) {

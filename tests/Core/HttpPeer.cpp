@@ -81,13 +81,6 @@ void HttpPeer::run() {
                     socket->disconnectFromHost();
                     return;
                 }
-                if (seen.target.startsWith("/endless")) {
-                    // Promises a gigabyte, sends 64 KiB and goes silent.
-                    socket->write(
-                        "HTTP/1.1 200 Peer\r\nContent-Type: text/plain\r\nContent-Length: 1073741824\r\n\r\n" +
-                        QByteArray(64 * 1024, 'x'));
-                    return;
-                }
                 if (seen.target.startsWith("/redirect?to=")) {
                     socket->write(
                         "HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromPercentEncoding(seen.target.mid(13)) +

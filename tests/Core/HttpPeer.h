@@ -2,7 +2,6 @@
 // A loopback HTTP/1.1 peer on its own thread for the HTTP tests.
 // Paths: "/status/<code>" answers with that status; "/hang" never answers;
 // "/truncated" promises 100 bytes of body, sends 5 and hangs up;
-// "/endless" promises a gigabyte of body, sends 64 KiB and goes silent;
 // "/redirect?to=<percent-encoded address>" answers 302 to that address;
 // anything else answers 200 with the body "hello".
 
