@@ -88,6 +88,7 @@ ResourceGraphResponse ResourceGraphService::GetPage(const ResourceGraphRequest& 
     outgoing.Request.setRawHeader("Content-Type", "application/json; charset=utf-8");
     outgoing.Request.setRawHeader("Authorization", "Bearer " + accessToken.toLatin1());
     outgoing.Content = ResourceGraphJsonContext::Serialize(request);
+    outgoing.MaxContentBytes = ResourceGraphJsonContext::MaxResponseBytes;
     const Http::HttpResponse response = Diagnostics::DiagnosticHttp::Send(*client_, outgoing, stop);
     if (!response.IsSuccessStatusCode())
         throw Http::HttpRequestException(QStringLiteral("Resource Graph query failed (") +

@@ -210,6 +210,16 @@ TEST_F(BrowserSignIn, TheTokenEndpointsRedirectIsNotFollowed) {
     EXPECT_TRUE(elsewhere.Requests().empty()) << "the code was sent to another server";
 }
 
+TEST_F(BrowserSignIn, ATokenAnswerLongerThanOneCanBeIsNotRead) {
+    Testing::HttpsResponse huge = Testing::HttpsResponse::Json(200, R"({"access_token":")");
+    huge.Headers.append({"Content-Length", QByteArray::number(TokenResponseJson::MaxBodyBytes + 1)});
+    huge.DropAfter = 10;
+    entra_.SetTokenEndpointOverride(huge);
+    InteractiveBrowserCredential credential(Options());
+    const std::exception_ptr failure = FailureOf([&] { credential.Authenticate({{Arm}, QString()}, {}); });
+    EXPECT_TRUE(InChain<Platform::Http::HttpResponseTooLargeException>(failure)) << MessageOf(failure);
+}
+
 TEST_F(BrowserSignIn, ARefusedCodeRedemptionSaysWhatEntraSaid) {
     entra_.SetTokenEndpointOverride(Testing::HttpsResponse::Json(
         401,

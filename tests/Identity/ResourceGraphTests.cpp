@@ -202,6 +202,16 @@ TEST_F(ResourceGraphTest, ALongErrorTextIsCut) {
     }
 }
 
+TEST_F(ResourceGraphTest, AnAnswerLongerThanAPageCanBeIsNotRead) {
+    peer_.SetHandler([](const HttpsRequest&) {
+        HttpsResponse huge = HttpsResponse::Json(200, R"({"data":[{"n":0},)");
+        huge.Headers.append({"Content-Length", QByteArray::number(ResourceGraphJsonContext::MaxResponseBytes + 1)});
+        huge.DropAfter = 10;
+        return huge;
+    });
+    EXPECT_THROW(Service().Query(QStringLiteral("q"), std::nullopt, {}), Platform::Http::HttpResponseTooLargeException);
+}
+
 TEST_F(ResourceGraphTest, ANullBodyIsAnEmptyResponseAndAnUnreadableOneAFormatFailure) {
     peer_.SetHandler([](const HttpsRequest&) { return HttpsResponse::Json(200, "null"); });
     try {
