@@ -290,7 +290,10 @@ QStringList ListeningAddresses(quint16 port) {
     return addresses;
 }
 
-TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
+// Besides the answer, a browser asks for the page's icon and opens spare
+// connections that send nothing, and a page may send a broken request: each
+// gets its own reply (or none), and none holds up or ends the wait.
+TEST(LoopbackRedirect, ListensOn127001OnlyAndServesTheAnswerAmongOtherConnections) {
     LoopbackRedirectListener listener;
     EXPECT_EQ(listener.RedirectUri(), QStringLiteral("http://localhost:") + QString::number(listener.Port()));
     EXPECT_EQ(ListeningAddresses(listener.Port()), QStringList{QStringLiteral("0100007F")});
@@ -299,22 +302,6 @@ TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
     EXPECT_FALSE(ipv6.waitForConnected(3000));
 
     QByteArray icon;
-    QByteArray answer;
-    std::thread browser([&, port = listener.Port()] {
-        icon = Exchange(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        answer = Exchange(port, "GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    });
-    const RedirectRequest request = listener.Wait("expected", {});
-    browser.join();
-    EXPECT_EQ(request.Code, QStringLiteral("abc"));
-    EXPECT_TRUE(icon.startsWith("HTTP/1.1 404 ")) << icon.constData();
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
-}
-
-// A browser opens spare connections that send nothing, and a page may send
-// a broken request: neither holds up or ends the wait for the answer.
-TEST(LoopbackRedirect, SilentAndMalformedConnectionsDoNotStopTheAnswer) {
-    LoopbackRedirectListener listener;
     QByteArray malformed;
     QByteArray answer;
     std::thread browser([&, port = listener.Port()] {
@@ -326,12 +313,14 @@ TEST(LoopbackRedirect, SilentAndMalformedConnectionsDoNotStopTheAnswer) {
         partial.waitForConnected(30000);
         partial.write("GET /?code=half");
         partial.waitForBytesWritten(30000);
+        icon = Exchange(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
         malformed = Exchange(port, "POST /?code=x&state=expected HTTP/1.1\r\n\r\n");
         answer = Exchange(port, "GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
     });
     const RedirectRequest request = listener.Wait("expected", {});
     browser.join();
     EXPECT_EQ(request.Code, QStringLiteral("abc"));
+    EXPECT_TRUE(icon.startsWith("HTTP/1.1 404 ")) << icon.constData();
     EXPECT_TRUE(malformed.startsWith("HTTP/1.1 400 ")) << malformed.constData();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace Vantrel::Core::Resources {
@@ -112,37 +113,29 @@ TEST_F(ResourceGraphTest, AnEmptySkipTokenEndsTheQuery) {
     EXPECT_EQ(credential_->asked[0].TenantId, QString());
 }
 
-TEST_F(ResourceGraphTest, APageThatRepeatsTheSkipTokenItWasSentStopsTheQuery) {
-    peer_.SetHandler([](const HttpsRequest&) { return HttpsResponse::Json(200, Page(0, 2, "same")); });
-    try {
-        Service().Query(QStringLiteral("q"), std::nullopt, {});
-        FAIL() << "the query went on";
-    } catch (const VantrelException& e) {
-        EXPECT_EQ(
-            e.Message(),
-            QStringLiteral("Resource Graph sent the same page again, so the listing was stopped. Try again later."));
+// A page that hands back the skip token it was sent, and pages that lead
+// back to an earlier one ("a" to "b" and "b" to "a"; the tenth page ends a
+// query that went round).
+TEST_F(ResourceGraphTest, APageThatLeadsBackToAnEarlierOneStopsTheQuery) {
+    const std::vector<std::pair<std::function<QByteArray(const QByteArray&)>, std::size_t>> cases{
+        {[](const QByteArray&) { return QByteArray("same"); }, 2},
+        {[](const QByteArray& body) { return QByteArray(body.contains("\"a\"") ? "b" : "a"); }, 3},
+    };
+    for (const auto& [next, requests] : cases) {
+        peer_.ClearRequests();
+        auto served = std::make_shared<std::atomic<int>>(0);
+        peer_.SetHandler([served, next = next](const HttpsRequest& request) {
+            return HttpsResponse::Json(200, Page(0, 2, ++*served >= 10 ? QByteArray() : next(request.Body)));
+        });
+        try {
+            Service().Query(QStringLiteral("q"), std::nullopt, {});
+            ADD_FAILURE() << "the query went on";
+        } catch (const VantrelException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Resource Graph sent the same page again, so the listing was "
+                                                  "stopped. Try again later."));
+        }
+        EXPECT_EQ(peer_.Requests().size(), requests);
     }
-    EXPECT_EQ(peer_.Requests().size(), 2u);
-}
-
-TEST_F(ResourceGraphTest, PagesThatLeadBackToAnEarlierPageStopTheQuery) {
-    // "a" leads to "b", and "b" back to "a" (the tenth page ends a query
-    // that went round).
-    auto served = std::make_shared<std::atomic<int>>(0);
-    peer_.SetHandler([served](const HttpsRequest& request) {
-        if (++*served >= 10)
-            return HttpsResponse::Json(200, Page(0, 2, QByteArray()));
-        return HttpsResponse::Json(200, Page(0, 2, request.Body.contains("\"a\"") ? "b" : "a"));
-    });
-    try {
-        Service().Query(QStringLiteral("q"), std::nullopt, {});
-        FAIL() << "the query went on";
-    } catch (const VantrelException& e) {
-        EXPECT_EQ(
-            e.Message(),
-            QStringLiteral("Resource Graph sent the same page again, so the listing was stopped. Try again later."));
-    }
-    EXPECT_EQ(peer_.Requests().size(), 3u);
 }
 
 struct FailureCase {
