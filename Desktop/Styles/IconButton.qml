@@ -7,6 +7,8 @@ Button {
     id: button
     property string iconKey
     padding: 5
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     contentItem: Item {
         implicitWidth: 14
         implicitHeight: 14

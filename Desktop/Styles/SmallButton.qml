@@ -9,4 +9,5 @@ Button {
     topPadding: 3
     bottomPadding: 3
     implicitWidth: 58
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
 }

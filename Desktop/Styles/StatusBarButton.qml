@@ -9,4 +9,5 @@ Button {
     topPadding: 1
     bottomPadding: 1
     font.pixelSize: Theme.smallFontSize
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
 }

@@ -14,9 +14,9 @@ Label {
     topPadding: 1
     bottomPadding: 1
     font.pixelSize: 11
-    color: Theme.tagText(kind)
+    color: Theme.tagText(kind, Theme.dark)
     background: Rectangle {
         radius: 8
-        color: Theme.tagBackground(kind)
+        color: Theme.tagBackground(kind, Theme.dark)
     }
 }

@@ -40,6 +40,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor errorText READ ErrorText NOTIFY Changed)
     Q_PROPERTY(QColor accent READ Accent NOTIFY Changed)
     Q_PROPERTY(QColor accentText READ AccentText NOTIFY Changed)
+    Q_PROPERTY(QColor accentHover READ AccentHover NOTIFY Changed)
+    Q_PROPERTY(QColor accentPressed READ AccentPressed NOTIFY Changed)
+    Q_PROPERTY(QColor accentBorder READ AccentBorder NOTIFY Changed)
     Q_PROPERTY(QColor link READ Link NOTIFY Changed)
     Q_PROPERTY(QColor base READ Base NOTIFY Changed)
     Q_PROPERTY(QColor alternateBase READ AlternateBase NOTIFY Changed)
@@ -83,6 +86,9 @@ public:
     QColor ErrorText() const;
     QColor Accent() const;
     QColor AccentText() const;
+    QColor AccentHover() const;
+    QColor AccentPressed() const;
+    QColor AccentBorder() const;
     QColor Link() const;
     QColor Base() const;
     QColor AlternateBase() const;
@@ -113,10 +119,11 @@ public:
 
     // An icon's image address in `color`, for Image.source.
     Q_INVOKABLE QUrl icon(const QString& key, const QColor& color) const;
-    // The colours of a tag: "" (neutral), "warn", "differs", "source",
-    // "target" or "failed".
-    Q_INVOKABLE QColor tagBackground(const QString& kind) const;
-    Q_INVOKABLE QColor tagText(const QString& kind) const;
+    // The colours of a tag in light or dark: "" (neutral), "warn",
+    // "differs", "source", "target" or "failed". Views pass Theme.dark, so
+    // that the binding follows a switch.
+    Q_INVOKABLE QColor tagBackground(const QString& kind, bool dark) const;
+    Q_INVOKABLE QColor tagText(const QString& kind, bool dark) const;
 
     // The first of `families` that is installed; the system's fixed font
     // when none is.

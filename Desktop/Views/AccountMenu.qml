@@ -46,8 +46,10 @@ Button {
         objectName: "AccountMenuPopup"
         x: button.width - width
         y: button.height + 2
+        width: Math.max(200, accountLine.implicitWidth)
 
-        MenuItem {
+        VantrelMenuItem {
+            id: accountLine
             objectName: "AccountLine"
             enabled: false
             visible: button.viewModel.isSignedIn
@@ -72,7 +74,7 @@ Button {
             visible: button.viewModel.isSignedIn
             height: visible ? implicitHeight : 0
         }
-        MenuItem {
+        VantrelMenuItem {
             objectName: "SignInItem"
             text: button.viewModel.texts.signIn
             visible: !button.viewModel.isSignedIn
@@ -80,7 +82,7 @@ Button {
             enabled: button.viewModel.signInCommand.canExecute
             onTriggered: button.viewModel.signInCommand.execute()
         }
-        MenuItem {
+        VantrelMenuItem {
             objectName: "CancelSignInItem"
             text: button.viewModel.texts.cancelSignIn
             visible: button.viewModel.isBusy
@@ -88,12 +90,12 @@ Button {
             enabled: button.viewModel.signInCancelCommand.canExecute
             onTriggered: button.viewModel.signInCancelCommand.execute()
         }
-        MenuItem {
+        VantrelMenuItem {
             objectName: "SettingsItem"
             text: button.viewModel.texts.settings
             onTriggered: button.settingsClick()
         }
-        MenuItem {
+        VantrelMenuItem {
             objectName: "SignOutItem"
             text: button.viewModel.texts.signOut
             visible: button.viewModel.isSignedIn

@@ -33,9 +33,19 @@ DialogWindow {
         Layout.fillWidth: true
     }
     ScrollView {
+        id: scroll
         objectName: "DetailsScroll"
         Layout.fillWidth: true
         Layout.preferredHeight: 260
+        padding: 1
+        // Scroll bars show whenever the report does not fit.
+        ScrollBar.horizontal.policy: scroll.contentWidth > scroll.availableWidth ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        ScrollBar.vertical.policy: scroll.contentHeight > scroll.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        background: Rectangle {
+            color: Theme.base
+            border.color: Theme.line
+            radius: 2
+        }
         TextArea {
             objectName: "DetailsBox"
             text: window.viewModel.details

@@ -5,7 +5,7 @@ import Vantrel.Desktop
 
 // A menu item that runs a view model's command and shows its key gesture;
 // MenuKeys turns the gesture into a shortcut of the window.
-MenuItem {
+VantrelMenuItem {
     id: item
 
     property QtObject command: null

@@ -73,7 +73,7 @@ DialogWindow {
             text: window.texts.theme
             font.weight: Font.DemiBold
         }
-        ComboBox {
+        VantrelComboBox {
             objectName: "ThemeBox"
             model: window.viewModel.themeNames
             currentIndex: window.viewModel.themeIndex

@@ -156,21 +156,26 @@ TEST(ThemeSwitcher, MapsChoicesToVariants) {
     EXPECT_EQ(Themes::ThemeSwitcher::ToVariant(static_cast<ThemeChoice>(9)), ThemeVariant::Default);
 }
 
-TEST(Theme, TagColoursAreTheSameInBothModes) {
+TEST(Theme, TagColoursAreTheSameInBothModesButTheNeutralOne) {
     Theme& theme = Theme::Instance();
     theme.SetRequestedVariant(ThemeVariant::Light);
     const QColor lightMuted = theme.MutedText();
-    const QColor lightWarn = theme.tagBackground(QStringLiteral("warn"));
-    const QColor lightNeutral = theme.tagBackground(QString());
     theme.SetRequestedVariant(ThemeVariant::Dark);
     EXPECT_NE(theme.MutedText(), lightMuted);
-    EXPECT_NE(theme.tagBackground(QString()), lightNeutral);
-    EXPECT_EQ(theme.tagBackground(QStringLiteral("warn")), lightWarn);
-    EXPECT_EQ(theme.tagBackground(QStringLiteral("differs")), QColor(0xD9, 0xA3, 0x00));
-    EXPECT_EQ(theme.tagText(QStringLiteral("differs")), QColor(Qt::black));
-    EXPECT_EQ(theme.tagBackground(QStringLiteral("source")), QColor(0x2E, 0x9E, 0x4F));
-    EXPECT_EQ(theme.tagBackground(QStringLiteral("failed")), QColor(0xD6, 0x45, 0x45));
-    EXPECT_EQ(theme.tagText(QStringLiteral("target")), QColor(Qt::white));
+    for (const char* kind : {"warn", "differs", "source", "target", "failed"}) {
+        EXPECT_EQ(theme.tagBackground(QString::fromUtf8(kind), false),
+                  theme.tagBackground(QString::fromUtf8(kind), true))
+            << kind;
+        EXPECT_EQ(theme.tagText(QString::fromUtf8(kind), false), theme.tagText(QString::fromUtf8(kind), true)) << kind;
+    }
+    EXPECT_EQ(theme.tagBackground(QStringLiteral("differs"), true), QColor(0xD9, 0xA3, 0x00));
+    EXPECT_EQ(theme.tagText(QStringLiteral("differs"), true), QColor(Qt::black));
+    EXPECT_EQ(theme.tagBackground(QStringLiteral("source"), true), QColor(0x2E, 0x9E, 0x4F));
+    EXPECT_EQ(theme.tagBackground(QStringLiteral("failed"), true), QColor(0xD6, 0x45, 0x45));
+    EXPECT_EQ(theme.tagText(QStringLiteral("target"), true), QColor(Qt::white));
+    EXPECT_EQ(theme.tagBackground(QString(), true), theme.Line());
+    EXPECT_EQ(theme.tagText(QString(), true), theme.Text());
+    EXPECT_NE(theme.tagText(QString(), false), theme.Text());
     theme.SetRequestedVariant(ThemeVariant::Default);
 }
 

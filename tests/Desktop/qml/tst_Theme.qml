@@ -19,15 +19,26 @@ Item {
             property alias error: error
             property alias both: both
             property alias warn: warn
+            property alias neutral: neutral
             property alias headerBar: header
             property alias row: row
+            property alias menu: menu
+            property alias menuItem: menuItem
+            property alias combo: combo
+            Menu {
+                id: menu
+                VantrelMenuItem { id: menuItem; text: "Item" }
+            }
+
             Column {
                 HeaderBar { id: header; width: 300; Label { text: "Header" } }
                 MutedText { id: muted; text: "muted" }
                 ErrorLabel { id: error; text: "error"; width: 300 }
                 ErrorLabel { id: both; text: "muted and error"; width: 300 }
                 Tag { id: warn; kind: "warn"; text: "warn" }
+                Tag { id: neutral; text: "neutral" }
                 RowFrame { id: row; width: 300; Label { text: "row" } }
+                VantrelComboBox { id: combo; model: ["Light", "Dark", "System"] }
             }
         }
     }
@@ -51,6 +62,8 @@ Item {
                 header: w.headerBar.background.color.toString(),
                 tag: w.warn.background.color.toString(),
                 tagText: w.warn.color.toString(),
+                neutral: w.neutral.background.color.toString(),
+                neutralText: w.neutral.color.toString(),
                 text: w.palette.windowText.toString()
             }
             Probe.setTheme("Dark")
@@ -62,9 +75,33 @@ Item {
             verify(w.palette.windowText.toString() !== before.text)
             compare(w.warn.background.color.toString(), before.tag)
             compare(w.warn.color.toString(), before.tagText)
+            verify(w.neutral.background.color.toString() !== before.neutral)
+            verify(w.neutral.color.toString() !== before.neutralText)
+            compare(w.neutral.color, Theme.text)
             compare(w.both.color, Theme.errorText)
             Probe.setTheme("Light")
             compare(w.color.toString(), before.window)
+        }
+
+        // Qt 6.4 leaves the items of an open popup in the old colours;
+        // the layer's menu items and drop-downs follow the theme anyway.
+        function test_itemsInPopupsFollowASwitchToo() {
+            Probe.setTheme("Light")
+            const w = createTemporaryObject(styledWindow, root)
+            w.menu.open()
+            tryVerify(() => w.menu.opened)
+            compare(w.menuItem.palette.text, Theme.text)
+            w.combo.popup.open()
+            tryVerify(() => w.combo.popup.opened)
+            const entry = w.combo.popup.contentItem.itemAtIndex(1)
+            verify(entry)
+            compare(entry.text, "Dark")
+            Probe.setTheme("Dark")
+            compare(w.menuItem.palette.text, Theme.text)
+            compare(w.menuItem.palette.highlight, Theme.accent)
+            compare(entry.palette.text, Theme.text)
+            w.menu.close()
+            w.combo.popup.close()
         }
 
         function test_aRowShowsTheHoverColourAnywhereOverIt() {
