@@ -109,14 +109,7 @@ void AccountViewModel::SetSignedOut() {
 QFuture<void> AccountViewModel::RefreshAsync(std::stop_token stop) {
     auto promise = StartedPromise();
     QFuture<void> future = promise->future();
-    Async::Then(ForgetCredentialAsync(stop), this, [this, promise, stop](const QFuture<void>& forgotten) {
-        try {
-            Async::ResultOf(forgotten);
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
+    Async::ThenIfDone(ForgetCredentialAsync(stop), this, promise, [this, promise, stop] {
         emit UsesAzureCliChanged();
         if (UsesAzureCli()) {
             SetSignedIn(QStringLiteral("Signed in through az login"), std::nullopt);
@@ -185,14 +178,7 @@ QFuture<void> AccountViewModel::SignOutAsync() {
     }
     auto promise = StartedPromise();
     QFuture<void> future = promise->future();
-    Async::Then(ForgetCredentialAsync(), this, [this, promise](const QFuture<void>& forgotten) {
-        try {
-            Async::ResultOf(forgotten);
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
+    Async::ThenIfDone(ForgetCredentialAsync(), this, promise, [this, promise] {
         auto service = service_;
         Async::Then(Async::RunOnWorker([service] { service->SignOut(); }, &pool_), this,
                     [this, promise](const QFuture<void>& signedOut) {

@@ -112,4 +112,21 @@ void Then(const QFuture<T>& future, QObject* context, Done done) {
     watcher->setFuture(future);
 }
 
+// A step of a chain that settles `promise` at its end: once `future` has
+// finished, `next` runs on `context`'s thread; when `future` failed, the
+// promise fails with that failure instead and the chain stops.
+template <class R, class Next>
+void ThenIfDone(const QFuture<void>& future, QObject* context, std::shared_ptr<QPromise<R>> promise, Next next) {
+    Then(future, context, [promise = std::move(promise), next = std::move(next)](const QFuture<void>& done) mutable {
+        try {
+            ResultOf(done);
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        next();
+    });
+}
+
 }  // namespace Vantrel::Desktop::ViewModels::Async

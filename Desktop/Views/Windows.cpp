@@ -12,26 +12,26 @@ namespace {
 
 void AnswerNo(DialogSession& session) { session.answer(false); }
 
-}  // namespace
-
-QUrl ModuleFile(const QString& relativePath) { return QUrl(QStringLiteral("qrc:/Vantrel/Desktop/") + relativePath); }
-
-DialogRequest ConfirmWindow::Request(const QString& question, const QString& detail) {
+// A window of the module whose Enter and Escape both answer no (close it).
+DialogRequest Closing(const QString& file, QObject* viewModel) {
     DialogRequest request;
-    request.Source = ModuleFile(QStringLiteral("Views/ConfirmWindow.qml"));
-    request.ViewModel = new ViewModels::ConfirmViewModel(question, detail);
+    request.Source = ModuleFile(file);
+    request.ViewModel = viewModel;
     request.Enter = AnswerNo;
     request.Escape = AnswerNo;
     return request;
 }
 
+}  // namespace
+
+QUrl ModuleFile(const QString& relativePath) { return QUrl(QStringLiteral("qrc:/Vantrel/Desktop/") + relativePath); }
+
+DialogRequest ConfirmWindow::Request(const QString& question, const QString& detail) {
+    return Closing(QStringLiteral("Views/ConfirmWindow.qml"), new ViewModels::ConfirmViewModel(question, detail));
+}
+
 DialogRequest AboutWindow::Request(const QString& title, const QString& note) {
-    DialogRequest request;
-    request.Source = ModuleFile(QStringLiteral("Views/AboutWindow.qml"));
-    request.ViewModel = new ViewModels::AboutViewModel(title, note);
-    request.Enter = AnswerNo;
-    request.Escape = AnswerNo;
-    return request;
+    return Closing(QStringLiteral("Views/AboutWindow.qml"), new ViewModels::AboutViewModel(title, note));
 }
 
 DialogRequest SettingsWindow::Request(Settings::SettingsStore& store) {
@@ -51,11 +51,7 @@ DialogRequest SettingsWindow::Request(Settings::SettingsStore& store) {
 
 DialogRequest CrashWindow::Request(const QString& title, const QString& report, bool lastTime) {
     auto* viewModel = new ViewModels::CrashViewModel(title, report, lastTime);
-    DialogRequest request;
-    request.Source = ModuleFile(QStringLiteral("Views/CrashWindow.qml"));
-    request.ViewModel = viewModel;
-    request.Enter = AnswerNo;
-    request.Escape = AnswerNo;
+    DialogRequest request = Closing(QStringLiteral("Views/CrashWindow.qml"), viewModel);
     request.Opened = [viewModel](DialogSession& session) { viewModel->SetWindow(session.Window()); };
     return request;
 }

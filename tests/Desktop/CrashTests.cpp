@@ -197,22 +197,22 @@ int CrashFiles() {
         .size();
 }
 
-const RegisterChild screenError("screen-error", [] {
+TEST(ChildScenario, ScreenError) {
+    if (!InChild())
+        GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(true);
     Diagnostics::Failures::Report(Failure(QStringLiteral("A button failed.")));
-    if (!WaitUntil([] { return CrashHeadings().size() == 1; }))
-        return 10;
+    ASSERT_TRUE(WaitUntil([] { return CrashHeadings().size() == 1; }));
     Diagnostics::Failures::Report(Failure(QStringLiteral("A second failure.")));
     QTest::qWait(200);
     std::printf("headings=%s\n", qPrintable(CrashHeadings().join(u'|')));
     std::printf("crash files=%d pointer=%d showing=%d\n", CrashFiles(),
                 QFile::exists(CrashHandler::LastCrashFile()) ? 1 : 0, CrashHandler::IsShowing() ? 1 : 0);
-    return 0;
-});
+}
 
 TEST(CrashHandler, FailureCaughtOnTheScreensThreadShowsOneCrashWindowAndTheAppGoesOn) {
     QTemporaryDir data;
-    const ChildResult run = RunChild("screen-error", {{"XDG_DATA_HOME", data.path().toStdString()}});
+    const ChildResult run = RunChild("ScreenError", {{"XDG_DATA_HOME", data.path().toStdString()}});
     EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
     EXPECT_TRUE(
         run.Output.contains(QStringLiteral("headings=") + Title + QStringLiteral(" hit a problem it did not expect\n")))
@@ -225,26 +225,34 @@ TEST(CrashHandler, FailureCaughtOnTheScreensThreadShowsOneCrashWindowAndTheAppGo
     EXPECT_TRUE(report.contains(QStringLiteral("Where: the screen's thread; the app kept going")));
 }
 
-const RegisterChild escaped("escaped", [] {
+TEST(ChildScenario, Escaped) {
+    if (!InChild())
+        GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(true);
     QTimer::singleShot(0, [] { throw VantrelException(QStringLiteral("Escaped into the loop.")); });
     QCoreApplication::exec();
-    return 0;  // not reached
-});
+    ADD_FAILURE() << "The process went on.";
+}
 
-const RegisterChild beforeAnyWindow("before-any-window", [] {
+TEST(ChildScenario, BeforeAnyWindow) {
+    if (!InChild())
+        GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(false);
     Diagnostics::Failures::Report(Failure(QStringLiteral("Start-up failed.")));
-    return 0;  // not reached
-});
+    ADD_FAILURE() << "The process went on.";
+}
 
-const RegisterChild otherThread("other-thread", [] {
+TEST(ChildScenario, OtherThread) {
+    if (!InChild())
+        GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(true);
     std::thread([] { throw VantrelException(QStringLiteral("A worker failed.")); }).join();
-    return 0;  // not reached
-});
+    ADD_FAILURE() << "The process went on.";
+}
 
-const RegisterChild nextStart("next-start", [] {
+TEST(ChildScenario, NextStart) {
+    if (!InChild())
+        GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(true);
     QCoreApplication::processEvents();
     WaitUntil([] { return !CrashHeadings().isEmpty(); }, std::chrono::seconds(3));
@@ -254,16 +262,15 @@ const RegisterChild nextStart("next-start", [] {
         if (auto* details = quick ? quick->findChild<QQuickItem*>(QStringLiteral("DetailsBox")) : nullptr)
             std::printf("details=%s\n", qPrintable(details->property("text").toString().section(u'\n', 7, 7)));
     }
-    return 0;
-});
+}
 
 TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStartOnce) {
     struct Case {
         const char* scenario;
         const char* message;
     };
-    for (const Case& c : {Case{"escaped", "Escaped into the loop."}, Case{"before-any-window", "Start-up failed."},
-                          Case{"other-thread", "A worker failed."}}) {
+    for (const Case& c : {Case{"Escaped", "Escaped into the loop."}, Case{"BeforeAnyWindow", "Start-up failed."},
+                          Case{"OtherThread", "A worker failed."}}) {
         QTemporaryDir data;
         const std::map<std::string, std::string> env{{"XDG_DATA_HOME", data.path().toStdString()}};
         const ChildResult crash = RunChild(c.scenario, env);
@@ -275,7 +282,7 @@ TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStar
         EXPECT_TRUE(report.contains(QStringLiteral("Where: a background thread; the app had to close"))) << c.scenario;
         EXPECT_TRUE(report.contains(QString::fromUtf8(c.message))) << c.scenario;
 
-        const ChildResult next = RunChild("next-start", env);
+        const ChildResult next = RunChild("NextStart", env);
         EXPECT_EQ(next.ExitCode, 0) << next.Output.toStdString();
         EXPECT_TRUE(next.Output.contains(QStringLiteral("headings=") + Title +
                                          QStringLiteral(" closed unexpectedly last time\n")))
@@ -285,7 +292,7 @@ TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStar
             << c.scenario << next.Output.toStdString();
         EXPECT_FALSE(QFile::exists(pointer));
 
-        const ChildResult after = RunChild("next-start", env);
+        const ChildResult after = RunChild("NextStart", env);
         EXPECT_TRUE(after.Output.contains(QStringLiteral("headings=\n"))) << after.Output.toStdString();
     }
 }

@@ -4,7 +4,6 @@
 #include "tests/support/fixtures/ToolRun.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -33,33 +32,17 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value) : name_(name) {
-    if (qEnvironmentVariableIsSet(name))
-        old_ = qgetenv(name);
-    if (value)
-        qputenv(name, value->toUtf8());
-    else
-        qunsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (old_)
-        qputenv(name_.constData(), *old_);
-    else
-        qunsetenv(name_.constData());
-}
-
 ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment) {
-    const Testing::ToolResult run = Testing::RunTool(
-        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"), QString::fromStdString(scenario)},
-        environment, {}, 120);
+    std::map<std::string, std::string> env = environment;
+    env["VANTREL_TEST_CHILD"] = "1";
+    const Testing::ToolResult run =
+        Testing::RunTool({QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=ChildScenario.") + QString::fromStdString(scenario)},
+                         env, {}, 120);
     return {run.ExitCode, run.Output};
 }
 
-std::map<std::string, ChildScenario>& ChildScenarios() {
-    static std::map<std::string, ChildScenario> scenarios;
-    return scenarios;
-}
+bool InChild() { return qEnvironmentVariableIsSet("VANTREL_TEST_CHILD"); }
 
 std::unique_ptr<QQmlEngine> MakeEngine() {
     auto engine = std::make_unique<QQmlEngine>();

@@ -42,33 +42,16 @@ bool WaitFor(const QFuture<T>& future) {
     return WaitUntil([&] { return future.isFinished(); });
 }
 
-// Sets (or removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    QByteArray name_;
-    std::optional<QByteArray> old_;
-};
-
-// Runs this test program as "--child <scenario>" with environment changes;
-// gives its exit code and everything it printed.
+// Runs the test ChildScenario.<scenario> of this program in a process of
+// its own, with environment changes; gives its exit code and everything it
+// printed. Crash scenarios end their process, so they run this way.
 struct ChildResult {
     int ExitCode = -1;
     QString Output;
 };
 ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment = {});
-
-// Child scenarios, run in a fresh process by RunChild.
-using ChildScenario = std::function<int()>;
-std::map<std::string, ChildScenario>& ChildScenarios();
-struct RegisterChild {
-    RegisterChild(const char* name, ChildScenario scenario) { ChildScenarios()[name] = std::move(scenario); }
-};
+// True inside such a child; a scenario skips itself otherwise.
+bool InChild();
 
 // A QML engine that knows the Vantrel.Desktop module.
 std::unique_ptr<QQmlEngine> MakeEngine();

@@ -250,12 +250,18 @@ TEST_P(SystemColorSchemeTest, FollowsThePortalLive) {
     ASSERT_TRUE(WaitUntil([&] { return scheme.PrefersDark(); }));
     EXPECT_EQ(scheme.PortalPreference(), Themes::SystemColorScheme::Preference::Dark);
 
-    portal_->Change(2);
-    ASSERT_TRUE(WaitUntil([&] { return !scheme.PrefersDark(); }));
+    // The bus learns who owns the portal's name on its own time: the change
+    // is announced until it has been heard.
+    ASSERT_TRUE(WaitUntil([&] {
+        portal_->Change(2);
+        return !scheme.PrefersDark();
+    }));
     EXPECT_EQ(changed.count(), 2);
 
-    portal_->Change(0);  // no preference: the palette decides
-    ASSERT_TRUE(WaitUntil([&] { return scheme.PortalPreference() == Themes::SystemColorScheme::Preference::None; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        portal_->Change(0);  // no preference: the palette decides
+        return scheme.PortalPreference() == Themes::SystemColorScheme::Preference::None;
+    }));
     EXPECT_EQ(scheme.PrefersDark(), Themes::SystemColorScheme::PaletteIsDark());
 }
 
