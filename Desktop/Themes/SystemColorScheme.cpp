@@ -32,6 +32,9 @@ SystemColorScheme::SystemColorScheme(QObject* parent, QString service) : QObject
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The slot's argument types must be known by name before the bus can
+    // match the signal to it; nothing else in a fresh process names them.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(service_, PortalPath, SettingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
     Ask(QStringLiteral("ReadOne"));

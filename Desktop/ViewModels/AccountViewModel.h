@@ -20,9 +20,10 @@
 #include <optional>
 #include <stop_token>
 
+#include "Core/Identity/TokenCredential.h"
+
 namespace Vantrel::Core::Identity {
 class ISignInService;
-class TokenCredential;
 struct SignInAccount;
 }  // namespace Vantrel::Core::Identity
 
