@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -198,6 +199,13 @@ QFuture<void> ShowAsync(QQuickWindow* owner, const QString& report, bool lastTim
 }
 
 void OnScreenError(std::exception_ptr failure) {
+    // Windows belong to the UI thread: a failure reported elsewhere goes there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [failure] { OnScreenError(failure); }, Qt::QueuedConnection);
+        return;
+    }
     QQuickWindow* owner = Owner();
     if (!owner) {
         SaveFatal(failure);

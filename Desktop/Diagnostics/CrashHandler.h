@@ -11,6 +11,8 @@
 //   or ended the process on any thread (OnUnhandled, from std::terminate):
 //   going on there would be undefined, so the report is saved with a pointer
 //   and the process ends.
+// - A background task that failed unseen (Async::Forget) is only logged
+//   under "Task" (Failures::Unobserved).
 // - At the next start, once the main window shows, the pointed-to report is
 //   shown in a crash window and the pointer is removed. A pointer is followed
 //   only to a crash file of reasonable size directly inside the logs folder.

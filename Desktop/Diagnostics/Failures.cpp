@@ -45,4 +45,12 @@ void Report(std::exception_ptr failure) noexcept {
     }
 }
 
+void Unobserved(std::exception_ptr failure) noexcept {
+    try {
+        Core::Diagnostics::DiagnosticLog::Error(QStringLiteral("Task"), QStringLiteral("A background task"), failure);
+    } catch (...) {
+        qCritical("A failure could not be logged.");
+    }
+}
+
 }  // namespace Vantrel::Desktop::Diagnostics::Failures

@@ -17,6 +17,11 @@ void SetHandler(Handler handler);
 // Hands a caught failure on. Never throws.
 void Report(std::exception_ptr failure) noexcept;
 
+// A background task failed and nobody looked at its result: logged under
+// "Task" ("A background task failed: ..."); the application goes on.
+// Never throws.
+void Unobserved(std::exception_ptr failure) noexcept;
+
 // Runs `action`, handing any failure to Report: the boundary of every
 // command, key binding and continuation. Never throws.
 template <class Action>

@@ -11,6 +11,7 @@
 #include "Desktop/Diagnostics/Failures.h"
 #include "Platform/Types/VantrelException.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -110,6 +111,21 @@ void Then(const QFuture<T>& future, QObject* context, Done done) {
         Diagnostics::Failures::Guard([&] { done(watcher->future()); });
     });
     watcher->setFuture(future);
+}
+
+// Lets a future run on without anyone waiting for it: a failure is logged
+// as an unobserved background failure (a cancellation is not), and nothing
+// more happens. Call it on the UI thread.
+template <class T>
+void Forget(const QFuture<T>& future) {
+    Then(future, QCoreApplication::instance(), [](const QFuture<T>& done) {
+        try {
+            ResultOf(done);
+        } catch (const OperationCanceledException&) {
+        } catch (...) {
+            Diagnostics::Failures::Unobserved(std::current_exception());
+        }
+    });
 }
 
 // A step of a chain that settles `promise` at its end: once `future` has

@@ -3,6 +3,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/ViewModels/Async.h"
 #include "Desktop/ViewModels/Command.h"
@@ -200,6 +201,25 @@ TEST(Async, ContinuationsRunOnTheContextsThreadAndNotAfterItIsGone) {
     } catch (const VantrelException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Worker failed."));  // the worker's own type, not wrapped
     }
+}
+
+TEST(Async, ForgottenFailuresAreLoggedAsBackgroundTasks) {
+    CaughtFailures caught;
+    QTemporaryDir logs;
+    const auto file = Core::Diagnostics::DiagnosticLog::TurnOn(logs.path());
+    ASSERT_TRUE(file);
+    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Nobody looked.")); });
+    Async::Forget(failing);
+    Async::Forget(Async::Failed(std::make_exception_ptr(OperationCanceledException())));
+    ASSERT_TRUE(WaitFor(failing));
+    QTest::qWait(50);
+    Core::Diagnostics::DiagnosticLog::TurnOff();
+    const QString log = QString::fromUtf8(ReadBytes(*file));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[Task] A background task failed: Vantrel::VantrelException: Nobody looked.")))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[Task]")), 1);
+    EXPECT_TRUE(caught.messages.isEmpty());  // no crash window for it
 }
 
 TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {
