@@ -425,6 +425,12 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
                                        [&](const Row* w, const Row* r) { return compare(*r, *w) > 0; });
             if (it == work.end() || compare(row, **it) != 0)
                 continue;
+            // As in SQL, NULL equals nothing, not even NULL.
+            if (std::any_of(on.begin(), on.end(), [&](const auto& j) {
+                    return Platform::IsNullOrAbsent(row[size_t(j.first)]) ||
+                           Platform::IsNullOrAbsent((**it)[size_t(j.second)]);
+                }))
+                continue;
             for (const auto& [a, b] : sets)
                 row[size_t(a)] = (**it)[size_t(b)];
             ++changed;
