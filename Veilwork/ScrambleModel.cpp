@@ -23,21 +23,6 @@ QString ToString(ScrambleRule rule) {
     return QString::number(static_cast<int>(rule));
 }
 
-// The rule's name as users read it: as ToString, with "Date shift" in two words
-// for DateShift and for any value outside the enumeration.
-QString ScramblePlanner::Rule(ScrambleRule rule) {
-    switch (rule) {
-    case ScrambleRule::Keep:
-    case ScrambleRule::Fake:
-    case ScrambleRule::Shuffle:
-    case ScrambleRule::Mask:
-    case ScrambleRule::Null:
-    case ScrambleRule::Fixed:
-    case ScrambleRule::Noise: return Veilwork::ToString(rule);
-    default: return QStringLiteral("Date shift");
-    }
-}
-
 namespace {
 
 using Platform::ListStyle;

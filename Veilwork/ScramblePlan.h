@@ -8,6 +8,7 @@
 #include "Platform/Types/RowValue.h"
 #include "Platform/Types/SharedList.h"
 #include "Sql/Schema/TableInfo.h"
+#include "Veilwork/SchemaRef.h"
 #include "Veilwork/ScrambleRule.h"
 
 #include <QString>
@@ -24,7 +25,8 @@ template <class T>
 using List = Platform::SharedList<T>;
 
 struct ColumnPlan {
-    Sql::Schema::ColumnInfo Column;
+    // The schema's own column record.
+    ColumnRef Column;
     // Parsed from the column's base type text where it has one, else its type text.
     Fernlot::FillType Type;
     // The rule that will be applied.
@@ -45,7 +47,7 @@ struct ColumnPlan {
     // A key column of a unique index that is not the primary key.
     bool Unique = false;
 
-    const QString& Name() const { return Column.Name; }
+    const QString& Name() const { return Column->Name; }
     // Fake, Shuffle, Mask, Noise or DateShift.
     bool ByRow() const;
     // Null or Fixed.
@@ -58,7 +60,8 @@ struct ColumnPlan {
 };
 
 struct TablePlan {
-    Sql::Schema::TableInfo Table;
+    // The schema's own table record.
+    TableRef Table;
     // Primary-key column names in key order; empty without a usable primary key.
     List<QString> Key;
     // One plan per column, in the table's column order.
@@ -66,7 +69,7 @@ struct TablePlan {
     // Texts shown with the table.
     List<QString> Notes;
 
-    QString FullName() const { return Table.FullName(); }
+    QString FullName() const { return Table->FullName(); }
     // The column plans whose rule is not Keep, in column order.
     std::vector<ColumnPlan> Changed() const;
     // Some changed column is changed row by row.

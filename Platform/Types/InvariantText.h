@@ -12,33 +12,49 @@
 
 namespace Vantrel::Platform::InvariantText {
 
+// Maps each code point of `text` with `map` and hands the mapped UTF-16 units
+// to `sink` one by one, without building a string: a surrogate pair is mapped
+// as one code point, any other unit (a lone surrogate too) on its own.
+template <typename Map, typename Sink>
+void ForEachMapped(QStringView text, Map map, Sink sink) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(c, text[i + 1]));
+            sink(QChar::highSurrogate(mapped));
+            sink(QChar::lowSurrogate(mapped));
+            ++i;
+        } else {
+            sink(char16_t(map(char32_t(c.unicode()))));
+        }
+    }
+}
+
 namespace Detail {
 template <typename Map>
 QString MapCodePoints(QStringView text, Map map) {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const char32_t mapped = map(QChar::surrogateToUcs4(c, text[i + 1]));
-            result.append(QChar::highSurrogate(mapped));
-            result.append(QChar::lowSurrogate(mapped));
-            ++i;
-        } else {
-            result.append(QChar(char16_t(map(char32_t(c.unicode())))));
-        }
-    }
+    ForEachMapped(text, map, [&result](char16_t unit) { result.append(QChar(unit)); });
     return result;
 }
 }  // namespace Detail
 
-inline QString ToLower(QStringView text) {
-    return Detail::MapCodePoints(text, [](char32_t c) { return QChar::toLower(c); });
+// The simple upper- and lower-case mappings of one code point (ASCII inline).
+inline char32_t UpperOf(char32_t c) {
+    if (c < 0x80)
+        return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
+    return QChar::toUpper(c);
+}
+inline char32_t LowerOf(char32_t c) {
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+    return QChar::toLower(c);
 }
 
-inline QString ToUpper(QStringView text) {
-    return Detail::MapCodePoints(text, [](char32_t c) { return QChar::toUpper(c); });
-}
+inline QString ToLower(QStringView text) { return Detail::MapCodePoints(text, LowerOf); }
+
+inline QString ToUpper(QStringView text) { return Detail::MapCodePoints(text, UpperOf); }
 
 // Ordinal comparison ignoring case: <0, 0 or >0.
 inline int CompareIgnoreCase(QStringView a, QStringView b) {
