@@ -1,0 +1,154 @@
+// Replacement values per second on the real per-value path: ScrambleValues::
+// Scramble on a column plan, as the runner and the preview call it, for every
+// fakeable generator key (its key of the old value, seed, fake value and
+// conversion to the column) and for Mask, Noise and DateShift. Old values are
+// taken in turn from a pool of 4096 distinct values of the column's own kind,
+// so every call keys and seeds a value of its own.
+//
+// Run: bench_scramblevalues --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Benchmarks are named <locale>/<key> (Fake) and en/rule:<rule>.
+// bench/faker-side-by-side.sh sets these beside @faker-js/faker making a value
+// from a seed for the same keys.
+
+#include "Fernlot/FillType.h"
+#include "Fernlot/Generators.h"
+#include "Platform/Types/DateTime.h"
+#include "Platform/Types/Decimal.h"
+#include "Veilwork/ScramblePlan.h"
+#include "Veilwork/ScrambleValues.h"
+#include "tests/support/SchemaFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Vantrel;
+using Fernlot::FillFamily;
+using Fernlot::FillType;
+using Platform::DateTime;
+using Platform::Decimal;
+using Platform::RowValue;
+using Veilwork::ColumnPlan;
+using Veilwork::ScrambleRule;
+using Veilwork::ScrambleValues;
+
+const DateTime Now(2026, 5, 1, 12, 0, 0);
+constexpr int32_t RunSeed = 20260501;
+constexpr size_t PoolSize = 4096;
+
+// The column type each key's values usually go into (as the golden values use).
+const std::vector<std::pair<const char*, const char*>>& NaturalTypes() {
+    static const std::vector<std::pair<const char*, const char*>> types{
+        {"first-name", "nvarchar(50)"},
+        {"last-name", "nvarchar(50)"},
+        {"full-name", "nvarchar(100)"},
+        {"email", "nvarchar(200)"},
+        {"user-name", "nvarchar(50)"},
+        {"phone", "varchar(30)"},
+        {"gender", "nvarchar(10)"},
+        {"birth-date", "date"},
+        {"job-title", "nvarchar(100)"},
+        {"company", "nvarchar(100)"},
+        {"department", "nvarchar(50)"},
+        {"product", "nvarchar(100)"},
+        {"amount", "decimal(12,2)"},
+        {"currency-code", "char(3)"},
+        {"account-number", "varchar(20)"},
+        {"iban", "varchar(34)"},
+        {"street", "nvarchar(200)"},
+        {"street-2", "nvarchar(100)"},
+        {"city", "nvarchar(100)"},
+        {"state", "nvarchar(100)"},
+        {"postcode", "varchar(20)"},
+        {"country", "nvarchar(100)"},
+        {"country-code", "char(2)"},
+        {"latitude", "decimal(9,6)"},
+        {"longitude", "decimal(9,6)"},
+        {"url", "varchar(200)"},
+        {"domain", "varchar(100)"},
+        {"ip-address", "varchar(15)"},
+        {"password", "varchar(16)"},
+        {"word", "nvarchar(50)"},
+        {"words", "nvarchar(200)"},
+        {"sentence", "nvarchar(400)"},
+        {"paragraph", "nvarchar(max)"},
+        {"text", "nvarchar(max)"},
+        {"colour", "nvarchar(30)"},
+        {"code", "char(9)"},
+        {"integer", "int"},
+        {"decimal", "decimal(10,4)"},
+        {"boolean", "bit"},
+        {"date", "date"},
+        {"date-time", "datetime2(3)"},
+        {"time", "time(7)"},
+        {"guid", "uniqueidentifier"},
+        {"bytes", "varbinary(16)"},
+    };
+    return types;
+}
+
+// A column plan as the planner makes it: the catalogue's own key.
+ColumnPlan Plan(const char* type, ScrambleRule rule, const char* key = nullptr) {
+    ColumnPlan plan;
+    plan.Column = Testing::SchemaFixture::Column(QStringLiteral("C"), QString::fromLatin1(type));
+    plan.Type = FillType::Parse(QString::fromLatin1(type));
+    plan.Rule = rule;
+    if (key)
+        plan.Generator = Fernlot::Generators::ByKey().Find(QString::fromLatin1(key))->Key;
+    return plan;
+}
+
+// Old values of the column's own kind: what the same rule makes of distinct
+// values under another run seed (names in a name column, dates in a date
+// column), all different.
+std::vector<RowValue> OldValues(const QString& locale, const ColumnPlan& plan) {
+    ScrambleValues other(RunSeed + 1, locale, Now);
+    std::vector<RowValue> values;
+    values.reserve(PoolSize);
+    for (size_t i = 0; i < PoolSize; ++i) {
+        RowValue value = plan.Rule == ScrambleRule::Fake ? other.Scramble(plan, QString::number(i)) : RowValue();
+        if (plan.Rule == ScrambleRule::Mask)
+            value = QStringLiteral("+44 20 7946 %1").arg(i, 4, 10, QLatin1Char('0'));
+        else if (plan.Rule == ScrambleRule::Noise)
+            value = Decimal::FromParts(false, uint32_t(100 + i * 7919), 0, 0, 2);
+        else if (plan.Rule == ScrambleRule::DateShift)
+            value = DateTime(1950, 1, 1).AddTicks(int64_t(i) * 7'777'777'777'777LL);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+void Scramble(benchmark::State& state, QString locale, ColumnPlan plan) {
+    ScrambleValues values(RunSeed, locale, Now);
+    const std::vector<RowValue> old = OldValues(locale, plan);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(values.Scramble(plan, old[i]));
+        if (++i == old.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+const bool registered = [] {
+    for (const char* locale : {"en"}) {
+        for (const auto& [key, type] : NaturalTypes())
+            benchmark::RegisterBenchmark((std::string(locale) + "/" + key).c_str(), Scramble,
+                                         QString::fromLatin1(locale), Plan(type, ScrambleRule::Fake, key));
+    }
+    ColumnPlan mask = Plan("nvarchar(100)", ScrambleRule::Mask);
+    benchmark::RegisterBenchmark("en/rule:mask", Scramble, QStringLiteral("en"), mask);
+    benchmark::RegisterBenchmark("en/rule:noise", Scramble, QStringLiteral("en"),
+                                 Plan("decimal(12,2)", ScrambleRule::Noise));
+    benchmark::RegisterBenchmark("en/rule:shift", Scramble, QStringLiteral("en"),
+                                 Plan("datetime2(7)", ScrambleRule::DateShift));
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
