@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <algorithm>
-
 namespace Vantrel::Platform::InvariantText {
 
 // Maps each code point of `text` with `map` and hands the mapped UTF-16 units
@@ -30,16 +28,6 @@ void ForEachMapped(QStringView text, Map map, Sink sink) {
     }
 }
 
-namespace Detail {
-template <typename Map>
-QString MapCodePoints(QStringView text, Map map) {
-    QString result;
-    result.reserve(text.size());
-    ForEachMapped(text, map, [&result](char16_t unit) { result.append(QChar(unit)); });
-    return result;
-}
-}  // namespace Detail
-
 // The simple upper- and lower-case mappings of one code point (ASCII inline).
 inline char32_t UpperOf(char32_t c) {
     if (c < 0x80)
@@ -52,37 +40,13 @@ inline char32_t LowerOf(char32_t c) {
     return QChar::toLower(c);
 }
 
-inline QString ToLower(QStringView text) { return Detail::MapCodePoints(text, LowerOf); }
-
-inline QString ToUpper(QStringView text) { return Detail::MapCodePoints(text, UpperOf); }
+QString ToLower(QStringView text);
+QString ToUpper(QStringView text);
 
 // Ordinal comparison ignoring case: <0, 0 or >0.
-inline int CompareIgnoreCase(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (QChar::isSurrogate(x) || QChar::isSurrogate(y)) {
-            // Letters outside the basic plane map as whole code points.
-            const qsizetype from = i > 0 && a[i - 1].isHighSurrogate() ? i - 1 : i;  // same unit in both
-            const QString ua = ToUpper(a.mid(from));
-            const QString ub = ToUpper(b.mid(from));
-            const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        const char16_t ux = QChar::toUpper(x);
-        const char16_t uy = QChar::toUpper(y);
-        if (ux != uy)
-            return ux < uy ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
+int CompareIgnoreCase(QStringView a, QStringView b);
 
-inline bool EqualsIgnoreCase(QStringView a, QStringView b) { return a.size() == b.size() && ToUpper(a) == ToUpper(b); }
+bool EqualsIgnoreCase(QStringView a, QStringView b);
 
 // Orders names ordinal ignoring case (for std::map and sorting); transparent.
 struct IgnoreCaseLess {
