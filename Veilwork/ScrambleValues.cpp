@@ -231,7 +231,7 @@ int32_t ScrambleValues::Seed(const QString& salt, const RowValue& old) const {
     return SeedOf(Fernlot::FillSeeds::Mixer(Mix(seed_, salt)), old);
 }
 
-const ScrambleValues::Generator& ScrambleValues::GeneratorOf(const ColumnPlan& plan) {
+inline const ScrambleValues::Generator& ScrambleValues::GeneratorOf(const ColumnPlan& plan) {
     const QString& key = plan.Generator ? *plan.Generator : DefaultGenerator;
     const auto address = reinterpret_cast<uintptr_t>(key.constData());
     Generator& slot = generators_[(address >> 4 ^ address >> 10) % generators_.size()];

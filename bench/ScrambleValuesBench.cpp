@@ -6,7 +6,9 @@
 // so every call keys and seeds a value of its own.
 //
 // Run: bench_scramblevalues --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// Benchmarks are named <locale>/<key> (Fake) and en/rule:<rule>.
+// Benchmarks are named <locale>/<key> (Fake) and en/rule:<rule>. The counter
+// allocs/value counts the heap blocks taken per value (malloc and realloc of
+// this process, the result's own text or bytes included).
 // bench/faker-side-by-side.sh sets these beside @faker-js/faker making a value
 // from a seed for the same keys.
 
@@ -23,6 +25,30 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <atomic>
+#include <cstddef>
+
+// Counts heap blocks: this program's malloc and realloc stand in front of the
+// C library's (not in sanitizer builds, whose own allocator is in front).
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+std::atomic<uint64_t> heapBlocks{0};
+}
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+extern "C" void* malloc(size_t size) {
+    heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+    heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+uint64_t HeapBlocks() { return heapBlocks.load(std::memory_order_relaxed); }
+#else
+uint64_t HeapBlocks() { return 0; }
+#endif
 
 namespace {
 
@@ -126,11 +152,13 @@ void Scramble(benchmark::State& state, QString locale, ColumnPlan plan) {
     ScrambleValues values(RunSeed, locale, Now);
     const std::vector<RowValue> old = OldValues(locale, plan);
     size_t i = 0;
+    const uint64_t blocks = HeapBlocks();
     for (auto _ : state) {
         benchmark::DoNotOptimize(values.Scramble(plan, old[i]));
         if (++i == old.size())
             i = 0;
     }
+    state.counters["allocs/value"] = double(HeapBlocks() - blocks) / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 

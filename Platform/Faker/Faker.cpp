@@ -167,11 +167,12 @@ template <class Out>
 void RenderList(const LocaleData& data, const List& list, Prng& random, Out& out, int depth) {
     if (list.Empty())
         return;
-    const Entry& entry = list.entries[PickIndex(list, random)];
-    if (entry.parts.empty())
-        out.Append(entry.text);
+    const size_t index = PickIndex(list, random);
+    const FakerDetail::Drawn& drawn = list.drawn[index];
+    if (!drawn.isTemplate)
+        out.Append(QStringView(drawn.text, drawn.size));
     else
-        RenderParts(data, entry.parts, random, out, depth);
+        RenderParts(data, list.entries[index].parts, random, out, depth);
 }
 
 // Templates whose texts are at most this long are written straight into their string.

@@ -298,6 +298,13 @@ private:
             characters.insert(characters.end(), text.utf16(), text.utf16() + text.size());
             text = QString::fromRawData(reinterpret_cast<const QChar*>(characters.data() + at), text.size());
         });
+        for (List& list : data_.lists) {
+            list.drawn.clear();
+            list.drawn.reserve(list.entries.size());
+            for (const Entry& entry : list.entries)
+                list.drawn.push_back(Drawn{reinterpret_cast<const char16_t*>(entry.text.utf16()),
+                                           int32_t(entry.text.size()), !entry.parts.empty()});
+        }
     }
 
     // Whether a text drawn from the list (its templates filled) can hold a

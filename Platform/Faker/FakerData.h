@@ -34,8 +34,17 @@ struct Entry {
 };
 
 // A list of entries drawn uniformly, or by weight when cumulative is given.
+// An entry as a draw reads it: where its characters are, or that it is a
+// template (parts to fill). Kept side by side for all entries of a list.
+struct Drawn {
+    const char16_t* text = nullptr;  // into LocaleData::characters
+    int32_t size = 0;
+    bool isTemplate = false;
+};
+
 struct List {
     std::vector<Entry> entries;
+    std::vector<Drawn> drawn;  // one per entry, in the same order
     std::vector<uint64_t> cumulative;  // running sums of the weights; empty when unweighted
     Bound draw;                        // what a draw is below: the entry count or the weights' sum
     bool symbols = true;               // a drawn text may hold a symbol mark (! # ? *) to fill
