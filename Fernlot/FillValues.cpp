@@ -4,6 +4,7 @@
 #include "Fernlot/FillSeeds.h"
 #include "Platform/Types/InvariantText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -131,19 +132,11 @@ QString FloatingText(F value, int roundTripDigits) {
 
 // The decimal digits of a whole number, '-' first when negative.
 int IntegerChars(int64_t value, char16_t* out) {
-    char16_t reversed[20];
-    int n = 0;
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    do {
-        reversed[n++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int o = 0;
-    if (value < 0)
-        out[o++] = u'-';
-    while (n > 0)
-        out[o++] = reversed[--n];
-    return o;
+    char digits[20];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    const int n = int(written.ptr - digits);
+    std::copy(digits, written.ptr, out);
+    return n;
 }
 
 // The canonical key of a value of a fixed-width kind (everything but text and

@@ -18,6 +18,7 @@
 #include "Platform/Types/Decimal.h"
 #include "Veilwork/ScramblePlan.h"
 #include "Veilwork/ScrambleValues.h"
+#include "tests/Veilwork/NaturalTypes.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -61,61 +62,11 @@ using Platform::RowValue;
 using Veilwork::ColumnPlan;
 using Veilwork::ScrambleRule;
 using Veilwork::ScrambleValues;
+using Veilwork::Testing::NaturalTypes;
 
 const DateTime Now(2026, 5, 1, 12, 0, 0);
 constexpr int32_t RunSeed = 20260501;
 constexpr size_t PoolSize = 4096;
-
-// The column type each key's values usually go into (as the golden values use).
-const std::vector<std::pair<const char*, const char*>>& NaturalTypes() {
-    static const std::vector<std::pair<const char*, const char*>> types{
-        {"first-name", "nvarchar(50)"},
-        {"last-name", "nvarchar(50)"},
-        {"full-name", "nvarchar(100)"},
-        {"email", "nvarchar(200)"},
-        {"user-name", "nvarchar(50)"},
-        {"phone", "varchar(30)"},
-        {"gender", "nvarchar(10)"},
-        {"birth-date", "date"},
-        {"job-title", "nvarchar(100)"},
-        {"company", "nvarchar(100)"},
-        {"department", "nvarchar(50)"},
-        {"product", "nvarchar(100)"},
-        {"amount", "decimal(12,2)"},
-        {"currency-code", "char(3)"},
-        {"account-number", "varchar(20)"},
-        {"iban", "varchar(34)"},
-        {"street", "nvarchar(200)"},
-        {"street-2", "nvarchar(100)"},
-        {"city", "nvarchar(100)"},
-        {"state", "nvarchar(100)"},
-        {"postcode", "varchar(20)"},
-        {"country", "nvarchar(100)"},
-        {"country-code", "char(2)"},
-        {"latitude", "decimal(9,6)"},
-        {"longitude", "decimal(9,6)"},
-        {"url", "varchar(200)"},
-        {"domain", "varchar(100)"},
-        {"ip-address", "varchar(15)"},
-        {"password", "varchar(16)"},
-        {"word", "nvarchar(50)"},
-        {"words", "nvarchar(200)"},
-        {"sentence", "nvarchar(400)"},
-        {"paragraph", "nvarchar(max)"},
-        {"text", "nvarchar(max)"},
-        {"colour", "nvarchar(30)"},
-        {"code", "char(9)"},
-        {"integer", "int"},
-        {"decimal", "decimal(10,4)"},
-        {"boolean", "bit"},
-        {"date", "date"},
-        {"date-time", "datetime2(3)"},
-        {"time", "time(7)"},
-        {"guid", "uniqueidentifier"},
-        {"bytes", "varbinary(16)"},
-    };
-    return types;
-}
 
 // A column plan as the planner makes it: the catalogue's own key.
 ColumnPlan Plan(const char* type, ScrambleRule rule, const char* key = nullptr) {

@@ -3,6 +3,7 @@
 #include "Platform/Faker/FakerData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -54,19 +55,10 @@ inline void CopyUnits(char16_t* to, const char16_t* from, qsizetype n) {
 // The decimal digits of a whole number, '-' first when negative, into `out`
 // (room for 20 units); returns their count.
 qsizetype NumberUnits(int64_t value, char16_t* out) {
-    char16_t reversed[20];
-    qsizetype n = 0;
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    do {
-        reversed[n++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    qsizetype o = 0;
-    if (value < 0)
-        out[o++] = u'-';
-    while (n > 0)
-        out[o++] = reversed[--n];
-    return o;
+    char digits[20];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    std::copy(digits, written.ptr, out);
+    return written.ptr - digits;
 }
 
 // A text being put together from pieces, on the stack while it is short,

@@ -396,28 +396,25 @@ TEST(Values, EveryFakeableKeyMakesAValueOfTheColumnsKind) {
     EXPECT_EQ(ScrambleValues::Fakeable().size(), 44);
 }
 
-TEST(Values, UnknownFakeKeyFails) {
+TEST(Values, KeysTheValueMakersDoNotFakeFail) {
+    // "sequence" is in the catalogue but not fakeable; the catalogue finds
+    // FIRST-NAME ignoring case, the value makers do not.
+    const std::pair<const char*, const char*> cases[] = {
+        {"sequence", "Veilwork can not fake values with Sequence, 1, 2, 3."},
+        {"FIRST-NAME", "Veilwork can not fake values with First name."},
+        {"nickname", "Veilwork can not fake values with nickname."},
+    };
     ScrambleValues values(1, QStringLiteral("en"), Now);
-    try {
-        (void)values.Scramble(
-            Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("sequence")),
-            Text("a"));
-        FAIL() << "no failure";
-    } catch (const VeilworkException& failure) {
-        EXPECT_EQ(failure.Message(), QStringLiteral("Veilwork can not fake values with Sequence, 1, 2, 3."));
-    }
-}
-
-TEST(Values, KeysMatchTheFakeableListCaseSensitively) {
-    // The catalogue knows FIRST-NAME ignoring case, the value makers do not.
-    ScrambleValues values(1, QStringLiteral("en"), Now);
-    try {
-        (void)values.Scramble(
-            Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("FIRST-NAME")),
-            Text("a"));
-        FAIL() << "no failure";
-    } catch (const VeilworkException& failure) {
-        EXPECT_EQ(failure.Message(), QStringLiteral("Veilwork can not fake values with First name."));
+    for (const auto& [key, message] : cases) {
+        SCOPED_TRACE(key);
+        try {
+            (void)values.Scramble(
+                Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QString::fromLatin1(key)),
+                Text("a"));
+            ADD_FAILURE() << "no failure";
+        } catch (const VeilworkException& failure) {
+            EXPECT_EQ(failure.Message(), QString::fromLatin1(message));
+        }
     }
 }
 
