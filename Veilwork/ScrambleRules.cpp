@@ -79,8 +79,8 @@ bool Has(QStringView text, const QStringList& words) {
     // Names are short: a plain search beats a general one set up per word.
     const std::u16string_view haystack(text.utf16(), size_t(text.size()));
     for (const QString& word : words)
-        if (haystack.find(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), size_t(word.size()))) !=
-            std::u16string_view::npos)
+        if (haystack.find(std::u16string_view(reinterpret_cast<const char16_t*>(word.constData()),
+                                              size_t(word.size()))) != std::u16string_view::npos)
             return true;
     return false;
 }

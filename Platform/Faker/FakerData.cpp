@@ -295,14 +295,15 @@ private:
             if (text.isEmpty())
                 return;
             const size_t at = characters.size();
-            characters.insert(characters.end(), text.utf16(), text.utf16() + text.size());
+            const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+            characters.insert(characters.end(), units, units + text.size());
             text = QString::fromRawData(reinterpret_cast<const QChar*>(characters.data() + at), text.size());
         });
         for (List& list : data_.lists) {
             list.drawn.clear();
             list.drawn.reserve(list.entries.size());
             for (const Entry& entry : list.entries)
-                list.drawn.push_back(Drawn{reinterpret_cast<const char16_t*>(entry.text.utf16()),
+                list.drawn.push_back(Drawn{reinterpret_cast<const char16_t*>(entry.text.constData()),
                                            int32_t(entry.text.size()), !entry.parts.empty()});
         }
     }
