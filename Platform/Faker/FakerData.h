@@ -44,7 +44,7 @@ struct Drawn {
 
 struct List {
     std::vector<Entry> entries;
-    std::vector<Drawn> drawn;  // one per entry, in the same order
+    std::vector<Drawn> drawn;          // one per entry, in the same order
     std::vector<uint64_t> cumulative;  // running sums of the weights; empty when unweighted
     Bound draw;                        // what a draw is below: the entry count or the weights' sum
     bool symbols = true;               // a drawn text may hold a symbol mark (! # ? *) to fill
