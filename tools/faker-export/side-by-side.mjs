@@ -152,7 +152,9 @@ function perSecond(faker, make) {
 function ours(path) {
   const found = {};
   if (!path) return found;
-  const report = JSON.parse(fs.readFileSync(path, 'utf8'));
+  // Google Benchmark writes NaN and inf for some aggregates, which JSON lacks.
+  const text = fs.readFileSync(path, 'utf8').replace(/:\s*-?(NaN|inf)\b/g, ': null');
+  const report = JSON.parse(text);
   for (const b of report.benchmarks ?? []) {
     if (!b.items_per_second) continue;
     if (b.run_type === 'aggregate' && b.aggregate_name !== 'median') continue;
