@@ -1,5 +1,6 @@
 #include "Core/Identity/OsSecretStore.h"
 
+#include "Core/CHandle.h"
 #include "Core/VantrelPaths.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -54,21 +54,21 @@ constexpr const char* ProductValue = "Vantrel";
 constexpr const char* KindKey = "Kind";
 constexpr const char* KindValue = "Saved secrets";
 
-// A failure reported by libsecret or the Secret Service.
-class SecretServiceException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+void FreeItems(GList* items) { g_list_free_full(items, g_object_unref); }
 
-[[noreturn]] void ThrowFrom(GError* error, const char* doing) {
-    std::string text = std::string("The Secret Service could not ") + doing;
+using Error = CHandle<GError, g_error_free>;
+using Attributes = CHandle<GHashTable, g_hash_table_unref>;
+using Items = CHandle<GList, FreeItems>;
+using Value = CHandle<SecretValue, secret_value_unref>;
+
+[[noreturn]] void ThrowFrom(const Error& error, const char* doing) {
+    QString text = QStringLiteral("The Secret Service cannot ") + QString::fromUtf8(doing);
     if (error) {
-        text += ": ";
-        text += error->message ? error->message : "no reason given";
-        g_error_free(error);
+        text += QStringLiteral(": ");
+        text += error->message ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
     }
-    text += ".";
-    throw SecretServiceException(text);
+    text += QStringLiteral(". Unlock the keyring and try again.");
+    throw SecretStoreException(text);
 }
 
 // The item's secret text, or nothing when there is no item. A locked item
@@ -76,61 +76,62 @@ public:
 // is a failure, not "no item": otherwise a following write would replace
 // every saved secret with the one being set.
 std::optional<QByteArray> LookUp() {
-    GHashTable* attributes = secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    GError* error = nullptr;
-    GList* items = secret_service_search_sync(
-        nullptr, &Schema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
-    g_hash_table_unref(attributes);
+    const Attributes attributes(
+        secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr));
+    GError* failure = nullptr;
+    const Items items(secret_service_search_sync(
+        nullptr, &Schema(), attributes.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &failure));
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "read the saved secrets");
     if (!items)
         return std::nullopt;
-    const std::unique_ptr<GList, void (*)(GList*)> owner(items,
-                                                         [](GList* list) { g_list_free_full(list, g_object_unref); });
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item))
-        throw SecretServiceException("The keyring that holds the saved secrets is locked.");
-    SecretValue* value = secret_item_get_secret(item);
+        throw SecretStoreException(
+            QStringLiteral("The keyring that holds the saved secrets is locked. Unlock it and try again."));
+    const Value value(secret_item_get_secret(item));
     if (!value)
-        throw SecretServiceException("The keyring did not give out the saved secrets.");
-    const std::unique_ptr<SecretValue, void (*)(gpointer)> valueOwner(value, secret_value_unref);
-    const gchar* text = secret_value_get_text(value);
+        throw SecretStoreException(
+            QStringLiteral("The keyring did not give out the saved secrets. Unlock it and try again."));
+    const gchar* text = secret_value_get_text(value.get());
     if (!text)
-        throw SecretServiceException("The saved secrets are not text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not text. Save them again."));
     return QByteArray(text);
 }
 
 void Store(const QByteArray& text) {
-    GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr, &error,
-                                                       ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    GError* failure = nullptr;
+    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr,
+                                                       &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    const Error error(failure);
     if (error || !stored)
         ThrowFrom(error, "save the secrets");
 }
 
 void Clear() {
-    GError* error = nullptr;
-    secret_password_clear_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    GError* failure = nullptr;
+    secret_password_clear_sync(&Schema(), nullptr, &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
+    const Error error(failure);
     if (error)
         ThrowFrom(error, "clear the saved secrets");
 }
 
 [[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() + ": " +
-                             std::strerror(errno) + ".");
+    throw SecretStoreException(QStringLiteral("Vantrel cannot ") + QString::fromUtf8(doing) + u' ' + path +
+                               QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                               QStringLiteral(". Check the folder's permissions."));
 }
 
 void TouchMarker(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         ThrowFileError("create the folder", folder);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!file.IsOpen())
         ThrowFileError("create", path);
-    const int touched = ::futimens(fd, nullptr);
-    ::close(fd);
-    if (touched != 0)
+    if (::futimens(file.Get(), nullptr) != 0)
         ThrowFileError("touch", path);
 }
 
@@ -156,16 +157,16 @@ OsSecretStore::SecretMap Deserialize(const QByteArray& bytes) {
     try {
         parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception&) {
-        throw std::runtime_error("The saved secrets are not valid JSON.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not valid JSON. Save them again."));
     }
     OsSecretStore::SecretMap map;
     if (parsed.is_null())
         return map;
     if (!parsed.is_object())
-        throw std::runtime_error("The saved secrets are not a JSON object.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not a JSON object. Save them again."));
     for (const auto& [name, value] : parsed.items()) {
         if (!value.is_string())
-            throw std::runtime_error("A saved secret is not a JSON string.");
+            throw SecretStoreException(QStringLiteral("A saved secret is not a JSON string. Save it again."));
         map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
     }
     return map;
@@ -199,7 +200,7 @@ OsSecretStore::SecretMap OsSecretStore::ReadAll() {
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        throw std::runtime_error("The saved secrets are not Base64 text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not Base64 text. Save them again."));
     if (decoded.decoded.isEmpty())
         return {};
     return SecretStoreJsonContext::Deserialize(decoded.decoded);

@@ -14,6 +14,15 @@
 
 namespace Vantrel::Core::Identity {
 
+// The saved secrets cannot be read or written: the Secret Service refused, the
+// keyring stayed locked, the item is damaged or the marker file cannot be
+// made. OsSecretStore turns it into its documented answers; it reaches a log
+// only as the inner failure of SecureStoreUnavailableException.
+class SecretStoreException : public VantrelException {
+public:
+    explicit SecretStoreException(const QString& message) : VantrelException(message) {}
+};
+
 class OsSecretStore final : public ISecretStore {
 public:
     // `folder` holds the "secrets.bin" marker file; absent: the data folder.
@@ -43,7 +52,7 @@ private:
 // The JSON form of the name-to-secret map: one compact object of strings.
 namespace SecretStoreJsonContext {
 QByteArray Serialize(const OsSecretStore::SecretMap& map);
-// Throws std::runtime_error when the bytes are not a JSON object of strings;
+// Throws SecretStoreException when the bytes are not a JSON object of strings;
 // a JSON null gives an empty map.
 OsSecretStore::SecretMap Deserialize(const QByteArray& bytes);
 }  // namespace SecretStoreJsonContext

@@ -34,8 +34,21 @@ struct SchemaReader::DatabaseRow {
     std::optional<QString> ServiceObjective;
     List<DatabaseOption> Options;
 
-    bool operator==(const DatabaseRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DatabaseRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"CompatibilityLevel", &R::CompatibilityLevel),
+            Platform::Member(u"RecoveryModel", &R::RecoveryModel),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Edition", &R::Edition),
+            Platform::Member(u"ServiceObjective", &R::ServiceObjective),
+            Platform::Member(u"Options", &R::Options),
+        };
+        return Platform::ListMembers(u"DatabaseRow", members);
+    }
+    VANTREL_RECORD(DatabaseRow)
 };
 
 struct SchemaReader::SchemaRow {
@@ -43,8 +56,16 @@ struct SchemaReader::SchemaRow {
     QString Name;
     QString Owner;
 
-    bool operator==(const SchemaRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SchemaRow;
+        const std::tuple members{
+            Platform::Member(u"Id", &R::Id),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Owner", &R::Owner),
+        };
+        return Platform::ListMembers(u"SchemaRow", members);
+    }
+    VANTREL_RECORD(SchemaRow)
 };
 
 struct SchemaReader::TableRow {
@@ -59,8 +80,23 @@ struct SchemaReader::TableRow {
     std::optional<QString> HistoryTable;
     std::optional<ExternalTableInfo> External;
 
-    bool operator==(const TableRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = TableRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"FileGroup", &R::FileGroup),
+            Platform::Member(u"IsMemoryOptimized", &R::IsMemoryOptimized),
+            Platform::Member(u"TemporalType", &R::TemporalType),
+            Platform::Member(u"HistoryTable", &R::HistoryTable),
+            Platform::Member(u"External", &R::External),
+        };
+        return Platform::ListMembers(u"TableRow", members);
+    }
+    VANTREL_RECORD(TableRow)
 };
 
 struct SchemaReader::ColumnRow {
@@ -84,8 +120,32 @@ struct SchemaReader::ColumnRow {
     std::optional<QString> BaseType;
     std::optional<QString> GeneratedAlways;
 
-    bool operator==(const ColumnRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ColumnRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Nullable", &R::Nullable),
+            Platform::Member(u"IsIdentity", &R::IsIdentity),
+            Platform::Member(u"IdentitySeed", &R::IdentitySeed),
+            Platform::Member(u"IdentityIncrement", &R::IdentityIncrement),
+            Platform::Member(u"Computed", &R::Computed),
+            Platform::Member(u"IsPersisted", &R::IsPersisted),
+            Platform::Member(u"DefaultName", &R::DefaultName),
+            Platform::Member(u"Default", &R::Default),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"IsRowGuid", &R::IsRowGuid),
+            Platform::Member(u"IsSparse", &R::IsSparse),
+            Platform::Member(u"MaskingFunction", &R::MaskingFunction),
+            Platform::Member(u"EncryptionType", &R::EncryptionType),
+            Platform::Member(u"EncryptionAlgorithm", &R::EncryptionAlgorithm),
+            Platform::Member(u"EncryptionKey", &R::EncryptionKey),
+            Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"GeneratedAlways", &R::GeneratedAlways),
+        };
+        return Platform::ListMembers(u"ColumnRow", members);
+    }
+    VANTREL_RECORD(ColumnRow)
 };
 
 struct SchemaReader::IndexRow {
@@ -97,8 +157,20 @@ struct SchemaReader::IndexRow {
     bool IsDisabled = false;
     std::optional<QString> Filter;
 
-    bool operator==(const IndexRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = IndexRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsUnique", &R::IsUnique),
+            Platform::Member(u"IsPrimaryKey", &R::IsPrimaryKey),
+            Platform::Member(u"IsUniqueConstraint", &R::IsUniqueConstraint),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"Filter", &R::Filter),
+        };
+        return Platform::ListMembers(u"IndexRow", members);
+    }
+    VANTREL_RECORD(IndexRow)
 };
 
 struct SchemaReader::ForeignKeyRow {
@@ -110,8 +182,20 @@ struct SchemaReader::ForeignKeyRow {
     bool IsDisabled = false;
     bool IsNotTrusted = false;
 
-    bool operator==(const ForeignKeyRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ForeignKeyRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
+            Platform::Member(u"ReferencedTable", &R::ReferencedTable),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"OnUpdate", &R::OnUpdate),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"IsNotTrusted", &R::IsNotTrusted),
+        };
+        return Platform::ListMembers(u"ForeignKeyRow", members);
+    }
+    VANTREL_RECORD(ForeignKeyRow)
 };
 
 struct SchemaReader::EdgeConstraintRow {
@@ -119,8 +203,16 @@ struct SchemaReader::EdgeConstraintRow {
     QString OnDelete;
     bool IsDisabled = false;
 
-    bool operator==(const EdgeConstraintRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = EdgeConstraintRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+        };
+        return Platform::ListMembers(u"EdgeConstraintRow", members);
+    }
+    VANTREL_RECORD(EdgeConstraintRow)
 };
 
 struct SchemaReader::ModuleRow {
@@ -135,8 +227,23 @@ struct SchemaReader::ModuleRow {
     bool UsesQuotedIdentifier = false;
     std::optional<QString> ExecuteAs;
 
-    bool operator==(const ModuleRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ModuleRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+            Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
+            Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
+            Platform::Member(u"ExecuteAs", &R::ExecuteAs),
+        };
+        return Platform::ListMembers(u"ModuleRow", members);
+    }
+    VANTREL_RECORD(ModuleRow)
 };
 
 struct SchemaReader::ParameterRow {
@@ -145,8 +252,17 @@ struct SchemaReader::ParameterRow {
     bool IsOutput = false;
     bool IsReadOnly = false;
 
-    bool operator==(const ParameterRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ParameterRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsOutput", &R::IsOutput),
+            Platform::Member(u"IsReadOnly", &R::IsReadOnly),
+        };
+        return Platform::ListMembers(u"ParameterRow", members);
+    }
+    VANTREL_RECORD(ParameterRow)
 };
 
 struct SchemaReader::TriggerRow {
@@ -160,8 +276,18 @@ struct SchemaReader::TriggerRow {
     std::optional<QString> Definition;
     std::optional<QString> Events;  // the event type texts joined by ","
 
-    bool operator==(const TriggerRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = TriggerRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),         Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Parent", &R::Parent),         Platform::Member(u"IsInsteadOf", &R::IsInsteadOf),
+            Platform::Member(u"IsDisabled", &R::IsDisabled), Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),     Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"Events", &R::Events),
+        };
+        return Platform::ListMembers(u"TriggerRow", members);
+    }
+    VANTREL_RECORD(TriggerRow)
 };
 
 struct SchemaReader::UserTypeRow {
@@ -172,8 +298,16 @@ struct SchemaReader::UserTypeRow {
     bool Nullable = false;
     std::optional<int32_t> TableObjectId;
 
-    bool operator==(const UserTypeRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = UserTypeRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),           Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"IsTableType", &R::IsTableType), Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"Nullable", &R::Nullable),       Platform::Member(u"TableObjectId", &R::TableObjectId),
+        };
+        return Platform::ListMembers(u"UserTypeRow", members);
+    }
+    VANTREL_RECORD(UserTypeRow)
 };
 
 struct SchemaReader::SequenceRow {
@@ -187,8 +321,18 @@ struct SchemaReader::SequenceRow {
     bool IsCycling = false;
     std::optional<QString> Cache;
 
-    bool operator==(const SequenceRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SequenceRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),       Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),           Platform::Member(u"Start", &R::Start),
+            Platform::Member(u"Increment", &R::Increment), Platform::Member(u"Minimum", &R::Minimum),
+            Platform::Member(u"Maximum", &R::Maximum),     Platform::Member(u"IsCycling", &R::IsCycling),
+            Platform::Member(u"Cache", &R::Cache),
+        };
+        return Platform::ListMembers(u"SequenceRow", members);
+    }
+    VANTREL_RECORD(SequenceRow)
 };
 
 struct SchemaReader::SynonymRow {
@@ -196,8 +340,16 @@ struct SchemaReader::SynonymRow {
     QString Name;
     QString Target;
 
-    bool operator==(const SynonymRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SynonymRow;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Target", &R::Target),
+        };
+        return Platform::ListMembers(u"SynonymRow", members);
+    }
+    VANTREL_RECORD(SynonymRow)
 };
 
 struct SchemaReader::PrincipalRow {
@@ -208,8 +360,19 @@ struct SchemaReader::PrincipalRow {
     Platform::DateTime Created;
     std::optional<QString> Login;
 
-    bool operator==(const PrincipalRow&) const = default;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = PrincipalRow;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"DefaultSchema", &R::DefaultSchema),
+            Platform::Member(u"AuthenticationType", &R::AuthenticationType),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Login", &R::Login),
+        };
+        return Platform::ListMembers(u"PrincipalRow", members);
+    }
+    VANTREL_RECORD(PrincipalRow)
 };
 
 // ---- The catalog

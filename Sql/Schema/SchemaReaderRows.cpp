@@ -12,8 +12,6 @@
 #include "Sql/Schema/SchemaTexts.h"
 #include "Sql/Schema/SqlTypeNames.h"
 
-#include "Platform/Types/RecordText.h"
-
 #include <array>
 
 namespace Vantrel::Sql::Schema {
@@ -332,97 +330,6 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
                                                  Int64Of(r.GetValue(3)) * 8, Int64Of(r.GetValue(4)) * 8});
         },
     };
-}
-
-// ---- Text forms of the row records (for diagnostics only)
-
-using Platform::RecordText;
-
-QString SchemaReader::DatabaseRow::ToString() const {
-    return RecordText(u"DatabaseRow")(u"Name", Name)(u"Collation", Collation)(
-               u"CompatibilityLevel", int32_t(CompatibilityLevel))(u"RecoveryModel", RecoveryModel)(
-               u"Created", Created)(u"Edition", Edition)(u"ServiceObjective", ServiceObjective)(u"Options", Options)
-        .Finish();
-}
-
-QString SchemaReader::SchemaRow::ToString() const {
-    return RecordText(u"SchemaRow")(u"Id", Id)(u"Name", Name)(u"Owner", Owner).Finish();
-}
-
-QString SchemaReader::TableRow::ToString() const {
-    return RecordText(u"TableRow")(u"Schema", Schema)(u"Name", Name)(u"Kind", Kind)(u"Created", Created)(
-               u"Modified", Modified)(u"FileGroup", FileGroup)(u"IsMemoryOptimized", IsMemoryOptimized)(
-               u"TemporalType", TemporalType)(u"HistoryTable", HistoryTable)(u"External", External)
-        .Finish();
-}
-
-QString SchemaReader::ColumnRow::ToString() const {
-    return RecordText(u"ColumnRow")(u"Name", Name)(u"Type", Type)(u"Nullable", Nullable)(u"IsIdentity", IsIdentity)(
-               u"IdentitySeed", IdentitySeed)(u"IdentityIncrement", IdentityIncrement)(u"Computed", Computed)(
-               u"IsPersisted", IsPersisted)(u"DefaultName", DefaultName)(u"Default", Default)(u"Collation", Collation)(
-               u"IsRowGuid", IsRowGuid)(u"IsSparse", IsSparse)(u"MaskingFunction", MaskingFunction)(
-               u"EncryptionType", EncryptionType)(u"EncryptionAlgorithm", EncryptionAlgorithm)(
-               u"EncryptionKey", EncryptionKey)(u"BaseType", BaseType)(u"GeneratedAlways", GeneratedAlways)
-        .Finish();
-}
-
-QString SchemaReader::IndexRow::ToString() const {
-    return RecordText(u"IndexRow")(u"Name", Name)(u"Type", Type)(u"IsUnique", IsUnique)(u"IsPrimaryKey", IsPrimaryKey)(
-               u"IsUniqueConstraint", IsUniqueConstraint)(u"IsDisabled", IsDisabled)(u"Filter", Filter)
-        .Finish();
-}
-
-QString SchemaReader::ForeignKeyRow::ToString() const {
-    return RecordText(u"ForeignKeyRow")(u"Name", Name)(u"ReferencedSchema", ReferencedSchema)(
-               u"ReferencedTable", ReferencedTable)(u"OnDelete", OnDelete)(u"OnUpdate", OnUpdate)(
-               u"IsDisabled", IsDisabled)(u"IsNotTrusted", IsNotTrusted)
-        .Finish();
-}
-
-QString SchemaReader::EdgeConstraintRow::ToString() const {
-    return RecordText(u"EdgeConstraintRow")(u"Name", Name)(u"OnDelete", OnDelete)(u"IsDisabled", IsDisabled).Finish();
-}
-
-QString SchemaReader::ModuleRow::ToString() const {
-    return RecordText(u"ModuleRow")(u"Schema", Schema)(u"Name", Name)(u"Kind", Kind)(u"Created", Created)(
-               u"Modified", Modified)(u"Definition", Definition)(u"IsSchemaBound", IsSchemaBound)(
-               u"UsesAnsiNulls", UsesAnsiNulls)(u"UsesQuotedIdentifier", UsesQuotedIdentifier)(u"ExecuteAs", ExecuteAs)
-        .Finish();
-}
-
-QString SchemaReader::ParameterRow::ToString() const {
-    return RecordText(u"ParameterRow")(u"Name", Name)(u"Type", Type)(u"IsOutput", IsOutput)(u"IsReadOnly", IsReadOnly)
-        .Finish();
-}
-
-QString SchemaReader::TriggerRow::ToString() const {
-    return RecordText(u"TriggerRow")(u"Schema", Schema)(u"Name", Name)(u"Parent", Parent)(u"IsInsteadOf", IsInsteadOf)(
-               u"IsDisabled", IsDisabled)(u"Created", Created)(u"Modified", Modified)(u"Definition", Definition)(
-               u"Events", Events)
-        .Finish();
-}
-
-QString SchemaReader::UserTypeRow::ToString() const {
-    return RecordText(u"UserTypeRow")(u"Schema", Schema)(u"Name", Name)(u"IsTableType", IsTableType)(
-               u"BaseType", BaseType)(u"Nullable", Nullable)(u"TableObjectId", TableObjectId)
-        .Finish();
-}
-
-QString SchemaReader::SequenceRow::ToString() const {
-    return RecordText(u"SequenceRow")(u"Schema", Schema)(u"Name", Name)(u"Type", Type)(u"Start", Start)(
-               u"Increment", Increment)(u"Minimum", Minimum)(u"Maximum", Maximum)(u"IsCycling", IsCycling)(u"Cache",
-                                                                                                           Cache)
-        .Finish();
-}
-
-QString SchemaReader::SynonymRow::ToString() const {
-    return RecordText(u"SynonymRow")(u"Schema", Schema)(u"Name", Name)(u"Target", Target).Finish();
-}
-
-QString SchemaReader::PrincipalRow::ToString() const {
-    return RecordText(u"PrincipalRow")(u"Name", Name)(u"Type", Type)(u"DefaultSchema", DefaultSchema)(
-               u"AuthenticationType", AuthenticationType)(u"Created", Created)(u"Login", Login)
-        .Finish();
 }
 
 }  // namespace Vantrel::Sql::Schema
