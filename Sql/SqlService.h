@@ -29,13 +29,13 @@ namespace Vantrel::Sql {
 class SqlService final : public ISqlService {
 public:
     // Makes the Resource Graph client of the first Azure listing from the
-    // service's token credential.
+    // service's token credential (tests point it elsewhere).
     using ResourceGraphFactory = std::function<std::shared_ptr<Core::Resources::IResourceGraphService>(
         std::shared_ptr<Core::Identity::TokenCredential>)>;
 
     // `credential`: the signed-in account's, or none. `passwords`: the
-    // application passes SqlPasswords::Shared(). `resourceGraph`: none for the
-    // real Resource Graph client.
+    // application passes SqlPasswords::Shared(). `resourceGraph`: none for
+    // Azure Resource Graph itself, through the process-wide HTTPS client.
     SqlService(std::shared_ptr<Core::Identity::TokenCredential> credential, std::shared_ptr<SqlPasswords> passwords,
                ResourceGraphFactory resourceGraph = {});
 

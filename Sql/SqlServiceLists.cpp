@@ -1,6 +1,7 @@
 // What the database-picking window asks before a database is chosen: the
 // connection test and the two database lists.
 
+#include "Core/Resources/ResourceGraphService.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Sql/AzureSql.h"
 #include "Sql/SqlFailures.h"
@@ -94,10 +95,9 @@ std::shared_ptr<Core::Resources::IResourceGraphService> SqlService::ResourceGrap
     std::lock_guard lock(resourceGraphMutex_);
     if (!resourceGraph_) {
         std::shared_ptr<Core::Identity::TokenCredential> credential = GetCredential();
-        if (!resourceGraphFactory_)
-            throw InvalidOperationException(
-                QStringLiteral("Listing Azure databases is not available in this build of Vantrel."));
-        resourceGraph_ = resourceGraphFactory_(std::move(credential));
+        resourceGraph_ = resourceGraphFactory_
+                             ? resourceGraphFactory_(std::move(credential))
+                             : std::make_shared<Core::Resources::ResourceGraphService>(std::move(credential));
     }
     return resourceGraph_;
 }

@@ -1,25 +1,11 @@
 #include "Core/Identity/OsSecretStore.h"
 
-#include "Core/CHandle.h"
 #include "Core/VantrelPaths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-// GLib names a struct member "signals", which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -34,110 +20,15 @@ std::mutex& ItemLock() {
     return lock;
 }
 
-const SecretSchema& Schema() {
-    static const SecretSchema schema = {
-        "com.vantrel.secrets",
-        SECRET_SCHEMA_NONE,
-        {
-            {"Product", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"Kind", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    return schema;
-}
-
-constexpr const char* Collection = "default";
-constexpr const char* Label = "Vantrel saved secrets";
-constexpr const char* ProductKey = "Product";
-constexpr const char* ProductValue = "Vantrel";
-constexpr const char* KindKey = "Kind";
-constexpr const char* KindValue = "Saved secrets";
-
-void FreeItems(GList* items) { g_list_free_full(items, g_object_unref); }
-
-using Error = CHandle<GError, g_error_free>;
-using Attributes = CHandle<GHashTable, g_hash_table_unref>;
-using Items = CHandle<GList, FreeItems>;
-using Value = CHandle<SecretValue, secret_value_unref>;
-
-[[noreturn]] void ThrowFrom(const Error& error, const char* doing) {
-    QString text = QStringLiteral("The Secret Service cannot ") + QString::fromUtf8(doing);
-    if (error) {
-        text += QStringLiteral(": ");
-        text += error->message ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
-    }
-    text += QStringLiteral(". Unlock the keyring and try again.");
-    throw SecretStoreException(text);
-}
-
-// The item's secret text, or nothing when there is no item. A locked item
-// that stays locked (the unlock prompt was dismissed or could not be shown)
-// is a failure, not "no item": otherwise a following write would replace
-// every saved secret with the one being set.
-std::optional<QByteArray> LookUp() {
-    const Attributes attributes(
-        secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr));
-    GError* failure = nullptr;
-    const Items items(secret_service_search_sync(
-        nullptr, &Schema(), attributes.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &failure));
-    const Error error(failure);
-    if (error)
-        ThrowFrom(error, "read the saved secrets");
-    if (!items)
-        return std::nullopt;
-    auto* item = static_cast<SecretItem*>(items->data);
-    if (secret_item_get_locked(item))
-        throw SecretStoreException(
-            QStringLiteral("The keyring that holds the saved secrets is locked. Unlock it and try again."));
-    const Value value(secret_item_get_secret(item));
-    if (!value)
-        throw SecretStoreException(
-            QStringLiteral("The keyring did not give out the saved secrets. Unlock it and try again."));
-    const gchar* text = secret_value_get_text(value.get());
-    if (!text)
-        throw SecretStoreException(QStringLiteral("The saved secrets are not text. Save them again."));
-    return QByteArray(text);
-}
-
-void Store(const QByteArray& text) {
-    GError* failure = nullptr;
-    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr,
-                                                       &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    const Error error(failure);
-    if (error || !stored)
-        ThrowFrom(error, "save the secrets");
-}
-
-void Clear() {
-    GError* failure = nullptr;
-    secret_password_clear_sync(&Schema(), nullptr, &failure, ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    const Error error(failure);
-    if (error)
-        ThrowFrom(error, "clear the saved secrets");
-}
-
-[[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw SecretStoreException(QStringLiteral("Vantrel cannot ") + QString::fromUtf8(doing) + u' ' + path +
-                               QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
-                               QStringLiteral(". Check the folder's permissions."));
-}
-
-void TouchMarker(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        ThrowFileError("create the folder", folder);
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (!file.IsOpen())
-        ThrowFileError("create", path);
-    if (::futimens(file.Get(), nullptr) != 0)
-        ThrowFileError("touch", path);
-}
-
-void DeleteMarker(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        ThrowFileError("delete", path);
+// Where the saved secrets live in the keyring.
+Platform::Identity::SecureStorageSettings StorageSettings(const QString& folder) {
+    Platform::Identity::SecureStorageSettings settings;
+    settings.SchemaName = "com.vantrel.secrets";
+    settings.Collection = "default";
+    settings.Label = "Vantrel saved secrets";
+    settings.Attributes = {{"Product", "Vantrel"}, {"Kind", "Saved secrets"}};
+    settings.MarkerFile = QDir(folder).filePath(QStringLiteral("secrets.bin"));
+    return settings;
 }
 
 }  // namespace
@@ -182,7 +73,7 @@ const OsSecretStore::Storage& OsSecretStore::GetStorage() {
     if (!storage_) {
         try {
             const QString folder = folder_ ? *folder_ : VantrelPaths::AppDataFolder();
-            storage_ = Storage{QDir(folder).filePath(QStringLiteral("secrets.bin"))};
+            storage_ = Storage{std::make_shared<Platform::Identity::SecureStorage>(StorageSettings(folder))};
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
@@ -194,8 +85,7 @@ const OsSecretStore::Storage& OsSecretStore::GetStorage() {
 }
 
 OsSecretStore::SecretMap OsSecretStore::ReadAll() {
-    GetStorage();
-    const std::optional<QByteArray> text = LookUp();
+    const std::optional<QByteArray> text = GetStorage().item->Read();
     if (!text || text->isEmpty())
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
@@ -207,14 +97,12 @@ OsSecretStore::SecretMap OsSecretStore::ReadAll() {
 }
 
 void OsSecretStore::WriteAll(const SecretMap& map) {
-    const Storage& storage = GetStorage();
+    Platform::Identity::SecureStorage& item = *GetStorage().item;
     if (map.empty()) {
-        Clear();
-        DeleteMarker(storage.markerFile);
+        item.Clear();
         return;
     }
-    Store(SecretStoreJsonContext::Serialize(map).toBase64());
-    TouchMarker(storage.markerFile);
+    item.Write(SecretStoreJsonContext::Serialize(map).toBase64());
 }
 
 std::optional<QString> OsSecretStore::Get(const QString& name) {

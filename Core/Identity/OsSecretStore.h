@@ -4,20 +4,23 @@
 
 #include "Core/Identity/ISecretStore.h"
 #include "Core/Identity/SecureStoreUnavailableException.h"
+#include "Platform/Identity/SecureStorage.h"
 
 #include <QString>
 
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace Vantrel::Core::Identity {
 
-// The saved secrets cannot be read or written: the Secret Service refused, the
-// keyring stayed locked, the item is damaged or the marker file cannot be
-// made. OsSecretStore turns it into its documented answers; it reaches a log
-// only as the inner failure of SecureStoreUnavailableException.
+// The saved secrets cannot be read: the item is damaged. (When the keyring
+// itself refuses or stays locked, or the marker file cannot be made, the
+// keyring item raises Platform::Identity::SecureStorageException.)
+// OsSecretStore turns both into its documented answers; they reach a log only
+// as the inner failure of SecureStoreUnavailableException.
 class SecretStoreException : public VantrelException {
 public:
     explicit SecretStoreException(const QString& message) : VantrelException(message) {}
@@ -37,7 +40,8 @@ public:
 
 private:
     struct Storage {
-        QString markerFile;  // "secrets.bin", touched after each write
+        // The keyring item; "secrets.bin" is touched after each write.
+        std::shared_ptr<Platform::Identity::SecureStorage> item;
     };
 
     const Storage& GetStorage();

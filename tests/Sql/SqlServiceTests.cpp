@@ -4,6 +4,8 @@
 
 #include "Sql/SqlService.h"
 
+#include "Core/Resources/ResourceGraphService.h"
+
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Platform/Tds/SqlErrors.h"
 #include "Sql/Schema/SchemaReader.h"
@@ -13,6 +15,7 @@
 #include "tests/Sql/SqlFakes.h"
 #include "tests/Sql/SqlTestSupport.h"
 #include "tests/support/catalog/CatalogFixture.h"
+#include "tests/support/https-peer/HttpsPeer.h"
 #include "tests/support/kdc/KdcHarness.h"
 
 #include <gmock/gmock.h>
@@ -599,6 +602,33 @@ TEST_F(SqlServiceTest, AzureDatabasesComeFromResourceGraph) {
               u"| project id, name, serverName, serverHost, location, resourceGroup, subscriptionId, "
               u"subscriptionName, tenantId, serviceObjective = tostring(properties.currentServiceObjectiveName)\n"
               u"| order by serverName asc, name asc");
+}
+
+TEST_F(SqlServiceTest, AzureDatabasesAreListedThroughALoopbackResourceGraph) {
+    nlohmann::ordered_json page = {{"totalRecords", 2}, {"count", 2}, {"$skipToken", nullptr}};
+    page["data"] = {Row("/subscriptions/sub-1/resourceGroups/rg/providers/Microsoft.Sql/servers/one/databases/Sales",
+                        "Sales", "one", "one.database.windows.net"),
+                    Row("/subscriptions/sub-1/resourceGroups/rg/providers/Microsoft.Sql/servers/two/databases/Hr", "Hr",
+                        nullptr, nullptr)};
+    Testing::HttpsPeer graph([&](const Testing::HttpsRequest&) {
+        return Testing::HttpsResponse::Json(200, QByteArray::fromStdString(page.dump()));
+    });
+    graph.TrustInThisProcess();
+    auto credential = std::make_shared<FakeCredential>();
+    SqlService service(credential, passwords_, [&](std::shared_ptr<Core::Identity::TokenCredential> given) {
+        return std::make_shared<Core::Resources::ResourceGraphService>(std::move(given), graph.Origin());
+    });
+    const auto databases = service.GetAzureDatabases(QStringLiteral("tenant-7"), {});
+    ASSERT_EQ(databases.size(), 2u);
+    EXPECT_EQ(databases[0].Server, u"one.database.windows.net");
+    EXPECT_EQ(databases[1].Server, u"two.database.windows.net");
+    EXPECT_EQ(databases[1].Database, u"Hr");
+    const auto requests = graph.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto body = nlohmann::json::parse(requests[0].Body.toStdString());
+    EXPECT_EQ(QString::fromStdString(body["query"].get<std::string>()), SqlService::AzureDatabasesQuery());
+    ASSERT_EQ(credential->Requests().size(), 1u);
+    EXPECT_EQ(credential->Requests()[0].TenantId, u"tenant-7");
 }
 
 TEST_F(SqlServiceTest, AzureListingNeedsASignInAndRowsThatAreObjects) {

@@ -1,5 +1,6 @@
 #include "tests/support/https-peer/HttpsPeer.h"
 
+#include "Platform/Http/HttpStatus.h"
 #include "tests/support/fixtures/TestCertificates.h"
 
 #include <QFile>
@@ -110,29 +111,7 @@ HttpsResponse HttpsResponse::Hang() {
     return response;
 }
 
-QByteArray HttpsResponse::StandardReason(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return {};
-    }
-}
+QByteArray HttpsResponse::StandardReason(int status) { return Platform::Http::StandardReasonPhrase(status); }
 
 struct HttpsPeer::State {
     QTemporaryDir certificateFolder;

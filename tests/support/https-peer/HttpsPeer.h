@@ -92,7 +92,7 @@ struct HttpsResponse {
     static HttpsResponse Json(int status, QByteArray body);
     static HttpsResponse Redirect(int status, QByteArray location);
     static HttpsResponse Hang();
-    // The standard reason phrase of common status codes; empty for others.
+    // The standard reason phrase of a status code; empty for codes without one.
     static QByteArray StandardReason(int status);
 };
 
