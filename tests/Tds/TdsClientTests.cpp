@@ -1,10 +1,10 @@
 // The TDS client against the loopback TDS peer: sign-in, TLS, commands,
 // readers, cancellation, transactions and bulk copy.
 
+#include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
-#include "Platform/Tds/Wire.h"
 #include "tests/Tds/TdsTestSupport.h"
 #include "tests/support/fixtures/TestCertificates.h"
 #include "tests/support/kdc/KdcHarness.h"

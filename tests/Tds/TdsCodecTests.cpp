@@ -2,7 +2,11 @@
 
 #include "Platform/Tds/Collation.h"
 #include "Platform/Tds/ConnectionString.h"
-#include "Platform/Tds/Login.h"
+#include "Platform/Tds/Protocol/LoginMessages.h"
+#include "Platform/Tds/Protocol/ServerAddress.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/TypeInfoCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueCodec.h"
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/TypeInfo.h"
@@ -94,7 +98,7 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"varchar cp932 by lcid", "a7 1000 11040000 00", "0200 82a0", RowValue(QStringLiteral("\u3042"))},
         {"varchar utf8 collation", "a7 1000 0904d00400", "0300 e282ac", RowValue(euro)},
         {"varbinary", "a5 0800", "0300 010203", RowValue(QByteArray("\x01\x02\x03", 3))},
-        {"binary empty", "ad 0400", "0000", RowValue(QByteArray())},
+        {"varbinary empty", "a5 0400", "0000", RowValue(QByteArray())},
         // nvarchar(max) in two chunks, then the terminator
         {"nvarchar(max)", "e7 ffff 0904d00034", "0600000000000000 02000000 6100 04000000 62006300 00000000",
          RowValue(QStringLiteral("abc"))},
@@ -450,11 +454,11 @@ TEST(TdsLogin, Login7AnnouncesFederatedAuthentication) {
 
 TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
     auto request = ParsePrelogin(BuildPrelogin(true));
-    EXPECT_EQ(request.Encryption, Encryption::On);
+    EXPECT_EQ(request.Encryption, EncryptionOption::On);
     EXPECT_TRUE(request.FedAuthRequired);
     // A server's reply: VERSION 16.0, ENCRYPTION REQ, terminator.
     auto reply = ParsePrelogin(Hex("00 000b 0006 01 0011 0001 ff 10000000 0000 03"));
-    EXPECT_EQ(reply.Encryption, Encryption::Required);
+    EXPECT_EQ(reply.Encryption, EncryptionOption::Required);
     EXPECT_EQ(reply.Version, 0x10000000u);
     EXPECT_THROW(ParsePrelogin(Hex("00 0050 0006 ff")), TdsException);
 }
