@@ -5,14 +5,10 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
-#include "tests/Tds/TdsTestSupport.h"
-#include "tests/support/fixtures/TestCertificates.h"
+#include "tests/Tds/TdsPeerFixture.h"
 #include "tests/support/kdc/KdcHarness.h"
-#include "tests/support/tds-peer/TdsPeer.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,98 +18,9 @@
 
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
-namespace Peer = Vantrel::Testing::TdsPeer;
+using namespace Vantrel::Testing::Tds;
 using Vantrel::Testing::CertificateFiles;
-using Vantrel::Testing::Tds::Secret;
-using Vantrel::Testing::Tds::VectorRows;
 using namespace std::chrono_literals;
-
-namespace {
-
-const QString Password = QStringLiteral("Secret-1");
-
-Peer::Column Col(const char* name, Peer::SqlType type, int length = 0, bool nullable = true) {
-    Peer::Column c;
-    c.Name = QString::fromUtf8(name);
-    c.Type = type;
-    c.Length = length;
-    c.Nullable = nullable;
-    return c;
-}
-
-class TdsClient : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir();
-        ca_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("ca")),
-                                                                             QStringLiteral("localhost")));
-        selfSigned_ = new CertificateFiles(Vantrel::Testing::MakeSelfSignedCertificate(
-            dir_->filePath(QStringLiteral("self")), QStringLiteral("localhost")));
-        other_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("other")),
-                                                                                QStringLiteral("elsewhere.test")));
-    }
-    static void TearDownTestSuite() {
-        delete ca_;
-        delete selfSigned_;
-        delete other_;
-        delete dir_;
-    }
-
-    Peer::Options PeerOptions(const CertificateFiles& certs) {
-        Peer::Options o;
-        o.CertificateFile = certs.CertificateFile;
-        o.KeyFile = certs.KeyFile;
-        o.RequireEncryption = true;
-        o.Logins = {{QStringLiteral("sa"), Password}};
-        return o;
-    }
-
-    Peer::Peer& StartPeer(Peer::Handler handler = {}, std::optional<Peer::Options> options = {}) {
-        peers_.push_back(std::make_unique<Peer::Peer>(options ? *options : PeerOptions(*ca_), std::move(handler)));
-        peers_.back()->Start();
-        return *peers_.back();
-    }
-
-    static QString Settings(uint16_t port, const QString& extra = {}) {
-        return QStringLiteral(
-                   "Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Connect Timeout=20")
-                   .arg(port) +
-               extra;
-    }
-
-    std::unique_ptr<SqlConnection> Connection(uint16_t port, const QString& extra = {},
-                                              const QString& password = Password) {
-        auto c = std::make_unique<SqlConnection>(Settings(port, extra));
-        c->SetCredential(SqlCredential(QStringLiteral("sa"), Secret(password)));
-        c->SetCertificateAuthorityFile(ca_->CaFile);
-        return c;
-    }
-
-    std::unique_ptr<SqlConnection> Open(uint16_t port, const QString& extra = {}) {
-        auto c = Connection(port, extra);
-        c->Open({});
-        return c;
-    }
-
-    static void ExpectUsable(SqlConnection& c, Peer::Peer& peer) {
-        peer.SetHandler([](const Peer::Request&) {
-            Peer::ResultSet rs;
-            rs.Columns = {Col("one", Peer::SqlType::Int)};
-            rs.Rows = {{int32_t(1)}};
-            return Peer::Reply().Rows(rs);
-        });
-        SqlCommand probe(c, QStringLiteral("SELECT 1"));
-        EXPECT_EQ(std::get<int32_t>(probe.ExecuteScalar({})), 1);
-    }
-
-    static inline QTemporaryDir* dir_ = nullptr;
-    static inline CertificateFiles* ca_ = nullptr;
-    static inline CertificateFiles* selfSigned_ = nullptr;
-    static inline CertificateFiles* other_ = nullptr;
-    std::vector<std::unique_ptr<Peer::Peer>> peers_;
-};
-
-}  // namespace
 
 TEST_F(TdsClient, SignsInOverTlsAndReportsTheServerVersion) {
     auto& peer = StartPeer();
@@ -167,7 +74,7 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
         auto& peer = StartPeer({}, PeerOptions(*c.Server));
         SqlConnection conn(
             Settings(peer.Port(), c.Trust ? QStringLiteral(";Trust Server Certificate=True") : QString()));
-        conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
         if (c.GiveCa)
             conn.SetCertificateAuthorityFile(c.Server->CaFile);
         if (c.Accepted) {
@@ -505,27 +412,6 @@ TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
     ExpectUsable(*c, peer);
 }
 
-namespace {
-
-struct BulkPeer {
-    std::vector<Peer::Column> Columns;
-    Peer::Handler Handler() const {
-        auto cols = Columns;
-        return [cols](const Peer::Request& r) {
-            if (r.Kind == Peer::RequestKind::BulkLoad)
-                return Peer::Reply().Count(int64_t(r.BulkRows.size()));
-            if (r.Sql.startsWith(QLatin1String("SELECT TOP 0"))) {
-                Peer::ResultSet rs;
-                rs.Columns = cols;
-                return Peer::Reply().Rows(rs);
-            }
-            return Peer::Reply();
-        };
-    }
-};
-
-}  // namespace
-
 TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     BulkPeer shape;
     auto id = Col("Id", Peer::SqlType::Int, 0, false);
@@ -800,7 +686,7 @@ TEST_F(TdsClient, DataSourceFormsReachTheServer) {
         b.DataSource = source.arg(peer.Port());
         b.InitialCatalog = QStringLiteral("master");
         SqlConnection c(b);
-        c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
         c.SetCertificateAuthorityFile(ca_->CaFile);
         EXPECT_NO_THROW(c.Open({}));
         EXPECT_EQ(c.DataSource(), b.DataSource);
@@ -835,7 +721,7 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
     b.DataSource = QStringLiteral("localhost\\INST");
     b.ConnectTimeout = 10;
     SqlConnection c(b);
-    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
     c.SetCertificateAuthorityFile(ca_->CaFile);
     EXPECT_NO_THROW(c.Open({}));
     browser.join();
@@ -845,66 +731,6 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
 }
 
 // ---- token streams a scripted server sends as raw bytes --------------------
-
-namespace {
-
-QByteArray Tokens(const ByteWriter& w) {
-    return QByteArray(reinterpret_cast<const char*>(w.Bytes().data()), qsizetype(w.Size()));
-}
-
-void WriteDoneToken(ByteWriter& w, uint8_t token, uint16_t status, uint16_t command = 0, uint64_t rows = 0) {
-    w.U8(token);
-    w.U16(status);
-    w.U16(command);
-    w.U64(rows);
-}
-
-void WriteLoginAck(ByteWriter& w, uint32_t tdsVersion) {
-    ByteWriter body;
-    body.U8(1);
-    body.U32BE(tdsVersion);  // sent high byte first
-    body.BVarChar(u"Microsoft SQL Server");
-    for (uint8_t b : {16, 0, 3, 0xE8})
-        body.U8(b);
-    w.U8(0xAD);
-    w.U16(uint16_t(body.Size()));
-    w.Raw(body.Bytes().data(), body.Size());
-}
-
-void WriteEnvChange(ByteWriter& w, uint8_t type, QStringView newValue, QStringView oldValue) {
-    ByteWriter body;
-    body.U8(type);
-    body.BVarChar(newValue);
-    body.BVarChar(oldValue);
-    w.U8(0xE3);
-    w.U16(uint16_t(body.Size()));
-    w.Raw(body.Bytes().data(), body.Size());
-}
-
-// How a call ended: the server's errors when it threw SqlException, the text
-// of any other failure.
-struct Outcome {
-    std::optional<SqlException> Sql;
-    QString Failure;
-    std::string Describe() const {
-        return Sql ? Sql->what() : Failure.isEmpty() ? std::string("no failure") : Failure.toStdString();
-    }
-};
-
-template <typename F>
-Outcome OutcomeOf(F&& run) {
-    Outcome o;
-    try {
-        run();
-    } catch (const SqlException& e) {
-        o.Sql = e;
-    } catch (const std::exception& e) {
-        o.Failure = QString::fromUtf8(e.what());
-    }
-    return o;
-}
-
-}  // namespace
 
 TEST_F(TdsClient, SeverityTwentyOrAboveEndsTheConnectionKeepingTheServersMessage) {
     for (bool drop : {true, false}) {
@@ -1191,14 +1017,14 @@ TEST_F(TdsClient, ReturnValuesAndStatusOfAProcedureArePassedOver) {
 TEST_F(TdsClient, AnIpAddressIsCheckedAgainstTheCertificatesAddresses) {
     auto& peer = StartPeer();
     SqlConnection c(QStringLiteral("Data Source=127.0.0.1,%1;Connect Timeout=20").arg(peer.Port()));
-    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
     c.SetCertificateAuthorityFile(ca_->CaFile);
     EXPECT_NO_THROW(c.Open({}));
 }
 
 TEST_F(TdsClient, AServerWithoutEncryptionNeverSeesTheLogin) {
     Peer::Options options;
-    options.Logins = {{QStringLiteral("sa"), Password}};  // no certificate: the peer offers no TLS
+    options.Logins = {{QStringLiteral("sa"), PeerPassword}};  // no certificate: the peer offers no TLS
     auto& peer = StartPeer({}, options);
     auto c = Connection(peer.Port());
     EXPECT_THROW(c->Open({}), TlsException);
