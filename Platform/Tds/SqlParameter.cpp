@@ -6,9 +6,9 @@ namespace Vantrel::Platform::Tds {
 
 namespace {
 
-constexpr uint32_t MaxLength = 0xFFFF;      // (max)
-constexpr int LargestBytes = 8000;          // varchar, varbinary, char, binary
-constexpr int LargestCharacters = 4000;     // nvarchar, nchar
+constexpr uint32_t MaxLength = 0xFFFF;   // (max)
+constexpr int LargestBytes = 8000;       // varchar, varbinary, char, binary
+constexpr int LargestCharacters = 4000;  // nvarchar, nchar
 
 TypeInfo Type(uint8_t type, uint32_t maxLength = 0) {
     TypeInfo t;
@@ -44,8 +44,7 @@ TypeInfo CharacterType(const SqlParameter& p, const Collation& collation) {
         break;
     case SqlDbType::Text: t = Type(TdsType::BigVarChar, MaxLength); break;
     case SqlDbType::NChar:
-        t = Type(TdsType::NChar,
-                 uint32_t(2 * std::min(p.Size > 0 ? p.Size : ValueUnits(p, true), LargestCharacters)));
+        t = Type(TdsType::NChar, uint32_t(2 * std::min(p.Size > 0 ? p.Size : ValueUnits(p, true), LargestCharacters)));
         break;
     case SqlDbType::NVarChar:
         t = Type(TdsType::NVarChar, VariableLength(p.Size, LargestCharacters, LargestCharacters, 2));
@@ -60,7 +59,8 @@ TypeInfo BinaryType(const SqlParameter& p) {
     switch (*p.DbType) {
     case SqlDbType::Binary:
         return Type(TdsType::BigBinary, uint32_t(std::min(p.Size > 0 ? p.Size : ValueUnits(p, false), LargestBytes)));
-    case SqlDbType::VarBinary: return Type(TdsType::BigVarBinary, VariableLength(p.Size, LargestBytes, LargestBytes, 1));
+    case SqlDbType::VarBinary:
+        return Type(TdsType::BigVarBinary, VariableLength(p.Size, LargestBytes, LargestBytes, 1));
     default: return Type(TdsType::BigVarBinary, MaxLength);  // image
     }
 }

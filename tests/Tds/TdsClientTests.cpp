@@ -449,6 +449,9 @@ TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     ASSERT_EQ(load->BulkColumns.size(), 4u);
     EXPECT_EQ(load->BulkColumns[0].Name, QStringLiteral("Name"));
     EXPECT_EQ(load->BulkColumns[1].Name, QStringLiteral("Id"));
+    // The server keeps the identity values sent by the column's identity flag.
+    EXPECT_TRUE(load->BulkColumns[1].Identity);
+    EXPECT_FALSE(load->BulkColumns[0].Identity);
     ASSERT_EQ(load->BulkRows.size(), 2u);
     EXPECT_TRUE(load->BulkRows[0][0] == RowValue(QStringLiteral("Ann")));
     EXPECT_TRUE(load->BulkRows[0][1] == RowValue(int32_t(7)));

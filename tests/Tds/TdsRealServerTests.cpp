@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
 using Vantrel::Testing::Tds::Secret;
@@ -90,4 +92,78 @@ TEST(TdsRealServer, TypedValuesBulkCopyAndServerRollback) {
     EXPECT_THROW(tx->Rollback(), TransactionCompletedException);
     SqlCommand alive(*c, QStringLiteral("SELECT 1"));
     EXPECT_EQ(std::get<int32_t>(alive.ExecuteScalar({})), 1);
+}
+
+namespace {
+
+std::vector<int64_t> Ids(SqlConnection& c, const QString& query, SqlTransaction* tx) {
+    SqlCommand cmd(c, query, tx);
+    auto r = cmd.ExecuteReader({});
+    std::vector<int64_t> ids;
+    while (r->Read({}))
+        ids.push_back(r->GetInt64(0));
+    r->Close();
+    return ids;
+}
+
+}  // namespace
+
+TEST(TdsRealServer, BulkCopyKeepsTheIdentityValuesItSends) {
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    auto c = OpenRealServer();
+    ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    auto tx = c->BeginTransaction({});
+    SqlCommand(
+        *c,
+        QStringLiteral("CREATE TABLE #kept (id bigint IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NOT NULL); "
+                       "CREATE TABLE #numbered (id bigint IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NOT NULL);"),
+        tx.get())
+        .ExecuteNonQuery({});
+    // Keys a scramble joins on: far apart, out of order, none of them what the server would number.
+    const std::vector<std::vector<RowValue>> data = {{int64_t(1000000007), QStringLiteral("c")},
+                                                     {int64_t(10), QStringLiteral("a")},
+                                                     {int64_t(20), QStringLiteral("b")}};
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "KeepIdentity" : "numbered by the server");
+        VectorRows rows({QStringLiteral("id"), QStringLiteral("name")}, data);
+        SqlBulkCopy bulk(*c, keep ? SqlBulkCopyOptions::KeepIdentity : SqlBulkCopyOptions::Default, tx.get());
+        bulk.DestinationTableName = keep ? QStringLiteral("#kept") : QStringLiteral("#numbered");
+        EXPECT_EQ(bulk.WriteToServer(rows, {}), 3);
+        const QString query = QStringLiteral("SELECT id FROM %1 ORDER BY name").arg(bulk.DestinationTableName);
+        EXPECT_EQ(Ids(*c, query, tx.get()),
+                  keep ? (std::vector<int64_t>{10, 20, 1000000007}) : (std::vector<int64_t>{2, 3, 1}));
+    }
+    tx->Rollback();
+}
+
+TEST(TdsRealServer, BulkLoadsEndingNearAPacketBoundaryArriveWhole) {
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    auto c = OpenRealServer();
+    ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    SqlCommand(*c, QStringLiteral("CREATE TABLE #rows (b varbinary(200) NULL)")).ExecuteNonQuery({});
+    const size_t payload = size_t(c->PacketSize()) - 8;
+    const size_t metadata = 3 + 4 + 2 + 3 + 3;  // COLMETADATA of one varbinary(200) named b
+    for (size_t gap = 0; gap <= 14; ++gap) {
+        SCOPED_TRACE(gap);
+        SqlCommand(*c, QStringLiteral("TRUNCATE TABLE #rows")).ExecuteNonQuery({});
+        const size_t end = 2 * payload - gap;
+        std::vector<std::vector<RowValue>> data;
+        size_t used = metadata;
+        while (end - used > 3 + 200) {
+            data.push_back({QByteArray(108, char('a' + data.size() % 26))});
+            used += 111;
+        }
+        data.push_back({QByteArray(int(end - used - 3), 'z')});
+        VectorRows rows({QStringLiteral("b")}, data);
+        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
+        bulk.DestinationTableName = QStringLiteral("#rows");
+        EXPECT_EQ(bulk.WriteToServer(rows, {}), int64_t(data.size()));
+        SqlCommand count(*c, QStringLiteral("SELECT COUNT(*), CAST(SUM(DATALENGTH(b)) AS bigint) FROM #rows"));
+        auto r = count.ExecuteReader({});
+        ASSERT_TRUE(r->Read({}));
+        EXPECT_EQ(r->GetInt32(0), int(data.size()));
+        EXPECT_EQ(r->GetInt64(1), int64_t(end - metadata - 3 * data.size()));
+    }
 }

@@ -37,7 +37,8 @@ void LoginExchange::Run(const QString& host, uint16_t port, const QString& serve
         }
         // Nothing was sent back, so waiting would only wait for the time-out.
         if (s.login_.SspiToken)
-            ThrowProtocol(QStringLiteral("a sign-in challenge (SSPI) the login cannot answer, without acknowledgement"));
+            ThrowProtocol(
+                QStringLiteral("a sign-in challenge (SSPI) the login cannot answer, without acknowledgement"));
         ThrowProtocol(QStringLiteral("a login reply without acknowledgement"));
     }
 }

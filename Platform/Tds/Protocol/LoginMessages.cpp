@@ -15,8 +15,8 @@ constexpr size_t Login7FixedSize = 94;
 constexpr size_t Login7FirstSlot = 36;
 constexpr size_t Login7SspiSlot = 78;
 constexpr size_t Login7SspiLong = 90;
-constexpr uint8_t OptionFlags1 = 0xE0;     // USE_DB_ON, INIT_DB_FATAL, SET_LANG_ON
-constexpr uint8_t OptionFlags2 = 0x03;     // INIT_LANG_FATAL, ODBC
+constexpr uint8_t OptionFlags1 = 0xE0;  // USE_DB_ON, INIT_DB_FATAL, SET_LANG_ON
+constexpr uint8_t OptionFlags2 = 0x03;  // INIT_LANG_FATAL, ODBC
 constexpr uint8_t IntegratedSecurity = 0x80;
 constexpr uint8_t ExtensionPresent = 0x10;  // OptionFlags3
 
@@ -52,9 +52,7 @@ void ReadPreloginOption(PreloginReply& r, uint8_t token, const uint8_t* d, size_
 // Writes the offset/length pairs of LOGIN7 and the variable part they point into.
 class Login7Writer {
 public:
-    Login7Writer() {
-        fixed_.Bytes().resize(Login7FixedSize, 0);
-    }
+    Login7Writer() { fixed_.Bytes().resize(Login7FixedSize, 0); }
     void Reserve(size_t bytes) { data_.Bytes().reserve(bytes); }
     uint16_t OffsetNow() const { return uint16_t(Login7FixedSize + data_.Size()); }
     void Text(QStringView text) {
@@ -106,9 +104,9 @@ std::vector<uint8_t> BuildPrelogin(bool fedAuth) {
     std::vector<Option> options = {
         {PreloginOption::Version, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},  // client version 1.0.0.0
         {PreloginOption::Encryption, {Code(EncryptionOption::On)}},
-        {PreloginOption::Instance, {0x00}},                // no instance name
+        {PreloginOption::Instance, {0x00}},  // no instance name
         {PreloginOption::ThreadId, {0x00, 0x00, 0x00, 0x00}},
-        {PreloginOption::Mars, {0x00}},                    // no MARS
+        {PreloginOption::Mars, {0x00}},  // no MARS
     };
     if (fedAuth)
         options.push_back({PreloginOption::FedAuthRequired, {0x01}});

@@ -47,6 +47,7 @@ Session::Session(SqlConnectionStringBuilder settings, std::optional<SqlCredentia
 
 void Session::Close() {
     channel_.Close();
+    transaction_ = 0;  // the server rolls back the transaction of a closed connection
     open_ = false;
     phase_ = Phase::Closed;
     replyPending_ = false;
@@ -173,8 +174,14 @@ void Session::SendAttention(WaitResult reason) {
     attentionSent_ = true;
     attentionReason_ = reason;
     channel_.SetLimit(WaitLimit{Clock::now() + AttentionGrace, {}});
-    const uint8_t packet[PacketHeaderSize] = {Code(PacketType::Attention), Code(PacketStatus::EndOfMessage), 0x00,
-                                              uint8_t(PacketHeaderSize), 0x00, 0x00, 0x01, 0x00};
+    const uint8_t packet[PacketHeaderSize] = {Code(PacketType::Attention),
+                                              Code(PacketStatus::EndOfMessage),
+                                              0x00,
+                                              uint8_t(PacketHeaderSize),
+                                              0x00,
+                                              0x00,
+                                              0x01,
+                                              0x00};
     channel_.SendPacket(packet, sizeof packet);
 }
 
@@ -334,9 +341,8 @@ Session::Token Session::Next() {
 
 void Session::EndReply() {
     if (phase_ == Phase::Ready && !replyEnded_)
-        ThrowProtocol(IsDoneToken(lastToken_)
-                          ? QStringLiteral("a reply that ends on a DONE announcing more results")
-                          : QStringLiteral("a reply that ends without its final DONE"));
+        ThrowProtocol(IsDoneToken(lastToken_) ? QStringLiteral("a reply that ends on a DONE announcing more results")
+                                              : QStringLiteral("a reply that ends without its final DONE"));
     replyPending_ = false;
     if (fatal_)
         Break();
@@ -391,21 +397,41 @@ bool Session::ReadOneToken(Token& out) {
     replyEnded_ = false;
     lastToken_ = type;
     switch (TokenType(type)) {
-    case TokenType::ColMetadata: columns_ = ParseColMetadata(channel_); out = Token::Metadata; return true;
-    case TokenType::Row: ApplyRow(RowForm::Plain); out = Token::Row; return true;
-    case TokenType::NbcRow: ApplyRow(RowForm::NullBitmap); out = Token::Row; return true;
+    case TokenType::ColMetadata:
+        columns_ = ParseColMetadata(channel_);
+        out = Token::Metadata;
+        return true;
+    case TokenType::Row:
+        ApplyRow(RowForm::Plain);
+        out = Token::Row;
+        return true;
+    case TokenType::NbcRow:
+        ApplyRow(RowForm::NullBitmap);
+        out = Token::Row;
+        return true;
     case TokenType::Done:
     case TokenType::DoneProc:
-    case TokenType::DoneInProc: ApplyDone(ParseDone(channel_, TokenType(type))); out = Token::Done; return true;
+    case TokenType::DoneInProc:
+        ApplyDone(ParseDone(channel_, TokenType(type)));
+        out = Token::Done;
+        return true;
     case TokenType::Error:
-    case TokenType::Info: ApplyServerMessage(ParseServerMessage(channel_), type == Code(TokenType::Error)); return false;
+    case TokenType::Info:
+        ApplyServerMessage(ParseServerMessage(channel_), type == Code(TokenType::Error));
+        return false;
     case TokenType::EnvChange: ApplyEnvChange(ParseEnvChange(channel_)); return false;
     case TokenType::LoginAck: ApplyLoginAck(ParseLoginAck(channel_)); return false;
     case TokenType::FeatureExtAck: ApplyFeatureExtAck(ParseFeatureExtAck(channel_)); return false;
     case TokenType::FedAuthInfo: login_.FedAuth = ParseFedAuthInfo(channel_); return false;
     case TokenType::Sspi: login_.SspiToken = ParseSspi(channel_); return false;
-    case TokenType::ReturnStatus: returnStatus_ = ParseReturnStatus(channel_); out = Token::ReturnStatus; return true;
-    case TokenType::ReturnValue: ParseReturnValue(channel_); out = Token::ReturnValue; return true;
+    case TokenType::ReturnStatus:
+        returnStatus_ = ParseReturnStatus(channel_);
+        out = Token::ReturnStatus;
+        return true;
+    case TokenType::ReturnValue:
+        ParseReturnValue(channel_);
+        out = Token::ReturnValue;
+        return true;
     case TokenType::Order:
     case TokenType::ColInfo:
     case TokenType::TabName:
@@ -498,7 +524,8 @@ void Session::ApplyFeatureExtAck(const std::vector<uint8_t>& features) {
     // Only features the login asked for may be acknowledged.
     for (uint8_t id : features)
         if (id != Code(FeatureId::FedAuth) || !login_.FedAuthRequested)
-            ThrowProtocol(QStringLiteral("an acknowledgement of feature %1, which was not asked for").arg(CodeText(id)));
+            ThrowProtocol(
+                QStringLiteral("an acknowledgement of feature %1, which was not asked for").arg(CodeText(id)));
 }
 
 }  // namespace Vantrel::Platform::Tds

@@ -167,8 +167,7 @@ void TlsSession::Encrypt(const uint8_t* data, size_t size) {
         ERR_clear_error();
         const int n = SSL_write(ssl_.get(), data, int(std::min<size_t>(size, LargestWrite)));
         if (n <= 0)
-            throw TdsException(QStringLiteral("Encrypting data for the server failed: %1.").arg(OpenSslErrors()),
-                               true);
+            throw TdsException(QStringLiteral("Encrypting data for the server failed: %1.").arg(OpenSslErrors()), true);
         data += n;
         size -= size_t(n);
     }

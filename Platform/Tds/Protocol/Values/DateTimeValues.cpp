@@ -8,9 +8,9 @@ namespace Vantrel::Platform::Tds {
 
 namespace {
 
-constexpr int64_t FirstDatetimeDay = -53690;     // 1753-01-01, in days from 1900-01-01
-constexpr int64_t LastDatetimeDay = 2958463;     // 9999-12-31
-constexpr int64_t LastDateDay = 3652058;         // 9999-12-31, in days from 0001-01-01
+constexpr int64_t FirstDatetimeDay = -53690;  // 1753-01-01, in days from 1900-01-01
+constexpr int64_t LastDatetimeDay = 2958463;  // 9999-12-31
+constexpr int64_t LastDateDay = 3652058;      // 9999-12-31, in days from 0001-01-01
 constexpr int64_t DatetimeUnitsPerDay = 300LL * 86400;
 constexpr int64_t MinutesPerDay = 1440;
 constexpr int MaxOffsetMinutes = 14 * 60;

@@ -67,7 +67,8 @@ void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const Q
         ThrowWrongKind(what, v, t);
     const auto magnitude = ScaledMagnitude(*d, t.Precision, t.Scale);
     if (!magnitude)
-        ThrowValue(what, QStringLiteral("(%1) does not fit decimal(%2,%3)").arg(d->ToString()).arg(t.Precision).arg(t.Scale));
+        ThrowValue(what,
+                   QStringLiteral("(%1) does not fit decimal(%2,%3)").arg(d->ToString()).arg(t.Precision).arg(t.Scale));
     const int length = DecimalLength(t.Precision);
     out.U8(uint8_t(length));
     out.U8(d->IsNegative() && *magnitude != 0 ? 0 : 1);

@@ -20,10 +20,11 @@ uint16_t ReadShortLength(ByteSource& in, const TypeInfo& t) {
     const uint16_t length = in.U16();
     if (length == ShortNull)
         return length;
-    if (length > t.MaxLength)
-        ThrowProtocol(QStringLiteral("a value of %1 bytes in a %2(%3)").arg(length).arg(TypeName(t)).arg(t.MaxLength));
-    if (IsFixedLength(t) && length != t.MaxLength)
-        ThrowProtocol(QStringLiteral("a value of %1 bytes in a %2 of %3 bytes").arg(length).arg(TypeName(t)).arg(t.MaxLength));
+    if (length > t.MaxLength || (IsFixedLength(t) && length != t.MaxLength))
+        ThrowProtocol(QStringLiteral("a value of %1 bytes in a %2 column of %3 bytes")
+                          .arg(length)
+                          .arg(TypeName(t))
+                          .arg(t.MaxLength));
     if (t.IsUnicode() && length % 2)
         ThrowProtocol(QStringLiteral("Unicode text of an odd number of bytes"));
     return length;
@@ -61,7 +62,8 @@ uint32_t ReadLongLength(ByteSource& in, const TypeInfo& t) {
     in.Skip(size_t(pointer) + TextPointerTimestamp);
     const uint32_t length = in.U32();
     if (length > std::min<uint64_t>(t.MaxLength, Limits::LargeValue))
-        ThrowProtocol(QStringLiteral("a %1 value of %2 bytes, longer than its column holds").arg(TypeName(t)).arg(length));
+        ThrowProtocol(
+            QStringLiteral("a %1 value of %2 bytes, longer than its column holds").arg(TypeName(t)).arg(length));
     if (t.IsUnicode() && length % 2)
         ThrowProtocol(QStringLiteral("Unicode text of an odd number of bytes"));
     return length;
@@ -171,9 +173,9 @@ void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, Tex
         return;
     }
     if (uint32_t(bytes.size()) > t.MaxLength)
-        ThrowValue(what, QStringLiteral("is %1 bytes long, longer than the column's %2 bytes")
-                             .arg(bytes.size())
-                             .arg(t.MaxLength));
+        ThrowValue(
+            what,
+            QStringLiteral("is %1 bytes long, longer than the column's %2 bytes").arg(bytes.size()).arg(t.MaxLength));
     PadFixed(t, bytes);
     out.U16(uint16_t(bytes.size()));
     out.Raw(bytes);

@@ -88,7 +88,7 @@ int ReadByteLength(ByteSource& in, const TypeInfo& t) {
     }
     const bool ok = IsDecimal(t.Type) ? length <= expected : length == expected;
     if (!ok)
-        ThrowProtocol(QStringLiteral("a %1 value of %2 bytes").arg(TypeName(t)).arg(length));
+        ThrowProtocol(QStringLiteral("a value of type %1 in %2 bytes").arg(TypeName(t)).arg(length));
     return length;
 }
 

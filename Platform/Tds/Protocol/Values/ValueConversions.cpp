@@ -52,8 +52,7 @@ void ThrowValue(const QString& what, const QString& problem) {
 }
 
 void ThrowWrongKind(const QString& what, const RowValue& v, const TypeInfo& type) {
-    ThrowValue(what,
-               QStringLiteral("is a %1, which a %2 column cannot take").arg(KindName(KindOf(v)), TypeName(type)));
+    ThrowValue(what, QStringLiteral("is a %1, which a %2 column cannot take").arg(KindName(KindOf(v)), TypeName(type)));
 }
 
 }  // namespace Vantrel::Platform::Tds

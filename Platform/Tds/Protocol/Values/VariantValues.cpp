@@ -66,7 +66,8 @@ RowValue VariantReader::Number() {
         Expect(2);
         const int precision = In.U8(), scale = In.U8();
         if (precision < 1 || precision > 38 || scale > precision)
-            ThrowProtocol(QStringLiteral("a sql_variant decimal of precision %1 and scale %2").arg(precision).arg(scale));
+            ThrowProtocol(
+                QStringLiteral("a sql_variant decimal of precision %1 and scale %2").arg(precision).arg(scale));
         return ReadDecimal(In, DataLength, precision, scale);
     }
     }
@@ -96,7 +97,8 @@ RowValue VariantReader::Characters(TextCodecs& codecs) {
         Base.Collation = ReadCollation(In);
     const uint16_t maxLength = In.U16();
     if (DataLength > maxLength || maxLength > LargestVariantData)
-        ThrowProtocol(QStringLiteral("a sql_variant of %1 bytes for a type of %2 bytes").arg(DataLength).arg(maxLength));
+        ThrowProtocol(
+            QStringLiteral("a sql_variant of %1 bytes for a type of %2 bytes").arg(DataLength).arg(maxLength));
     const QByteArray bytes = In.Bytes(size_t(DataLength));
     if (!text)
         return bytes;
