@@ -94,6 +94,25 @@ TEST_F(TdsClient, RepliesWithoutTheirFinalDoneAreProtocolErrors) {
 }
 
 TEST_F(TdsClient, TheTimeOutAndTheStopTokenHoldWhileTheServerStreamsRows) {
+    // Each row comes with a message this client takes a moment over, so the
+    // server sends faster than the client reads and no read ever waits.
+    Peer::Message note;
+    note.Class = 0;
+    note.Text = QStringLiteral("still going");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop token" : "time-out");
+        auto& peer =
+            StartPeer([note](const Peer::Request&) { return Peer::Reply().Stream(ManyRows(), Endless, note); });
+        auto c = Open(peer.Port());
+        c->SetInfoMessageHandler([](const SqlError&) { std::this_thread::sleep_for(1ms); });
+        std::stop_source source;
+        const Outcome o = RunCommand(*c, stop ? 0 : 1, stop ? &source : nullptr);
+        EXPECT_EQ(o.Kind, stop ? "OperationCanceledException" : "SqlTimeoutException") << o.Describe();
+        EXPECT_EQ(c->IsOpen(), !o.Unusable);
+    }
+}
+
+TEST_F(TdsClient, ACancelOrTimeOutTheServerConfirmsInTimeKeepsTheConnection) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stop token" : "time-out");
         auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Stream(ManyRows(), Endless); });

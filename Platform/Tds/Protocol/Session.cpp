@@ -263,8 +263,8 @@ void Session::ResetReplyState() {
     fatal_ = false;
     errorTokenSeen_ = false;
     replyEnded_ = false;
-    lastToken_ = 0;
-    columns_.reset();
+    lastTokenDone_ = false;
+    tokens_.Reset();
 }
 
 void Session::RequestSent() {
@@ -341,8 +341,8 @@ Session::Token Session::Next() {
 
 void Session::EndReply() {
     if (phase_ == Phase::Ready && !replyEnded_)
-        ThrowProtocol(IsDoneToken(lastToken_) ? QStringLiteral("a reply that ends on a DONE announcing more results")
-                                              : QStringLiteral("a reply that ends without its final DONE"));
+        ThrowProtocol(lastTokenDone_ ? QStringLiteral("a reply that ends on a DONE announcing more results")
+                                     : QStringLiteral("a reply that ends without its final DONE"));
     replyPending_ = false;
     if (fatal_)
         Break();
@@ -391,60 +391,67 @@ int64_t Session::FinishReply() {
 // ---- tokens -----------------------------------------------------------------
 
 bool Session::ReadOneToken(Token& out) {
-    const uint8_t type = channel_.U8();
+    ParsedToken token = tokens_.Read(channel_, SkipRows);
     if (replyEnded_ && phase_ == Phase::Ready && !attentionSent_)
         ThrowProtocol(QStringLiteral("data after the final DONE of a reply"));
     replyEnded_ = false;
-    lastToken_ = type;
-    switch (TokenType(type)) {
-    case TokenType::ColMetadata:
-        columns_ = ParseColMetadata(channel_);
-        out = Token::Metadata;
-        return true;
-    case TokenType::Row:
-        ApplyRow(RowForm::Plain);
-        out = Token::Row;
-        return true;
-    case TokenType::NbcRow:
-        ApplyRow(RowForm::NullBitmap);
-        out = Token::Row;
-        return true;
-    case TokenType::Done:
-    case TokenType::DoneProc:
-    case TokenType::DoneInProc:
-        ApplyDone(ParseDone(channel_, TokenType(type)));
-        out = Token::Done;
-        return true;
-    case TokenType::Error:
-    case TokenType::Info:
-        ApplyServerMessage(ParseServerMessage(channel_), type == Code(TokenType::Error));
-        return false;
-    case TokenType::EnvChange: ApplyEnvChange(ParseEnvChange(channel_)); return false;
-    case TokenType::LoginAck: ApplyLoginAck(ParseLoginAck(channel_)); return false;
-    case TokenType::FeatureExtAck: ApplyFeatureExtAck(ParseFeatureExtAck(channel_)); return false;
-    case TokenType::FedAuthInfo: login_.FedAuth = ParseFedAuthInfo(channel_); return false;
-    case TokenType::Sspi: login_.SspiToken = ParseSspi(channel_); return false;
-    case TokenType::ReturnStatus:
-        returnStatus_ = ParseReturnStatus(channel_);
-        out = Token::ReturnStatus;
-        return true;
-    case TokenType::ReturnValue:
-        ParseReturnValue(channel_);
-        out = Token::ReturnValue;
-        return true;
-    case TokenType::Order:
-    case TokenType::ColInfo:
-    case TokenType::TabName:
-    case TokenType::SessionState:
-    case TokenType::Offset: SkipToken(channel_, TokenType(type)); return false;
-    }
-    ThrowProtocol(QStringLiteral("a token of type %1").arg(CodeText(type)));
+    lastTokenDone_ = std::holds_alternative<DoneToken>(token);
+    const std::optional<Token> visible = Apply(token);
+    if (visible)
+        out = *visible;
+    return visible.has_value();
 }
 
-void Session::ApplyRow(RowForm form) {
-    if (!columns_)
-        ThrowProtocol(QStringLiteral("a row before its column description"));
-    ReadRow(channel_, *columns_, form, SkipRows, codecs_, row_);
+namespace {
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+}  // namespace
+
+std::optional<Session::Token> Session::Apply(ParsedToken& token) {
+    using Visible = std::optional<Token>;
+    return std::visit(Overloaded{
+                          [](MetadataToken&) -> Visible { return Token::Metadata; },
+                          [](RowToken&) -> Visible { return Token::Row; },
+                          [this](DoneToken& d) -> Visible {
+                              ApplyDone(d);
+                              return Token::Done;
+                          },
+                          [this](MessageToken& m) -> Visible {
+                              ApplyServerMessage(std::move(m.Message), m.IsError);
+                              return std::nullopt;
+                          },
+                          [this](EnvChange& e) -> Visible {
+                              ApplyEnvChange(e);
+                              return std::nullopt;
+                          },
+                          [this](LoginAck& a) -> Visible {
+                              ApplyLoginAck(a);
+                              return std::nullopt;
+                          },
+                          [this](FeatureAckToken& f) -> Visible {
+                              ApplyFeatureExtAck(f.Features);
+                              return std::nullopt;
+                          },
+                          [this](FedAuthInfo& f) -> Visible {
+                              login_.FedAuth = std::move(f);
+                              return std::nullopt;
+                          },
+                          [this](SspiToken& t) -> Visible {
+                              login_.SspiToken = std::move(t.Data);
+                              return std::nullopt;
+                          },
+                          [this](ReturnStatusToken& r) -> Visible {
+                              returnStatus_ = r.Value;
+                              return Token::ReturnStatus;
+                          },
+                          [](ReturnValueToken&) -> Visible { return Token::ReturnValue; },
+                          [](PassedOverToken&) -> Visible { return std::nullopt; },
+                      },
+                      token);
 }
 
 void Session::ApplyDone(const DoneToken& d) {

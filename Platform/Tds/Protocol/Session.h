@@ -13,9 +13,9 @@
 #include "Platform/Tds/Protocol/LoginExchange.h"
 #include "Platform/Tds/Protocol/MessageWriter.h"
 #include "Platform/Tds/Protocol/PacketChannel.h"
-#include "Platform/Tds/Protocol/RowReader.h"
 #include "Platform/Tds/Protocol/ServerAddress.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/TokenReader.h"
 #include "Platform/Tds/Protocol/Tokens.h"
 #include "Platform/Tds/SqlErrors.h"
 
@@ -75,8 +75,8 @@ public:
     // leaves the connection unusable closes it.
     Token Next();
     bool ReplyPending() const { return replyPending_; }
-    const Columns& CurrentColumns() const { return columns_; }
-    std::vector<RowValue>& CurrentRow() { return row_; }
+    const Columns& CurrentColumns() const { return tokens_.CurrentColumns(); }
+    std::vector<RowValue>& CurrentRow() { return tokens_.Row(); }
     const DoneToken& LastDone() const { return done_; }
     int32_t LastReturnStatus() const { return returnStatus_; }
     bool HasErrors() const { return !errors_.empty(); }
@@ -115,9 +115,10 @@ private:
     // Reads one token; true when it is one the caller sees (`out`), false
     // when it was applied here (ENVCHANGE, INFO, ERROR...).
     bool ReadOneToken(Token& out);
+    // Applies a token; the kind the caller sees, or nullopt.
+    std::optional<Token> Apply(ParsedToken& token);
     void EndReply();
     void ApplyDone(const DoneToken& done);
-    void ApplyRow(RowForm form);
     void ApplyServerMessage(SqlError message, bool errorToken);
     void ApplyEnvChange(const EnvChange& change);
     void ApplyLoginAck(const LoginAck& ack);
@@ -136,13 +137,11 @@ private:
 
     bool replyPending_ = false;
     bool replyStarted_ = false;
-    bool replyEnded_ = false;  // the last token read was a DONE without MORE
-    uint8_t lastToken_ = 0;    // type of the last token of the reply read so far
+    bool replyEnded_ = false;     // the last token read was a DONE without MORE
+    bool lastTokenDone_ = false;  // the last token read was a DONE of any kind
     bool attentionSent_ = false;
     WaitResult attentionReason_ = WaitResult::Ready;
 
-    Columns columns_;
-    std::vector<RowValue> row_;
     DoneToken done_;
     int32_t returnStatus_ = 0;
     std::vector<SqlError> errors_;
@@ -150,6 +149,7 @@ private:
     bool errorTokenSeen_ = false;  // the reply held an ERROR token (of any severity)
 
     TextCodecs codecs_;
+    TokenReader tokens_{codecs_};
     Tds::Collation collation_ = Tds::Collation::Default();
     QString serverVersion_;
     QString database_;

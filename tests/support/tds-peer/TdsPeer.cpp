@@ -91,8 +91,8 @@ Reply& Reply::Raw(QByteArray tokens) {
     Steps.emplace_back(RawStep{std::move(tokens)});
     return *this;
 }
-Reply& Reply::Stream(ResultSet rows, std::chrono::milliseconds longest) {
-    Steps.emplace_back(StreamStep{std::move(rows), longest});
+Reply& Reply::Stream(ResultSet rows, std::chrono::milliseconds longest, std::optional<Message> info) {
+    Steps.emplace_back(StreamStep{std::move(rows), longest, std::move(info)});
     return *this;
 }
 Reply& Reply::WithoutFinalDone() {
@@ -1193,6 +1193,8 @@ private:
             }
             if (!acknowledgeAt && now >= until)
                 break;
+            if (stream.Info)
+                WriteMessageToken(out.w, TkInfo, *stream.Info, st_.options.ServerName);
             WriteRow(out.w, stream.Rows.Columns, stream.Rows.Rows[i], stream.Rows.NullBitmapRows);
             ++sent;
             out.Pump();

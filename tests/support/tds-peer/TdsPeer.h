@@ -152,6 +152,7 @@ struct OutputParameterStep {  // RETURNVALUE token
 struct StreamStep {  // the rows sent over and over until an ATTENTION or the time is up
     ResultSet Rows;
     std::chrono::milliseconds Longest{0};
+    std::optional<Message> Info;  // an INFO token before every row when set
 };
 struct DisconnectStep {};  // the peer closes the connection without a word
 struct RawStep {           // token bytes sent as they are (for tokens no other step makes)
@@ -206,7 +207,8 @@ public:
     // A result set whose rows are sent over and over, as long as the client
     // reads, until an ATTENTION arrives (the reply then ends with its
     // acknowledgement) or `longest` has passed (the result set then ends as usual).
-    Reply& Stream(ResultSet rows, std::chrono::milliseconds longest);
+    // With `info`, an INFO token precedes every row.
+    Reply& Stream(ResultSet rows, std::chrono::milliseconds longest, std::optional<Message> info = {});
     Reply& WithoutFinalDone();
 };
 
