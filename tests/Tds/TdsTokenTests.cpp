@@ -2,10 +2,15 @@
 // break a token's own bounds refused as protocol errors.
 
 #include "Platform/Tds/Protocol/ByteReader.h"
+#include "Platform/Tds/Protocol/TokenReader.h"
 #include "Platform/Tds/Protocol/Tokens.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+using namespace Vantrel;
 using namespace Vantrel::Platform::Tds;
 
 namespace {
@@ -165,4 +170,34 @@ TEST(TdsTokens, ColumnDescriptionsRefuseTypesOfImpossibleSizes) {
     }
     MemorySource none(Hex("ffff"));
     EXPECT_EQ(ParseColMetadata(none), nullptr);
+}
+
+TEST(TdsTokens, TheTestPeersRepliesReadWithoutFault) {
+    // The fuzz target's seeds are replies of the independently written test
+    // peer: every check of the parsers lets them through.
+    const QDir seeds(qEnvironmentVariable("VANTREL_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/tds_tokens"));
+    int replies = 0;
+    for (const QString& name : seeds.entryList(QDir::Files)) {
+        QFile f(seeds.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray seed = f.readAll();
+        if (seed.isEmpty() || uint8_t(seed[0]) > 1)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        MemorySource in(seed.mid(1));
+        TextCodecs codecs;
+        TokenReader reader(codecs);
+        int tokens = 0;
+        try {
+            while (!in.AtEnd()) {
+                reader.Read(in, seed[0] == 1);
+                ++tokens;
+            }
+        } catch (const VantrelException& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_GT(tokens, 0);
+        ++replies;
+    }
+    EXPECT_GE(replies, 8);
 }

@@ -5,8 +5,6 @@
 
 #include <QScopedValueRollback>
 
-#include <limits>
-
 namespace Vantrel::Platform::Tds {
 
 namespace {
@@ -25,16 +23,6 @@ WaitLimit LimitOf(int timeoutSeconds, std::stop_token stop) {
 }
 
 }  // namespace
-
-int64_t AddRowCount(int64_t total, const DoneToken& done) {
-    if (!done.HasCount())
-        return total;
-    int64_t sum = 0;
-    if (done.RowCount > uint64_t(std::numeric_limits<int64_t>::max()) ||
-        __builtin_add_overflow(total < 0 ? 0 : total, int64_t(done.RowCount), &sum))
-        ThrowProtocol(QStringLiteral("row counts that add up beyond 2^63"));
-    return sum;
-}
 
 Session::Session(SqlConnectionStringBuilder settings, std::optional<SqlCredential> credential,
                  AccessTokenCallback tokenCallback, QString extraCaFile)

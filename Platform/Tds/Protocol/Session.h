@@ -26,10 +26,6 @@
 
 namespace Vantrel::Platform::Tds {
 
-// A total of DONE row counts, -1 while none was counted; adds the count of
-// `done` when it carries one. TdsProtocolException when the total passes 2^63 - 1.
-int64_t AddRowCount(int64_t total, const DoneToken& done);
-
 class Session {
 public:
     enum class Token { Metadata, Row, Done, ReturnValue, ReturnStatus, End };

@@ -70,6 +70,16 @@ DoneToken ParseDone(ByteSource& in, TokenType kind) {
     return d;
 }
 
+int64_t AddRowCount(int64_t total, const DoneToken& done) {
+    if (!done.HasCount())
+        return total;
+    int64_t sum = 0;
+    if (done.RowCount > uint64_t(std::numeric_limits<int64_t>::max()) ||
+        __builtin_add_overflow(total < 0 ? 0 : total, int64_t(done.RowCount), &sum))
+        ThrowProtocol(QStringLiteral("row counts that add up beyond 2^63"));
+    return sum;
+}
+
 EnvChange ParseEnvChange(ByteSource& in) {
     MemorySource body(ShortBody(in));
     EnvChange e;

@@ -34,6 +34,9 @@ struct DoneToken {
 };
 // A row count beyond 2^63 - 1 is a protocol error.
 DoneToken ParseDone(ByteSource& in, TokenType kind);
+// A total of DONE row counts, -1 while none was counted, with the count of
+// `done` added when it carries one. TdsProtocolException when the total passes 2^63 - 1.
+int64_t AddRowCount(int64_t total, const DoneToken& done);
 
 // A server the login is sent on to (ENVCHANGE routing).
 struct ServerRoute {
