@@ -52,6 +52,18 @@ TEST_F(TdsClient, RefusedLoginKeepsError18456) {
     EXPECT_FALSE(c->IsOpen());
 }
 
+TEST_F(TdsClient, PasswordsOfAnyCharactersSignIn) {
+    // The peer unscrambles LOGIN7's password with code of its own.
+    const QString password = QStringLiteral("P\u00e4ss-\u5bc6\u7801-\U0001F511 ~\u00ff");
+    auto options = PeerOptions();
+    options.Logins = {{QStringLiteral("sa"), password}};
+    auto& peer = StartPeer({}, options);
+    auto c = Connection(peer.Port(), {}, password);
+    EXPECT_NO_THROW(c->Open({}));
+    auto wrong = Connection(peer.Port(), {}, password.left(password.size() - 1));
+    EXPECT_THROW(wrong->Open({}), SqlException);
+}
+
 TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
     struct Case {
         const char* Name;
@@ -92,7 +104,10 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
     }
 }
 
-TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
+namespace {
+
+// A column of every type the peer knows.
+std::vector<Peer::Column> EveryTypeColumns() {
     using T = Peer::SqlType;
     std::vector<Peer::Column> cols = {
         Col("ti", T::TinyInt),
@@ -136,7 +151,12 @@ TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
     cols[12].Scale = 7;
     cols[14].Scale = 7;
     cols[16].Scale = 7;
-    const std::vector<RowValue> maxRow = {
+    return cols;
+}
+
+// The largest (or smallest) value of each of those columns.
+std::vector<RowValue> EveryTypeLimits() {
+    return {
         uint8_t(255),
         int16_t(32767),
         int32_t(INT32_MIN),
@@ -171,6 +191,13 @@ TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
         QString(5000, QChar(0x00e9)),
         QByteArray(70000, '\x42'),
     };
+}
+
+}  // namespace
+
+TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
+    const std::vector<Peer::Column> cols = EveryTypeColumns();
+    const std::vector<RowValue> maxRow = EveryTypeLimits();
     std::vector<RowValue> nullRow(cols.size(), DbNull{});
     nullRow[2] = int32_t(0);
     nullRow[29] = QByteArray(8, '\x01');

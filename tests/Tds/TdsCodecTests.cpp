@@ -51,11 +51,10 @@ DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int64_t frac
     return DateTime(y, mo, d, h, mi, s, frac);
 }
 
-}  // namespace
-
-TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
+// A value of every type as the server sends it.
+std::vector<DecodeCase> WireCases() {
     const QString euro = QString(QChar(0x20AC));
-    const DecodeCase cases[] = {
+    return {
         {"tinyint", "30", "ff", RowValue(uint8_t(255))},
         {"smallint", "34", "0080", RowValue(int16_t(-32768))},
         {"int", "38", "ffffff7f", RowValue(int32_t(2147483647))},
@@ -143,6 +142,12 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000",
          RowValue(QByteArray("\xab\xcd", 2))},
     };
+}
+
+}  // namespace
+
+TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
+    const std::vector<DecodeCase> cases = WireCases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         RowValue v = Decode(c.TypeInfo, c.Value);
@@ -377,11 +382,6 @@ TEST(TdsCollation, Cp1252KeepsEveryByte) {
     const QString text = codec.Decode(all);
     EXPECT_EQ(text.size(), 255);
     EXPECT_EQ(codec.Encode(text), all);
-}
-
-TEST(TdsLogin, PasswordScrambleSwapsNibblesThenXors) {
-    EXPECT_EQ(ScramblePasswordByte(0x61), 0xB3);  // 'a' -> 0x16 ^ 0xA5
-    EXPECT_EQ(ScramblePasswordByte(0x00), 0xA5);
 }
 
 TEST(TdsLogin, Login7LayoutWithSqlLogin) {
