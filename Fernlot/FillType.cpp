@@ -1,7 +1,6 @@
 #include "Fernlot/FillType.h"
 
 #include "Platform/Types/InvariantText.h"
-#include "Platform/Types/RecordText.h"
 
 #include <QHash>
 #include <QList>
@@ -235,15 +234,5 @@ DateTime FillType::MaxDate() const {
         return DateTime(2079, 6, 6);
     return DateTime(9999, 12, 31);
 }
-
-QString FillType::ToString() const {
-    return Platform::RecordText(u"FillType")(u"Name", Name)(u"Family", Family)(u"Length", Length)(
-               u"Precision", Precision)(u"Scale", Scale)(u"IsUnicode", IsUnicode())(u"IsNumber", IsNumber())(
-               u"IsDate", IsDate())(u"IsText", IsText())(u"MinValue", MinValue())(u"MaxValue", MaxValue())(
-               u"MinDate", MinDate())(u"MaxDate", MaxDate())
-        .Finish();
-}
-
-size_t FillType::Hash() const { return Platform::HashMembers(Name, Family, Length, Precision, Scale); }
 
 }  // namespace Vantrel::Fernlot

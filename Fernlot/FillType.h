@@ -5,6 +5,7 @@
 
 #include "Platform/Types/DateTime.h"
 #include "Platform/Types/Decimal.h"
+#include "Platform/Types/RecordText.h"
 
 #include <QString>
 #include <QStringView>
@@ -69,23 +70,25 @@ struct FillType {
     Platform::DateTime MinDate() const;
     Platform::DateTime MaxDate() const;
 
-    // "FillType { Name = nvarchar, Family = Text, Length = 50, ... }" with all
-    // thirteen members; an absent Length prints as nothing.
-    QString ToString() const;
-
-    // Equality over the five stored members; Name ordinal and case-sensitive.
-    friend bool operator==(const FillType&, const FillType&) = default;
-
-    // Hash over the same five members, consistent with ==.
-    size_t Hash() const;
+    // Equality and hash over the five stored members (Name ordinal and
+    // case-sensitive); the text form shows the computed members as well:
+    // "FillType { Name = nvarchar, Family = Text, Length = 50, ... }".
+    static constexpr auto MemberList() {
+        using R = FillType;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),           Platform::Member(u"Family", &R::Family),
+            Platform::Member(u"Length", &R::Length),       Platform::Member(u"Precision", &R::Precision),
+            Platform::Member(u"Scale", &R::Scale),         Platform::Computed(u"IsUnicode", &R::IsUnicode),
+            Platform::Computed(u"IsNumber", &R::IsNumber), Platform::Computed(u"IsDate", &R::IsDate),
+            Platform::Computed(u"IsText", &R::IsText),     Platform::Computed(u"MinValue", &R::MinValue),
+            Platform::Computed(u"MaxValue", &R::MaxValue), Platform::Computed(u"MinDate", &R::MinDate),
+            Platform::Computed(u"MaxDate", &R::MaxDate),
+        };
+        return Platform::ListMembers(u"FillType", members);
+    }
+    VANTREL_RECORD(FillType)
 };
-
-// QHash support (found by argument-dependent lookup).
-inline size_t qHash(const FillType& type, size_t seed = 0) noexcept { return type.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
-template <>
-struct std::hash<Vantrel::Fernlot::FillType> {
-    size_t operator()(const Vantrel::Fernlot::FillType& type) const noexcept { return type.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Fernlot::FillType)

@@ -3,6 +3,7 @@
 // reason shown to the user.
 
 #include "Fernlot/ValueRule.h"
+#include "Platform/Types/RecordText.h"
 
 #include <QString>
 
@@ -17,17 +18,18 @@ struct GeneratorChoice {
     QString Why;  // e.g. "A city, from the column's and the table's names"
 
     // "GeneratorChoice { Generator = city, Rule = ValueRule { ... }, Why = ... }"
-    QString ToString() const;
-
-    friend bool operator==(const GeneratorChoice&, const GeneratorChoice&) = default;
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = GeneratorChoice;
+        const std::tuple members{
+            Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Rule", &R::Rule),
+            Platform::Member(u"Why", &R::Why),
+        };
+        return Platform::ListMembers(u"GeneratorChoice", members);
+    }
+    VANTREL_RECORD(GeneratorChoice)
 };
-
-inline size_t qHash(const GeneratorChoice& choice, size_t seed = 0) noexcept { return choice.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
-template <>
-struct std::hash<Vantrel::Fernlot::GeneratorChoice> {
-    size_t operator()(const Vantrel::Fernlot::GeneratorChoice& choice) const noexcept { return choice.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Fernlot::GeneratorChoice)

@@ -2,6 +2,8 @@
 // One entry of the generator catalogue: its stable key, the label and group
 // the user sees, and the kind of value it produces.
 
+#include "Platform/Types/RecordText.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -31,17 +33,19 @@ struct GeneratorInfo {
     GeneratorOutput Output = GeneratorOutput::Text;
 
     // "GeneratorInfo { Key = email, Label = Email, Group = Person, Output = Text }"
-    QString ToString() const;
-
-    friend bool operator==(const GeneratorInfo&, const GeneratorInfo&) = default;
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = GeneratorInfo;
+        const std::tuple members{
+            Platform::Member(u"Key", &R::Key),
+            Platform::Member(u"Label", &R::Label),
+            Platform::Member(u"Group", &R::Group),
+            Platform::Member(u"Output", &R::Output),
+        };
+        return Platform::ListMembers(u"GeneratorInfo", members);
+    }
+    VANTREL_RECORD(GeneratorInfo)
 };
-
-inline size_t qHash(const GeneratorInfo& info, size_t seed = 0) noexcept { return info.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
-template <>
-struct std::hash<Vantrel::Fernlot::GeneratorInfo> {
-    size_t operator()(const Vantrel::Fernlot::GeneratorInfo& info) const noexcept { return info.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Fernlot::GeneratorInfo)

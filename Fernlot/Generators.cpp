@@ -5,28 +5,6 @@
 
 namespace Vantrel::Fernlot {
 
-QString ToString(GeneratorOutput output) {
-    switch (output) {
-    case GeneratorOutput::Text: return QStringLiteral("Text");
-    case GeneratorOutput::Integer: return QStringLiteral("Integer");
-    case GeneratorOutput::Decimal: return QStringLiteral("Decimal");
-    case GeneratorOutput::Boolean: return QStringLiteral("Boolean");
-    case GeneratorOutput::Date: return QStringLiteral("Date");
-    case GeneratorOutput::Time: return QStringLiteral("Time");
-    case GeneratorOutput::Guid: return QStringLiteral("Guid");
-    case GeneratorOutput::Bytes: return QStringLiteral("Bytes");
-    case GeneratorOutput::Any: return QStringLiteral("Any");
-    }
-    return QString::number(int(output));
-}
-
-QString GeneratorInfo::ToString() const {
-    return Platform::RecordText(u"GeneratorInfo")(u"Key", Key)(u"Label", Label)(u"Group", Group)(u"Output", Output)
-        .Finish();
-}
-
-size_t GeneratorInfo::Hash() const { return Platform::HashMembers(Key, Label, Group, Output); }
-
 GeneratorMap::GeneratorMap(const std::vector<GeneratorInfo>& entries) : entries_(&entries) {
     for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
         index_.insert(Platform::InvariantText::ToUpper(entries[size_t(i)].Key), i);

@@ -18,19 +18,18 @@ namespace {
 
 using Words = std::initializer_list<QStringView>;
 
-bool Contains(QStringView text, Words words) {
-    for (QStringView word : words)
-        if (text.contains(word))
-            return true;
-    return false;
+template <class WordList>
+bool ContainsAny(QStringView text, const WordList& words) {
+    return std::any_of(words.begin(), words.end(), [&](const auto& word) { return text.contains(word); });
 }
 
-bool Ends(QStringView text, Words words) {
-    for (QStringView word : words)
-        if (text.endsWith(word))
-            return true;
-    return false;
+template <class WordList>
+bool EndsWithAny(QStringView text, const WordList& words) {
+    return std::any_of(words.begin(), words.end(), [&](const auto& word) { return text.endsWith(word); });
 }
+
+bool Contains(QStringView text, Words words) { return ContainsAny(text, words); }
+bool Ends(QStringView text, Words words) { return EndsWithAny(text, words); }
 
 bool Is(QStringView text, Words words) {
     for (QStringView word : words)
@@ -305,19 +304,9 @@ QString Normalize(QStringView name) {
     return Platform::InvariantText::ToLower(kept);
 }
 
-bool Has(QStringView text, const QStringList& words) {
-    for (const QString& word : words)
-        if (text.contains(word))
-            return true;
-    return false;
-}
+bool Has(QStringView text, const QStringList& words) { return ContainsAny(text, words); }
 
-bool EndsWith(QStringView text, const QStringList& words) {
-    for (const QString& word : words)
-        if (text.endsWith(word))
-            return true;
-    return false;
-}
+bool EndsWith(QStringView text, const QStringList& words) { return EndsWithAny(text, words); }
 
 GeneratorChoice FromName(const QString& key) {
     const GeneratorInfo* info = Generators::ByKey().Find(key);

@@ -4,6 +4,7 @@
 
 #include "Platform/Types/DateTime.h"
 #include "Platform/Types/Decimal.h"
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/SharedList.h"
 
 #include <QString>
@@ -33,19 +34,28 @@ struct ValueRule {
     // The one empty list that default rules share.
     static const Platform::SharedList<QString>& EmptyValues();
 
-    // "ValueRule { Min = 1, Max = 1000, From = , ... }"; absent values print as
-    // nothing and Values as "[F, M]".
-    QString ToString() const;
-
-    friend bool operator==(const ValueRule&, const ValueRule&) = default;
-    size_t Hash() const;
+    // "ValueRule { Min = 1, Max = 1000, From = , ... }": absent values print as
+    // nothing and lists compactly, Values as "[F, M]".
+    static constexpr auto MemberList() {
+        using R = ValueRule;
+        const std::tuple members{
+            Platform::Member(u"Min", &R::Min),
+            Platform::Member(u"Max", &R::Max),
+            Platform::Member(u"From", &R::From),
+            Platform::Member(u"To", &R::To),
+            Platform::Member(u"Values", &R::Values),
+            Platform::Member(u"Pattern", &R::Pattern),
+            Platform::Member(u"NullPercent", &R::NullPercent),
+            Platform::Member(u"Unique", &R::Unique),
+            Platform::Member(u"Query", &R::Query),
+            Platform::Member(u"File", &R::File),
+            Platform::Member(u"FileColumn", &R::FileColumn),
+        };
+        return Platform::ListMembers(u"ValueRule", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ValueRule)
 };
-
-inline size_t qHash(const ValueRule& rule, size_t seed = 0) noexcept { return rule.Hash() ^ seed; }
 
 }  // namespace Vantrel::Fernlot
 
-template <>
-struct std::hash<Vantrel::Fernlot::ValueRule> {
-    size_t operator()(const Vantrel::Fernlot::ValueRule& rule) const noexcept { return rule.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Fernlot::ValueRule)

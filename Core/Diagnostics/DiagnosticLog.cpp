@@ -1,5 +1,6 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 
+#include "Core/CHandle.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 #include "Core/VantrelPaths.h"
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -42,7 +44,7 @@ namespace {
 // stays usable while other static objects are torn down.
 struct LogState {
     std::mutex lock;
-    int fd = -1;                                       // guarded by lock
+    FileDescriptor file;                               // guarded by lock
     std::atomic<bool> open{false};                     // read without the lock
     std::atomic<std::shared_ptr<const QString>> path;  // read without the lock
     std::atomic<std::uint32_t> crashCounter{0};
@@ -151,11 +153,11 @@ struct Candidate {
 // the folder cannot be listed.
 bool Prune(const QString& folder, const QString& prefix, int keep) {
     const QByteArray encoded = QFile::encodeName(folder);
-    DIR* dir = ::opendir(encoded.constData());
+    const CHandle<DIR, ::closedir> dir(::opendir(encoded.constData()));
     if (!dir)
         return false;
     std::vector<Candidate> files;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         const QString name = QFile::decodeName(entry->d_name);
         if (name.size() < prefix.size() + 4 || !name.startsWith(prefix) || !name.endsWith(QStringLiteral(".log")))
             continue;
@@ -169,7 +171,6 @@ bool Prune(const QString& folder, const QString& prefix, int keep) {
                          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 10'000'000 +
                              static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100});
     }
-    ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) {
         if (a.ticks != b.ticks)
             return a.ticks > b.ticks;
@@ -184,14 +185,11 @@ bool Prune(const QString& folder, const QString& prefix, int keep) {
 void Close(LogState& state) {
     state.open.store(false, std::memory_order_release);
     state.path.store(nullptr);
-    if (state.fd >= 0) {
-        ::close(state.fd);
-        state.fd = -1;
-    }
+    state.file.Close();
 }
 
 std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>& folder) {
-    if (state.fd >= 0) {
+    if (state.file.IsOpen()) {
         const auto path = state.path.load();
         return path ? std::optional<QString>(*path) : std::nullopt;
     }
@@ -204,12 +202,12 @@ std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>&
     const QString name = app + u'-' + FileTimeStamp(QDateTime::currentDateTime()) + u'-' +
                          QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log");
     const QString path = QDir(logs).filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    state.file =
+        FileDescriptor(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!state.file.IsOpen())
         return std::nullopt;
-    state.fd = fd;
     for (const QString& line : Header()) {
-        if (!WriteAll(fd, (line + u'\n').toUtf8())) {
+        if (!WriteAll(state.file.Get(), (line + u'\n').toUtf8())) {
             Close(state);
             return std::nullopt;
         }
@@ -219,10 +217,11 @@ std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>&
     return path;
 }
 
+void FreeMalloced(char* text) { std::free(text); }
+
 QString TypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
+    const CHandle<char, FreeMalloced> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status));
     QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
     // std::throw_with_nested wraps the thrown type; name the type itself.
     const QString wrapper = QStringLiteral("std::_Nested_exception<");
@@ -254,7 +253,7 @@ void AppendInner(QString& text, const std::exception& outer) {
 bool DiagnosticLog::IsOn() {
     LogState& state = State();
     std::lock_guard guard(state.lock);
-    return state.fd >= 0;
+    return state.file.IsOpen();
 }
 
 std::optional<QString> DiagnosticLog::CurrentFile() {
@@ -290,9 +289,9 @@ void DiagnosticLog::Write(const QString& category, const QString& message) {
                          category + QStringLiteral("] ") + SecretScrubber::Scrub(message) + u'\n';
     const QByteArray bytes = line.toUtf8();
     std::lock_guard guard(state.lock);
-    if (state.fd < 0)
+    if (!state.file.IsOpen())
         return;
-    if (!WriteAll(state.fd, bytes))
+    if (!WriteAll(state.file.Get(), bytes))
         Close(state);
 }
 
@@ -341,12 +340,12 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString& text, const std::
                          QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(number) +
                          QStringLiteral(".log");
     const QString path = QDir(logs).filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const QByteArray bytes = scrubbed.toUtf8();
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.IsOpen())
         return std::nullopt;
-    const bool written = WriteAll(fd, scrubbed.toUtf8());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed)
+    const bool written = WriteAll(file.Get(), bytes);
+    if (!file.Close() || !written)
         return std::nullopt;
     return path;
 }

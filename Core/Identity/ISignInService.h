@@ -5,6 +5,7 @@
 // and the desktop layer's view models may use their own.
 
 #include "Core/Identity/TokenCredential.h"
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/VantrelException.h"
 
 #include <QString>
@@ -21,12 +22,16 @@ struct SignInAccount {
     QString UserName;
     QString TenantId;
 
-    friend bool operator==(const SignInAccount&, const SignInAccount&) = default;
     // "SignInAccount { UserName = ..., TenantId = ... }"
-    QString ToString() const {
-        return QStringLiteral("SignInAccount { UserName = ") + UserName + QStringLiteral(", TenantId = ") + TenantId +
-               QStringLiteral(" }");
+    static constexpr auto MemberList() {
+        using R = SignInAccount;
+        const std::tuple members{
+            Platform::Member(u"UserName", &R::UserName),
+            Platform::Member(u"TenantId", &R::TenantId),
+        };
+        return Platform::ListMembers(u"SignInAccount", members);
     }
+    VANTREL_RECORD(SignInAccount)
 };
 
 // No remembered sign-in while the credential may not prompt.

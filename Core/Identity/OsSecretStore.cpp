@@ -3,25 +3,11 @@
 #include "Core/VantrelPaths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-// GLib names a struct member "signals", which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -34,109 +20,15 @@ std::mutex& ItemLock() {
     return lock;
 }
 
-const SecretSchema& Schema() {
-    static const SecretSchema schema = {
-        "com.vantrel.secrets",
-        SECRET_SCHEMA_NONE,
-        {
-            {"Product", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"Kind", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    return schema;
-}
-
-constexpr const char* Collection = "default";
-constexpr const char* Label = "Vantrel saved secrets";
-constexpr const char* ProductKey = "Product";
-constexpr const char* ProductValue = "Vantrel";
-constexpr const char* KindKey = "Kind";
-constexpr const char* KindValue = "Saved secrets";
-
-// A failure reported by libsecret or the Secret Service.
-class SecretServiceException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void ThrowFrom(GError* error, const char* doing) {
-    std::string text = std::string("The Secret Service could not ") + doing;
-    if (error) {
-        text += ": ";
-        text += error->message ? error->message : "no reason given";
-        g_error_free(error);
-    }
-    text += ".";
-    throw SecretServiceException(text);
-}
-
-// The item's secret text, or nothing when there is no item. A locked item
-// that stays locked (the unlock prompt was dismissed or could not be shown)
-// is a failure, not "no item": otherwise a following write would replace
-// every saved secret with the one being set.
-std::optional<QByteArray> LookUp() {
-    GHashTable* attributes = secret_attributes_build(&Schema(), ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    GError* error = nullptr;
-    GList* items = secret_service_search_sync(
-        nullptr, &Schema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
-    g_hash_table_unref(attributes);
-    if (error)
-        ThrowFrom(error, "read the saved secrets");
-    if (!items)
-        return std::nullopt;
-    const std::unique_ptr<GList, void (*)(GList*)> owner(items,
-                                                         [](GList* list) { g_list_free_full(list, g_object_unref); });
-    auto* item = static_cast<SecretItem*>(items->data);
-    if (secret_item_get_locked(item))
-        throw SecretServiceException("The keyring that holds the saved secrets is locked.");
-    SecretValue* value = secret_item_get_secret(item);
-    if (!value)
-        throw SecretServiceException("The keyring did not give out the saved secrets.");
-    const std::unique_ptr<SecretValue, void (*)(gpointer)> valueOwner(value, secret_value_unref);
-    const gchar* text = secret_value_get_text(value);
-    if (!text)
-        throw SecretServiceException("The saved secrets are not text.");
-    return QByteArray(text);
-}
-
-void Store(const QByteArray& text) {
-    GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(&Schema(), Collection, Label, text.constData(), nullptr, &error,
-                                                       ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    if (error || !stored)
-        ThrowFrom(error, "save the secrets");
-}
-
-void Clear() {
-    GError* error = nullptr;
-    secret_password_clear_sync(&Schema(), nullptr, &error, ProductKey, ProductValue, KindKey, KindValue, nullptr);
-    if (error)
-        ThrowFrom(error, "clear the saved secrets");
-}
-
-[[noreturn]] void ThrowFileError(const char* doing, const QString& path) {
-    throw std::runtime_error(std::string("Could not ") + doing + " " + QFile::encodeName(path).toStdString() + ": " +
-                             std::strerror(errno) + ".");
-}
-
-void TouchMarker(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        ThrowFileError("create the folder", folder);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        ThrowFileError("create", path);
-    const int touched = ::futimens(fd, nullptr);
-    ::close(fd);
-    if (touched != 0)
-        ThrowFileError("touch", path);
-}
-
-void DeleteMarker(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        ThrowFileError("delete", path);
+// Where the saved secrets live in the keyring.
+Platform::Identity::SecureStorageSettings StorageSettings(const QString& folder) {
+    Platform::Identity::SecureStorageSettings settings;
+    settings.SchemaName = "com.vantrel.secrets";
+    settings.Collection = "default";
+    settings.Label = "Vantrel saved secrets";
+    settings.Attributes = {{"Product", "Vantrel"}, {"Kind", "Saved secrets"}};
+    settings.MarkerFile = QDir(folder).filePath(QStringLiteral("secrets.bin"));
+    return settings;
 }
 
 }  // namespace
@@ -156,16 +48,16 @@ OsSecretStore::SecretMap Deserialize(const QByteArray& bytes) {
     try {
         parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception&) {
-        throw std::runtime_error("The saved secrets are not valid JSON.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not valid JSON. Save them again."));
     }
     OsSecretStore::SecretMap map;
     if (parsed.is_null())
         return map;
     if (!parsed.is_object())
-        throw std::runtime_error("The saved secrets are not a JSON object.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not a JSON object. Save them again."));
     for (const auto& [name, value] : parsed.items()) {
         if (!value.is_string())
-            throw std::runtime_error("A saved secret is not a JSON string.");
+            throw SecretStoreException(QStringLiteral("A saved secret is not a JSON string. Save it again."));
         map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
     }
     return map;
@@ -181,7 +73,7 @@ const OsSecretStore::Storage& OsSecretStore::GetStorage() {
     if (!storage_) {
         try {
             const QString folder = folder_ ? *folder_ : VantrelPaths::AppDataFolder();
-            storage_ = Storage{QDir(folder).filePath(QStringLiteral("secrets.bin"))};
+            storage_ = Storage{std::make_shared<Platform::Identity::SecureStorage>(StorageSettings(folder))};
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
@@ -193,27 +85,24 @@ const OsSecretStore::Storage& OsSecretStore::GetStorage() {
 }
 
 OsSecretStore::SecretMap OsSecretStore::ReadAll() {
-    GetStorage();
-    const std::optional<QByteArray> text = LookUp();
+    const std::optional<QByteArray> text = GetStorage().item->Read();
     if (!text || text->isEmpty())
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        throw std::runtime_error("The saved secrets are not Base64 text.");
+        throw SecretStoreException(QStringLiteral("The saved secrets are not Base64 text. Save them again."));
     if (decoded.decoded.isEmpty())
         return {};
     return SecretStoreJsonContext::Deserialize(decoded.decoded);
 }
 
 void OsSecretStore::WriteAll(const SecretMap& map) {
-    const Storage& storage = GetStorage();
+    Platform::Identity::SecureStorage& item = *GetStorage().item;
     if (map.empty()) {
-        Clear();
-        DeleteMarker(storage.markerFile);
+        item.Clear();
         return;
     }
-    Store(SecretStoreJsonContext::Serialize(map).toBase64());
-    TouchMarker(storage.markerFile);
+    item.Write(SecretStoreJsonContext::Serialize(map).toBase64());
 }
 
 std::optional<QString> OsSecretStore::Get(const QString& name) {

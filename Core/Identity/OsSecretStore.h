@@ -4,15 +4,27 @@
 
 #include "Core/Identity/ISecretStore.h"
 #include "Core/Identity/SecureStoreUnavailableException.h"
+#include "Platform/Identity/SecureStorage.h"
 
 #include <QString>
 
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace Vantrel::Core::Identity {
+
+// The saved secrets cannot be read: the item is damaged. (When the keyring
+// itself refuses or stays locked, or the marker file cannot be made, the
+// keyring item raises Platform::Identity::SecureStorageException.)
+// OsSecretStore turns both into its documented answers; they reach a log only
+// as the inner failure of SecureStoreUnavailableException.
+class SecretStoreException : public VantrelException {
+public:
+    explicit SecretStoreException(const QString& message) : VantrelException(message) {}
+};
 
 class OsSecretStore final : public ISecretStore {
 public:
@@ -28,7 +40,8 @@ public:
 
 private:
     struct Storage {
-        QString markerFile;  // "secrets.bin", touched after each write
+        // The keyring item; "secrets.bin" is touched after each write.
+        std::shared_ptr<Platform::Identity::SecureStorage> item;
     };
 
     const Storage& GetStorage();
@@ -43,7 +56,7 @@ private:
 // The JSON form of the name-to-secret map: one compact object of strings.
 namespace SecretStoreJsonContext {
 QByteArray Serialize(const OsSecretStore::SecretMap& map);
-// Throws std::runtime_error when the bytes are not a JSON object of strings;
+// Throws SecretStoreException when the bytes are not a JSON object of strings;
 // a JSON null gives an empty map.
 OsSecretStore::SecretMap Deserialize(const QByteArray& bytes);
 }  // namespace SecretStoreJsonContext

@@ -1,44 +1,13 @@
 #pragma once
-// A source of OAuth access tokens. Entra ID sign-in gives the real ones;
-// DiagnosticCredential wraps any of them to time and log each request.
+// Token credentials come from the identity layer (Platform/Identity); Core's
+// callers keep their names.
 
-#include <QDateTime>
-#include <QString>
-#include <QStringList>
-
-#include <stop_token>
+#include "Platform/Identity/TokenCredential.h"
 
 namespace Vantrel::Core::Identity {
 
-// What a token is asked for: the scopes and, optionally, a tenant (empty:
-// the account's home tenant).
-struct TokenRequestContext {
-    QStringList Scopes;
-    QString TenantId;
-
-    bool operator==(const TokenRequestContext&) const = default;
-};
-
-// An access token: its text and when it stops being valid (UTC).
-struct AccessToken {
-    QString Token;
-    QDateTime ExpiresOn;
-
-    bool operator==(const AccessToken&) const = default;
-};
-
-class TokenCredential {
-public:
-    virtual ~TokenCredential() = default;
-
-    // Blocks until a token is had; honours `stop` promptly by raising
-    // Vantrel::Core::OperationCanceledException.
-    virtual AccessToken GetToken(const TokenRequestContext& context, std::stop_token stop) = 0;
-
-protected:
-    TokenCredential() = default;
-    TokenCredential(const TokenCredential&) = default;
-    TokenCredential& operator=(const TokenCredential&) = default;
-};
+using Platform::Identity::AccessToken;
+using Platform::Identity::TokenCredential;
+using Platform::Identity::TokenRequestContext;
 
 }  // namespace Vantrel::Core::Identity

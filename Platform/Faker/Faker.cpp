@@ -153,6 +153,19 @@ QString FoldedOrRandom(const QString& text, Prng& random) {
     return folded.isEmpty() ? RandomAscii(random) : folded;
 }
 
+// `count` texts made one after another by next(), joined by blanks.
+template <class Next>
+QString JoinedByBlanks(int64_t count, qsizetype reserve, Next next) {
+    QString out;
+    out.reserve(reserve);
+    for (int64_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out += u' ';
+        out += next();
+    }
+    return out;
+}
+
 }  // namespace
 
 QString FakerDetail::Fold(const QString& text) {
@@ -314,14 +327,7 @@ QString Faker::Password(int length) {
 QString Faker::Word() { return Draw(*data_, data_->loremWord, random_); }
 
 QString Faker::Sentence() {
-    const int64_t count = random_.Between(3, 10);
-    QString out;
-    out.reserve(80);
-    for (int64_t i = 0; i < count; ++i) {
-        if (i > 0)
-            out += u' ';
-        out += Word();
-    }
+    QString out = JoinedByBlanks(random_.Between(3, 10), 80, [this] { return Word(); });
     if (!out.isEmpty())
         out[0] = out.at(0).toUpper();
     out += u'.';
@@ -330,15 +336,7 @@ QString Faker::Sentence() {
 
 QString Faker::Paragraph(int minSentences) {
     const int low = std::max(1, minSentences);
-    const int64_t count = random_.Between(low, low + 3);
-    QString out;
-    out.reserve(400);
-    for (int64_t i = 0; i < count; ++i) {
-        if (i > 0)
-            out += u' ';
-        out += Sentence();
-    }
-    return out;
+    return JoinedByBlanks(random_.Between(low, low + 3), 400, [this] { return Sentence(); });
 }
 
 QString Faker::ColorName() { return Draw(*data_, data_->colour, random_); }

@@ -15,6 +15,7 @@
 // may be used on separate threads.
 
 #include "Platform/Faker/Prng.h"
+#include "Platform/Types/VantrelException.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,16 @@ namespace FakerDetail {
 struct LocaleData;
 }
 
+// The locale data built into this program are missing or damaged.
+class FakerException : public VantrelException {
+public:
+    using VantrelException::VantrelException;
+};
+
 class Faker {
 public:
-    // std::invalid_argument when HasLocale(locale) is false.
+    // std::invalid_argument when HasLocale(locale) is false; FakerException
+    // when the locale's data in this build are missing or damaged.
     explicit Faker(const QString& locale = QStringLiteral("en"));
 
     // Whether a data set exists for this locale name (exact name, such as

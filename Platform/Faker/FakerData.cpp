@@ -1,5 +1,7 @@
 #include "Platform/Faker/FakerData.h"
 
+#include "Platform/Faker/Faker.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +10,6 @@
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 namespace Vantrel::Platform::FakerDetail {
 
@@ -26,13 +27,15 @@ const QStringList& FundCodes() {
 QJsonObject ReadResource(const QString& name) {
     QFile file(QStringLiteral(":/vantrel/faker/") + name + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The fake-data set " + name.toStdString() +
-                                 " is missing from this build. Rebuild the application from a complete source tree.");
+        throw FakerException(QStringLiteral("The fake-data set ") + name +
+                             QStringLiteral(" is missing from this build. Rebuild the application from a complete "
+                                            "source tree."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error("The fake-data set " + name.toStdString() +
-                                 " in this build is damaged. Rebuild the application from a complete source tree.");
+        throw FakerException(QStringLiteral("The fake-data set ") + name +
+                             QStringLiteral(" in this build is damaged. Rebuild the application from a complete "
+                                            "source tree."));
     return document.object();
 }
 
@@ -241,13 +244,9 @@ List PlainNames(const LocaleData& data) {
     return plain;
 }
 
-std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector<QJsonObject>& chain) {
-    auto data = std::make_shared<LocaleData>();
-    data->locale = locale;
-    Builder builder(*data);
-
-    // Per definition: the first data set in the chain that has it wins (an
-    // explicit null included, which means "not applicable here").
+// Per definition: the first data set in the chain that has it wins (an
+// explicit null included, which means "not applicable here").
+void FlattenChain(Builder& builder, const std::vector<QJsonObject>& chain) {
     std::map<QString, bool> done;
     for (const QJsonObject& set : chain) {
         for (auto module = set.begin(); module != set.end(); ++module) {
@@ -257,45 +256,47 @@ std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector
             for (auto it = definitions.begin(); it != definitions.end(); ++it) {
                 const QString name = module.key() + u'.' + it.key();
                 if (name == QStringLiteral("finance.iban_formats"))
-                    continue;  // read below
+                    continue;  // read by IbanFormats
                 if (done.emplace(name, true).second)
                     builder.Flatten(name, it.value());
             }
         }
     }
+}
 
-    data->fullName = builder.Add(QStringLiteral("person.name.plain"), PlainNames(*data));
-    if (const int names = data->Find(QStringLiteral("person.name")); names >= 0)
-        data->lists[static_cast<size_t>(names)] = List{};  // only its plain forms are used
+// The currency codes that are money (three letters, no fund codes).
+List MoneyCurrencies(const List& currencies) {
+    List money;
+    for (const Entry& e : currencies.entries)
+        if (e.text.size() == 3 && !FundCodes().contains(e.text))
+            money.entries.push_back(e);
+    return money;
+}
 
-    const int currency = data->Find(QStringLiteral("finance.currency"));
-    if (currency >= 0) {
-        List money;
-        for (const Entry& e : data->lists[static_cast<size_t>(currency)].entries)
-            if (e.text.size() == 3 && !FundCodes().contains(e.text))
-                money.entries.push_back(e);
-        data->currency = builder.Add(QStringLiteral("finance.currency.money"), std::move(money));
-    }
-
-    // Domain names are ASCII: words without Latin letters are replaced by the
-    // English word lists.
+// Domain names are ASCII: words without Latin letters are replaced by the
+// English word lists (the last but one data set of the chain).
+void AddDomainWords(Builder& builder, LocaleData& data, const std::vector<QJsonObject>& chain) {
     const QJsonObject english = chain.size() > 1 ? chain[chain.size() - 2] : QJsonObject{};
     for (const QString& kind : {QStringLiteral("adjective"), QStringLiteral("noun")}) {
         const QString name = QStringLiteral("word.") + kind;
-        const int own = data->Find(name);
+        const int own = data.Find(name);
         int index = own;
-        if (own < 0 || data->lists[static_cast<size_t>(own)].Empty() ||
-            !HasLatinLetter(data->lists[static_cast<size_t>(own)].entries.front().text)) {
+        if (own < 0 || data.lists[static_cast<size_t>(own)].Empty() ||
+            !HasLatinLetter(data.lists[static_cast<size_t>(own)].entries.front().text)) {
             const QJsonArray words = english.value(QStringLiteral("word")).toObject().value(kind).toArray();
             index = builder.Add(QStringLiteral("domain.") + kind, Builder::Strings(words));
         }
-        (kind == QStringLiteral("adjective") ? data->domainAdjective : data->domainNoun) = index;
+        (kind == QStringLiteral("adjective") ? data.domainAdjective : data.domainNoun) = index;
     }
+}
 
+// The IBAN formats of the first data set in the chain that has any.
+std::vector<IbanFormat> IbanFormats(const std::vector<QJsonObject>& chain) {
+    std::vector<IbanFormat> formats;
     for (const QJsonObject& set : chain) {
-        const QJsonArray formats =
+        const QJsonArray given =
             set.value(QStringLiteral("finance")).toObject().value(QStringLiteral("iban_formats")).toArray();
-        for (const QJsonValue& v : formats) {
+        for (const QJsonValue& v : given) {
             const QJsonObject f = v.toObject();
             IbanFormat format{f.value(QStringLiteral("country")).toString(), {}};
             for (const QJsonValue& b : f.value(QStringLiteral("bban")).toArray()) {
@@ -303,34 +304,55 @@ std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector
                 format.bban += QString(piece.value(QStringLiteral("count")).toInt(),
                                        piece.value(QStringLiteral("type")).toString().at(0));
             }
-            data->ibanFormats.push_back(std::move(format));
+            formats.push_back(std::move(format));
         }
-        if (!data->ibanFormats.empty())
+        if (!formats.empty())
             break;
     }
+    return formats;
+}
+
+// The lists the generator methods read directly.
+void FindMethodLists(LocaleData& data) {
+    auto find = [&](const char* name) { return data.Find(QString::fromLatin1(name)); };
+    data.firstName = find("person.first_name");
+    data.lastName = data.Find(ListName(QStringLiteral("person.lastName"), data.byName));
+    data.freeEmail = find("internet.free_email");
+    data.domainSuffix = find("internet.domain_suffix");
+    data.phone = find("phone_number.format.human");
+    data.jobTitle = find("person.job_title_pattern");
+    data.company = find("company.name_pattern");
+    data.department = find("commerce.department");
+    data.product = find("commerce.product_name.pattern");
+    data.streetAddress = find("location.street_address.normal");
+    data.secondaryAddress = find("location.secondary_address");
+    data.city = find("location.city_pattern");
+    data.state = find("location.state");
+    data.postcode = find("location.postcode");
+    data.country = find("location.country");
+    data.countryAlpha2 = find("location.country_code.alpha2");
+    data.countryAlpha3 = find("location.country_code.alpha3");
+    data.loremWord = find("lorem.word");
+    data.colour = find("color.human");
+}
+
+std::shared_ptr<const LocaleData> Build(const QString& locale, const std::vector<QJsonObject>& chain) {
+    auto data = std::make_shared<LocaleData>();
+    data->locale = locale;
+    Builder builder(*data);
+    FlattenChain(builder, chain);
+
+    data->fullName = builder.Add(QStringLiteral("person.name.plain"), PlainNames(*data));
+    if (const int names = data->Find(QStringLiteral("person.name")); names >= 0)
+        data->lists[static_cast<size_t>(names)] = List{};  // only its plain forms are used
+    if (const int currency = data->Find(QStringLiteral("finance.currency")); currency >= 0)
+        data->currency = builder.Add(QStringLiteral("finance.currency.money"),
+                                     MoneyCurrencies(data->lists[static_cast<size_t>(currency)]));
+    AddDomainWords(builder, *data, chain);
+    data->ibanFormats = IbanFormats(chain);
 
     builder.Compile();
-
-    auto find = [&](const char* name) { return data->Find(QString::fromLatin1(name)); };
-    data->firstName = find("person.first_name");
-    data->lastName = data->Find(ListName(QStringLiteral("person.lastName"), data->byName));
-    data->freeEmail = find("internet.free_email");
-    data->domainSuffix = find("internet.domain_suffix");
-    data->phone = find("phone_number.format.human");
-    data->jobTitle = find("person.job_title_pattern");
-    data->company = find("company.name_pattern");
-    data->department = find("commerce.department");
-    data->product = find("commerce.product_name.pattern");
-    data->streetAddress = find("location.street_address.normal");
-    data->secondaryAddress = find("location.secondary_address");
-    data->city = find("location.city_pattern");
-    data->state = find("location.state");
-    data->postcode = find("location.postcode");
-    data->country = find("location.country");
-    data->countryAlpha2 = find("location.country_code.alpha2");
-    data->countryAlpha3 = find("location.country_code.alpha3");
-    data->loremWord = find("lorem.word");
-    data->colour = find("color.human");
+    FindMethodLists(*data);
     return data;
 }
 

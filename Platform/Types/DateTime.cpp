@@ -52,7 +52,7 @@ Civil CivilFromDays(int64_t days) {
 
 int64_t CheckedTicks(double value, int64_t scale) {
     if (std::isnan(value))
-        throw std::invalid_argument("A time span can not be made from a value that is not a number.");
+        throw std::invalid_argument("A time span cannot be made from a value that is not a number; pass a number.");
     double ticks = std::round(value * double(scale));
     if (!(ticks > -9.2233720368547758e18 && ticks < 9.2233720368547758e18))
         ThrowSpanOverflow();
@@ -72,133 +72,139 @@ const char* const MonthNames[] = {"January", "February", "March",     "April",  
                                   "July",    "August",   "September", "October", "November", "December"};
 const char* const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// How many times format[i] repeats from i on.
+int RunLength(QStringView format, qsizetype i) {
+    qsizetype j = i;
+    while (j < format.size() && format[j] == format[i])
+        ++j;
+    return int(j - i);
+}
+
+// A month or day name: three letters for a run of three, else in full.
+void AppendName(QString& out, const char* name, int count) {
+    out += count == 3 ? QLatin1String(name).left(3) : QLatin1String(name);
+}
+
+// One run of a date or time letter: "yy", "yyyy", "M" to "MMMM", "d" to
+// "dddd", "H", "HH", "h", "hh", "m", "mm", "s", "ss", "t" or "tt".
+void AppendDatePart(QString& out, const DateTime& value, QChar letter, int count) {
+    const int twoAtMost = count > 2 ? 2 : count;
+    switch (letter.unicode()) {
+    case u'y': AppendNumber(out, count <= 2 ? value.Year() % 100 : value.Year(), count); break;
+    case u'M':
+        if (count <= 2)
+            AppendNumber(out, value.Month(), count);
+        else
+            AppendName(out, MonthNames[value.Month() - 1], count);
+        break;
+    case u'd':
+        if (count <= 2)
+            AppendNumber(out, value.Day(), count);
+        else
+            AppendName(out, DayNames[int(value.DayOfWeek())], count);
+        break;
+    case u'H': AppendNumber(out, value.Hour(), twoAtMost); break;
+    case u'h': AppendNumber(out, value.Hour() % 12 == 0 ? 12 : value.Hour() % 12, twoAtMost); break;
+    case u'm': AppendNumber(out, value.Minute(), twoAtMost); break;
+    case u's': AppendNumber(out, value.Second(), twoAtMost); break;
+    case u't':
+        if (count == 1)
+            out += value.Hour() < 12 ? u'A' : u'P';
+        else
+            out += value.Hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+        break;
+    default: break;
+    }
+}
+
+// "f" to "fffffff": that many fraction digits; "F" likewise without trailing
+// zeros (and without the point before them when none is left).
+void AppendFraction(QString& out, const DateTime& value, QChar letter, int count) {
+    if (count > 7)
+        throw FormatException("A date and time format has more than seven fraction letters; use at most seven.");
+    QString digits = QString::number(value.FractionTicks()).rightJustified(7, u'0').left(count);
+    if (letter == u'F') {
+        qsizetype keep = digits.size();
+        while (keep > 0 && digits[keep - 1] == u'0')
+            --keep;
+        digits.truncate(keep);
+        if (digits.isEmpty() && out.endsWith(u'.'))
+            out.chop(1);
+    }
+    out += digits;
+}
+
+// "z": +h, "zz": +hh, "zzz": +hh:mm.
+void AppendOffset(QString& out, int offsetMinutes, int count) {
+    const int total = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    out += offsetMinutes < 0 ? u'-' : u'+';
+    AppendNumber(out, total / 60, count == 1 ? 1 : 2);
+    if (count >= 3) {
+        out += u':';
+        AppendNumber(out, total % 60, 2);
+    }
+}
+
+// The text of a literal quoted with format[i] (a ' or a "), backslash escapes
+// inside; returns how much of the format it took, quotes included.
+qsizetype AppendQuoted(QString& out, QStringView format, qsizetype i) {
+    const QChar quote = format[i];
+    qsizetype j = i + 1;
+    while (j < format.size() && format[j] != quote) {
+        if (format[j] == u'\\' && j + 1 < format.size())
+            ++j;
+        out += format[j];
+        ++j;
+    }
+    return j - i + (j < format.size() ? 1 : 0);
+}
+
+bool IsDatePartLetter(QChar c) {
+    switch (c.unicode()) {
+    case u'y':
+    case u'M':
+    case u'd':
+    case u'H':
+    case u'h':
+    case u'm':
+    case u's':
+    case u't': return true;
+    default: return false;
+    }
+}
+
 // Custom date-time formatting; offsetMinutes is written by the z letters.
 QString FormatDateTime(const DateTime& value, QStringView format, int offsetMinutes) {
     QString out;
     out.reserve(format.size() + 8);
-    qsizetype i = 0, n = format.size();
-    auto runOf = [&](QChar c) {
-        qsizetype j = i;
-        while (j < n && format[j] == c)
-            ++j;
-        return int(j - i);
-    };
-    while (i < n) {
-        QChar c = format[i];
-        int count = 1;
-        switch (c.unicode()) {
-        case u'y': {
-            count = runOf(c);
-            int year = value.Year();
-            if (count <= 2)
-                AppendNumber(out, year % 100, count);
-            else
-                AppendNumber(out, year, count);
-            break;
-        }
-        case u'M':
-            count = runOf(c);
-            if (count <= 2)
-                AppendNumber(out, value.Month(), count);
-            else if (count == 3)
-                out += QLatin1String(MonthNames[value.Month() - 1]).left(3);
-            else
-                out += QLatin1String(MonthNames[value.Month() - 1]);
-            break;
-        case u'd':
-            count = runOf(c);
-            if (count <= 2)
-                AppendNumber(out, value.Day(), count);
-            else if (count == 3)
-                out += QLatin1String(DayNames[int(value.DayOfWeek())]).left(3);
-            else
-                out += QLatin1String(DayNames[int(value.DayOfWeek())]);
-            break;
-        case u'H':
-            count = runOf(c);
-            AppendNumber(out, value.Hour(), count > 2 ? 2 : count);
-            break;
-        case u'h': {
-            count = runOf(c);
-            int h = value.Hour() % 12;
-            AppendNumber(out, h == 0 ? 12 : h, count > 2 ? 2 : count);
-            break;
-        }
-        case u'm':
-            count = runOf(c);
-            AppendNumber(out, value.Minute(), count > 2 ? 2 : count);
-            break;
-        case u's':
-            count = runOf(c);
-            AppendNumber(out, value.Second(), count > 2 ? 2 : count);
-            break;
-        case u't':
-            count = runOf(c);
-            if (count == 1)
-                out += value.Hour() < 12 ? u'A' : u'P';
-            else
-                out += value.Hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            break;
-        case u'f':
-        case u'F': {
-            count = runOf(c);
-            if (count > 7) {
-                throw FormatException(
-                    "A date and time format has more than seven fraction letters; use at most seven.");
-            }
-            QString digits = QString::number(value.FractionTicks()).rightJustified(7, u'0').left(count);
-            if (c == u'F') {
-                qsizetype keep = digits.size();
-                while (keep > 0 && digits[keep - 1] == u'0')
-                    --keep;
-                digits.truncate(keep);
-                if (digits.isEmpty() && out.endsWith(u'.'))
-                    out.chop(1);
-            }
-            out += digits;
-            break;
-        }
-        case u'z': {
-            count = runOf(c);
-            int total = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-            out += offsetMinutes < 0 ? u'-' : u'+';
-            if (count == 1) {
-                AppendNumber(out, total / 60, 1);
-            } else {
-                AppendNumber(out, total / 60, 2);
-                if (count >= 3) {
-                    out += u':';
-                    AppendNumber(out, total % 60, 2);
-                }
-            }
-            break;
-        }
-        case u'\\':
-            if (i + 1 < n) {
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        qsizetype length = 1;
+        if (IsDatePartLetter(c)) {
+            length = RunLength(format, i);
+            AppendDatePart(out, value, c, int(length));
+        } else if (c == u'f' || c == u'F') {
+            length = RunLength(format, i);
+            AppendFraction(out, value, c, int(length));
+        } else if (c == u'z') {
+            length = RunLength(format, i);
+            AppendOffset(out, offsetMinutes, int(length));
+        } else if (c == u'\\') {
+            if (i + 1 < format.size()) {
                 out += format[i + 1];
-                count = 2;
+                length = 2;
             }
-            break;
-        case u'\'':
-        case u'"': {
-            qsizetype j = i + 1;
-            while (j < n && format[j] != c) {
-                if (format[j] == u'\\' && j + 1 < n)
-                    ++j;
-                out += format[j];
-                ++j;
-            }
-            count = int(j - i + (j < n ? 1 : 0));
-            break;
+        } else if (c == u'\'' || c == u'"') {
+            length = AppendQuoted(out, format, i);
+        } else {
+            out += c;
         }
-        default: out += c; break;
-        }
-        i += count;
+        i += length;
     }
     return out;
 }
 
-// A reader over a text that skips nothing by itself.
 struct Cursor {
     QStringView text;
     qsizetype pos = 0;

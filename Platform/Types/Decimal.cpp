@@ -138,11 +138,12 @@ int DigitCount(u128 v) {
 
 // Divides by 10^k, rounding half to even (on the magnitude), as the decimal
 // arithmetic of the .NET-style decimal does when a result has too many digits.
-U256 DivPow10Round(U256 v, int k) {
+// `sticky` says that v itself stands for a value a little above it (non-zero
+// digits below its last one were dropped before).
+U256 DivPow10Round(U256 v, int k, bool sticky = false) {
     if (k <= 0)
         return v;
-    uint64_t lastRem = 0;
-    bool sticky = false;  // a non-zero digit below the last dropped one
+    uint64_t lastRem = 0;  // sticky: a non-zero digit below the last dropped one
     for (int i = 0; i < k; ++i) {
         if (v.IsZero())
             return v;
@@ -161,7 +162,7 @@ U256 DivPow10Round(U256 v, int k) {
 }  // namespace
 
 // Builds a decimal from a wide coefficient at any non-negative scale, dropping
-// the fewest digits (rounded half away from zero) that make it fit 96 bits and
+// the fewest digits (rounded half to even) that make it fit 96 bits and
 // scale 28. OverflowException when even scale 0 does not fit.
 struct DecimalBuilder {
     static Decimal Make(bool negative, u128 coefficient, int scale) {
@@ -174,7 +175,9 @@ struct DecimalBuilder {
         return d;
     }
     static u128 Coef(const Decimal& d) { return (u128(d.hi_) << 64) | (u128(d.mid_) << 32) | d.lo_; }
-    static Decimal Reduce(bool negative, const U256& value, int scale) {
+    // `inexact`: value stands for a little more than it holds (non-zero digits
+    // below it were dropped), which turns a tie into more than a half.
+    static Decimal Reduce(bool negative, const U256& value, int scale, bool inexact = false) {
         if (scale <= Decimal::MaxScale && value.Fits96())
             return Make(negative, value.Low(), scale);
         // The fewest digits to drop so that the truncated value fits.
@@ -192,7 +195,7 @@ struct DecimalBuilder {
         for (;;) {
             if (k > scale)
                 ThrowOverflow();
-            U256 rounded = DivPow10Round(value, k);
+            U256 rounded = DivPow10Round(value, k, inexact);
             if (rounded.Fits96())
                 return Make(negative, rounded.Low(), scale - k);
             ++k;
@@ -396,40 +399,39 @@ bool IsWhite(QChar c) {
 
 enum class ParseStatus { Ok, Format, Overflow };
 
-ParseStatus ParseText(QStringView text, Decimal& out) {
-    qsizetype i = 0, n = text.size();
-    while (i < n && IsWhite(text[i]))
-        ++i;
-    while (n > i && IsWhite(text[n - 1]))
-        --n;
-    if (i == n)
-        return ParseStatus::Format;
-    bool negative = false;
-    if (text[i] == u'-' || text[i] == u'+') {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    // Keep up to 40 significant digits; the first dropped digit decides rounding
-    // and lies well inside them.
-    constexpr int KeepDigits = 40;
+// The digits of a number read as coefficient * 10^exponent. Up to 40
+// significant digits are kept, and whether any digit after them is not zero:
+// the digit that decides rounding lies well inside the kept ones, and the rest
+// can only break a tie.
+struct Mantissa {
+    static constexpr int KeepDigits = 40;
+
     U256 coefficient;
+    long long exponent = 0;
+    bool droppedNonZero = false;
+};
+
+// Digits with at most one point from text[i] on; i stops at the first other
+// character. False when there is no digit.
+bool ReadMantissa(QStringView text, qsizetype& i, Mantissa& m) {
     int kept = 0;
-    long long exponent = 0;  // value = coefficient * 10^exponent
     bool anyDigit = false, seenPoint = false;
-    for (; i < n; ++i) {
-        char16_t c = text[i].unicode();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9') {
             anyDigit = true;
-            if (kept < KeepDigits) {
+            if (kept < Mantissa::KeepDigits) {
                 if (kept > 0 || c != u'0') {
-                    coefficient.MulSmall(10);
-                    coefficient.Add(U256(u128(c - u'0')));
+                    m.coefficient.MulSmall(10);
+                    m.coefficient.Add(U256(u128(c - u'0')));
                     ++kept;
                 }
                 if (seenPoint)
-                    --exponent;
-            } else if (!seenPoint) {
-                ++exponent;
+                    --m.exponent;
+            } else {
+                m.droppedNonZero = m.droppedNonZero || c != u'0';
+                if (!seenPoint)
+                    ++m.exponent;
             }
         } else if (c == u'.' && !seenPoint) {
             seenPoint = true;
@@ -437,56 +439,88 @@ ParseStatus ParseText(QStringView text, Decimal& out) {
             break;
         }
     }
-    if (!anyDigit)
-        return ParseStatus::Format;
-    if (i < n) {
-        char16_t c = text[i].unicode();
-        if (c != u'e' && c != u'E')
-            return ParseStatus::Format;
+    return anyDigit;
+}
+
+// "e" or "E", an optional sign and digits, up to the end of the text; false
+// when anything else is there.
+bool ReadExponent(QStringView text, qsizetype i, long long& exponent) {
+    if (text[i] != u'e' && text[i] != u'E')
+        return false;
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
         ++i;
-        bool expNegative = false;
-        if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-            expNegative = text[i] == u'-';
-            ++i;
-        }
-        if (i == n)
-            return ParseStatus::Format;
-        long long e = 0;
-        for (; i < n; ++i) {
-            char16_t d = text[i].unicode();
-            if (d < u'0' || d > u'9')
-                return ParseStatus::Format;
-            if (e < 100000)
-                e = e * 10 + (d - u'0');
-        }
-        exponent += expNegative ? -e : e;
     }
-    if (coefficient.IsZero()) {
-        long long scale = exponent < 0 ? -exponent : 0;
+    if (i == text.size())
+        return false;
+    long long e = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t d = text[i].unicode();
+        if (d < u'0' || d > u'9')
+            return false;
+        if (e < 100000)
+            e = e * 10 + (d - u'0');
+    }
+    exponent = negative ? -e : e;
+    return true;
+}
+
+// The decimal nearest to the mantissa.
+ParseStatus FromMantissa(bool negative, Mantissa m, Decimal& out) {
+    if (m.coefficient.IsZero()) {
+        const long long scale = m.exponent < 0 ? -m.exponent : 0;
         out = DecimalBuilder::Make(false, 0, int(scale > Decimal::MaxScale ? Decimal::MaxScale : scale));
         return ParseStatus::Ok;
     }
-    if (exponent > 0) {
-        if (exponent > 29)
+    if (m.exponent > 0) {
+        if (m.exponent > 29)
             return ParseStatus::Overflow;
-        for (long long k = 0; k < exponent; ++k)
-            coefficient.MulSmall(10);
-        if (!coefficient.Fits96())
+        for (long long k = 0; k < m.exponent; ++k)
+            m.coefficient.MulSmall(10);
+        if (!m.coefficient.Fits96())
             return ParseStatus::Overflow;
-        out = DecimalBuilder::Make(negative, coefficient.Low(), 0);
+        out = DecimalBuilder::Make(negative, m.coefficient.Low(), 0);
         return ParseStatus::Ok;
     }
-    long long scale = -exponent;
-    if (scale > Decimal::MaxScale + KeepDigits + 2) {
+    const long long scale = -m.exponent;
+    if (scale > Decimal::MaxScale + Mantissa::KeepDigits + 2) {
         out = DecimalBuilder::Make(false, 0, Decimal::MaxScale);
         return ParseStatus::Ok;
     }
     try {
-        out = DecimalBuilder::Reduce(negative, coefficient, int(scale));
+        out = DecimalBuilder::Reduce(negative, m.coefficient, int(scale), m.droppedNonZero);
     } catch (const OverflowException&) {
         return ParseStatus::Overflow;
     }
     return ParseStatus::Ok;
+}
+
+ParseStatus ParseText(QStringView text, Decimal& out) {
+    qsizetype i = 0, n = text.size();
+    while (i < n && IsWhite(text[i]))
+        ++i;
+    while (n > i && IsWhite(text[n - 1]))
+        --n;
+    text = text.first(n);
+    if (i == n)
+        return ParseStatus::Format;
+    bool negative = false;
+    if (text[i] == u'-' || text[i] == u'+') {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    Mantissa m;
+    if (!ReadMantissa(text, i, m))
+        return ParseStatus::Format;
+    if (i < n) {
+        long long exponent = 0;
+        if (!ReadExponent(text, i, exponent))
+            return ParseStatus::Format;
+        m.exponent += exponent;
+    }
+    return FromMantissa(negative, m, out);
 }
 
 }  // namespace

@@ -1,17 +1,59 @@
 #pragma once
-// What the records of every library share: the diagnostic text form
-//   TypeName { Member = value, Member = value }
-// and hashes that agree with the records' equality.
+// Records: plain structs whose members are listed once, in a static
+// MemberList() function; their equality, hash and diagnostic text form are
+// all derived from that one list.
 //
-// Text form: flags print True or False, absent values print nothing, numbers in
-// the invariant form, date-times as MM/dd/yyyy HH:mm:ss, enumerations through
-// the ToString function of their own namespace, nested records through their
-// own ToString(), lists as their entries between brackets. Nothing parses this
-// form.
+//   struct Segment {
+//       QString Name;
+//       int32_t From = 0;
+//       int32_t To = 0;
+//
+//       int32_t Length() const { return To - From; }
+//
+//       static constexpr auto MemberList() {
+//           using R = Segment;
+//           const std::tuple members{
+//               Platform::Member(u"Name", &R::Name),
+//               Platform::Member(u"From", &R::From),
+//               Platform::Member(u"To", &R::To),
+//               Platform::Computed(u"Length", &R::Length),
+//           };
+//           return Platform::ListMembers(u"Segment", members);
+//       }
+//       VANTREL_RECORD(Segment)
+//   };
+//   // At global scope, only where std::unordered_* containers want the record as a key:
+//   VANTREL_RECORD_STD_HASH(Vantrel::Area::Segment)
+//
+//   Segment{u"a"_s, 1, 4}.ToString()  ->  "Segment { Name = a, From = 1, To = 4, Length = 3 }"
+//
+// - Member(name, &R::member) names a stored member. The list names every
+//   stored member, in declaration order; a record whose list misses one does
+//   not compile.
+// - Computed(name, &R::function) names a const member function without
+//   arguments. It is printed where it stands in the list and takes no part in
+//   equality or hash.
+// - ListMembers(typeName, [ListStyle,] members) adds the type name for the
+//   text form and how the record's lists print (Spaced unless given).
+// - VANTREL_RECORD(R), after MemberList(), declares from the list:
+//   operator== (stored members compared in order, each with its own ==, so
+//   SharedList members by identity), size_t Hash() const (agrees with ==),
+//   QString ToString() const, and the qHash() that QHash and QSet find.
+//
+// Text form: "TypeName { Member = value, Member = value }". Flags print True
+// or False, absent values print nothing, numbers in the invariant form,
+// date-times as MM/dd/yyyy HH:mm:ss, enumerations through the ToString
+// function of their own namespace, nested records through their own
+// ToString(), lists as their entries between brackets ("[ a, b ]" and "[ ]",
+// or compactly "[a, b]" and "[]"), a row value as Platform::DebugString (NULL
+// and absent print nothing). A type of another library with a list form of
+// its own offers AppendText(QString&, const T&, ListStyle) in its namespace.
+// Nothing parses this form.
 //
 // Hashes: texts, numbers, flags, dates and values by value, lists by identity
 // (as SharedList compares), records through their own Hash(), members combined
-// in declaration order.
+// in declaration order. A type of another library hashes through
+// HashOf(const T&) in its namespace.
 
 #include "Platform/Types/DateTime.h"
 #include "Platform/Types/Decimal.h"
@@ -27,9 +69,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace Vantrel::Platform {
@@ -50,11 +92,13 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { ToString(e) } -> std::same_as<QString>;
 };
 
-inline void AppendText(QString& out, const QString& value) { out += value; }
-inline void AppendText(QString& out, bool value) { out += value ? u"True" : u"False"; }
-inline void AppendText(QString& out, int32_t value) { out += QString::number(value); }
-inline void AppendText(QString& out, int64_t value) { out += QString::number(static_cast<qlonglong>(value)); }
-inline void AppendText(QString& out, const DateTime& value) { out += value.ToString(u"MM/dd/yyyy HH:mm:ss"); }
+void AppendText(QString& out, const QString& value);
+void AppendText(QString& out, bool value);
+void AppendText(QString& out, int32_t value);
+void AppendText(QString& out, int64_t value);
+void AppendText(QString& out, const DateTime& value);
+// DebugString of the value; NULL and absent print nothing.
+void AppendText(QString& out, const RowValue& value);
 
 template <NamedEnum E>
 void AppendText(QString& out, E value) {
@@ -109,8 +153,21 @@ struct IsRecordList<SharedList<T>> : std::true_type {};
 template <class T, class A>
 struct IsRecordList<std::vector<T, A>> : std::true_type {};
 
-// Builds one record's text form member by member:
+// One member's value in a record's text form: a type with its own list form
+// first, then lists in the record's style, then everything else.
+template <class V>
+void AppendMember(QString& out, const V& value, ListStyle lists) {
+    if constexpr (requires { AppendText(out, value, lists); })
+        AppendText(out, value, lists);
+    else if constexpr (IsRecordList<V>::value)
+        AppendList(out, value, lists);
+    else
+        AppendText(out, value);
+}
+
+// Builds a text form member by member:
 //   RecordText(u"Point")(u"X", x)(u"Y", y).Finish()  ->  "Point { X = 1, Y = 2 }"
+// Records print through VANTREL_RECORD; this is for a form put together by hand.
 class RecordText {
 public:
     explicit RecordText(QStringView typeName, ListStyle lists = ListStyle::Spaced) : lists_(lists) {
@@ -121,10 +178,7 @@ public:
     template <class V>
     RecordText& operator()(QStringView name, const V& value) {
         Name(name);
-        if constexpr (IsRecordList<V>::value)
-            AppendList(text_, value, lists_);
-        else
-            AppendText(text_, value);
+        AppendMember(text_, value, lists_);
         return *this;
     }
 
@@ -166,11 +220,13 @@ concept HasHash = requires(const R& r) {
     { r.Hash() } -> std::same_as<size_t>;
 };
 
-inline size_t HashOf(const QString& value) { return qHash(value); }
-inline size_t HashOf(bool value) { return value ? 1u : 0u; }
-inline size_t HashOf(int32_t value) { return std::hash<int32_t>{}(value); }
-inline size_t HashOf(int64_t value) { return std::hash<int64_t>{}(value); }
-inline size_t HashOf(const DateTime& value) { return std::hash<int64_t>{}(value.Ticks()); }
+size_t HashOf(const QString& value);
+size_t HashOf(bool value);
+size_t HashOf(int32_t value);
+size_t HashOf(int64_t value);
+size_t HashOf(const DateTime& value);
+// A row value hashes as it compares: numbers, texts, dates and GUIDs by value.
+size_t HashOf(const RowValue& value);
 
 template <class E>
 requires std::is_enum_v<E> size_t HashOf(E value) {
@@ -187,33 +243,6 @@ size_t HashOf(const SharedList<T>& value) {
 template <HasHash R>
 size_t HashOf(const R& value) {
     return value.Hash();
-}
-
-// A row value hashes as it compares: numbers, texts, dates and GUIDs by value.
-inline size_t HashOf(const RowValue& value) {
-    size_t seed = value.index();
-    HashCombine(seed, std::visit(
-                          [](const auto& v) -> size_t {
-                              using T = std::decay_t<decltype(v)>;
-                              if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, DbNull>)
-                                  return 0;
-                              else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>)
-                                  return qHash(v);
-                              else if constexpr (std::is_same_v<T, Decimal>)
-                                  return v.Hash();
-                              else if constexpr (std::is_same_v<T, DateTime> || std::is_same_v<T, TimeSpan>)
-                                  return std::hash<int64_t>{}(v.Ticks());
-                              else if constexpr (std::is_same_v<T, DateTimeOffset>)
-                                  return std::hash<int64_t>{}(v.UtcDateTime().Ticks());
-                              else if constexpr (std::is_same_v<T, Guid>)
-                                  return qHashBits(v.Bytes().data(), v.Bytes().size());
-                              else if constexpr (std::is_floating_point_v<T>)
-                                  return v == 0 ? 0 : std::hash<T>{}(v);  // 0.0 and -0.0 are equal
-                              else
-                                  return std::hash<T>{}(v);
-                          },
-                          value));
-    return seed;
 }
 
 template <class T>
@@ -233,4 +262,143 @@ size_t HashMembers(const Members&... members) {
     return seed;
 }
 
+// ---- Records: the member list and what is derived from it
+
+// A stored member of record R: compared, hashed and printed.
+template <class R, class T>
+struct StoredMember {
+    QStringView Name;
+    T R::*Pointer;
+
+    const T& Of(const R& record) const { return record.*Pointer; }
+    bool Equal(const R& a, const R& b) const { return a.*Pointer == b.*Pointer; }
+    void Hash(size_t& seed, const R& record) const { HashCombine(seed, HashOf(record.*Pointer)); }
+};
+
+// A computed member of record R (a const member function): printed only.
+template <class R, class Function>
+struct ComputedMember {
+    QStringView Name;
+    Function Pointer;
+
+    decltype(auto) Of(const R& record) const { return (record.*Pointer)(); }
+    bool Equal(const R&, const R&) const { return true; }
+    void Hash(size_t&, const R&) const {}
+};
+
+template <class R, class T>
+constexpr StoredMember<R, T> Member(QStringView name, T R::*pointer) {
+    return {name, pointer};
+}
+
+template <class R, class Result>
+constexpr ComputedMember<R, Result (R::*)() const> Computed(QStringView name, Result (R::*function)() const) {
+    return {name, function};
+}
+
+template <class M>
+struct IsStoredMember : std::false_type {};
+template <class R, class T>
+struct IsStoredMember<StoredMember<R, T>> : std::true_type {};
+
+template <class M>
+struct IsComputedMember : std::false_type {};
+template <class R, class F>
+struct IsComputedMember<ComputedMember<R, F>> : std::true_type {};
+
+template <class M>
+concept RecordMember = IsStoredMember<M>::value || IsComputedMember<M>::value;
+
+// What a record's MemberList() returns: its type name, list style and members.
+template <RecordMember... M>
+struct RecordMembers {
+    QStringView TypeName;
+    ListStyle Lists;
+    std::tuple<M...> Members;
+
+    static constexpr size_t StoredCount() { return (size_t(0) + ... + size_t(IsStoredMember<M>::value)); }
+};
+
+template <RecordMember... M>
+constexpr RecordMembers<M...> ListMembers(QStringView typeName, ListStyle lists, const std::tuple<M...>& members) {
+    return {typeName, lists, members};
+}
+
+template <RecordMember... M>
+constexpr RecordMembers<M...> ListMembers(QStringView typeName, const std::tuple<M...>& members) {
+    return {typeName, ListStyle::Spaced, members};
+}
+
+namespace Detail {
+
+// Converts to any member type, so that R{AnyMember{}, ...} compiles with as
+// many initializers as the aggregate R has members, and no more.
+struct AnyMember {
+    template <class T>
+    operator T() const;
+};
+
+template <class R, class... Initializers>
+constexpr size_t AggregateMemberCount() {
+    if constexpr (requires { R{Initializers{}..., AnyMember{}}; })
+        return AggregateMemberCount<R, Initializers..., AnyMember>();
+    else
+        return sizeof...(Initializers);
+}
+
+}  // namespace Detail
+
+// Whether R's MemberList() names as many stored members as R has.
+template <class R>
+constexpr bool ListsEveryMember() {
+    return R::MemberList().StoredCount() == Detail::AggregateMemberCount<R>();
+}
+
+// R's member list, checked: a record is a plain struct and its list names
+// every stored member.
+template <class R>
+constexpr auto MembersOf() {
+    static_assert(std::is_aggregate_v<R>, "A record is a plain struct with public members.");
+    static_assert(ListsEveryMember<R>(), "The record's MemberList() must name every stored member.");
+    return R::MemberList();
+}
+
+template <class R>
+bool RecordEquals(const R& a, const R& b) {
+    constexpr auto list = MembersOf<R>();
+    return std::apply([&](const auto&... member) { return (member.Equal(a, b) && ...); }, list.Members);
+}
+
+template <class R>
+size_t RecordHash(const R& record) {
+    constexpr auto list = MembersOf<R>();
+    size_t seed = 0;
+    std::apply([&](const auto&... member) { (member.Hash(seed, record), ...); }, list.Members);
+    return seed;
+}
+
+template <class R>
+QString RecordToString(const R& record) {
+    constexpr auto list = MembersOf<R>();
+    RecordText text(list.TypeName, list.Lists);
+    std::apply([&](const auto&... member) { (text(member.Name, member.Of(record)), ...); }, list.Members);
+    return text.Finish();
+}
+
 }  // namespace Vantrel::Platform
+
+// Inside a record's body, after its MemberList(): equality, hash, text form and
+// qHash, all from the member list.
+#define VANTREL_RECORD(Type)                                                                                 \
+    friend bool operator==(const Type& a, const Type& b) { return ::Vantrel::Platform::RecordEquals(a, b); } \
+    size_t Hash() const { return ::Vantrel::Platform::RecordHash(*this); }                                   \
+    QString ToString() const { return ::Vantrel::Platform::RecordToString(*this); }                          \
+    friend size_t qHash(const Type& record, size_t seed = 0) noexcept { return qHashMulti(seed, record.Hash()); }
+
+// std::hash for a record (so that it can key std::unordered_* containers);
+// at global scope, with the record's full name.
+#define VANTREL_RECORD_STD_HASH(QualifiedType)                                                  \
+    template <>                                                                                 \
+    struct std::hash<QualifiedType> {                                                           \
+        size_t operator()(const QualifiedType& record) const noexcept { return record.Hash(); } \
+    };

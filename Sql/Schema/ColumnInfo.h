@@ -16,9 +16,16 @@ struct ColumnEncryption {
     QString Type;       // DETERMINISTIC or RANDOMIZED; empty when the server gives none
     QString Algorithm;  // empty when the server gives none
 
-    bool operator==(const ColumnEncryption&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ColumnEncryption;
+        const std::tuple members{
+            Platform::Member(u"KeyName", &R::KeyName),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Algorithm", &R::Algorithm),
+        };
+        return Platform::ListMembers(u"ColumnEncryption", members);
+    }
+    VANTREL_RECORD(ColumnEncryption)
 };
 
 // Members Name..ExtendedProperties are given when the column is built; the
@@ -50,9 +57,32 @@ struct ColumnInfo {
     std::optional<QString> BaseType;
     std::optional<QString> GeneratedAlways;  // e.g. AS_ROW_START; absent when not generated
 
-    bool operator==(const ColumnInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ColumnInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Nullable", &R::Nullable),
+            Platform::Member(u"IsIdentity", &R::IsIdentity),
+            Platform::Member(u"IdentitySeed", &R::IdentitySeed),
+            Platform::Member(u"IdentityIncrement", &R::IdentityIncrement),
+            Platform::Member(u"Computed", &R::Computed),
+            Platform::Member(u"IsPersisted", &R::IsPersisted),
+            Platform::Member(u"DefaultName", &R::DefaultName),
+            Platform::Member(u"Default", &R::Default),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"IsRowGuid", &R::IsRowGuid),
+            Platform::Member(u"IsSparse", &R::IsSparse),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Member(u"MaskingFunction", &R::MaskingFunction),
+            Platform::Member(u"Encryption", &R::Encryption),
+            Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"GeneratedAlways", &R::GeneratedAlways),
+        };
+        return Platform::ListMembers(u"ColumnInfo", members);
+    }
+    VANTREL_RECORD(ColumnInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

@@ -23,9 +23,23 @@ struct ForeignKeyInfo {
     // ReferencedSchema + "." + ReferencedTable.
     QString ReferencedFullName() const;
 
-    bool operator==(const ForeignKeyInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ForeignKeyInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
+            Platform::Member(u"ReferencedTable", &R::ReferencedTable),
+            Platform::Member(u"ReferencedColumns", &R::ReferencedColumns),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"OnUpdate", &R::OnUpdate),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"IsNotTrusted", &R::IsNotTrusted),
+            Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName),
+        };
+        return Platform::ListMembers(u"ForeignKeyInfo", members);
+    }
+    VANTREL_RECORD(ForeignKeyInfo)
 };
 
 struct CheckConstraintInfo {
@@ -34,9 +48,17 @@ struct CheckConstraintInfo {
     QString Definition;
     bool IsDisabled = false;
 
-    bool operator==(const CheckConstraintInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = CheckConstraintInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Column", &R::Column),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+        };
+        return Platform::ListMembers(u"CheckConstraintInfo", members);
+    }
+    VANTREL_RECORD(CheckConstraintInfo)
 };
 
 // One clause of an edge constraint: the node tables it connects.
@@ -49,9 +71,16 @@ struct EdgeConnection {
     QString FromFullName() const;  // FromSchema + "." + FromTable
     QString ToFullName() const;    // ToSchema + "." + ToTable
 
-    bool operator==(const EdgeConnection&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = EdgeConnection;
+        const std::tuple members{
+            Platform::Member(u"FromSchema", &R::FromSchema),       Platform::Member(u"FromTable", &R::FromTable),
+            Platform::Member(u"ToSchema", &R::ToSchema),           Platform::Member(u"ToTable", &R::ToTable),
+            Platform::Computed(u"FromFullName", &R::FromFullName), Platform::Computed(u"ToFullName", &R::ToFullName),
+        };
+        return Platform::ListMembers(u"EdgeConnection", members);
+    }
+    VANTREL_RECORD(EdgeConnection)
 };
 
 struct EdgeConstraintInfo {
@@ -60,9 +89,17 @@ struct EdgeConstraintInfo {
     QString OnDelete;                  // referential action text
     bool IsDisabled = false;
 
-    bool operator==(const EdgeConstraintInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = EdgeConstraintInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Connections", &R::Connections),
+            Platform::Member(u"OnDelete", &R::OnDelete),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+        };
+        return Platform::ListMembers(u"EdgeConstraintInfo", members);
+    }
+    VANTREL_RECORD(EdgeConstraintInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

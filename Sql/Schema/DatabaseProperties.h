@@ -17,9 +17,15 @@ struct DatabaseOption {
     QString Name;   // the option's label
     QString Value;  // "ON" or "OFF" for an on/off option, else culture-invariant text
 
-    bool operator==(const DatabaseOption&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DatabaseOption;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"DatabaseOption", members);
+    }
+    VANTREL_RECORD(DatabaseOption)
 };
 
 struct DatabaseFile {
@@ -31,9 +37,20 @@ struct DatabaseFile {
     int64_t Growth = 0;                // percent when GrowthIsPercent, else megabytes
     bool GrowthIsPercent = false;
 
-    bool operator==(const DatabaseFile&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DatabaseFile;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"FileGroup", &R::FileGroup),
+            Platform::Member(u"SizeMb", &R::SizeMb),
+            Platform::Member(u"MaxSizeMb", &R::MaxSizeMb),
+            Platform::Member(u"Growth", &R::Growth),
+            Platform::Member(u"GrowthIsPercent", &R::GrowthIsPercent),
+        };
+        return Platform::ListMembers(u"DatabaseFile", members);
+    }
+    VANTREL_RECORD(DatabaseFile)
 };
 
 // Members Collation..ExtendedProperties are given when built; Options is
@@ -50,9 +67,23 @@ struct DatabaseProperties {
     List<ExtendedProperty> ExtendedProperties;
     List<DatabaseOption> Options;  // the labelled options in their fixed order
 
-    bool operator==(const DatabaseProperties&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DatabaseProperties;
+        const std::tuple members{
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"CompatibilityLevel", &R::CompatibilityLevel),
+            Platform::Member(u"RecoveryModel", &R::RecoveryModel),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Edition", &R::Edition),
+            Platform::Member(u"ServiceObjective", &R::ServiceObjective),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Files", &R::Files),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Member(u"Options", &R::Options),
+        };
+        return Platform::ListMembers(u"DatabaseProperties", members);
+    }
+    VANTREL_RECORD(DatabaseProperties)
 };
 
 }  // namespace Vantrel::Sql::Schema

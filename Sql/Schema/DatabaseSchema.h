@@ -41,9 +41,21 @@ struct DatabaseSchema {
     List<DependencyInfo> Dependencies;  // by referencing object, then referenced name
     std::optional<Vantrel::Sql::Schema::ServerInfo> ServerInfo;
 
-    bool operator==(const DatabaseSchema&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DatabaseSchema;
+        const std::tuple members{
+            Platform::Member(u"Server", &R::Server),           Platform::Member(u"Database", &R::Database),
+            Platform::Member(u"Properties", &R::Properties),   Platform::Member(u"Schemas", &R::Schemas),
+            Platform::Member(u"Tables", &R::Tables),           Platform::Member(u"Views", &R::Views),
+            Platform::Member(u"Routines", &R::Routines),       Platform::Member(u"Triggers", &R::Triggers),
+            Platform::Member(u"UserTypes", &R::UserTypes),     Platform::Member(u"Sequences", &R::Sequences),
+            Platform::Member(u"Synonyms", &R::Synonyms),       Platform::Member(u"Principals", &R::Principals),
+            Platform::Member(u"Permissions", &R::Permissions), Platform::Member(u"Dependencies", &R::Dependencies),
+            Platform::Member(u"ServerInfo", &R::ServerInfo),
+        };
+        return Platform::ListMembers(u"DatabaseSchema", members);
+    }
+    VANTREL_RECORD(DatabaseSchema)
 };
 
 }  // namespace Vantrel::Sql::Schema

@@ -12,9 +12,15 @@ struct ExtendedProperty {
     QString Name;
     QString Value;  // the value as text, at most 4,000 characters; empty when NULL
 
-    bool operator==(const ExtendedProperty&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ExtendedProperty;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"ExtendedProperty", members);
+    }
+    VANTREL_RECORD(ExtendedProperty)
 };
 
 }  // namespace Vantrel::Sql::Schema

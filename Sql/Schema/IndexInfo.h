@@ -17,9 +17,16 @@ struct IndexColumn {
     bool IsDescending = false;
     bool IsIncluded = false;  // an included, non-key column
 
-    bool operator==(const IndexColumn&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = IndexColumn;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"IsDescending", &R::IsDescending),
+            Platform::Member(u"IsIncluded", &R::IsIncluded),
+        };
+        return Platform::ListMembers(u"IndexColumn", members);
+    }
+    VANTREL_RECORD(IndexColumn)
 };
 
 struct IndexInfo {
@@ -42,9 +49,24 @@ struct IndexInfo {
     // COLUMNSTORE are clustered, NONCLUSTERED is not.
     bool IsClustered() const;
 
-    bool operator==(const IndexInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = IndexInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsUnique", &R::IsUnique),
+            Platform::Member(u"IsPrimaryKey", &R::IsPrimaryKey),
+            Platform::Member(u"IsUniqueConstraint", &R::IsUniqueConstraint),
+            Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"Filter", &R::Filter),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Computed(u"KeyColumns", &R::KeyColumns),
+            Platform::Computed(u"IncludedColumns", &R::IncludedColumns),
+            Platform::Computed(u"IsClustered", &R::IsClustered),
+        };
+        return Platform::ListMembers(u"IndexInfo", members);
+    }
+    VANTREL_RECORD(IndexInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

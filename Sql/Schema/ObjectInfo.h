@@ -21,9 +21,17 @@ struct SchemaInfo {
     std::optional<QString> Description;
     List<ExtendedProperty> ExtendedProperties;
 
-    bool operator==(const SchemaInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SchemaInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Owner", &R::Owner),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+        };
+        return Platform::ListMembers(u"SchemaInfo", members);
+    }
+    VANTREL_RECORD(SchemaInfo)
 };
 
 struct ViewInfo {
@@ -42,9 +50,26 @@ struct ViewInfo {
     QString FullName() const;  // Schema + "." + Name
     bool IsEncrypted() const;  // Definition is absent
 
-    bool operator==(const ViewInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ViewInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+            Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
+            Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName),
+            Platform::Computed(u"IsEncrypted", &R::IsEncrypted),
+        };
+        return Platform::ListMembers(u"ViewInfo", members);
+    }
+    VANTREL_RECORD(ViewInfo)
 };
 
 // A parameter of a routine.
@@ -55,9 +80,18 @@ struct ParameterInfo {
     bool IsReadOnly = false;  // a read-only table-valued parameter
     std::optional<QString> Description;
 
-    bool operator==(const ParameterInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ParameterInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"IsOutput", &R::IsOutput),
+            Platform::Member(u"IsReadOnly", &R::IsReadOnly),
+            Platform::Member(u"Description", &R::Description),
+        };
+        return Platform::ListMembers(u"ParameterInfo", members);
+    }
+    VANTREL_RECORD(ParameterInfo)
 };
 
 // A stored procedure or function (never a view).
@@ -84,9 +118,30 @@ struct RoutineInfo {
     QString FullName() const;  // Schema + "." + Name
     bool IsProcedure() const;  // Kind contains "PROCEDURE" (case-sensitive)
 
-    bool operator==(const RoutineInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = RoutineInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),
+            Platform::Member(u"IsSchemaBound", &R::IsSchemaBound),
+            Platform::Member(u"UsesAnsiNulls", &R::UsesAnsiNulls),
+            Platform::Member(u"UsesQuotedIdentifier", &R::UsesQuotedIdentifier),
+            Platform::Member(u"ExecuteAs", &R::ExecuteAs),
+            Platform::Member(u"ReturnType", &R::ReturnType),
+            Platform::Member(u"Parameters", &R::Parameters),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName),
+            Platform::Computed(u"IsProcedure", &R::IsProcedure),
+        };
+        return Platform::ListMembers(u"RoutineInfo", members);
+    }
+    VANTREL_RECORD(RoutineInfo)
 };
 
 // An alias type or a table type.
@@ -101,9 +156,17 @@ struct UserTypeInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const UserTypeInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = UserTypeInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),           Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"IsTableType", &R::IsTableType), Platform::Member(u"BaseType", &R::BaseType),
+            Platform::Member(u"Nullable", &R::Nullable),       Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"Description", &R::Description), Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"UserTypeInfo", members);
+    }
+    VANTREL_RECORD(UserTypeInfo)
 };
 
 struct SequenceInfo {
@@ -121,9 +184,19 @@ struct SequenceInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const SequenceInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SequenceInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),       Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),           Platform::Member(u"Start", &R::Start),
+            Platform::Member(u"Increment", &R::Increment), Platform::Member(u"Minimum", &R::Minimum),
+            Platform::Member(u"Maximum", &R::Maximum),     Platform::Member(u"IsCycling", &R::IsCycling),
+            Platform::Member(u"Cache", &R::Cache),         Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"SequenceInfo", members);
+    }
+    VANTREL_RECORD(SequenceInfo)
 };
 
 struct SynonymInfo {
@@ -134,9 +207,16 @@ struct SynonymInfo {
 
     QString FullName() const;  // Schema + "." + Name
 
-    bool operator==(const SynonymInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SynonymInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),       Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Target", &R::Target),       Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"SynonymInfo", members);
+    }
+    VANTREL_RECORD(SynonymInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

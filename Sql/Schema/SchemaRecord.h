@@ -1,7 +1,8 @@
 #pragma once
-// What every record of the schema model shares: the hooks that let the records
-// serve as keys of std::unordered_* and QHash containers. Their hashes and
-// text forms are built with Platform/Types/RecordText.h.
+// What every record of the schema model shares. Each record lists its members
+// once (Platform/Types/RecordText.h); its equality, hash, text form and the
+// hooks that let it key std::unordered_* and QHash containers follow from
+// that list.
 //
 // Each record is a plain struct whose members are filled once when it is
 // built and never changed afterwards; the whole model is then read, without
@@ -10,16 +11,10 @@
 // (see Platform::SharedList), so a record equals its copies but not a twin
 // built by another schema read.
 
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/SharedList.h"
 
-#include <QHashFunctions>
 #include <QString>
-
-#include <concepts>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <optional>
 
 namespace Vantrel::Sql::Schema {
 
@@ -33,18 +28,7 @@ inline QString Dotted(const QString& schema, const QString& name) { return schem
 
 }  // namespace Detail
 
-// QHash support for every record of the model (found by argument-dependent lookup).
-template <class R>
-requires requires(const R& r) {
-    { r.Hash() } -> std::same_as<size_t>;
-}
-size_t qHash(const R& record, size_t seed = 0) noexcept { return qHashMulti(seed, record.Hash()); }
-
 }  // namespace Vantrel::Sql::Schema
 
 // std::hash for a record type of the model; used once per record after its namespace closes.
-#define VANTREL_SCHEMA_STD_HASH(Type)                                                                        \
-    template <>                                                                                              \
-    struct std::hash<Vantrel::Sql::Schema::Type> {                                                           \
-        size_t operator()(const Vantrel::Sql::Schema::Type& record) const noexcept { return record.Hash(); } \
-    };
+#define VANTREL_SCHEMA_STD_HASH(Type) VANTREL_RECORD_STD_HASH(Vantrel::Sql::Schema::Type)

@@ -27,9 +27,23 @@ struct PrincipalInfo {
     // Type ends with "_ROLE" (case-sensitive).
     bool IsRole() const;
 
-    bool operator==(const PrincipalInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = PrincipalInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"DefaultSchema", &R::DefaultSchema),
+            Platform::Member(u"AuthenticationType", &R::AuthenticationType),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"MemberOf", &R::MemberOf),
+            Platform::Member(u"Members", &R::Members),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"IsRole", &R::IsRole),
+            Platform::Member(u"Login", &R::Login),
+        };
+        return Platform::ListMembers(u"PrincipalInfo", members);
+    }
+    VANTREL_RECORD(PrincipalInfo)
 };
 
 struct PermissionInfo {
@@ -42,9 +56,16 @@ struct PermissionInfo {
     std::optional<QString> Target;
     std::optional<QString> Column;  // the column of a column permission
 
-    bool operator==(const PermissionInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = PermissionInfo;
+        const std::tuple members{
+            Platform::Member(u"Grantee", &R::Grantee), Platform::Member(u"Permission", &R::Permission),
+            Platform::Member(u"State", &R::State),     Platform::Member(u"Class", &R::Class),
+            Platform::Member(u"Target", &R::Target),   Platform::Member(u"Column", &R::Column),
+        };
+        return Platform::ListMembers(u"PermissionInfo", members);
+    }
+    VANTREL_RECORD(PermissionInfo)
 };
 
 // A reference, found in an object's SQL source, to another object or to a
@@ -63,9 +84,21 @@ struct DependencyInfo {
     // ReferencedServer or ReferencedDatabase is present.
     bool IsExternal() const;
 
-    bool operator==(const DependencyInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = DependencyInfo;
+        const std::tuple members{
+            Platform::Member(u"Referencing", &R::Referencing),
+            Platform::Member(u"ReferencedServer", &R::ReferencedServer),
+            Platform::Member(u"ReferencedDatabase", &R::ReferencedDatabase),
+            Platform::Member(u"ReferencedSchema", &R::ReferencedSchema),
+            Platform::Member(u"ReferencedName", &R::ReferencedName),
+            Platform::Member(u"ReferencedType", &R::ReferencedType),
+            Platform::Computed(u"ReferencedFullName", &R::ReferencedFullName),
+            Platform::Computed(u"IsExternal", &R::IsExternal),
+        };
+        return Platform::ListMembers(u"DependencyInfo", members);
+    }
+    VANTREL_RECORD(DependencyInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

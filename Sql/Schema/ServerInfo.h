@@ -15,9 +15,15 @@ struct ServerSetting {
     QString Name;
     QString Value;  // the value in use; empty when the server gives none
 
-    bool operator==(const ServerSetting&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ServerSetting;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Value", &R::Value),
+        };
+        return Platform::ListMembers(u"ServerSetting", members);
+    }
+    VANTREL_RECORD(ServerSetting)
 };
 
 struct ServerInfo {
@@ -36,9 +42,23 @@ struct ServerInfo {
     // EngineEdition is 5 (a managed instance, 8, is not).
     bool IsAzureSqlDatabase() const;
 
-    bool operator==(const ServerInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ServerInfo;
+        const std::tuple members{
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"ProductVersion", &R::ProductVersion),
+            Platform::Member(u"ProductLevel", &R::ProductLevel),
+            Platform::Member(u"UpdateLevel", &R::UpdateLevel),
+            Platform::Member(u"Edition", &R::Edition),
+            Platform::Member(u"EngineEdition", &R::EngineEdition),
+            Platform::Member(u"Collation", &R::Collation),
+            Platform::Member(u"Settings", &R::Settings),
+            Platform::Computed(u"Product", &R::Product),
+            Platform::Computed(u"IsAzureSqlDatabase", &R::IsAzureSqlDatabase),
+        };
+        return Platform::ListMembers(u"ServerInfo", members);
+    }
+    VANTREL_RECORD(ServerInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

@@ -40,9 +40,16 @@ struct ExternalTableInfo {
     std::optional<QString> RemoteSchema;
     std::optional<QString> RemoteObject;
 
-    bool operator==(const ExternalTableInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = ExternalTableInfo;
+        const std::tuple members{
+            Platform::Member(u"DataSource", &R::DataSource),     Platform::Member(u"Location", &R::Location),
+            Platform::Member(u"FileFormat", &R::FileFormat),     Platform::Member(u"RemoteSchema", &R::RemoteSchema),
+            Platform::Member(u"RemoteObject", &R::RemoteObject),
+        };
+        return Platform::ListMembers(u"ExternalTableInfo", members);
+    }
+    VANTREL_RECORD(ExternalTableInfo)
 };
 
 // Space used by a table, in kilobytes.
@@ -57,9 +64,16 @@ struct TableSpace {
     // max(0, ReservedKb - UsedKb).
     int64_t UnusedKb() const;
 
-    bool operator==(const TableSpace&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = TableSpace;
+        const std::tuple members{
+            Platform::Member(u"Rows", &R::Rows),         Platform::Member(u"ReservedKb", &R::ReservedKb),
+            Platform::Member(u"UsedKb", &R::UsedKb),     Platform::Member(u"DataKb", &R::DataKb),
+            Platform::Computed(u"IndexKb", &R::IndexKb), Platform::Computed(u"UnusedKb", &R::UnusedKb),
+        };
+        return Platform::ListMembers(u"TableSpace", members);
+    }
+    VANTREL_RECORD(TableSpace)
 };
 
 // Members Schema..ExtendedProperties are given when the table is built;
@@ -91,9 +105,33 @@ struct TableInfo {
     // The first index whose IsPrimaryKey is set; absent when there is none.
     std::optional<IndexInfo> PrimaryKey() const;
 
-    bool operator==(const TableInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = TableInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),
+            Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Kind", &R::Kind),
+            Platform::Member(u"Description", &R::Description),
+            Platform::Member(u"Created", &R::Created),
+            Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"FileGroup", &R::FileGroup),
+            Platform::Member(u"IsMemoryOptimized", &R::IsMemoryOptimized),
+            Platform::Member(u"TemporalType", &R::TemporalType),
+            Platform::Member(u"HistoryTable", &R::HistoryTable),
+            Platform::Member(u"External", &R::External),
+            Platform::Member(u"Columns", &R::Columns),
+            Platform::Member(u"Indexes", &R::Indexes),
+            Platform::Member(u"ForeignKeys", &R::ForeignKeys),
+            Platform::Member(u"CheckConstraints", &R::CheckConstraints),
+            Platform::Member(u"EdgeConstraints", &R::EdgeConstraints),
+            Platform::Member(u"ExtendedProperties", &R::ExtendedProperties),
+            Platform::Computed(u"FullName", &R::FullName),
+            Platform::Computed(u"PrimaryKey", &R::PrimaryKey),
+            Platform::Member(u"Space", &R::Space),
+        };
+        return Platform::ListMembers(u"TableInfo", members);
+    }
+    VANTREL_RECORD(TableInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

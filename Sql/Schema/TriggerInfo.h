@@ -28,9 +28,19 @@ struct TriggerInfo {
     // Name alone when Schema is absent, else Schema + "." + Name.
     QString FullName() const;
 
-    bool operator==(const TriggerInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = TriggerInfo;
+        const std::tuple members{
+            Platform::Member(u"Schema", &R::Schema),           Platform::Member(u"Name", &R::Name),
+            Platform::Member(u"Parent", &R::Parent),           Platform::Member(u"Events", &R::Events),
+            Platform::Member(u"IsInsteadOf", &R::IsInsteadOf), Platform::Member(u"IsDisabled", &R::IsDisabled),
+            Platform::Member(u"Created", &R::Created),         Platform::Member(u"Modified", &R::Modified),
+            Platform::Member(u"Definition", &R::Definition),   Platform::Member(u"Description", &R::Description),
+            Platform::Computed(u"FullName", &R::FullName),
+        };
+        return Platform::ListMembers(u"TriggerInfo", members);
+    }
+    VANTREL_RECORD(TriggerInfo)
 };
 
 }  // namespace Vantrel::Sql::Schema

@@ -1,3 +1,4 @@
+#include "Core/Diagnostics/ScrubPattern.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 
 #include "TestSupport.h"
@@ -80,6 +81,101 @@ TEST_P(ScrubTable, GivesExpectedTextAndIsStableWhenRepeated) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ScrubTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Secrets of every form with a value of a mebibyte (and long runs around
+// them): the engine must finish every match, whatever the length.
+struct LongCase {
+    const char* name;
+    QString before;
+    QString value;
+    QString after;
+    QString expected;
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr qsizetype kLong = 1 << 20;
+
+// kLong units cycling through the characters of `units`.
+QString Filler(QStringView units, qsizetype length = kLong) {
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = units[i % units.size()];
+    return text;
+}
+
+const std::vector<LongCase>& LongCases() {
+    static const std::vector<LongCase> cases{
+        {"AuthorizationHeader", U(u"Authorization: Bearer "), Filler(u"abc.DEF-123"), U(u", next"),
+         U(u"Authorization: ***, next")},
+        {"AuthorizationAfterLongBlanks", U(u"Authorization:"), Filler(u" \t"), U(u"token next"),
+         U(u"Authorization:") + Filler(u" \t") + U(u"*** next")},
+        {"BearerToken", U(u"sent bearer "), Filler(u"aZ09-._~+/"), U(u"== to"), U(u"sent Bearer *** to")},
+        {"WebToken", U(u"eyJ"), Filler(u"aZ0_-"), U(u".eyJzdWIiOi.c2ln end"), U(u"*** end")},
+        {"UrlPassword", U(u"https://user:"), Filler(u"p%40ss:x"), U(u"@host.example/path"),
+         U(u"https://user:***@host.example/path")},
+        {"JsonSecret", U(u"{\"password\": \""), Filler(u"abc def"), U(u"\", \"user\":\"x\"}"),
+         U(u"{\"password\":\"***\", \"user\":\"x\"}")},
+        {"JsonSecretOfEscapes", U(u"{\"token\":\""), Filler(u"\\\""), U(u"\"}"), U(u"{\"token\":\"***\"}")},
+        {"JsonSecretMixed", U(u"{\"value\":\""), Filler(u"a\\nb\\\\"), U(u"\"}"), U(u"{\"value\":\"***\"}")},
+        {"KeyValueBare", U(u"Server=db;Password="), Filler(u"p@ss"), U(u";Encrypt=True"),
+         U(u"Server=db;Password=***;Encrypt=True")},
+        {"KeyValueDoubleQuoted", U(u"AccountKey=\""), Filler(u"abc;def "), U(u"\";EndpointSuffix=core"),
+         U(u"AccountKey=***;EndpointSuffix=core")},
+        {"KeyValueSingleQuoted", U(u"client secret = '"), Filler(u"x y;"), U(u"' rest"),
+         U(u"client secret = *** rest")},
+        {"SecretAfterLongText", Filler(u"Opened dbo.Customers in 12 ms. "), U(u" password=abc"), U(u" end"),
+         Filler(u"Opened dbo.Customers in 12 ms. ") + U(u" password=*** end")},
+        {"DuplicateKey", U(u"Violation. The duplicate key value is ("), Filler(u"a, (b)"), U(u"). End"),
+         U(u"Violation. The duplicate key value is (...). End")},
+        {"TruncatedValue", U(u"Truncated value: '"), Filler(u"a'b\n"), U(u"'. tail"),
+         U(u"Truncated value: '...'. tail")},
+        {"ConvertedValue", U(u"converting the nvarchar value '"), Filler(u"a' to b"), U(u"' to data type int."),
+         U(u"converting the nvarchar value '...' to data type int.")},
+    };
+    return cases;
+}
+
+class LongSecrets : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongSecrets, AreScrubbedWhateverTheirLength) {
+    const LongCase& c = GetParam();
+    const QString scrubbed = SecretScrubber::Scrub(c.before + c.value + c.after);
+    EXPECT_TRUE(scrubbed == c.expected) << "got " << scrubbed.size() << " units, beginning "
+                                        << scrubbed.left(80).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OfAMebibyte, LongSecrets, ::testing::ValuesIn(LongCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pattern whose every match needs a backtracking frame per character: the
+// JIT runs out of stack on a long subject, and the interpreter finishes.
+TEST(ScrubPattern, FinishesWhatTheJitCannot) {
+    const ScrubPattern pattern(uR"re("(?<key>pwd)":"(?:[^"\\]|\\.)*")re", uR"re("${key}":"***")re",
+                               ScrubPattern::IgnoreCase);
+    EXPECT_EQ(pattern.ReplaceAll(U(u"{\"PWD\":\"") + Filler(u"a\\\"") + U(u"\"}")), U(u"{\"PWD\":\"***\"}"));
+}
+
+// Where the engine gives up (here on a step limit), nothing from that point
+// on leaves unchecked: the matches before it are replaced and the rest is
+// withheld.
+TEST(ScrubPattern, WithholdsWhatTheEngineCannotCheck) {
+    const ScrubPattern pattern(u"secret|(?:a+)+b", u"***", ScrubPattern::NoOptions, 10000);
+    const QString text = U(u"secret then ") + QString(40, u'a') + U(u"c secret b");
+    EXPECT_EQ(pattern.ReplaceAll(text), U(u"***") + ScrubPattern::Withheld.toString());
+    EXPECT_EQ(pattern.ReplaceAll(U(u"no secret here")), U(u"no *** here"));
+}
+
+TEST(ScrubPattern, WithholdsTextTheEngineCannotRead) {
+    const ScrubPattern pattern(u"secret", u"***", ScrubPattern::NoOptions);
+    EXPECT_EQ(pattern.ReplaceAll(U(u"secret ") + QChar(0xDC00)), ScrubPattern::Withheld.toString());
+}
+
+TEST(ScrubPattern, ReplacementNamesGroupsAndKeepsEverythingElse) {
+    const ScrubPattern pattern(u"(?<key>\\w+)=(?<value>\\w+)", u"${value}$=${key}${missing}${",
+                               ScrubPattern::NoOptions);
+    EXPECT_EQ(pattern.ReplaceAll(U(u"a=1, bb=22")), U(u"1$=a${, 22$=bb${"));
+}
 
 TEST(SecretScrubber, NullAndEmptyGiveEmptyNotNull) {
     EXPECT_FALSE(SecretScrubber::Scrub(QString()).isNull());

@@ -298,33 +298,14 @@ const Tests::RegisterChild locked("secrets-locked", [] {
 // Locking the shared session's keyring would disturb other tests, so this
 // one starts a D-Bus session and keyring of its own.
 TEST(SecretStoreLocked, ALockedKeyringGivesNothingAndKeepsTheItem) {
-    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (runSession.isEmpty() || keyring.isEmpty())
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    const auto result = Tests::RunChildInPrivateKeyring(QStringLiteral("secrets-locked"),
+                                                        {{QStringLiteral("VANTREL_TEST_FOLDER"), store.path()}});
+    if (!result)
         GTEST_SKIP() << "dbus-run-session and gnome-keyring-daemon are needed.";
-    QTemporaryDir session;
-    ASSERT_TRUE(session.isValid());
-    for (const char* sub : {"home", "runtime", "data", "store"}) {
-        ASSERT_TRUE(QDir(session.path()).mkdir(QString::fromUtf8(sub)));
-        QFile::setPermissions(QDir(session.path()).filePath(QString::fromUtf8(sub)),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), session.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path() + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), session.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("VANTREL_TEST_FOLDER"), session.path() + QStringLiteral("/store"));
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromUtf8(name));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(runSession, {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                             QStringLiteral("printf %s pw | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
-                                            "exec \"$0\" --child secrets-locked"),
-                             QCoreApplication::applicationFilePath(), keyring});
-    ASSERT_TRUE(child.waitForFinished(120'000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(result->exitCode, 0) << S(result->errors);
+    const QStringList lines = result->output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("get=none"));
     EXPECT_EQ(lines[1], QStringLiteral("remove=false"));

@@ -38,11 +38,20 @@ private:
 struct ChildResult {
     int exitCode = -1;
     QString output;  // standard output
+    QString errors;  // standard error
 };
 
 // Runs this test program again as `--child <scenario>` with the given
 // environment changes (an absent value removes the variable).
 ChildResult RunChild(const QString& scenario, const std::map<QString, std::optional<QString>>& environment);
+
+// Runs the child scenario inside a D-Bus session and an unlocked
+// gnome-keyring of its own (fresh HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME, no
+// display), so that it may lock or break that keyring without disturbing the
+// session the tests share. Nothing when dbus-run-session or
+// gnome-keyring-daemon is missing.
+std::optional<ChildResult> RunChildInPrivateKeyring(const QString& scenario,
+                                                    const std::map<QString, std::optional<QString>>& environment);
 
 // Child scenarios: named functions run by RunChild in a fresh process.
 // They print their findings on standard output and return the exit code.

@@ -370,7 +370,7 @@ TEST(FakerExport, CommittedDataMatchThePinnedPackage) {
     const QString tool = SourceDir() + QStringLiteral("/tools/faker-export");
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
-        GTEST_SKIP() << "node is not installed, so the export can not be re-run here.";
+        GTEST_SKIP() << "node is not installed, so the export cannot be re-run here.";
     if (!QFile::exists(tool + QStringLiteral("/node_modules/@faker-js/faker/package.json")))
         GTEST_SKIP() << "the pinned package is not installed; run npm ci in tools/faker-export.";
     QTemporaryDir temporary;

@@ -1,5 +1,6 @@
 #include "Fernlot/FernlotException.h"
 #include "Fernlot/FillType.h"
+#include "tests/support/EnumNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include <optional>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Vantrel::Fernlot {
 namespace {
@@ -101,52 +104,32 @@ TEST(FillTypeParse, NullTextIsReadAsEmpty) {
 // ---------------------------------------------------------------------------
 // The type-name table: exactly 31 names, looked up ignoring case.
 
-struct FamilyCase {
-    const char* name;
-    FillFamily family;
-};
-
-TEST(FillTypeFamilies, EveryTableNameInAnyCase) {
-    const FamilyCase cases[] = {
-        {"tinyint", FillFamily::Integer},
-        {"smallint", FillFamily::Integer},
-        {"int", FillFamily::Integer},
-        {"bigint", FillFamily::Integer},
-        {"decimal", FillFamily::Decimal},
-        {"numeric", FillFamily::Decimal},
-        {"money", FillFamily::Decimal},
-        {"smallmoney", FillFamily::Decimal},
-        {"float", FillFamily::Float},
-        {"real", FillFamily::Float},
-        {"bit", FillFamily::Bit},
-        {"char", FillFamily::Text},
-        {"varchar", FillFamily::Text},
-        {"nchar", FillFamily::Text},
-        {"nvarchar", FillFamily::Text},
-        {"text", FillFamily::Text},
-        {"ntext", FillFamily::Text},
-        {"binary", FillFamily::Binary},
-        {"varbinary", FillFamily::Binary},
-        {"image", FillFamily::Binary},
-        {"date", FillFamily::Date},
-        {"datetime", FillFamily::DateTime},
-        {"datetime2", FillFamily::DateTime},
-        {"smalldatetime", FillFamily::DateTime},
-        {"datetimeoffset", FillFamily::DateTimeOffset},
-        {"time", FillFamily::Time},
-        {"uniqueidentifier", FillFamily::Guid},
-        {"xml", FillFamily::Xml},
-        {"sql_variant", FillFamily::Variant},
-        {"rowversion", FillFamily::RowVersion},
-        {"timestamp", FillFamily::RowVersion},
+// Which SQL Server type names make each family, matched in any case.
+TEST(FillTypeFamilies, EveryTypeNameInAnyCase) {
+    const std::vector<std::pair<FillFamily, std::vector<const char*>>> families = {
+        {FillFamily::Integer, {"tinyint", "smallint", "int", "bigint"}},
+        {FillFamily::Decimal, {"decimal", "numeric", "money", "smallmoney"}},
+        {FillFamily::Float, {"float", "real"}},
+        {FillFamily::Bit, {"bit"}},
+        {FillFamily::Text, {"char", "varchar", "nchar", "nvarchar", "text", "ntext"}},
+        {FillFamily::Binary, {"binary", "varbinary", "image"}},
+        {FillFamily::Date, {"date"}},
+        {FillFamily::DateTime, {"datetime", "datetime2", "smalldatetime"}},
+        {FillFamily::DateTimeOffset, {"datetimeoffset"}},
+        {FillFamily::Time, {"time"}},
+        {FillFamily::Guid, {"uniqueidentifier"}},
+        {FillFamily::Xml, {"xml"}},
+        {FillFamily::Variant, {"sql_variant"}},
+        {FillFamily::RowVersion, {"rowversion", "timestamp"}},
     };
-    ASSERT_EQ(std::size(cases), 31u);
-    for (const FamilyCase& c : cases) {
-        const QString name = QString::fromLatin1(c.name);
-        for (const QString& text : {name, name.toUpper(), name.left(1).toUpper() + name.mid(1)}) {
-            const FillType type = FillType::Parse(text);
-            EXPECT_EQ(type.Family, c.family) << text.toStdString();
-            EXPECT_EQ(type.Name, name) << text.toStdString();
+    for (const auto& [family, names] : families) {
+        for (const char* latin : names) {
+            const QString name = QString::fromLatin1(latin);
+            for (const QString& text : {name, name.toUpper(), name.left(1).toUpper() + name.mid(1)}) {
+                const FillType type = FillType::Parse(text);
+                EXPECT_EQ(type.Family, family) << text.toStdString();
+                EXPECT_EQ(type.Name, name) << text.toStdString();
+            }
         }
     }
 }
@@ -323,12 +306,9 @@ TEST(FillTypeText, ListsAllMembersInOrder) {
                              "MinDate = 01/01/1900 00:00:00, MaxDate = 06/06/2079 00:00:00 }"));
 }
 
-TEST(FillFamilyText, NamesEveryValue) {
-    const char* names[] = {"Integer", "Decimal",    "Float",          "Bit",  "Text", "Binary",
-                           "Date",    "DateTime",   "DateTimeOffset", "Time", "Guid", "Xml",
-                           "Variant", "RowVersion", "Unsupported"};
-    for (int i = 0; i < int(std::size(names)); ++i)
-        EXPECT_EQ(ToString(FillFamily(i)).toStdString(), names[i]);
+TEST(FillFamilyText, EveryValueHasItsOwnName) {
+    Testing::ExpectEveryValueNamed(FillFamily::Unsupported);
+    EXPECT_EQ(ToString(FillFamily::DateTimeOffset), QStringLiteral("DateTimeOffset"));
 }
 
 TEST(FernlotExceptionTest, CarriesItsMessage) {

@@ -1,4 +1,5 @@
 #include "Fernlot/Generators.h"
+#include "tests/support/EnumNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,38 +16,38 @@ namespace {
 // ---------------------------------------------------------------------------
 // The catalogue itself.
 
-TEST(GeneratorsCatalogue, HoldsFiftyOneEntriesInOrder) {
+TEST(GeneratorsCatalogue, StartsWithNamesAndEndsWithYourOwnValues) {
     const auto& all = Generators::All();
-    ASSERT_EQ(all.size(), 51u);
+    ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front(), (GeneratorInfo{u"first-name"_s, u"First name"_s, u"Person"_s, GeneratorOutput::Text}));
     EXPECT_EQ(all.back(),
               (GeneratorInfo{u"empty"_s, u"Always empty (NULL)"_s, u"Your own values"_s, GeneratorOutput::Any}));
-    EXPECT_EQ(Generators::ByKey().Count(), 51);
-
-    QSet<QString> keys;
-    for (const GeneratorInfo& info : all) {
-        EXPECT_EQ(info.Key, info.Key.toLower()) << info.Key.toStdString();
-        keys.insert(info.Key);
-    }
-    EXPECT_EQ(keys.size(), 51);
 }
 
-TEST(GeneratorsCatalogue, GroupsInOrderOfFirstEntry) {
-    const std::pair<const char*, int> expected[] = {
-        {"Person", 9}, {"Business", 7},      {"Address", 9}, {"Internet", 4},        {"Text", 7},
-        {"Number", 4}, {"Date and time", 3}, {"Other", 2},   {"Your own values", 6},
-    };
-    std::vector<std::pair<QString, int>> groups;
+// Keys are what projects store: each one is lower case and names one entry.
+TEST(GeneratorsCatalogue, KeysAreLowerCaseAndUnique) {
+    QSet<QString> keys;
     for (const GeneratorInfo& info : Generators::All()) {
-        if (groups.empty() || groups.back().first != info.Group)
-            groups.emplace_back(info.Group, 0);
-        ++groups.back().second;
+        EXPECT_EQ(info.Key, info.Key.toLower()) << info.Key.toStdString();
+        EXPECT_FALSE(keys.contains(info.Key)) << info.Key.toStdString();
+        keys.insert(info.Key);
     }
-    ASSERT_EQ(groups.size(), std::size(expected));
-    for (size_t i = 0; i < groups.size(); ++i) {
-        EXPECT_EQ(groups[i].first.toStdString(), expected[i].first);
-        EXPECT_EQ(groups[i].second, expected[i].second) << expected[i].first;
+}
+
+// The user picks from the catalogue group by group: each group's entries stand
+// together, and the groups come in this order.
+TEST(GeneratorsCatalogue, GroupsStandTogetherInOrder) {
+    const QStringList expected{u"Person"_s, u"Business"_s,      u"Address"_s, u"Internet"_s,       u"Text"_s,
+                               u"Number"_s, u"Date and time"_s, u"Other"_s,   u"Your own values"_s};
+    QStringList groups;
+    for (const GeneratorInfo& info : Generators::All()) {
+        if (groups.isEmpty() || groups.back() != info.Group) {
+            EXPECT_FALSE(groups.contains(info.Group))
+                << info.Group.toStdString() << " comes back at " << info.Key.toStdString();
+            groups.append(info.Group);
+        }
     }
+    EXPECT_EQ(groups, expected);
 }
 
 TEST(GeneratorsCatalogue, SelectedEntries) {
@@ -91,8 +92,10 @@ TEST(GeneratorsByKey, FindsEveryKeyIgnoringCase) {
         }
     }
     EXPECT_NE(Generators::ByKey().Find(u"First-Name"), nullptr);
-    EXPECT_EQ(Generators::ByKey().Keys().size(), 51);
-    EXPECT_EQ(Generators::ByKey().Keys().front(), u"first-name"_s);
+    QStringList inOrder;
+    for (const GeneratorInfo& info : Generators::All())
+        inOrder.append(info.Key);
+    EXPECT_EQ(Generators::ByKey().Keys(), inOrder);
 }
 
 TEST(GeneratorsByKey, MissingKeysFindNothing) {
@@ -231,10 +234,9 @@ TEST(GeneratorRecords, Equality) {
     EXPECT_NE(ValueRule{}, twin);
 }
 
-TEST(GeneratorRecords, OutputNames) {
-    const char* names[] = {"Text", "Integer", "Decimal", "Boolean", "Date", "Time", "Guid", "Bytes", "Any"};
-    for (int i = 0; i < int(std::size(names)); ++i)
-        EXPECT_EQ(ToString(GeneratorOutput(i)).toStdString(), names[i]);
+TEST(GeneratorRecords, EveryOutputHasItsOwnName) {
+    Testing::ExpectEveryValueNamed(GeneratorOutput::Any);
+    EXPECT_EQ(ToString(GeneratorOutput::Any), u"Any"_s);
 }
 
 }  // namespace

@@ -46,13 +46,7 @@ TEST(NameRulesNormalize, KeepsLettersAndDigitsLowerCased) {
         EXPECT_EQ(NameRules::Normalize(QString::fromUtf8(name)).toStdString(), expected) << name;
 }
 
-TEST(NameRulesWords, ListsAndTests) {
-    EXPECT_EQ(NameRules::PeopleWords().size(), 22);
-    EXPECT_EQ(NameRules::CompanyWords().size(), 18);
-    EXPECT_EQ(NameRules::ProductWords().size(), 7);
-    EXPECT_EQ(NameRules::LongTextWords().size(), 14);
-    EXPECT_EQ(NameRules::MoneyWords().size(), 16);
-    EXPECT_EQ(NameRules::FutureDateWords().size(), 10);
+TEST(NameRulesWords, MatchNormalisedNamesCaseSensitively) {
     for (const QStringList* list :
          {&NameRules::PeopleWords(), &NameRules::CompanyWords(), &NameRules::ProductWords(),
           &NameRules::LongTextWords(), &NameRules::MoneyWords(), &NameRules::FutureDateWords()}) {
@@ -65,6 +59,33 @@ TEST(NameRulesWords, ListsAndTests) {
     EXPECT_FALSE(NameRules::Has(u"", NameRules::PeopleWords()));
     EXPECT_TRUE(NameRules::EndsWith(u"unitprice", NameRules::MoneyWords()));
     EXPECT_FALSE(NameRules::EndsWith(u"priceunit", NameRules::MoneyWords()));
+}
+
+// Every word of every list does its job in Choose: no earlier rule shadows it.
+TEST(NameRulesWords, EveryWordLeadsToItsGenerator) {
+    const auto name = [](const QString& word) { return word.toUtf8(); };
+    for (const QString& word : NameRules::PeopleWords())
+        EXPECT_EQ(Choose(name(word).constData(), "Name", "nvarchar(100)").Generator, u"full-name")
+            << name(word).constData();
+    for (const QString& word : NameRules::CompanyWords())
+        EXPECT_EQ(Choose(name(word).constData(), "Name", "nvarchar(100)").Generator, u"company")
+            << name(word).constData();
+    for (const QString& word : NameRules::ProductWords())
+        EXPECT_EQ(Choose(name(word).constData(), "Name", "nvarchar(100)").Generator, u"product")
+            << name(word).constData();
+    for (const QString& word : NameRules::LongTextWords())
+        EXPECT_EQ(Choose("T", name(word).constData(), "nvarchar(max)").Generator, u"paragraph")
+            << name(word).constData();
+    for (const QString& word : NameRules::MoneyWords()) {
+        const GeneratorChoice choice = Choose("T", name(word).constData(), "decimal(10,2)");
+        EXPECT_EQ(choice.Generator, u"amount") << name(word).constData();
+        EXPECT_EQ(choice.Why, u"An amount of money, from the column's name") << name(word).constData();
+    }
+    for (const QString& word : NameRules::FutureDateWords()) {
+        const GeneratorChoice choice = Choose("T", name(word).constData(), "date");
+        EXPECT_EQ(choice.Rule.From, Now) << name(word).constData();
+        EXPECT_EQ(choice.Why, u"A date in the next two years, from the column's name") << name(word).constData();
+    }
 }
 
 TEST(NameRulesBuilders, FromNameRangeAndList) {

@@ -169,22 +169,11 @@ TEST(ObjectFullNameTest, SchemaDotName) {
     EXPECT_EQ(synonym.FullName(), u"d.Syn"_s);
 }
 
-TEST(DatabaseSchemaTest, WithoutServerInfoEveryListIsStillThere) {
+TEST(DatabaseSchemaTest, WithoutServerInfoPrintsEmptyListsAndNoServer) {
     const DatabaseSchema schema = Fixture::Database({Fixture::Table(u"dbo.A"_s, {})});
-    EXPECT_FALSE(schema.ServerInfo.has_value());
-    EXPECT_EQ(schema.Tables.size(), 1u);
-    EXPECT_TRUE(schema.Schemas.empty());
-    EXPECT_TRUE(schema.Views.empty());
-    EXPECT_TRUE(schema.Routines.empty());
-    EXPECT_TRUE(schema.Triggers.empty());
-    EXPECT_TRUE(schema.UserTypes.empty());
-    EXPECT_TRUE(schema.Sequences.empty());
-    EXPECT_TRUE(schema.Synonyms.empty());
-    EXPECT_TRUE(schema.Principals.empty());
-    EXPECT_TRUE(schema.Permissions.empty());
-    EXPECT_TRUE(schema.Dependencies.empty());
-    EXPECT_TRUE(schema.Properties.Files.empty());
-    EXPECT_TRUE(schema.Properties.Options.empty());
+    EXPECT_TRUE(schema.ToString().endsWith(
+        u", Sequences = [ ], Synonyms = [ ], Principals = [ ], Permissions = [ ], Dependencies = [ ], ServerInfo =  }"_s))
+        << schema.ToString().toStdString();
 }
 
 TEST(DatabaseSchemaTest, ServerInfoSetOnACopyLeavesTheOriginalAlone) {

@@ -26,8 +26,34 @@ struct ShapeCase {
     QString expected;
 };
 
-std::vector<ShapeCase> TableSideCases() {
-    const ExtendedProperty property{.Name = u"Owner"_s, .Value = u"crm"_s};
+// Shared by the column and table cases.
+const ExtendedProperty kProperty{.Name = u"Owner"_s, .Value = u"crm"_s};
+const QString kPropertyText = u"ExtendedProperty { Name = Owner, Value = crm }"_s;
+
+// Shared by the server and database cases.
+const ServerSetting kSetting{.Name = u"max degree of parallelism"_s, .Value = u"8"_s};
+const QString kSettingText = u"ServerSetting { Name = max degree of parallelism, Value = 8 }"_s;
+
+ServerInfo Server() {
+    return ServerInfo{
+        .Name = u"sql1"_s,
+        .ProductVersion = u"15.0.2000.5"_s,
+        .ProductLevel = u"RTM"_s,
+        .UpdateLevel = u"CU12"_s,
+        .Edition = u"Developer Edition (64-bit)"_s,
+        .EngineEdition = 3,
+        .Collation = u"SQL_Latin1_General_CP1_CI_AS"_s,
+        .Settings = List<ServerSetting>{kSetting},
+    };
+}
+
+const QString kServerText =
+    u"ServerInfo { Name = sql1, ProductVersion = 15.0.2000.5, ProductLevel = RTM, UpdateLevel = CU12, "
+    u"Edition = Developer Edition (64-bit), EngineEdition = 3, Collation = SQL_Latin1_General_CP1_CI_AS, "
+    u"Settings = [ "_s +
+    kSettingText + u" ], Product = SQL Server 2019, IsAzureSqlDatabase = False }"_s;
+
+std::vector<ShapeCase> ColumnCases() {
     const ColumnEncryption encryption{.KeyName = u"CEK1"_s, .Type = u"DETERMINISTIC"_s, .Algorithm = u"AEAD"_s};
     const ColumnInfo column{
         .Name = u"Email"_s,
@@ -44,12 +70,28 @@ std::vector<ShapeCase> TableSideCases() {
         .IsRowGuid = false,
         .IsSparse = true,
         .Description = u"mail"_s,
-        .ExtendedProperties = List<ExtendedProperty>{property},
+        .ExtendedProperties = List<ExtendedProperty>{kProperty},
         .MaskingFunction = u"email()"_s,
         .Encryption = encryption,
         .BaseType = u"varchar(20)"_s,
         .GeneratedAlways = u"AS_ROW_START"_s,
     };
+    return {
+        {"ExtendedProperty", kProperty.ToString(), kPropertyText},
+        {"ColumnEncryption", encryption.ToString(),
+         u"ColumnEncryption { KeyName = CEK1, Type = DETERMINISTIC, Algorithm = AEAD }"_s},
+        {"ColumnInfo", column.ToString(),
+         u"ColumnInfo { Name = Email, Type = dbo.Mail, Nullable = True, IsIdentity = False, IdentitySeed = 10, "
+         u"IdentityIncrement = 20, Computed = ([a]+[b]), IsPersisted = True, DefaultName = DF_Email, "
+         u"Default = ('x'), Collation = Latin1_General_CI_AS, IsRowGuid = False, IsSparse = True, "
+         u"Description = mail, ExtendedProperties = [ "_s +
+             kPropertyText +
+             u" ], MaskingFunction = email(), Encryption = ColumnEncryption { KeyName = CEK1, "
+             u"Type = DETERMINISTIC, Algorithm = AEAD }, BaseType = varchar(20), GeneratedAlways = AS_ROW_START }"_s},
+    };
+}
+
+std::vector<ShapeCase> IndexAndConstraintCases() {
     const IndexColumn key{.Name = u"a"_s, .IsDescending = true, .IsIncluded = false};
     const IndexColumn included{.Name = u"b"_s, .IsDescending = false, .IsIncluded = true};
     const IndexInfo index{
@@ -79,6 +121,32 @@ std::vector<ShapeCase> TableSideCases() {
         .FromSchema = u"g"_s, .FromTable = u"Person"_s, .ToSchema = u"h"_s, .ToTable = u"City"_s};
     const EdgeConstraintInfo edge{
         .Name = u"EC"_s, .Connections = List<EdgeConnection>{connection}, .OnDelete = u"CASCADE"_s, .IsDisabled = true};
+    const QString keyText = u"IndexColumn { Name = a, IsDescending = True, IsIncluded = False }"_s;
+    const QString includedText = u"IndexColumn { Name = b, IsDescending = False, IsIncluded = True }"_s;
+    const QString connectionText =
+        u"EdgeConnection { FromSchema = g, FromTable = Person, ToSchema = h, "
+        u"ToTable = City, FromFullName = g.Person, ToFullName = h.City }"_s;
+    return {
+        {"IndexColumn", key.ToString(), keyText},
+        {"IndexInfo", index.ToString(),
+         u"IndexInfo { Name = PK_T, Type = CLUSTERED, IsUnique = True, IsPrimaryKey = True, "
+         u"IsUniqueConstraint = False, IsDisabled = True, Filter = ([a]>(0)), Columns = [ "_s +
+             keyText + u", "_s + includedText + u" ], KeyColumns = [ "_s + keyText + u" ], IncludedColumns = [ "_s +
+             includedText + u" ], IsClustered = True }"_s},
+        {"ForeignKeyInfo", foreignKey.ToString(),
+         u"ForeignKeyInfo { Name = FK, Columns = [ a, b ], ReferencedSchema = geo, ReferencedTable = Region, "
+         u"ReferencedColumns = [ x, y ], OnDelete = CASCADE, OnUpdate = SET_NULL, IsDisabled = False, "
+         u"IsNotTrusted = True, ReferencedFullName = geo.Region }"_s},
+        {"CheckConstraintInfo", check.ToString(),
+         u"CheckConstraintInfo { Name = CK, Column = a, Definition = ([a]>(0)), IsDisabled = True }"_s},
+        {"EdgeConnection", connection.ToString(), connectionText},
+        {"EdgeConstraintInfo", edge.ToString(),
+         u"EdgeConstraintInfo { Name = EC, Connections = [ "_s + connectionText +
+             u" ], OnDelete = CASCADE, IsDisabled = True }"_s},
+    };
+}
+
+std::vector<ShapeCase> TableCases() {
     const ExternalTableInfo external{
         .DataSource = u"ds"_s,
         .Location = u"/data"_s,
@@ -104,7 +172,7 @@ std::vector<ShapeCase> TableSideCases() {
         .ForeignKeys = List<ForeignKeyInfo>{},
         .CheckConstraints = List<CheckConstraintInfo>{},
         .EdgeConstraints = List<EdgeConstraintInfo>{},
-        .ExtendedProperties = List<ExtendedProperty>{property},
+        .ExtendedProperties = List<ExtendedProperty>{kProperty},
         .Space = space,
     };
     const TriggerInfo trigger{
@@ -120,45 +188,12 @@ std::vector<ShapeCase> TableSideCases() {
         .Description = u"audit"_s,
     };
 
-    const QString propertyText = u"ExtendedProperty { Name = Owner, Value = crm }"_s;
-    const QString keyText = u"IndexColumn { Name = a, IsDescending = True, IsIncluded = False }"_s;
-    const QString includedText = u"IndexColumn { Name = b, IsDescending = False, IsIncluded = True }"_s;
-    const QString connectionText =
-        u"EdgeConnection { FromSchema = g, FromTable = Person, ToSchema = h, "
-        u"ToTable = City, FromFullName = g.Person, ToFullName = h.City }"_s;
     const QString externalText =
         u"ExternalTableInfo { DataSource = ds, Location = /data, FileFormat = csv, "
         u"RemoteSchema = rs, RemoteObject = ro }"_s;
     const QString spaceText =
         u"TableSpace { Rows = 5, ReservedKb = 72, UsedKb = 64, DataKb = 24, IndexKb = 40, UnusedKb = 8 }"_s;
     return {
-        {"ExtendedProperty", property.ToString(), propertyText},
-        {"ColumnEncryption", encryption.ToString(),
-         u"ColumnEncryption { KeyName = CEK1, Type = DETERMINISTIC, Algorithm = AEAD }"_s},
-        {"ColumnInfo", column.ToString(),
-         u"ColumnInfo { Name = Email, Type = dbo.Mail, Nullable = True, IsIdentity = False, IdentitySeed = 10, "
-         u"IdentityIncrement = 20, Computed = ([a]+[b]), IsPersisted = True, DefaultName = DF_Email, "
-         u"Default = ('x'), Collation = Latin1_General_CI_AS, IsRowGuid = False, IsSparse = True, "
-         u"Description = mail, ExtendedProperties = [ "_s +
-             propertyText +
-             u" ], MaskingFunction = email(), Encryption = ColumnEncryption { KeyName = CEK1, "
-             u"Type = DETERMINISTIC, Algorithm = AEAD }, BaseType = varchar(20), GeneratedAlways = AS_ROW_START }"_s},
-        {"IndexColumn", key.ToString(), keyText},
-        {"IndexInfo", index.ToString(),
-         u"IndexInfo { Name = PK_T, Type = CLUSTERED, IsUnique = True, IsPrimaryKey = True, "
-         u"IsUniqueConstraint = False, IsDisabled = True, Filter = ([a]>(0)), Columns = [ "_s +
-             keyText + u", "_s + includedText + u" ], KeyColumns = [ "_s + keyText + u" ], IncludedColumns = [ "_s +
-             includedText + u" ], IsClustered = True }"_s},
-        {"ForeignKeyInfo", foreignKey.ToString(),
-         u"ForeignKeyInfo { Name = FK, Columns = [ a, b ], ReferencedSchema = geo, ReferencedTable = Region, "
-         u"ReferencedColumns = [ x, y ], OnDelete = CASCADE, OnUpdate = SET_NULL, IsDisabled = False, "
-         u"IsNotTrusted = True, ReferencedFullName = geo.Region }"_s},
-        {"CheckConstraintInfo", check.ToString(),
-         u"CheckConstraintInfo { Name = CK, Column = a, Definition = ([a]>(0)), IsDisabled = True }"_s},
-        {"EdgeConnection", connection.ToString(), connectionText},
-        {"EdgeConstraintInfo", edge.ToString(),
-         u"EdgeConstraintInfo { Name = EC, Connections = [ "_s + connectionText +
-             u" ], OnDelete = CASCADE, IsDisabled = True }"_s},
         {"ExternalTableInfo", external.ToString(), externalText},
         {"TableSpace", space.ToString(), spaceText},
         {"TableInfo", table.ToString(),
@@ -169,7 +204,7 @@ std::vector<ShapeCase> TableSideCases() {
              externalText +
              u", Columns = [ ], Indexes = [ ], ForeignKeys = [ ], CheckConstraints = [ ], EdgeConstraints = [ ], "
              u"ExtendedProperties = [ "_s +
-             propertyText + u" ], FullName = g.Person, PrimaryKey = , Space = "_s + spaceText + u" }"_s},
+             kPropertyText + u" ], FullName = g.Person, PrimaryKey = , Space = "_s + spaceText + u" }"_s},
         {"TriggerInfo", trigger.ToString(),
          u"TriggerInfo { Schema = g, Name = trg, Parent = g.Person, Events = [ DELETE, INSERT ], "
          u"IsInsteadOf = True, IsDisabled = False, Created = 01/02/2023 03:04:05, "
@@ -178,18 +213,7 @@ std::vector<ShapeCase> TableSideCases() {
     };
 }
 
-std::vector<ShapeCase> DatabaseSideCases() {
-    const ServerSetting setting{.Name = u"max degree of parallelism"_s, .Value = u"8"_s};
-    const ServerInfo server{
-        .Name = u"sql1"_s,
-        .ProductVersion = u"15.0.2000.5"_s,
-        .ProductLevel = u"RTM"_s,
-        .UpdateLevel = u"CU12"_s,
-        .Edition = u"Developer Edition (64-bit)"_s,
-        .EngineEdition = 3,
-        .Collation = u"SQL_Latin1_General_CP1_CI_AS"_s,
-        .Settings = List<ServerSetting>{setting},
-    };
+std::vector<ShapeCase> ServerCases() {
     const DatabaseOption option{.Name = u"Read only"_s, .Value = u"OFF"_s};
     const DatabaseFile file{
         .Name = u"Sales_log"_s,
@@ -212,6 +236,24 @@ std::vector<ShapeCase> DatabaseSideCases() {
         .ExtendedProperties = List<ExtendedProperty>{},
         .Options = List<DatabaseOption>{option},
     };
+    const QString optionText = u"DatabaseOption { Name = Read only, Value = OFF }"_s;
+    const QString fileText =
+        u"DatabaseFile { Name = Sales_log, Type = LOG, FileGroup = FG, SizeMb = 8, "
+        u"MaxSizeMb = 2097152, Growth = 10, GrowthIsPercent = True }"_s;
+    return {
+        {"ServerSetting", kSetting.ToString(), kSettingText},
+        {"ServerInfo", Server().ToString(), kServerText},
+        {"DatabaseOption", option.ToString(), optionText},
+        {"DatabaseFile", file.ToString(), fileText},
+        {"DatabaseProperties", properties.ToString(),
+         u"DatabaseProperties { Collation = Latin1_General_CI_AS, CompatibilityLevel = 160, RecoveryModel = SIMPLE, "
+         u"Created = 01/02/2023 03:04:05, Edition = GeneralPurpose, ServiceObjective = GP_S_Gen5_1, "
+         u"Description = sales, Files = [ "_s +
+             fileText + u" ], ExtendedProperties = [ ], Options = [ "_s + optionText + u" ] }"_s},
+    };
+}
+
+std::vector<ShapeCase> ObjectCases() {
     const SchemaInfo schema{.Name = u"sales"_s,
                             .Owner = u"dbo"_s,
                             .Description = u"the shop"_s,
@@ -271,6 +313,37 @@ std::vector<ShapeCase> DatabaseSideCases() {
     };
     const SynonymInfo synonym{
         .Schema = u"dbo"_s, .Name = u"Cust"_s, .Target = u"[sales].[Customer]"_s, .Description = u"alias"_s};
+    const QString parameterText =
+        u"ParameterInfo { Name = @Id, Type = int, IsOutput = True, IsReadOnly = False, Description = key }"_s;
+    return {
+        {"SchemaInfo", schema.ToString(),
+         u"SchemaInfo { Name = sales, Owner = dbo, Description = the shop, ExtendedProperties = [ ] }"_s},
+        {"ViewInfo", view.ToString(),
+         u"ViewInfo { Schema = rpt, Name = Totals, Description = sums, Created = 01/02/2023 03:04:05, "
+         u"Modified = 12/31/2024 23:59:58, Definition = CREATE VIEW, IsSchemaBound = True, UsesAnsiNulls = False, "
+         u"UsesQuotedIdentifier = True, Columns = [ ], ExtendedProperties = [ ], FullName = rpt.Totals, "
+         u"IsEncrypted = False }"_s},
+        {"ParameterInfo", parameter.ToString(), parameterText},
+        {"RoutineInfo", routine.ToString(),
+         u"RoutineInfo { Schema = dbo, Name = GetTotal, Kind = SQL_SCALAR_FUNCTION, Description = total, "
+         u"Created = 01/02/2023 03:04:05, Modified = 12/31/2024 23:59:58, Definition = CREATE FUNCTION, "
+         u"IsSchemaBound = False, UsesAnsiNulls = True, UsesQuotedIdentifier = False, ExecuteAs = OWNER, "
+         u"ReturnType = money, Parameters = [ "_s +
+             parameterText +
+             u" ], Columns = [ ], ExtendedProperties = [ ], FullName = dbo.GetTotal, IsProcedure = False }"_s},
+        {"UserTypeInfo", userType.ToString(),
+         u"UserTypeInfo { Schema = dbo, Name = Phone, IsTableType = False, BaseType = varchar(20), Nullable = True, "
+         u"Columns = [ ], Description = phone, FullName = dbo.Phone }"_s},
+        {"SequenceInfo", sequence.ToString(),
+         u"SequenceInfo { Schema = dbo, Name = Numbers, Type = bigint, Start = 1, Increment = 2, Minimum = -3, "
+         u"Maximum = 4, IsCycling = True, Cache = NO CACHE, Description = seq, FullName = dbo.Numbers }"_s},
+        {"SynonymInfo", synonym.ToString(),
+         u"SynonymInfo { Schema = dbo, Name = Cust, Target = [sales].[Customer], Description = alias, "
+         u"FullName = dbo.Cust }"_s},
+    };
+}
+
+std::vector<ShapeCase> SecurityCases() {
     const PrincipalInfo principal{
         .Name = u"reporting"_s,
         .Type = u"DATABASE_ROLE"_s,
@@ -298,6 +371,22 @@ std::vector<ShapeCase> DatabaseSideCases() {
         .ReferencedName = u"Orders"_s,
         .ReferencedType = u"USER_TABLE"_s,
     };
+    return {
+        {"PrincipalInfo", principal.ToString(),
+         u"PrincipalInfo { Name = reporting, Type = DATABASE_ROLE, DefaultSchema = rpt, AuthenticationType = NONE, "
+         u"Created = 01/02/2023 03:04:05, MemberOf = [ db_datareader ], Members = [ ana, bo ], "
+         u"Description = readers, IsRole = True, Login = ana_login }"_s},
+        {"PermissionInfo", permission.ToString(),
+         u"PermissionInfo { Grantee = ana, Permission = SELECT, State = DENY, Class = OBJECT_OR_COLUMN, "
+         u"Target = sales.Customer, Column = Email }"_s},
+        {"DependencyInfo", dependency.ToString(),
+         u"DependencyInfo { Referencing = dbo.V, ReferencedServer = Remote, ReferencedDatabase = Sales, "
+         u"ReferencedSchema = dbo, ReferencedName = Orders, ReferencedType = USER_TABLE, "
+         u"ReferencedFullName = Remote.Sales.dbo.Orders, IsExternal = True }"_s},
+    };
+}
+
+std::vector<ShapeCase> DatabaseCases() {
     const DatabaseSchema database{
         .Server = u"tcp:sql1,1433"_s,
         .Database = u"Sales"_s,
@@ -313,66 +402,10 @@ std::vector<ShapeCase> DatabaseSideCases() {
         .Principals = List<PrincipalInfo>{},
         .Permissions = List<PermissionInfo>{},
         .Dependencies = List<DependencyInfo>{},
-        .ServerInfo = server,
+        .ServerInfo = Server(),
     };
 
-    const QString settingText = u"ServerSetting { Name = max degree of parallelism, Value = 8 }"_s;
-    const QString serverText =
-        u"ServerInfo { Name = sql1, ProductVersion = 15.0.2000.5, ProductLevel = RTM, UpdateLevel = CU12, "
-        u"Edition = Developer Edition (64-bit), EngineEdition = 3, Collation = SQL_Latin1_General_CP1_CI_AS, "
-        u"Settings = [ "_s +
-        settingText + u" ], Product = SQL Server 2019, IsAzureSqlDatabase = False }"_s;
-    const QString optionText = u"DatabaseOption { Name = Read only, Value = OFF }"_s;
-    const QString fileText =
-        u"DatabaseFile { Name = Sales_log, Type = LOG, FileGroup = FG, SizeMb = 8, "
-        u"MaxSizeMb = 2097152, Growth = 10, GrowthIsPercent = True }"_s;
-    const QString parameterText =
-        u"ParameterInfo { Name = @Id, Type = int, IsOutput = True, IsReadOnly = False, Description = key }"_s;
     return {
-        {"ServerSetting", setting.ToString(), settingText},
-        {"ServerInfo", server.ToString(), serverText},
-        {"DatabaseOption", option.ToString(), optionText},
-        {"DatabaseFile", file.ToString(), fileText},
-        {"DatabaseProperties", properties.ToString(),
-         u"DatabaseProperties { Collation = Latin1_General_CI_AS, CompatibilityLevel = 160, RecoveryModel = SIMPLE, "
-         u"Created = 01/02/2023 03:04:05, Edition = GeneralPurpose, ServiceObjective = GP_S_Gen5_1, "
-         u"Description = sales, Files = [ "_s +
-             fileText + u" ], ExtendedProperties = [ ], Options = [ "_s + optionText + u" ] }"_s},
-        {"SchemaInfo", schema.ToString(),
-         u"SchemaInfo { Name = sales, Owner = dbo, Description = the shop, ExtendedProperties = [ ] }"_s},
-        {"ViewInfo", view.ToString(),
-         u"ViewInfo { Schema = rpt, Name = Totals, Description = sums, Created = 01/02/2023 03:04:05, "
-         u"Modified = 12/31/2024 23:59:58, Definition = CREATE VIEW, IsSchemaBound = True, UsesAnsiNulls = False, "
-         u"UsesQuotedIdentifier = True, Columns = [ ], ExtendedProperties = [ ], FullName = rpt.Totals, "
-         u"IsEncrypted = False }"_s},
-        {"ParameterInfo", parameter.ToString(), parameterText},
-        {"RoutineInfo", routine.ToString(),
-         u"RoutineInfo { Schema = dbo, Name = GetTotal, Kind = SQL_SCALAR_FUNCTION, Description = total, "
-         u"Created = 01/02/2023 03:04:05, Modified = 12/31/2024 23:59:58, Definition = CREATE FUNCTION, "
-         u"IsSchemaBound = False, UsesAnsiNulls = True, UsesQuotedIdentifier = False, ExecuteAs = OWNER, "
-         u"ReturnType = money, Parameters = [ "_s +
-             parameterText +
-             u" ], Columns = [ ], ExtendedProperties = [ ], FullName = dbo.GetTotal, IsProcedure = False }"_s},
-        {"UserTypeInfo", userType.ToString(),
-         u"UserTypeInfo { Schema = dbo, Name = Phone, IsTableType = False, BaseType = varchar(20), Nullable = True, "
-         u"Columns = [ ], Description = phone, FullName = dbo.Phone }"_s},
-        {"SequenceInfo", sequence.ToString(),
-         u"SequenceInfo { Schema = dbo, Name = Numbers, Type = bigint, Start = 1, Increment = 2, Minimum = -3, "
-         u"Maximum = 4, IsCycling = True, Cache = NO CACHE, Description = seq, FullName = dbo.Numbers }"_s},
-        {"SynonymInfo", synonym.ToString(),
-         u"SynonymInfo { Schema = dbo, Name = Cust, Target = [sales].[Customer], Description = alias, "
-         u"FullName = dbo.Cust }"_s},
-        {"PrincipalInfo", principal.ToString(),
-         u"PrincipalInfo { Name = reporting, Type = DATABASE_ROLE, DefaultSchema = rpt, AuthenticationType = NONE, "
-         u"Created = 01/02/2023 03:04:05, MemberOf = [ db_datareader ], Members = [ ana, bo ], "
-         u"Description = readers, IsRole = True, Login = ana_login }"_s},
-        {"PermissionInfo", permission.ToString(),
-         u"PermissionInfo { Grantee = ana, Permission = SELECT, State = DENY, Class = OBJECT_OR_COLUMN, "
-         u"Target = sales.Customer, Column = Email }"_s},
-        {"DependencyInfo", dependency.ToString(),
-         u"DependencyInfo { Referencing = dbo.V, ReferencedServer = Remote, ReferencedDatabase = Sales, "
-         u"ReferencedSchema = dbo, ReferencedName = Orders, ReferencedType = USER_TABLE, "
-         u"ReferencedFullName = Remote.Sales.dbo.Orders, IsExternal = True }"_s},
         {"DatabaseSchema", database.ToString(),
          u"DatabaseSchema { Server = tcp:sql1,1433, Database = Sales, Properties = DatabaseProperties { "
          u"Collation = , CompatibilityLevel = 0, RecoveryModel = , Created = 01/01/0001 00:00:00, Edition = , "
@@ -380,12 +413,13 @@ std::vector<ShapeCase> DatabaseSideCases() {
          u"Schemas = [ ], Tables = [ ], Views = [ ], Routines = [ ], Triggers = [ ], UserTypes = [ ], "
          u"Sequences = [ ], Synonyms = [ ], Principals = [ ], Permissions = [ ], Dependencies = [ ], "
          u"ServerInfo = "_s +
-             serverText + u" }"_s},
+             kServerText + u" }"_s},
     };
 }
 
 TEST(RecordShapeTest, EveryRecordPrintsItsMembersInDeclarationOrder) {
-    for (const std::vector<ShapeCase>& cases : {TableSideCases(), DatabaseSideCases()})
+    for (const auto& cases : {ColumnCases(), IndexAndConstraintCases(), TableCases(), ServerCases(), ObjectCases(),
+                              SecurityCases(), DatabaseCases()})
         for (const ShapeCase& c : cases)
             EXPECT_EQ(c.text, c.expected) << c.record;
 }

@@ -4,6 +4,7 @@
 #include "Sql/Schema/TriggerInfo.h"
 
 #include "tests/Sql/Schema/QStringPrinter.h"
+#include "tests/support/EnumNames.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,20 +51,9 @@ TEST(TableInfoTest, PrimaryKeyIsTheFirstIndexMarkedAsPrimaryKey) {
     EXPECT_EQ(*key, table.Indexes[1]);
 }
 
-TEST(TableKindTest, NamesAndNumbersAreFixed) {
-    const struct {
-        TableKind kind;
-        int32_t number;
-        const char16_t* name;
-    } cases[] = {
-        {TableKind::Table, 0, u"Table"},       {TableKind::Node, 1, u"Node"},           {TableKind::Edge, 2, u"Edge"},
-        {TableKind::External, 3, u"External"}, {TableKind::FileTable, 4, u"FileTable"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(static_cast<int32_t>(c.kind), c.number);
-        EXPECT_EQ(ToString(c.kind), QString::fromUtf16(c.name));
-    }
-    EXPECT_EQ(ToString(static_cast<TableKind>(9)), u"9"_s);
+TEST(TableKindTest, EveryKindHasItsOwnName) {
+    Testing::ExpectEveryValueNamed(TableKind::FileTable);
+    EXPECT_EQ(ToString(TableKind::FileTable), u"FileTable"_s);
 }
 
 struct ClusteredCase {

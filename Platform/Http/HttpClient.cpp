@@ -1,4 +1,4 @@
-#include "Core/Http/HttpClient.h"
+#include "Platform/Http/HttpClient.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace Vantrel::Core::Http {
+namespace Vantrel::Platform::Http {
 
 QByteArray HttpResponse::Header(const QByteArray& name) const {
     for (const auto& [key, value] : Headers) {
@@ -97,4 +97,4 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     return response;
 }
 
-}  // namespace Vantrel::Core::Http
+}  // namespace Vantrel::Platform::Http

@@ -1,0 +1,56 @@
+#include "Sql/AzureSql.h"
+
+#include <QUrl>
+
+#include <array>
+
+namespace Vantrel::Sql::AzureSql {
+
+namespace {
+
+constexpr std::array<QStringView, 3> SqlResourceHosts = {
+    u"database.windows.net",        // public cloud
+    u"database.usgovcloudapi.net",  // US government
+    u"database.chinacloudapi.cn",   // China
+};
+
+constexpr std::array<QStringView, 6> AuthorityHosts = {
+    u"login.microsoftonline.com",         // public cloud
+    u"login.windows.net",                 // public cloud, the name SQL servers announce
+    u"login.microsoft.com",               // public cloud
+    u"login.microsoftonline.us",          // US government
+    u"login.chinacloudapi.cn",            // China
+    u"login.partner.microsoftonline.cn",  // China
+};
+
+// An absolute https address without user, password or other port, whose host is one of `hosts`.
+template <size_t N>
+bool IsHttpsOn(const QString& text, const std::array<QStringView, N>& hosts, QUrl& url) {
+    url = QUrl(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+        return false;
+    if (!url.userInfo().isEmpty() || (url.port() != -1 && url.port() != 443))
+        return false;
+    const QString host = url.host();  // lower case
+    for (QStringView known : hosts)
+        if (host == known)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsSqlResource(const QString& resource) {
+    QUrl url;
+    if (!IsHttpsOn(resource, SqlResourceHosts, url))
+        return false;
+    const QString path = url.path();
+    return (path.isEmpty() || path == u"/") && !url.hasQuery() && !url.hasFragment();
+}
+
+bool IsEntraAuthority(const QString& authority) {
+    QUrl url;
+    return IsHttpsOn(authority, AuthorityHosts, url) && !url.hasFragment();
+}
+
+}  // namespace Vantrel::Sql::AzureSql

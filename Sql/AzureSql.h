@@ -1,0 +1,24 @@
+#pragma once
+// What the connection layer knows of Azure SQL: the server DNS suffix of the
+// public cloud, and the resources and Entra ID authorities it hands tokens
+// for. A server names both in its login reply; a token asked for anything
+// else (another Azure service such as Resource Manager) could be used in the
+// user's name, so none is asked for.
+
+#include <QString>
+#include <QStringView>
+
+namespace Vantrel::Sql::AzureSql {
+
+// Azure SQL Database servers of the public cloud are <name> + this.
+inline constexpr QStringView ServerDnsSuffix = u".database.windows.net";
+
+// Whether `resource` is Azure SQL's token audience: https://database.windows.net/
+// or a sovereign cloud's equivalent, with or without the final "/".
+bool IsSqlResource(const QString& resource);
+
+// Whether `authority` is an https address on a known Entra ID authority host
+// (public, US government and China clouds).
+bool IsEntraAuthority(const QString& authority);
+
+}  // namespace Vantrel::Sql::AzureSql

@@ -1,0 +1,23 @@
+// One Resource Graph answer: a page, or the error text of a failed one.
+#include "Core/Resources/ResourceGraphJson.h"
+#include "Core/Resources/ResourceGraphService.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace Vantrel::Core;
+    const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        if (const auto page = Resources::ResourceGraphJsonContext::DeserializeResponse(body)) {
+            if (page->SkipToken && page->SkipToken->size() > Resources::ResourceGraphJsonContext::MaxSkipTokenLength)
+                __builtin_trap();
+        }
+    } catch (const Resources::ResourceGraphFormatException&) {}
+    Http::HttpResponse response;
+    response.StatusCode = size > 0 ? 400 + data[0] % 200 : 500;
+    response.Content = body;
+    if (Resources::ResourceGraphService::ReadError(response).isEmpty())
+        __builtin_trap();
+    return 0;
+}
