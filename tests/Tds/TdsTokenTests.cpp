@@ -175,7 +175,7 @@ TEST(TdsTokens, ColumnDescriptionsRefuseTypesOfImpossibleSizes) {
 TEST(TdsTokens, TheTestPeersRepliesReadWithoutFault) {
     // The fuzz target's seeds are replies of the independently written test
     // peer: every check of the parsers lets them through.
-    const QDir seeds(qEnvironmentVariable("VANTREL_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/tds_tokens"));
+    const QDir seeds(QStringLiteral(VANTREL_TDS_FUZZ_SEEDS));
     int replies = 0;
     for (const QString& name : seeds.entryList(QDir::Files)) {
         QFile f(seeds.filePath(name));
