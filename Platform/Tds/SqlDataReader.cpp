@@ -48,6 +48,13 @@ void SqlDataReader::OnDone() {
     }
 }
 
+bool SqlDataReader::Finish() {
+    state_ = State::Finished;
+    if (session_.HasErrors())
+        session_.ThrowErrors();
+    return false;
+}
+
 bool SqlDataReader::Read(std::stop_token stop) {
     hasRow_ = false;
     if (state_ != State::InSet)
@@ -64,11 +71,7 @@ bool SqlDataReader::Read(std::stop_token stop) {
             pendingMetadata_ = true;
             state_ = State::BetweenSets;
             return false;
-        case Session::Token::End:
-            state_ = State::Finished;
-            if (session_.HasErrors())
-                session_.ThrowErrors();
-            return false;
+        case Session::Token::End: return Finish();
         default: break;
         }
     }
@@ -107,11 +110,7 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
             return true;
         case Session::Token::Done: OnDone(); break;
         case Session::Token::Row: ThrowProtocol(QStringLiteral("a row outside a result set"));
-        case Session::Token::End:
-            state_ = State::Finished;
-            if (session_.HasErrors())
-                session_.ThrowErrors();
-            return false;
+        case Session::Token::End: return Finish();
         default: break;
         }
     }

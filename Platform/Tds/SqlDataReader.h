@@ -67,6 +67,8 @@ private:
     void StartCall(const std::stop_token& stop);
     void OnDone();
     void CountRows();
+    // The reply has ended: false, or the reply's errors.
+    bool Finish();
     void CheckRow(int i) const;
     template <typename T>
     const T& Get(int i, const char* kind) const;

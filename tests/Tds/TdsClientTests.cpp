@@ -7,6 +7,7 @@
 #include "Platform/Tds/SqlConnection.h"
 #include "tests/Tds/TdsPeerFixture.h"
 #include "tests/support/kdc/KdcHarness.h"
+#include "tests/support/tds-peer/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -104,103 +105,11 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
     }
 }
 
-namespace {
-
-// A column of every type the peer knows.
-std::vector<Peer::Column> EveryTypeColumns() {
-    using T = Peer::SqlType;
-    std::vector<Peer::Column> cols = {
-        Col("ti", T::TinyInt),
-        Col("si", T::SmallInt),
-        Col("i", T::Int, 0, false),
-        Col("bi", T::BigInt),
-        Col("b", T::Bit),
-        Col("d", T::Decimal),
-        Col("n", T::Numeric),
-        Col("m", T::Money),
-        Col("sm", T::SmallMoney),
-        Col("f", T::Float),
-        Col("r", T::Real),
-        Col("dt", T::Date),
-        Col("tm", T::Time),
-        Col("dtm", T::DateTime),
-        Col("dt2", T::DateTime2),
-        Col("sdt", T::SmallDateTime),
-        Col("dto", T::DateTimeOffset),
-        Col("c", T::Char, 3),
-        Col("vc", T::VarChar, 10),
-        Col("tx", T::Text),
-        Col("nc", T::NChar, 2),
-        Col("nvc", T::NVarChar, 20),
-        Col("ntx", T::NText),
-        Col("bin", T::Binary, 2),
-        Col("vb", T::VarBinary, 8),
-        Col("img", T::Image),
-        Col("g", T::UniqueIdentifier),
-        Col("x", T::Xml),
-        Col("sv", T::SqlVariant),
-        Col("rv", T::RowVersion, 0, false),
-        Col("vcm", T::VarChar, Peer::Column::Max),
-        Col("nvcm", T::NVarChar, Peer::Column::Max),
-        Col("vbm", T::VarBinary, Peer::Column::Max),
-    };
-    cols[5].Precision = 38;
-    cols[5].Scale = 4;
-    cols[6].Precision = 5;
-    cols[6].Scale = 0;
-    cols[12].Scale = 7;
-    cols[14].Scale = 7;
-    cols[16].Scale = 7;
-    return cols;
-}
-
-// The largest (or smallest) value of each of those columns.
-std::vector<RowValue> EveryTypeLimits() {
-    return {
-        uint8_t(255),
-        int16_t(32767),
-        int32_t(INT32_MIN),
-        int64_t(INT64_MAX),
-        true,
-        Decimal::Parse(u"7922816251426433759354395.0335"),
-        Decimal::Parse(u"-99999"),
-        Decimal::Parse(u"922337203685477.5807"),
-        Decimal::Parse(u"-214748.3648"),
-        1.7976931348623157e308,
-        -3.4028235e38f,
-        DateTime(9999, 12, 31),
-        TimeSpan(863999999999),
-        DateTime(9999, 12, 31, 23, 59, 59, 9970000),
-        DateTime::MaxValue,
-        DateTime(2079, 6, 6, 23, 59),
-        DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(10 * TimeSpan::TicksPerHour))),
-        QStringLiteral("abc"),
-        QStringLiteral("\u20ac10"),
-        QStringLiteral("long text"),
-        QStringLiteral("\u3042b"),
-        QStringLiteral("\U0001F600 emoji"),
-        QStringLiteral("ntext"),
-        QByteArray("\x00\xff", 2),
-        QByteArray("\x01\x02\x03", 3),
-        QByteArray(3, '\x7f'),
-        Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"),
-        QStringLiteral("<r a=\"1\"/>"),
-        int64_t(-7),
-        QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8),
-        QString(9000, QLatin1Char('v')),
-        QString(5000, QChar(0x00e9)),
-        QByteArray(70000, '\x42'),
-    };
-}
-
-}  // namespace
-
 TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
-    const std::vector<Peer::Column> cols = EveryTypeColumns();
-    const std::vector<RowValue> maxRow = EveryTypeLimits();
-    std::vector<RowValue> nullRow(cols.size(), DbNull{});
-    nullRow[2] = int32_t(0);
-    nullRow[29] = QByteArray(8, '\x01');
+    const Peer::EveryTypeSample sample = Peer::EveryType();
+    const std::vector<Peer::Column>& cols = sample.Columns;
+    const std::vector<RowValue>& maxRow = sample.Limits;
+    const std::vector<RowValue>& nullRow = sample.Nulls;
     auto& peer = StartPeer([&](const Peer::Request&) {
         Peer::ResultSet rs;
         rs.Columns = cols;

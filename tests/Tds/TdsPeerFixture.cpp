@@ -10,12 +10,7 @@ using namespace Platform::Tds;
 const QString PeerPassword = QStringLiteral("Secret-1");
 
 Peer::Column Col(const char* name, Peer::SqlType type, int length, bool nullable) {
-    Peer::Column c;
-    c.Name = QString::fromUtf8(name);
-    c.Type = type;
-    c.Length = length;
-    c.Nullable = nullable;
-    return c;
+    return Peer::ColumnOf(QString::fromUtf8(name), type, length, nullable);
 }
 
 void TdsClient::SetUpTestSuite() {

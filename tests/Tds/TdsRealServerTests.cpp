@@ -16,6 +16,8 @@
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
 using Vantrel::Testing::Tds::Secret;
+using Vantrel::Testing::Tds::VarbinaryMetadataBytes;
+using Vantrel::Testing::Tds::VarbinaryRowsEndingAt;
 using Vantrel::Testing::Tds::VectorRows;
 
 namespace {
@@ -144,18 +146,11 @@ TEST(TdsRealServer, BulkLoadsEndingNearAPacketBoundaryArriveWhole) {
     ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
     SqlCommand(*c, QStringLiteral("CREATE TABLE #rows (b varbinary(200) NULL)")).ExecuteNonQuery({});
     const size_t payload = size_t(c->PacketSize()) - 8;
-    const size_t metadata = 3 + 4 + 2 + 3 + 3;  // COLMETADATA of one varbinary(200) named b
     for (size_t gap = 0; gap <= 14; ++gap) {
         SCOPED_TRACE(gap);
         SqlCommand(*c, QStringLiteral("TRUNCATE TABLE #rows")).ExecuteNonQuery({});
         const size_t end = 2 * payload - gap;
-        std::vector<std::vector<RowValue>> data;
-        size_t used = metadata;
-        while (end - used > 3 + 200) {
-            data.push_back({QByteArray(108, char('a' + data.size() % 26))});
-            used += 111;
-        }
-        data.push_back({QByteArray(int(end - used - 3), 'z')});
+        const std::vector<std::vector<RowValue>> data = VarbinaryRowsEndingAt(end);
         VectorRows rows({QStringLiteral("b")}, data);
         SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
         bulk.DestinationTableName = QStringLiteral("#rows");
@@ -164,6 +159,6 @@ TEST(TdsRealServer, BulkLoadsEndingNearAPacketBoundaryArriveWhole) {
         auto r = count.ExecuteReader({});
         ASSERT_TRUE(r->Read({}));
         EXPECT_EQ(r->GetInt32(0), int(data.size()));
-        EXPECT_EQ(r->GetInt64(1), int64_t(end - metadata - 3 * data.size()));
+        EXPECT_EQ(r->GetInt64(1), int64_t(end - VarbinaryMetadataBytes - 3 * data.size()));
     }
 }

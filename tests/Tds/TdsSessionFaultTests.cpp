@@ -215,20 +215,13 @@ TEST_F(TdsClient, BulkLoadsKeepTheirClosingDoneWholeInTheLastPacket) {
     auto& peer = StartPeer(shape.Handler());
     auto c = Open(peer.Port());
     const size_t packet = size_t(c->PacketSize()), payload = packet - 8;
-    const size_t metadata = 3 + 4 + 2 + 3 + 3;  // COLMETADATA of one varbinary(200) named b
     // Rows of 111 bytes, then one row that makes the rows end `gap` bytes
     // before a packet boundary, for every gap the DONE does not fit in.
     for (size_t gap = 0; gap <= 14; ++gap) {
         SCOPED_TRACE(gap);
         peer.ClearLog();
-        size_t end = 2 * payload - gap;
-        std::vector<std::vector<RowValue>> data;
-        size_t used = metadata;
-        while (end - used > 3 + 200) {
-            data.push_back({QByteArray(108, char('a' + data.size() % 26))});
-            used += 111;
-        }
-        data.push_back({QByteArray(int(end - used - 3), 'z')});
+        const size_t end = 2 * payload - gap;
+        const std::vector<std::vector<RowValue>> data = VarbinaryRowsEndingAt(end);
         VectorRows rows({QStringLiteral("b")}, data);
         SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
         bulk.DestinationTableName = QStringLiteral("#t");

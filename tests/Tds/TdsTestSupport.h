@@ -31,4 +31,11 @@ private:
 
 std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text);
 
+// Rows for one varbinary(200) column named b whose bulk-load message ends
+// its rows `end` bytes after its start: rows of 111 bytes, then one that fills
+// up to `end`.
+std::vector<std::vector<Platform::RowValue>> VarbinaryRowsEndingAt(size_t end);
+// The bytes of the COLMETADATA of that column.
+constexpr size_t VarbinaryMetadataBytes = 3 + 4 + 2 + 3 + 3;
+
 }  // namespace Vantrel::Testing::Tds

@@ -6,6 +6,7 @@
 //   tds-fuzz-seeds <folder>
 
 #include "tests/TdsPeer/RawClient.h"
+#include "tests/support/tds-peer/Samples.h"
 #include "tests/support/tds-peer/TdsPeer.h"
 
 #include <QDir>
@@ -22,90 +23,22 @@ namespace {
 const QString User = QStringLiteral("seed_user");
 const QString Password = QStringLiteral("Seed-Pw-1");
 
-Column Col(const char* name, SqlType type, int length = 0) {
-    Column c;
-    c.Name = QString::fromUtf8(name);
-    c.Type = type;
-    c.Length = length;
-    return c;
-}
+Column Col(const char* name, SqlType type, int length = 0) { return ColumnOf(QString::fromUtf8(name), type, length); }
 
-// A column of every type with a value each, and a row of NULLs.
+// The peer's sample of every type: a row of limits, one of NULLs, one with a
+// sql_variant of another base type, and a Japanese varchar column.
 ResultSet EveryType(bool nullBitmap) {
-    auto dec = Col("d", SqlType::Decimal);
-    dec.Precision = 38;
-    dec.Scale = 4;
-    auto time = Col("t", SqlType::Time);
-    time.Scale = 3;
-    auto dto = Col("o", SqlType::DateTimeOffset);
-    dto.Scale = 7;
-    auto vc932 = Col("j", SqlType::VarChar, 20);
-    vc932.CodePage = 932;
+    const EveryTypeSample sample = Vantrel::Testing::TdsPeer::EveryType();
     ResultSet rs;
     rs.NullBitmapRows = nullBitmap;
-    rs.Columns = {Col("ti", SqlType::TinyInt),
-                  Col("bi", SqlType::BigInt),
-                  Col("b", SqlType::Bit),
-                  dec,
-                  Col("m", SqlType::Money),
-                  Col("sm", SqlType::SmallMoney),
-                  Col("f", SqlType::Float),
-                  Col("r", SqlType::Real),
-                  Col("dt", SqlType::Date),
-                  time,
-                  Col("dtm", SqlType::DateTime),
-                  Col("sdt", SqlType::SmallDateTime),
-                  Col("dt2", SqlType::DateTime2),
-                  dto,
-                  Col("c", SqlType::Char, 3),
-                  Col("vc", SqlType::VarChar, 10),
-                  vc932,
-                  Col("tx", SqlType::Text),
-                  Col("nc", SqlType::NChar, 2),
-                  Col("nv", SqlType::NVarChar, 9),
-                  Col("ntx", SqlType::NText),
-                  Col("bin", SqlType::Binary, 2),
-                  Col("vb", SqlType::VarBinary, 4),
-                  Col("img", SqlType::Image),
-                  Col("g", SqlType::UniqueIdentifier),
-                  Col("x", SqlType::Xml),
-                  Col("sv", SqlType::SqlVariant),
-                  Col("vm", SqlType::VarChar, Column::Max),
-                  Col("nvm", SqlType::NVarChar, Column::Max),
-                  Col("vbm", SqlType::VarBinary, Column::Max)};
-    rs.Rows.push_back({uint8_t(200),
-                       int64_t(-5),
-                       true,
-                       Decimal::Parse(u"-12.3456"),
-                       Decimal::Parse(u"922337203685477.5807"),
-                       Decimal::Parse(u"-3.5"),
-                       1.5,
-                       2.5f,
-                       DateTime(2024, 2, 29),
-                       TimeSpan(123456780000),
-                       DateTime(1753, 1, 1, 23, 59, 59, 9970000),
-                       DateTime(2079, 6, 6, 23, 59),
-                       DateTime::MaxValue,
-                       DateTimeOffset(DateTime(2000, 1, 1, 10, 0, 0), TimeSpan(-(5 * TimeSpan::TicksPerHour))),
-                       QStringLiteral("abc"),
-                       QStringLiteral("caf\u00e9"),
-                       QStringLiteral("\u65e5\u672c"),
-                       QStringLiteral("long text"),
-                       QStringLiteral("\u3042b"),
-                       QStringLiteral("\U0001F600 ok"),
-                       QStringLiteral("ntext"),
-                       QByteArray("\x00\xff", 2),
-                       QByteArray("\x01\x02", 2),
-                       QByteArray(5, 'i'),
-                       Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"),
-                       QStringLiteral("<r/>"),
-                       Decimal::Parse(u"3.14"),
-                       QString(50, QLatin1Char('v')),
-                       QStringLiteral("max"),
-                       QByteArray(70, '\x42')});
-    rs.Rows.emplace_back(rs.Columns.size(), DbNull{});
-    rs.Rows.push_back(rs.Rows.front());
-    rs.Rows.back()[26] = int32_t(7);
+    rs.Columns = sample.Columns;
+    rs.Rows = {sample.Limits, sample.Nulls, sample.Limits};
+    rs.Rows.back()[28] = Decimal::Parse(u"3.14");
+    auto japanese = Col("j", SqlType::VarChar, 20);
+    japanese.CodePage = 932;
+    rs.Columns.push_back(japanese);
+    for (auto& row : rs.Rows)
+        row.push_back(QStringLiteral("\u65e5\u672c"));
     return rs;
 }
 

@@ -29,6 +29,15 @@ namespace Vantrel::Testing::TdsPeer {
 using namespace Wire;
 using Platform::DbNull;
 
+Column ColumnOf(QString name, SqlType type, int length, bool nullable) {
+    Column c;
+    c.Name = std::move(name);
+    c.Type = type;
+    c.Length = length;
+    c.Nullable = nullable;
+    return c;
+}
+
 // ---- Reply builders ----------------------------------------------------------
 
 Reply& Reply::Rows(ResultSet set) {

@@ -109,6 +109,9 @@ struct Column {
     friend bool operator==(const Column&, const Column&) = default;
 };
 
+// A column of the given name, type, length (see Column::Length) and nullability.
+Column ColumnOf(QString name, SqlType type, int length = 0, bool nullable = true);
+
 struct ResultSet {
     std::vector<Column> Columns;
     std::vector<std::vector<RowValue>> Rows;
