@@ -32,7 +32,13 @@ ResultSet EveryType(bool nullBitmap) {
     ResultSet rs;
     rs.NullBitmapRows = nullBitmap;
     rs.Columns = sample.Columns;
-    rs.Rows = {sample.Limits, sample.Nulls, sample.Limits};
+    // Seeds stay small: the (max) values, last in the sample, are shortened.
+    std::vector<RowValue> limits = sample.Limits;
+    const size_t last = limits.size() - 1;
+    limits[last - 2] = QString(40, QLatin1Char('v'));
+    limits[last - 1] = QStringLiteral("\u00e9t\u00e9");
+    limits[last] = QByteArray(70, '\x42');
+    rs.Rows = {limits, sample.Nulls, limits};
     rs.Rows.back()[28] = Decimal::Parse(u"3.14");
     auto japanese = Col("j", SqlType::VarChar, 20);
     japanese.CodePage = 932;
