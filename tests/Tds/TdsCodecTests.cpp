@@ -317,7 +317,7 @@ TEST(TdsEncode, ValuesThatDoNotFitAreRefusedNamingTheColumn) {
         {"varchar too long", T(TdsType::BigVarChar, 2), QStringLiteral("abc")},
         {"varbinary from text", T(TdsType::BigVarBinary, 10), QStringLiteral("abc")},
         {"int from fractional decimal", T(TdsType::IntN, 4), Decimal::Parse(u"1.5")},
-        // SQL Server stores no NaN or infinity; a value it can not hold must not be sent.
+        // SQL Server stores no NaN or infinity; a value it cannot hold must not be sent.
         {"float NaN", T(TdsType::FltN, 8), std::numeric_limits<double>::quiet_NaN()},
         {"float infinity", T(TdsType::FltN, 8), -std::numeric_limits<double>::infinity()},
         {"real NaN", T(TdsType::FltN, 4), std::numeric_limits<float>::quiet_NaN()},

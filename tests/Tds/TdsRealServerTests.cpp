@@ -23,8 +23,8 @@ using Vantrel::Testing::Tds::VectorRows;
 namespace {
 
 std::unique_ptr<SqlConnection> OpenRealServer() {
-    const QString spec = qEnvironmentVariable("VANTREL_TEST_SQLSERVER");
-    const QStringList parts = spec.split(QLatin1Char(';'));
+    const QString server = qEnvironmentVariable("VANTREL_TEST_SQLSERVER");
+    const QStringList parts = server.split(QLatin1Char(';'));
     if (parts.size() < 3)
         return nullptr;
     SqlConnectionStringBuilder b;
