@@ -45,8 +45,8 @@ Outcome RunCommand(SqlConnection& c, int timeoutSeconds, std::stop_source* stopA
 }  // namespace
 
 TEST_F(TdsClient, RowCountsAboveTwoToTheThirtyTwoArriveWhole) {
-    const int64_t large = (int64_t(1) << 32) + 5;
-    auto& peer = StartPeer([large](const Peer::Request&) { return Peer::Reply().Count(large).Count(7); });
+    static constexpr int64_t large = (int64_t(1) << 32) + 5;
+    auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(large).Count(7); });
     auto c = Open(peer.Port());
     SqlCommand update(*c, QStringLiteral("UPDATE big SET a = 1"));
     EXPECT_EQ(update.ExecuteNonQuery({}), large + 7);
