@@ -11,6 +11,7 @@ using Platform::Http::HttpClient;
 using Platform::Http::HttpRequest;
 using Platform::Http::HttpRequestException;
 using Platform::Http::HttpResponse;
+using Platform::Http::HttpResponseTooLargeException;
 using Platform::Http::HttpTimeoutException;
 
 }  // namespace Vantrel::Core::Http

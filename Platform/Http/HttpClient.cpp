@@ -40,7 +40,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     QNetworkReply* reply = manager.sendCustomRequest(outgoing, request.Method, &body);
     std::unique_ptr<QNetworkReply> owner(reply);
 
-    enum class End { Finished, TimedOut, Stopped };
+    enum class End { Finished, TimedOut, Stopped, TooLarge };
     std::optional<End> end;
     auto finishWith = [&](End why) {
         if (!end) {
@@ -51,6 +51,17 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
         }
     };
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] { finishWith(End::Finished); });
+    if (request.MaxContentBytes > 0) {
+        // Checked as the body arrives and against the length announced, so
+        // an endless answer is cut off instead of filling the memory.
+        const auto checkSize = [&, max = request.MaxContentBytes] {
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > max || (announced.isValid() && announced.toLongLong() > max))
+                finishWith(End::TooLarge);
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
+        QObject::connect(reply, &QIODevice::readyRead, &loop, checkSize);
+    }
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finishWith(End::TimedOut); });
@@ -71,6 +82,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
 
     if (end == End::Stopped || (end != End::Finished && stop.stop_requested()))
         throw OperationCanceledException();
+    if (end == End::Finished && request.MaxContentBytes > 0 && reply->bytesAvailable() > request.MaxContentBytes)
+        end = End::TooLarge;
+    if (end == End::TooLarge)
+        throw HttpResponseTooLargeException("The answer from " + reply->url().host() + " is longer than " +
+                                            QString::number(request.MaxContentBytes) +
+                                            " bytes, more than this request accepts.");
     if (end == End::TimedOut)
         throw HttpTimeoutException("The server did not answer within " +
                                    QString::number(static_cast<double>(timeout_.count()) / 1000.0) +

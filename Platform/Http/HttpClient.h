@@ -20,6 +20,9 @@ struct HttpRequest {
     QByteArray Method{"GET"};
     QNetworkRequest Request;  // address, headers, TLS settings
     QByteArray Content;
+    // The most bytes of response body the caller accepts; 0: no bound. A
+    // longer body ends the request with HttpResponseTooLargeException.
+    qint64 MaxContentBytes = 0;
 };
 
 struct HttpResponse {
@@ -45,6 +48,13 @@ public:
 
 private:
     std::optional<int> statusCode_;
+};
+
+// The response body was longer than the request's MaxContentBytes; the
+// transfer was stopped there.
+class HttpResponseTooLargeException : public HttpRequestException {
+public:
+    using HttpRequestException::HttpRequestException;
 };
 
 // The client gave up on its own time-out (not the caller's stop token).

@@ -225,6 +225,8 @@ size_t HashOf(bool value);
 size_t HashOf(int32_t value);
 size_t HashOf(int64_t value);
 size_t HashOf(const DateTime& value);
+// The instant, as DateTimeOffset's == compares.
+inline size_t HashOf(const DateTimeOffset& value) { return HashOf(value.UtcDateTime()); }
 // A row value hashes as it compares: numbers, texts, dates and GUIDs by value.
 size_t HashOf(const RowValue& value);
 

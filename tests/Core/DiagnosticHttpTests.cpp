@@ -137,6 +137,15 @@ TEST_F(DiagnosticHttpTest, TheAuthorizationHeaderFollowsNoRedirectToAnotherServe
     EXPECT_EQ(peer_.Last().target, QByteArray("/landed"));
 }
 
+TEST_F(DiagnosticHttpTest, ABodyLongerThanTheRequestAcceptsIsStopped) {
+    const Http::HttpClient client;
+    Http::HttpRequest request = Request("GET", peer_.Url("/"));
+    request.MaxContentBytes = 4;  // the peer answers "hello"
+    EXPECT_THROW(DiagnosticHttp::Send(client, request, {}), Http::HttpResponseTooLargeException);
+    request.MaxContentBytes = 5;
+    EXPECT_EQ(DiagnosticHttp::Send(client, request, {}).Content, QByteArray("hello"));
+}
+
 TEST(DiagnosticHttpWhere, KeepsHostAndPathOnly) {
     const std::vector<std::pair<const char*, const char*>> cases{
         {"https://management.azure.com:443/providers/x?api-version=1&sig=s#frag", "management.azure.com/providers/x"},

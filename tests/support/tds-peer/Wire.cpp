@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -452,9 +454,20 @@ QByteArray Convert(const QByteArray& in, const char* from, const char* to) {
 }
 }  // namespace
 
-QByteArray EncodeText(const QString& s, int codePage) { return Convert(ToUtf16(s), "UTF-16LE", IconvName(codePage)); }
+// ASCII reads the same in every code page the peer offers, so it skips iconv.
+QByteArray EncodeText(const QString& s, int codePage) {
+    const char* name = IconvName(codePage);
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return s.toLatin1();
+    return Convert(ToUtf16(s), "UTF-16LE", name);
+}
 
-QString DecodeText(const QByteArray& b, int codePage) { return FromUtf16(Convert(b, IconvName(codePage), "UTF-16LE")); }
+QString DecodeText(const QByteArray& b, int codePage) {
+    const char* name = IconvName(codePage);
+    if (std::all_of(b.begin(), b.end(), [](char c) { return uint8_t(c) < 0x80; }))
+        return QString::fromLatin1(b);
+    return FromUtf16(Convert(b, name, "UTF-16LE"));
+}
 
 QByteArray Collation(int codePage) {
     // LCID | flags (ignore case, kana and width) << 20, then the sort id.

@@ -1,0 +1,114 @@
+#include "Assistant/AssistantSettingsStore.h"
+
+#include "Assistant/Providers/BoundedJson.h"
+#include "Assistant/Providers/ProviderConstants.h"
+#include "Platform/Types/InvariantText.h"
+#include "Platform/Types/VantrelException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace Vantrel::Assistant {
+
+namespace Constants = Providers::Constants;
+using Providers::BoundedJson::Json;
+
+namespace {
+
+// A member that is absent or null reads as none; any other kind than a
+// string makes the file unreadable.
+struct WrongKind {};
+
+std::optional<QString> FileMember(const Json& root, const char* name) {
+    const auto found = root.find(name);
+    if (found == root.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_string())
+        throw WrongKind{};
+    return Providers::BoundedJson::Text(*found);
+}
+
+std::optional<AssistantSettingsFile> ParseFile(const QByteArray& bytes) {
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    const auto root = Providers::BoundedJson::TryParse(std::string_view(text.data(), size_t(text.size())));
+    if (!root || !root->is_object())
+        return std::nullopt;  // not JSON, the literal null, or not an object
+    try {
+        return AssistantSettingsFile{FileMember(*root, "provider"), FileMember(*root, "endpoint"),
+                                     FileMember(*root, "model")};
+    } catch (const WrongKind&) {
+        return std::nullopt;
+    }
+}
+
+[[noreturn]] void FileFailure(const QString& what, const QString& path, const QString& why) {
+    throw VantrelException(QStringLiteral("The assistant's settings cannot be ") + what + u' ' + path +
+                           QStringLiteral(": ") + why + QStringLiteral(". Check the file and its folder."));
+}
+
+}  // namespace
+
+std::optional<AssistantSettings> AssistantSettingsStore::Read(const QByteArray& bytes) {
+    if (bytes.size() > Constants::MaxSettingsFileBytes)
+        return std::nullopt;
+    const std::optional<AssistantSettingsFile> file = ParseFile(bytes);
+    if (!file)
+        return std::nullopt;
+    const std::optional<AssistantProvider> provider = AssistantSettings::Parse(file->Provider);
+    if (!provider)
+        return std::nullopt;
+    AssistantSettings settings;
+    settings.Provider = *provider;
+    if (file->Endpoint && !file->Endpoint->trimmed().isEmpty())
+        settings.Endpoint = file->Endpoint;
+    if (file->Model)
+        settings.Model = *file->Model;
+    else if (*provider == AssistantProvider::Anthropic)
+        settings.Model = Constants::Anthropic::DefaultModel.toString();
+    return settings;
+}
+
+QByteArray AssistantSettingsStore::Write(const AssistantSettings& checked) {
+    Json file = Json::object();
+    file["provider"] = Platform::InvariantText::ToLower(checked.ProviderName()).toStdString();
+    if (checked.Endpoint)
+        file["endpoint"] = checked.Endpoint->toStdString();
+    file["model"] = checked.Model.toStdString();
+    return QByteArray::fromStdString(file.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+}
+
+std::optional<AssistantSettings> AssistantSettingsStore::Load() const {
+    QFile file(Path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        FileFailure(QStringLiteral("read from"), Path, file.errorString());
+    // A longer file is no settings file of ours: read no more of it than
+    // shows that.
+    const QByteArray bytes = file.read(Constants::MaxSettingsFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        FileFailure(QStringLiteral("read from"), Path, file.errorString());
+    return Read(bytes);
+}
+
+AssistantSettings AssistantSettingsStore::Save(const AssistantSettings& settings) const {
+    const AssistantSettings checked = settings.Checked();
+    const QString folder = QFileInfo(Path).absolutePath();
+    if (!QDir().mkpath(folder))
+        FileFailure(QStringLiteral("written to"), Path, QStringLiteral("its folder cannot be made"));
+    // Written beside the target and moved over it, so that a crash halfway
+    // never leaves half a file.
+    QSaveFile file(Path);
+    if (!file.open(QIODevice::WriteOnly))
+        FileFailure(QStringLiteral("written to"), Path, file.errorString());
+    const QByteArray text = Write(checked);
+    if (file.write(text) != text.size() || !file.commit())
+        FileFailure(QStringLiteral("written to"), Path, file.errorString());
+    return checked;
+}
+
+}  // namespace Vantrel::Assistant

@@ -1,0 +1,438 @@
+#include "tests/Veilwork/ScrambleServer.h"
+
+#include "Fernlot/FillType.h"
+#include "Platform/Tds/Credential.h"
+#include "Platform/Tds/SecureString.h"
+#include "Platform/Types/InvariantText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Vantrel::Testing::Scramble {
+
+using Fernlot::FillFamily;
+
+namespace {
+
+const QString Password = QStringLiteral("Secret-1");
+const QString Name = QStringLiteral(R"((\[(?:[^\]]|\]\])*\]))");
+const QString TableName = Name + QStringLiteral(R"(\.)") + Name.mid(1, Name.size() - 2);
+
+// The names of a list of quoted identifiers ("[A], [B]]c]" -> A, B]c).
+std::vector<QString> Names(const QString& list) {
+    static const QRegularExpression quoted(QStringLiteral(R"(\[((?:[^\]]|\]\])*)\])"));
+    std::vector<QString> names;
+    for (auto it = quoted.globalMatch(list); it.hasNext();)
+        names.push_back(it.next().captured(1).replace(QStringLiteral("]]"), QStringLiteral("]")));
+    return names;
+}
+
+const CertificateFiles& Certificates() {
+    static QTemporaryDir dir;
+    static const CertificateFiles files =
+        MakeCaSignedCertificate(dir.filePath(QStringLiteral("ca")), QStringLiteral("localhost"));
+    return files;
+}
+
+template <class T>
+int Compare(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int CompareRows(const Row& a, const Row& b, const std::vector<int>& key) {
+    for (int k : key)
+        if (int c = CompareValues(a[size_t(k)], b[size_t(k)]))
+            return c;
+    return 0;
+}
+
+const RowValue* Parameter(const Peer::Request& request, const QString& name) {
+    for (const auto& p : request.Parameters)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p.Value;
+    return nullptr;
+}
+
+Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
+
+}  // namespace
+
+int CompareValues(const RowValue& a, const RowValue& b) {
+    if (a.index() != b.index())
+        return Compare(a.index(), b.index());
+    return std::visit(
+        [&](const auto& x) -> int {
+            using T = std::decay_t<decltype(x)>;
+            const T& y = std::get<T>(b);
+            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, Platform::DbNull>)
+                return 0;
+            else if constexpr (std::is_same_v<T, QString>)
+                return QStringView(x).compare(QStringView(y));
+            else if constexpr (std::is_same_v<T, Platform::Guid>)
+                return Platform::Guid::CompareSql(x, y);
+            else if constexpr (std::is_same_v<T, QByteArray>)
+                return x.compare(y);
+            else
+                return Compare(x, y);
+        },
+        a);
+}
+
+int Table::Find(const QString& column) const {
+    for (size_t i = 0; i < Columns.size(); ++i)
+        if (Platform::InvariantText::CompareIgnoreCase(Columns[i].Name, column) == 0)
+            return int(i);
+    return -1;
+}
+
+std::vector<Row> Table::Sorted() const {
+    std::vector<Row> rows = Rows;
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return CompareRows(a, b, Key) < 0; });
+    return rows;
+}
+
+Peer::Column ColumnOf(const QString& name, const QString& type, bool nullable, bool identity) {
+    const Fernlot::FillType t = Fernlot::FillType::Parse(type);
+    Peer::Column c;
+    c.Name = name;
+    c.Nullable = nullable;
+    c.Identity = identity;
+    c.Length = t.Length.value_or(Peer::Column::Max);
+    c.Precision = t.Precision;
+    c.Scale = t.Scale;
+    static const std::map<QString, Peer::SqlType> types{
+        {QStringLiteral("tinyint"), Peer::SqlType::TinyInt},
+        {QStringLiteral("smallint"), Peer::SqlType::SmallInt},
+        {QStringLiteral("int"), Peer::SqlType::Int},
+        {QStringLiteral("bigint"), Peer::SqlType::BigInt},
+        {QStringLiteral("bit"), Peer::SqlType::Bit},
+        {QStringLiteral("decimal"), Peer::SqlType::Decimal},
+        {QStringLiteral("numeric"), Peer::SqlType::Numeric},
+        {QStringLiteral("money"), Peer::SqlType::Money},
+        {QStringLiteral("smallmoney"), Peer::SqlType::SmallMoney},
+        {QStringLiteral("float"), Peer::SqlType::Float},
+        {QStringLiteral("real"), Peer::SqlType::Real},
+        {QStringLiteral("date"), Peer::SqlType::Date},
+        {QStringLiteral("time"), Peer::SqlType::Time},
+        {QStringLiteral("datetime"), Peer::SqlType::DateTime},
+        {QStringLiteral("datetime2"), Peer::SqlType::DateTime2},
+        {QStringLiteral("smalldatetime"), Peer::SqlType::SmallDateTime},
+        {QStringLiteral("datetimeoffset"), Peer::SqlType::DateTimeOffset},
+        {QStringLiteral("char"), Peer::SqlType::Char},
+        {QStringLiteral("varchar"), Peer::SqlType::VarChar},
+        {QStringLiteral("nchar"), Peer::SqlType::NChar},
+        {QStringLiteral("nvarchar"), Peer::SqlType::NVarChar},
+        {QStringLiteral("binary"), Peer::SqlType::Binary},
+        {QStringLiteral("varbinary"), Peer::SqlType::VarBinary},
+        {QStringLiteral("uniqueidentifier"), Peer::SqlType::UniqueIdentifier},
+        {QStringLiteral("xml"), Peer::SqlType::Xml},
+    };
+    const auto it = types.find(t.Name);
+    if (it == types.end())
+        throw std::invalid_argument("no peer type for " + type.toStdString());
+    c.Type = it->second;
+    return c;
+}
+
+Server::Server() {
+    Peer::Options options;
+    options.CertificateFile = Certificates().CertificateFile;
+    options.KeyFile = Certificates().KeyFile;
+    options.RequireEncryption = true;
+    options.Logins = {{QStringLiteral("sa"), Password}};
+    peer_ = std::make_unique<Peer::Peer>(options, [this](const Peer::Request& r) { return Handle(r); });
+    peer_->Start();
+}
+
+Server::~Server() { peer_->Stop(); }
+
+void Server::Put(const QString& table, Table data) {
+    std::lock_guard lock(mu_);
+    committed_.Tables[table] = std::move(data);
+}
+
+void Server::PutTrigger(const QString& trigger, bool enabled) {
+    std::lock_guard lock(mu_);
+    committed_.Triggers[trigger] = enabled;
+}
+
+Database Server::Committed() const {
+    std::lock_guard lock(mu_);
+    return committed_;
+}
+
+bool Server::InTransaction() const {
+    std::lock_guard lock(mu_);
+    return working_.has_value();
+}
+
+void Server::Inject(Injector injector) {
+    std::lock_guard lock(mu_);
+    injector_ = std::move(injector);
+    index_ = 0;
+}
+
+void Server::ClearLog() { peer_->ClearLog(); }
+
+std::unique_ptr<Platform::Tds::SqlConnection> Server::Connect() const {
+    auto c = std::make_unique<Platform::Tds::SqlConnection>(
+        QStringLiteral("Data Source=localhost,%1;Initial Catalog=Test;Application Name=Vantrel;Connect Timeout=30")
+            .arg(peer_->Port()));
+    auto secret = std::make_shared<Platform::Tds::SecureString>(Password);
+    secret->MakeReadOnly();
+    c->SetCredential(Platform::Tds::SqlCredential(QStringLiteral("sa"), secret));
+    c->SetCertificateAuthorityFile(Certificates().CaFile);
+    return c;
+}
+
+std::unique_ptr<Platform::Tds::SqlConnection> Server::Open() const {
+    auto c = Connect();
+    c->Open({});
+    return c;
+}
+
+Peer::Reply Server::Abort(const QString& message, int number) {
+    return Peer::Reply().Error(number, message).RollbackTransaction();
+}
+
+Peer::Reply Server::Handle(const Peer::Request& request) {
+    std::lock_guard lock(mu_);
+    if (injector_) {
+        if (auto reply = injector_(request, index_++)) {
+            // An error inside a transaction ends it, as XACT_ABORT does.
+            for (const auto& step : reply->Steps)
+                if (const auto* t = std::get_if<Peer::TransactionStep>(&step);
+                    t && *t == Peer::TransactionStep::Rollback)
+                    working_.reset();
+            for (const auto& step : reply->Steps)
+                if (std::holds_alternative<Peer::DisconnectStep>(step))
+                    working_.reset();  // a lost connection ends its transaction
+            return *reply;
+        }
+    }
+    if (request.Kind == Peer::RequestKind::Transaction) {
+        switch (request.Transaction) {
+        case Peer::TransactionRequest::Begin: working_ = committed_; break;
+        case Peer::TransactionRequest::Commit:
+            if (working_)
+                committed_ = std::move(*working_);
+            working_.reset();
+            break;
+        case Peer::TransactionRequest::Rollback: working_.reset(); break;
+        default: break;
+        }
+        return Peer::Reply();
+    }
+    return Statement(request);
+}
+
+Peer::Reply Server::Statement(const Peer::Request& request) {
+    Database& db = working_ ? *working_ : committed_;
+    if (request.Kind == Peer::RequestKind::BulkLoad) {
+        if (!db.Work)
+            return Failure(QStringLiteral("Invalid object name '#scramble'."));
+        for (const Row& in : request.BulkRows) {
+            Row row(db.Work->Columns.size());
+            for (size_t c = 0; c < request.BulkColumns.size(); ++c) {
+                const int at = db.Work->Find(request.BulkColumns[c].Name);
+                if (at < 0)
+                    return Failure(QStringLiteral("Unknown bulk column ") + request.BulkColumns[c].Name);
+                row[size_t(at)] = Platform::IsNullOrAbsent(in[c]) ? RowValue() : in[c];
+            }
+            db.Work->Rows.push_back(std::move(row));
+        }
+        return Peer::Reply().Count(int64_t(request.BulkRows.size()));
+    }
+
+    const QString sql = request.Sql;
+    auto match = [&](const QString& pattern) {
+        return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                  QRegularExpression::DotMatchesEverythingOption)
+            .match(sql);
+    };
+    auto table = [&](const QString& name) -> Table* {
+        auto it = db.Tables.find(name);
+        return it == db.Tables.end() ? nullptr : &it->second;
+    };
+
+    if (sql == QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"))
+        return Peer::Reply();
+
+    if (auto m = match(QStringLiteral("(DISABLE|ENABLE) TRIGGER (") + TableName + QStringLiteral(") ON (") + TableName +
+                       QStringLiteral(");"));
+        m.hasMatch()) {
+        auto it = db.Triggers.find(m.captured(2));
+        if (it == db.Triggers.end() || !table(m.captured(4)))
+            return Failure(QStringLiteral("Cannot find the object ") + m.captured(2));
+        it->second = m.captured(1) == u"ENABLE";
+        return Peer::Reply();
+    }
+
+    if (auto m =
+            match(QStringLiteral("UPDATE (") + TableName + QStringLiteral(") SET (.*); SELECT ROWCOUNT_BIG\\(\\);"));
+        m.hasMatch()) {
+        Table* t = table(m.captured(1));
+        if (!t)
+            return Failure(QStringLiteral("Invalid object name ") + m.captured(1));
+        static const QRegularExpression assignment(Name + QStringLiteral(R"( = (NULL|@v\d+))"));
+        for (auto it = assignment.globalMatch(m.captured(3)); it.hasNext();) {
+            const auto a = it.next();
+            const int at = t->Find(Names(a.captured(1)).front());
+            if (at < 0)
+                return Failure(QStringLiteral("Invalid column name ") + a.captured(1));
+            RowValue value;
+            if (a.captured(2) != u"NULL") {
+                const RowValue* given = Parameter(request, a.captured(2));
+                if (!given)
+                    return Failure(QStringLiteral("Must declare the scalar variable ") + a.captured(2));
+                value = Platform::IsNullOrAbsent(*given) ? RowValue() : *given;
+            }
+            for (Row& row : t->Rows)
+                row[size_t(at)] = value;
+        }
+        Peer::ResultSet count;
+        count.Columns = {ColumnOf(QString(), QStringLiteral("bigint"))};
+        count.Rows = {{int64_t(t->Rows.size())}};
+        return Peer::Reply().Rows(count);
+    }
+
+    if (auto m =
+            match(QStringLiteral("SELECT TOP \\(0\\) (.*) INTO #scramble FROM (") + TableName + QStringLiteral(");"));
+        m.hasMatch()) {
+        const Table* t = table(m.captured(2));
+        if (!t)
+            return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
+        if (db.Work)
+            return Failure(QStringLiteral("There is already an object named '#scramble' in the database."));
+        Table work;
+        for (const QString& name : Names(m.captured(1))) {
+            const int at = t->Find(name);
+            if (at < 0)
+                return Failure(QStringLiteral("Invalid column name ") + name);
+            work.Columns.push_back(t->Columns[size_t(at)]);
+        }
+        db.Work = std::move(work);
+        return Peer::Reply();
+    }
+
+    if (sql == QStringLiteral("SELECT TOP 0 * FROM #scramble;")) {
+        if (!db.Work)
+            return Failure(QStringLiteral("Invalid object name '#scramble'."));
+        Peer::ResultSet shape;
+        shape.Columns = db.Work->Columns;
+        return Peer::Reply().Rows(shape);
+    }
+
+    if (sql.startsWith(QStringLiteral("INSERT BULK #scramble ")))
+        return db.Work ? Peer::Reply() : Failure(QStringLiteral("Invalid object name '#scramble'."));
+
+    if (auto m = match(QStringLiteral("SELECT TOP \\(@rows\\) (.*) FROM (") + TableName +
+                       QStringLiteral(")( WHERE .*)?( ORDER BY .*)?;"));
+        m.hasMatch()) {
+        const Table* t = table(m.captured(2));
+        if (!t)
+            return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
+        const RowValue* top = Parameter(request, QStringLiteral("@rows"));
+        if (!top || !std::holds_alternative<int32_t>(*top))
+            return Failure(QStringLiteral("Must declare the scalar variable @rows."));
+        Peer::ResultSet set;
+        std::vector<int> positions;
+        for (const QString& name : Names(m.captured(1))) {
+            const int at = t->Find(name);
+            if (at < 0)
+                return Failure(QStringLiteral("Invalid column name ") + name);
+            positions.push_back(at);
+            set.Columns.push_back(t->Columns[size_t(at)]);
+        }
+        Row after;
+        if (!m.captured(4).isEmpty()) {
+            for (size_t k = 0; k < t->Key.size(); ++k) {
+                const RowValue* v = Parameter(request, QStringLiteral("@k") + QString::number(k));
+                if (!v)
+                    return Failure(QStringLiteral("Must declare the scalar variable @k") + QString::number(k));
+                after.push_back(*v);
+            }
+        }
+        for (const Row& row : t->Sorted()) {
+            if (int64_t(set.Rows.size()) >= std::get<int32_t>(*top))
+                break;
+            if (!after.empty()) {
+                int c = 0;
+                for (size_t k = 0; k < t->Key.size() && c == 0; ++k)
+                    c = CompareValues(row[size_t(t->Key[k])], after[k]);
+                if (c <= 0)
+                    continue;
+            }
+            Row out;
+            for (int at : positions)
+                out.push_back(Platform::IsNullOrAbsent(row[size_t(at)]) ? RowValue(Platform::DbNull{})
+                                                                        : row[size_t(at)]);
+            set.Rows.push_back(std::move(out));
+        }
+        return Peer::Reply().Rows(set);
+    }
+
+    if (auto m = match(QStringLiteral("UPDATE t SET (.*) FROM (") + TableName +
+                       QStringLiteral(") AS t INNER JOIN #scramble AS s ON (.*);"));
+        m.hasMatch()) {
+        Table* t = table(m.captured(2));
+        if (!t || !db.Work)
+            return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
+        std::vector<std::pair<int, int>> sets;  // table column <- work column
+        static const QRegularExpression assignment(Name + QStringLiteral(" = s\\.") + Name);
+        for (auto it = assignment.globalMatch(m.captured(1)); it.hasNext();) {
+            const auto a = it.next();
+            const QString target = Names(a.captured(1)).front();
+            if (target != Names(a.captured(2)).front())
+                return Failure(QStringLiteral("Mismatched assignment ") + a.captured(0));
+            sets.emplace_back(t->Find(target), db.Work->Find(target));
+        }
+        std::vector<std::pair<int, int>> on;
+        static const QRegularExpression join(QStringLiteral("t\\.") + Name + QStringLiteral(" = s\\.") + Name);
+        for (auto it = join.globalMatch(m.captured(4)); it.hasNext();) {
+            const auto j = it.next();
+            on.emplace_back(t->Find(Names(j.captured(1)).front()), db.Work->Find(Names(j.captured(2)).front()));
+        }
+        for (const auto& [a, b] : sets)
+            if (a < 0 || b < 0)
+                return Failure(QStringLiteral("Invalid column name in ") + sql);
+        // The work rows sorted by the join columns, found by binary search.
+        std::vector<const Row*> work;
+        for (const Row& w : db.Work->Rows)
+            work.push_back(&w);
+        auto compare = [&](const Row& tableRow, const Row& workRow) {
+            for (const auto& [a, b] : on)
+                if (int c = CompareValues(tableRow[size_t(a)], workRow[size_t(b)]))
+                    return c;
+            return 0;
+        };
+        std::sort(work.begin(), work.end(), [&](const Row* x, const Row* y) {
+            for (const auto& [a, b] : on)
+                if (int c = CompareValues((*x)[size_t(b)], (*y)[size_t(b)]))
+                    return c < 0;
+            return false;
+        });
+        for (Row& row : t->Rows) {
+            auto it = std::lower_bound(work.begin(), work.end(), &row,
+                                       [&](const Row* w, const Row* r) { return compare(*r, *w) > 0; });
+            if (it == work.end() || compare(row, **it) != 0)
+                continue;
+            for (const auto& [a, b] : sets)
+                row[size_t(a)] = (**it)[size_t(b)];
+        }
+        return Peer::Reply();
+    }
+
+    if (sql == QStringLiteral("DROP TABLE #scramble;")) {
+        if (!db.Work)
+            return Failure(QStringLiteral("Cannot drop the table '#scramble'."));
+        db.Work.reset();
+        return Peer::Reply();
+    }
+
+    return Failure(QStringLiteral("The test server does not know the statement: ") + sql);
+}
+
+}  // namespace Vantrel::Testing::Scramble
