@@ -63,20 +63,20 @@ void SqlTransaction::End(TransactionRequest request, std::stop_token stop) {
     try {
         Send(request, std::move(stop));
     } catch (const VantrelException&) {
-        finished_ = true;
-        if (!s.IsOpen() || s.TransactionDescriptor() != descriptor_)
+        if (!s.IsOpen() || s.TransactionDescriptor() != descriptor_) {
+            finished_ = true;
             throw;  // the server ended the transaction, or the connection went with it
-        // The transaction is still open on the server and this client cannot
-        // tell what became of the request: only closing the connection, which
-        // makes the server roll the transaction back, leaves a known state.
+        }
+        if (request == TransactionRequest::Commit)
+            throw;  // still open: the caller may roll it back
+        // A rollback that failed leaves a transaction this client cannot end:
+        // only closing the connection, which makes the server roll the
+        // transaction back, leaves a known state.
+        finished_ = true;
         s.Break();
-        RethrowClosing(request == TransactionRequest::Commit
-                           ? QStringLiteral("The transaction could not be committed, so the connection was closed and "
-                                            "the server rolls the transaction back. Open a new connection and run the "
-                                            "transaction again.")
-                           : QStringLiteral("The transaction could not be rolled back, so the connection was closed "
-                                            "and the server rolls the transaction back. Open a new connection to go "
-                                            "on."));
+        RethrowClosing(
+            QStringLiteral("The transaction could not be rolled back, so the connection was closed and the "
+                           "server rolls the transaction back. Open a new connection to go on."));
     }
     finished_ = true;
 }

@@ -21,8 +21,9 @@ public:
 
     // TransactionCompletedException when the transaction already ended
     // (committed, rolled back, or rolled back by the server after an error).
-    // When the request fails and the server has not ended the transaction,
-    // its state is unknown: the connection is closed (the server then rolls
+    // A commit that fails without ending the transaction leaves it open (roll
+    // it back). A rollback that fails without ending it leaves a transaction
+    // this client cannot end: the connection is closed (the server then rolls
     // the transaction back) and the failure leaves the connection unusable.
     void Commit(std::stop_token stop);
     void Rollback(std::stop_token stop = {});

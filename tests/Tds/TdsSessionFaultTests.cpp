@@ -157,28 +157,42 @@ TEST_F(TdsClient, ACancelStaysACancelAndATimeOutATimeOutWhenTheServerConfirmsToo
     }
 }
 
-TEST_F(TdsClient, AFailedCommitOrRollbackClosesTheConnectionAndSaysSo) {
-    for (const bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "commit" : "rollback");
-        auto& peer = StartPeer([](const Peer::Request& r) {
-            if (r.Kind == Peer::RequestKind::Transaction && r.Transaction != Peer::TransactionRequest::Begin)
-                return Peer::Reply().Error(3998, QStringLiteral("Uncommittable transaction is detected."));
-            return Peer::Reply().Count(1);
-        });
-        auto c = Open(peer.Port());
-        auto tx = c->BeginTransaction({});
-        SqlCommand(*c, QStringLiteral("UPDATE t SET a = 1"), tx.get()).ExecuteNonQuery({});
-        const Outcome o = OutcomeOf([&] { commit ? tx->Commit({}) : tx->Rollback(); });
-        ASSERT_TRUE(o.Sql) << o.Describe();
-        EXPECT_EQ(o.Sql->Number(), 3998);
-        EXPECT_TRUE(o.Unusable);
-        EXPECT_TRUE(o.Failure.contains(QStringLiteral("the connection was closed"))) << o.Describe();
-        EXPECT_FALSE(c->IsOpen());
-        EXPECT_FALSE(tx->IsActive());
-        // Not "a transaction is already open": the connection says it is gone.
-        const Outcome next = OutcomeOf([&] { c->BeginTransaction({}); });
-        EXPECT_TRUE(next.Failure.contains(QStringLiteral("Open a new connection"))) << next.Describe();
-    }
+TEST_F(TdsClient, AFailedRollbackClosesTheConnectionAndSaysSo) {
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Rollback)
+            return Peer::Reply().Error(3998, QStringLiteral("Uncommittable transaction is detected."));
+        return Peer::Reply().Count(1);
+    });
+    auto c = Open(peer.Port());
+    auto tx = c->BeginTransaction({});
+    SqlCommand(*c, QStringLiteral("UPDATE t SET a = 1"), tx.get()).ExecuteNonQuery({});
+    const Outcome o = OutcomeOf([&] { tx->Rollback(); });
+    ASSERT_TRUE(o.Sql) << o.Describe();
+    EXPECT_EQ(o.Sql->Number(), 3998);
+    EXPECT_TRUE(o.Unusable);
+    EXPECT_TRUE(o.Failure.contains(QStringLiteral("the connection was closed"))) << o.Describe();
+    EXPECT_FALSE(c->IsOpen());
+    EXPECT_FALSE(tx->IsActive());
+    // Not "a transaction is already open": the connection says it is gone.
+    const Outcome next = OutcomeOf([&] { c->BeginTransaction({}); });
+    EXPECT_TRUE(next.Failure.contains(QStringLiteral("Open a new connection"))) << next.Describe();
+}
+
+TEST_F(TdsClient, AFailedCommitLeavesTheTransactionToBeRolledBack) {
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Commit)
+            return Peer::Reply().Error(3902, QStringLiteral("The commit failed."));
+        return Peer::Reply().Count(1);
+    });
+    auto c = Open(peer.Port());
+    auto tx = c->BeginTransaction({});
+    const Outcome o = OutcomeOf([&] { tx->Commit({}); });
+    ASSERT_TRUE(o.Sql) << o.Describe();
+    EXPECT_FALSE(o.Unusable);
+    EXPECT_TRUE(tx->IsActive());
+    EXPECT_NO_THROW(tx->Rollback());
+    EXPECT_FALSE(tx->IsActive());
+    ExpectUsable(*c, peer);
 }
 
 TEST_F(TdsClient, FailuresSayWhetherTheyCostTheConnection) {
