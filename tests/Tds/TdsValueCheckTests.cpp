@@ -70,7 +70,7 @@ TEST(TdsValueChecks, ValuesTheirColumnCannotHoldAreProtocolErrorsNamingTheColumn
         {"uniqueidentifier of 8 bytes", "2410", "08 0102030405060708", 0, "type uniqueidentifier in 8 bytes", true},
         {"nvarchar(10) with 100 characters", "e7 1400 0904d00034", "c800", 200, "200 bytes in a nvarchar column of 20",
          true},
-        {"binary(4) with 2 bytes", "ad 0400", "0200 0102", 0, "2 bytes in a binary column of 4", true},
+        {"binary(4) with 6 bytes", "ad 0400", "0600 010203040506", 0, "6 bytes in a binary column of 4", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -103,6 +103,8 @@ TEST(TdsValueChecks, ValuesOfTheRightSizeAreReadAsBefore) {
         {"3a", "ffff 9f05", DateTime(2079, 6, 6, 23, 59)},
         {"6a 05 05 02", "05 00 9f860100", Decimal::Parse(u"-999.99")},
         {"ad 0400", "0400 01020304", QByteArray("\x01\x02\x03\x04", 4)},
+        // A nullable binary(4) made with ANSI_PADDING OFF keeps its values trimmed.
+        {"ad 0400", "0200 0102", QByteArray("\x01\x02", 2)},
         {"e7 1400 0904d00034", "1400 6100620063006400650066006700680069006a00", QStringLiteral("abcdefghij")},
         {"62 501f0000", "08000000 29 01 07 0000000000", TimeSpan(0)},
     };

@@ -20,7 +20,10 @@ uint16_t ReadShortLength(ByteSource& in, const TypeInfo& t) {
     const uint16_t length = in.U16();
     if (length == ShortNull)
         return length;
-    if (length > t.MaxLength || (IsFixedLength(t) && length != t.MaxLength))
+    // A fixed-length value may arrive shorter than its column: nullable
+    // char(n) and binary(n) columns made with ANSI_PADDING OFF keep their
+    // values trimmed. Never longer.
+    if (length > t.MaxLength)
         ThrowProtocol(QStringLiteral("a value of %1 bytes in a %2 column of %3 bytes")
                           .arg(length)
                           .arg(TypeName(t))
