@@ -1,6 +1,7 @@
 #include "Veilwork/ScrambleReader.h"
 
-#include "Platform/Tds/Session.h"
+#include "Platform/Tds/Protocol/Session.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
 #include "Veilwork/VeilworkException.h"
