@@ -41,8 +41,9 @@ public:
     // The system instruction of every request.
     static const QString& SystemPrompt();
 
-    // One question, with the settings and key saved now. `onText` (optional)
-    // gets each piece of the answer on this thread. AssistantException for
+    // One question, with the settings and key saved now; the key is masked
+    // in every message sent. `onText` (optional) gets each piece of the
+    // answer on this thread. AssistantException for
     // a missing set-up or key, an unreachable endpoint ("Could not reach
     // ..."), the client's time-out ("... took too long to answer."), a
     // failure status and an error in the answer; the caller's stop passes on
