@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -25,6 +24,11 @@
 
 #include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Vantrel::Assistant {
 namespace {
@@ -45,6 +49,33 @@ using R = AssistantRole;
 
 const QString AnthropicKey = QStringLiteral("sk-ant-api03-E2E-KEY");
 const QString OpenAIKey = QStringLiteral("sk-proj-E2E-KEY");
+
+// A port of 127.0.0.1 that is bound but never listened on: connections to it
+// are refused while it lives, and no other process can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 Port() const { return port_; }
+
+private:
+    int fd_;
+    quint16 port_ = 0;
+};
 
 HttpsResponse EventStream(QByteArray body) {
     HttpsResponse response = HttpsResponse::Text(200, std::move(body), "text/event-stream");
@@ -277,13 +308,9 @@ TEST_F(AssistantEndToEnd, ADroppedConnectionOrAnUntrustedPeerCannotBeReached) {
     EXPECT_TRUE(stranger.Requests().empty());
 
     // Nothing listening at all.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
-    const QString closed = Q("https://127.0.0.1:%1").arg(closedPort);
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    const QString closed = Q("https://127.0.0.1:%1").arg(refusing.Port());
     service_.Settings.Save({AssistantProvider::Anthropic, closed, Q("claude-x")});
     EXPECT_THAT(
         S(FailureOf([&] { service_.Test({}); })),
@@ -410,7 +437,10 @@ TEST_F(AssistantEndToEnd, AskAsyncRunsOffTheCallersThreadAndHandsPiecesBack) {
     QFuture<AssistantReply> future =
         service_.AskAsync(Question("q"), &receiver, [&](const QString& piece) { pieces << piece; }, {});
     bool done = false;
-    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; });
+    // A failure ends the wait too; the result below then shows it.
+    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(pieces, (QStringList{"Two tables ", "are ticked."}));

@@ -343,10 +343,15 @@ TEST_F(AssistantServiceTest, AskAsyncHandsEveryPieceToTheReceiversThreadBeforeIt
                                                        {});
     bool done = false;
     QStringList seenAtEnd;
-    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) {
-        seenAtEnd = seen;
-        done = true;
-    });
+    // A failure ends the wait too; the result below then shows it.
+    [[maybe_unused]] auto finished = future
+                                         .then(&receiver,
+                                               [&](AssistantReply) {
+                                                   seenAtEnd = seen;
+                                                   done = true;
+                                               })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(seenAtEnd, (QStringList{"one ", "two ", "three"}));
