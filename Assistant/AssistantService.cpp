@@ -314,9 +314,26 @@ QFuture<AssistantReply> AssistantService::AskAsync(const AssistantRequest& reque
     QFuture<AssistantReply> future = promise->future();
     promise->start();
     auto outcome = std::make_shared<Outcome<AssistantReply>>();
-    const std::shared_ptr<TextRelay> relay(
-        new TextRelay(receiver, std::move(onText), [promise, outcome] { Settle(*promise, *outcome); }),
-        [](TextRelay* r) { r->deleteLater(); });
+    // A failure of `onText` ends the ask with that failure, and nothing more
+    // is handed over; it never unwinds into the receiver's event loop. Kept
+    // and read on the receiver's thread only.
+    auto handedFailure = std::make_shared<std::exception_ptr>();
+    auto hand = [onText = std::move(onText), handedFailure](const QString& piece) {
+        if (*handedFailure)
+            return;
+        try {
+            onText(piece);
+        } catch (...) {
+            *handedFailure = std::current_exception();
+        }
+    };
+    auto finish = [promise, outcome, handedFailure] {
+        if (*handedFailure)
+            outcome->failure = *handedFailure;
+        Settle(*promise, *outcome);
+    };
+    const std::shared_ptr<TextRelay> relay(new TextRelay(receiver, std::move(hand), std::move(finish)),
+                                           [](TextRelay* r) { r->deleteLater(); });
     Threads().start([service = *this, request, relay, outcome, stop] {
         auto ask = [&] {
             return service.Ask(

@@ -359,6 +359,29 @@ TEST_F(AssistantServiceTest, AskAsyncHandsEveryPieceToTheReceiversThreadBeforeIt
     EXPECT_EQ(future.result().Text, Q("OK"));
 }
 
+TEST_F(AssistantServiceTest, AFailureOfTheTextCallbackEndsTheAskInsteadOfLeavingItsThread) {
+    SetUp(AssistantProvider::Anthropic);
+    SaveKey(AssistantProvider::Anthropic, "k");
+    provider_->pieces = {Q("one "), Q("two "), Q("three")};
+    QObject receiver;
+    int calls = 0;
+    QFuture<AssistantReply> future = service_.AskAsync(Question("q"), &receiver,
+                                                       [&](const QString&) {
+                                                           ++calls;
+                                                           throw AssistantException(Q("The answer cannot be shown."));
+                                                       },
+                                                       {});
+    bool done = false;
+    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
+    // The failure never escapes into the receiver's event loop.
+    while (!done)
+        ASSERT_NO_THROW(QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100));
+    EXPECT_EQ(calls, 1);  // nothing more is handed over after a failure
+    EXPECT_EQ(FailureOf([&] { future.result(); }), Q("The answer cannot be shown."));
+}
+
 TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEndsCancelled) {
     SetUp(AssistantProvider::Anthropic);
     SaveKey(AssistantProvider::Anthropic, "k");
