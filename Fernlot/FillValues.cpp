@@ -1,11 +1,14 @@
 #include "Fernlot/FillValues.h"
 
 #include "Fernlot/FernlotException.h"
+#include "Fernlot/FillSeeds.h"
 #include "Platform/Types/InvariantText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace Vantrel::Fernlot::FillValues {
 
@@ -24,14 +27,15 @@ namespace {
 
 // ---- plain texts ----
 
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
 QString HexUpper(const QByteArray& bytes) {
-    static const char Digits[] = "0123456789ABCDEF";
     QString out(bytes.size() * 2, Qt::Uninitialized);
     QChar* p = out.data();
     for (char b : bytes) {
         auto u = static_cast<unsigned char>(b);
-        *p++ = QLatin1Char(Digits[u >> 4]);
-        *p++ = QLatin1Char(Digits[u & 15]);
+        *p++ = QLatin1Char(HexDigits[u >> 4]);
+        *p++ = QLatin1Char(HexDigits[u & 15]);
     }
     return out;
 }
@@ -39,62 +43,135 @@ QString HexUpper(const QByteArray& bytes) {
 // .NET-style general text of a binary floating number: the shortest digits
 // that read back to the same value; fixed notation when the decimal exponent e
 // lies in -5 < e < max(digit count, roundTripDigits), otherwise d.dddE+xx.
+// Written into `out` (room for FloatingTextLength units); returns the length.
+constexpr int FloatingTextLength = 32;
+
 template <typename F>
-QString FloatingText(F value, int roundTripDigits) {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+int FloatingChars(F value, int roundTripDigits, char16_t* out) {
+    char16_t* const start = out;
+    const auto put = [&out](const char* text) {
+        while (*text)
+            *out++ = char16_t(*text++);
+    };
+    if (std::isnan(value)) {
+        put("NaN");
+        return int(out - start);
+    }
+    if (std::isinf(value)) {
+        put(value > 0 ? "Infinity" : "-Infinity");
+        return int(out - start);
+    }
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     // buffer: [-]d[.ddd]e(+|-)xx
     const char* p = buffer;
     const char* end = result.ptr;
-    QString out;
     if (*p == '-') {
-        out += u'-';
+        *out++ = u'-';
         ++p;
     }
-    QByteArray digits;
+    char digits[32];
+    int count = 0;
     while (p < end && *p != 'e') {
         if (*p != '.')
-            digits += *p;
+            digits[count++] = *p;
         ++p;
     }
     int exponent = 0;
     if (p < end)
         std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
-    const int fixedLimit = digits.size() > roundTripDigits ? int(digits.size()) : roundTripDigits;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const auto putDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            *out++ = char16_t(digits[i]);
+    };
+    const int fixedLimit = count > roundTripDigits ? count : roundTripDigits;
     if (exponent > -5 && exponent < fixedLimit) {
         if (exponent >= 0) {
-            QByteArray whole = digits.left(exponent + 1);
-            while (whole.size() < exponent + 1)
-                whole += '0';
-            out += QLatin1String(whole);
-            if (digits.size() > exponent + 1) {
-                out += u'.';
-                out += QLatin1String(digits.mid(exponent + 1));
+            for (int i = 0; i <= exponent; ++i)
+                *out++ = i < count ? char16_t(digits[i]) : u'0';
+            if (count > exponent + 1) {
+                *out++ = u'.';
+                putDigits(exponent + 1, count);
             }
         } else {
-            out += QStringLiteral("0.");
-            out += QString(-exponent - 1, u'0');
-            out += QLatin1String(digits);
+            put("0.");
+            for (int i = 0; i < -exponent - 1; ++i)
+                *out++ = u'0';
+            putDigits(0, count);
         }
-        return out;
+        return int(out - start);
     }
-    out += QLatin1Char(digits[0]);
-    if (digits.size() > 1) {
-        out += u'.';
-        out += QLatin1String(digits.mid(1));
+    *out++ = char16_t(digits[0]);
+    if (count > 1) {
+        *out++ = u'.';
+        putDigits(1, count);
     }
-    out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    put(exponent < 0 ? "E-" : "E+");
     int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10)
-        out += u'0';
-    out += QString::number(magnitude);
-    return out;
+        *out++ = u'0';
+    char16_t reversed[4];
+    int n = 0;
+    do {
+        reversed[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0)
+        *out++ = reversed[--n];
+    return int(out - start);
+}
+
+template <typename F>
+QString FloatingText(F value, int roundTripDigits) {
+    char16_t out[FloatingTextLength];
+    const int n = FloatingChars(value, roundTripDigits, out);
+    return QString(reinterpret_cast<const QChar*>(out), n);
+}
+
+// The decimal digits of a whole number, '-' first when negative.
+int IntegerChars(int64_t value, char16_t* out) {
+    char digits[20];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    const int n = int(written.ptr - digits);
+    std::copy(digits, written.ptr, out);
+    return n;
+}
+
+// The canonical key of a value of a fixed-width kind (everything but text and
+// bytes) written into `out`; -1 for text and bytes.
+constexpr int FixedKeyLength = 40;
+static_assert(FixedKeyLength >= FloatingTextLength && FixedKeyLength >= Decimal::MaxTextLength &&
+              FixedKeyLength >= DateTimeOffset::RoundTripLength && FixedKeyLength >= TimeSpan::MaxTextLength &&
+              FixedKeyLength >= Guid::TextLength);
+
+int FixedKeyChars(const RowValue& value, char16_t* out) {
+    switch (Platform::KindOf(value)) {
+    case RowValueKind::Absent:
+    case RowValueKind::Null: out[0] = u'\0'; return 1;
+    case RowValueKind::Flag: {
+        const char16_t* word = std::get<bool>(value) ? u"True" : u"False";
+        int n = 0;
+        while (word[n])
+            out[n] = word[n], ++n;
+        return n;
+    }
+    case RowValueKind::Byte: return IntegerChars(std::get<uint8_t>(value), out);
+    case RowValueKind::Int16: return IntegerChars(std::get<int16_t>(value), out);
+    case RowValueKind::Int32: return IntegerChars(std::get<int32_t>(value), out);
+    case RowValueKind::Int64: return IntegerChars(std::get<int64_t>(value), out);
+    case RowValueKind::Decimal: return std::get<Decimal>(value).ToChars(out);
+    case RowValueKind::Single: return FloatingChars(std::get<float>(value), 9, out);
+    case RowValueKind::Double: return FloatingChars(std::get<double>(value), 17, out);
+    case RowValueKind::DateTime: return std::get<DateTime>(value).ToRoundTrip(out);
+    case RowValueKind::DateTimeOffset: return std::get<DateTimeOffset>(value).ToRoundTrip(out);
+    case RowValueKind::TimeSpan: return std::get<TimeSpan>(value).ToChars(out);
+    case RowValueKind::Guid: std::get<Guid>(value).ToChars(out); return Guid::TextLength;
+    case RowValueKind::Text:
+    case RowValueKind::Bytes: break;
+    }
+    return -1;
 }
 
 QString DateText(const DateTime& d) {
@@ -125,6 +202,14 @@ void TrimEnd(QString& text) {
     while (n > 0 && IsWhite(text[n - 1]))
         --n;
     text.truncate(n);
+}
+
+// The part of a text its key is made of: trailing white space removed.
+QStringView KeptForKey(QStringView text) {
+    qsizetype n = text.size();
+    while (n > 0 && IsWhite(text[n - 1]))
+        --n;
+    return text.first(n);
 }
 
 // ---- readers (throw FormatException / OverflowException) ----
@@ -241,6 +326,8 @@ qsizetype TextLength(QStringView text, const FillType& type) {
 QString CutText(QString text, const FillType& type, qsizetype limit) {
     if (limit < 0)
         limit = 0;
+    if (text.size() <= limit / 3)
+        return text;  // fits however it is counted: at most three bytes a unit
     if (type.IsUnicode() || type.Family != FillFamily::Text) {
         if (text.size() <= limit)
             return text;
@@ -248,8 +335,6 @@ QString CutText(QString text, const FillType& type, qsizetype limit) {
         if (!text.isEmpty() && text.back().isHighSurrogate())
             text.chop(1);
     } else {
-        if (text.size() <= limit / 3)
-            return text;  // even three bytes a unit would fit
         qsizetype bytes = 0, keep = 0, i = 0;
         const qsizetype n = text.size();
         while (i < n) {
@@ -388,6 +473,18 @@ RowValue ConvertValue(const RowValue& value, const FillType& type) {
 QString DoubleText(double value) { return FloatingText(value, 17); }
 QString SingleText(float value) { return FloatingText(value, 9); }
 
+RowValue Convert(RowValue&& value, const FillType& type, const QString& column) {
+    // A text for a text column is cut in place rather than copied; one that
+    // fits however its length is counted is taken as it is.
+    if (QString* text = std::get_if<QString>(&value);
+        text && (type.Family == FillFamily::Text || type.Family == FillFamily::Variant)) {
+        if (!type.Length || text->size() <= *type.Length / 3)
+            return std::move(value);
+        return FillValues::CutText(std::move(*text), type, *type.Length);
+    }
+    return Convert(std::as_const(value), type, column);
+}
+
 RowValue Convert(const RowValue& value, const FillType& type, const QString& column) {
     if (Platform::IsNullOrAbsent(value))
         return RowValue{};
@@ -432,19 +529,58 @@ RowValueKind ClrType(const FillType& type) {
 
 QString Key(const RowValue& value) {
     switch (Platform::KindOf(value)) {
-    case RowValueKind::Absent:
-    case RowValueKind::Null: return QString(QChar(u'\0'));
-    case RowValueKind::Text: {
-        QString text = std::get<QString>(value);
-        TrimEnd(text);
-        return Platform::InvariantText::ToUpper(text);
-    }
+    case RowValueKind::Text: return Platform::InvariantText::ToUpper(KeptForKey(std::get<QString>(value)));
     case RowValueKind::Bytes: return HexUpper(std::get<QByteArray>(value));
-    case RowValueKind::DateTime: return std::get<DateTime>(value).ToRoundTrip();
-    case RowValueKind::DateTimeOffset: return std::get<DateTimeOffset>(value).ToRoundTrip();
-    case RowValueKind::Flag: return std::get<bool>(value) ? QStringLiteral("True") : QStringLiteral("False");
-    default: return StandardText(value).value_or(QString());
+    default: {
+        char16_t out[FixedKeyLength];
+        const int n = FixedKeyChars(value, out);
+        return QString(reinterpret_cast<const QChar*>(out), n);
     }
+    }
+}
+
+namespace {
+
+// The key's units (the text upper-cased with invariant rules) through the
+// mixer's lower-casing, as Mix does with the text Key builds. ASCII letters
+// come out of both as their small form; everything else takes the two
+// mappings code point by code point.
+void MixTextKey(FillSeeds::Mixer& mixer, QStringView kept) {
+    const char16_t* units = kept.utf16();
+    const char16_t* const end = units + kept.size();
+    while ((units = mixer.LowerAscii(units, end)) != end) {
+        // Beyond ASCII: a surrogate pair is one code point (never split by an ASCII unit).
+        const qsizetype length =
+            QChar::isHighSurrogate(*units) && units + 1 != end && QChar::isLowSurrogate(units[1]) ? 2 : 1;
+        Platform::InvariantText::ForEachMapped(QStringView(units, length), Platform::InvariantText::UpperOf,
+                                               [&mixer](char16_t unit) { mixer.Lower(unit); });
+        units += length;
+    }
+}
+
+}  // namespace
+
+int32_t MixKey(int32_t seed, const RowValue& value) { return MixKey(FillSeeds::Mixer(seed), value); }
+
+int32_t MixKey(FillSeeds::Mixer mixer, const RowValue& value) {
+    switch (Platform::KindOf(value)) {
+    case RowValueKind::Text: MixTextKey(mixer, KeptForKey(std::get<QString>(value))); break;
+    case RowValueKind::Bytes:
+        for (const char b : std::get<QByteArray>(value)) {
+            const auto u = static_cast<unsigned char>(b);
+            mixer.Lower(char16_t(HexDigits[u >> 4]));
+            mixer.Lower(char16_t(HexDigits[u & 15]));
+        }
+        break;
+    default: {
+        char16_t out[FixedKeyLength];
+        const int n = FixedKeyChars(value, out);
+        for (int i = 0; i < n; ++i)
+            mixer.Lower(out[i]);
+        break;
+    }
+    }
+    return mixer.Result();
 }
 
 std::optional<QString> Display(const RowValue& value) {

@@ -3,11 +3,13 @@
 // of a given type accepts (right kind, rounded, cut and clamped), and gives the
 // canonical key, the display text and the plain text of a value.
 
+#include "Fernlot/FillSeeds.h"
 #include "Fernlot/FillType.h"
 #include "Platform/Types/RowValue.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace Vantrel::Fernlot::FillValues {
@@ -17,12 +19,20 @@ namespace Vantrel::Fernlot::FillValues {
 // for a column whose type can not take made values and for a value that does
 // not read as the column's kind.
 Platform::RowValue Convert(const Platform::RowValue& value, const FillType& type, const QString& column);
+// The same for a value that is not needed afterwards (a text is cut in place).
+Platform::RowValue Convert(Platform::RowValue&& value, const FillType& type, const QString& column);
 
 // The kind of value a column of `type` holds.
 Platform::RowValueKind ClrType(const FillType& type);
 
 // The canonical key of a value (never empty for NULL: the one character U+0000).
 QString Key(const Platform::RowValue& value);
+
+// The seed mixed with the canonical key of a value: FillSeeds::Mix(seed,
+// Key(value)), without building the key (nothing is allocated).
+int32_t MixKey(int32_t seed, const Platform::RowValue& value);
+// The same from a mixer that holds the seed already (made once for many values).
+int32_t MixKey(FillSeeds::Mixer mixer, const Platform::RowValue& value);
 
 // The text shown to people and used by masking; absent for an absent or NULL value.
 std::optional<QString> Display(const Platform::RowValue& value);

@@ -5,14 +5,33 @@
 
 namespace Vantrel::Fernlot {
 
+namespace {
+
+// Keys are short: a longer text matches none (upper-casing keeps the length).
+constexpr qsizetype LongestKey = 64;
+
+}  // namespace
+
 GeneratorMap::GeneratorMap(const std::vector<GeneratorInfo>& entries) : entries_(&entries) {
-    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
-        index_.insert(Platform::InvariantText::ToUpper(entries[size_t(i)].Key), i);
+    folded_.reserve(entries.size());
+    for (const GeneratorInfo& info : entries) {
+        const QString upper = Platform::InvariantText::ToUpper(info.Key);
+        folded_.emplace_back(reinterpret_cast<const char16_t*>(upper.utf16()), size_t(upper.size()));
+    }
+    for (qsizetype i = 0; i < qsizetype(folded_.size()); ++i)
+        index_.emplace(folded_[size_t(i)], i);  // the first of equal keys wins
 }
 
 const GeneratorInfo* GeneratorMap::Find(QStringView key) const {
-    const auto found = index_.constFind(Platform::InvariantText::ToUpper(key));
-    return found == index_.cend() ? nullptr : &(*entries_)[size_t(*found)];
+    if (key.size() > LongestKey)
+        return nullptr;
+    // Upper-cased with invariant rules as the index was, without a new string.
+    char16_t folded[LongestKey];
+    size_t length = 0;
+    Platform::InvariantText::ForEachMapped(key, Platform::InvariantText::UpperOf,
+                                           [&](char16_t unit) { folded[length++] = unit; });
+    const auto found = index_.find(std::u16string_view(folded, length));
+    return found == index_.end() ? nullptr : &(*entries_)[size_t(found->second)];
 }
 
 QStringList GeneratorMap::Keys() const {

@@ -7,11 +7,13 @@
 #include "Fernlot/GeneratorInfo.h"
 #include "Fernlot/ValueRule.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantrel::Fernlot {
@@ -33,7 +35,8 @@ public:
 
 private:
     const std::vector<GeneratorInfo>* entries_;
-    QHash<QString, qsizetype> index_;  // invariant upper-case key -> position
+    std::vector<std::u16string> folded_;                        // the keys upper-cased, in catalogue order
+    std::unordered_map<std::u16string_view, qsizetype> index_;  // a folded key -> its position
 };
 
 namespace Generators {

@@ -1,10 +1,9 @@
 #pragma once
 // What a connection test found: who is connected to what.
 
-#include <QString>
+#include "Platform/Types/RecordText.h"
 
-#include <cstddef>
-#include <functional>
+#include <QString>
 
 namespace Vantrel::Sql {
 
@@ -15,14 +14,18 @@ struct SqlConnectionReport {
     QString ProductVersion;  // empty for NULL
     QString Edition;         // empty for NULL
 
-    bool operator==(const SqlConnectionReport&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SqlConnectionReport;
+        const std::tuple members{
+            Platform::Member(u"Server", &R::Server),   Platform::Member(u"Database", &R::Database),
+            Platform::Member(u"Login", &R::Login),     Platform::Member(u"ProductVersion", &R::ProductVersion),
+            Platform::Member(u"Edition", &R::Edition),
+        };
+        return Platform::ListMembers(u"SqlConnectionReport", members);
+    }
+    VANTREL_RECORD(SqlConnectionReport)
 };
 
 }  // namespace Vantrel::Sql
 
-template <>
-struct std::hash<Vantrel::Sql::SqlConnectionReport> {
-    size_t operator()(const Vantrel::Sql::SqlConnectionReport& report) const noexcept { return report.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Sql::SqlConnectionReport)

@@ -2,10 +2,9 @@
 // One Azure SQL database as Azure Resource Graph lists it. Every member is
 // text, empty where Resource Graph gave nothing.
 
-#include <QString>
+#include "Platform/Types/RecordText.h"
 
-#include <cstddef>
-#include <functional>
+#include <QString>
 
 namespace Vantrel::Sql {
 
@@ -21,14 +20,25 @@ struct SqlDatabaseInfo {
     QString ServiceObjective;  // the current pricing tier's name
     QString ResourceId;        // the database's full resource id
 
-    bool operator==(const SqlDatabaseInfo&) const = default;
-    size_t Hash() const;
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SqlDatabaseInfo;
+        const std::tuple members{
+            Platform::Member(u"Server", &R::Server),
+            Platform::Member(u"ServerName", &R::ServerName),
+            Platform::Member(u"Database", &R::Database),
+            Platform::Member(u"Location", &R::Location),
+            Platform::Member(u"ResourceGroup", &R::ResourceGroup),
+            Platform::Member(u"SubscriptionId", &R::SubscriptionId),
+            Platform::Member(u"SubscriptionName", &R::SubscriptionName),
+            Platform::Member(u"TenantId", &R::TenantId),
+            Platform::Member(u"ServiceObjective", &R::ServiceObjective),
+            Platform::Member(u"ResourceId", &R::ResourceId),
+        };
+        return Platform::ListMembers(u"SqlDatabaseInfo", members);
+    }
+    VANTREL_RECORD(SqlDatabaseInfo)
 };
 
 }  // namespace Vantrel::Sql
 
-template <>
-struct std::hash<Vantrel::Sql::SqlDatabaseInfo> {
-    size_t operator()(const Vantrel::Sql::SqlDatabaseInfo& info) const noexcept { return info.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Sql::SqlDatabaseInfo)

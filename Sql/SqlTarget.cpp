@@ -1,7 +1,5 @@
 #include "Sql/SqlTarget.h"
 
-#include "Platform/Types/RecordText.h"
-
 namespace Vantrel::Sql {
 
 QString ToString(SqlSignIn signIn) {
@@ -11,16 +9,6 @@ QString ToString(SqlSignIn signIn) {
     case SqlSignIn::SqlLogin: return QStringLiteral("SqlLogin");
     }
     return QString::number(static_cast<int32_t>(signIn));
-}
-
-size_t SqlTarget::Hash() const {
-    return Platform::HashMembers(Server, Database, SignIn, TrustServerCertificate, UserName);
-}
-
-QString SqlTarget::ToString() const {
-    return Platform::RecordText(u"SqlTarget")(u"Server", Server)(u"Database", Database)(u"SignIn", SignIn)(
-               u"TrustServerCertificate", TrustServerCertificate)(u"UserName", UserName)
-        .Finish();
 }
 
 }  // namespace Vantrel::Sql

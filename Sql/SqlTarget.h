@@ -3,11 +3,11 @@
 // the saved-scramble list and the project file); the connection string is
 // built from it at each opening and is never stored.
 
+#include "Platform/Types/RecordText.h"
+
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace Vantrel::Sql {
@@ -29,16 +29,23 @@ struct SqlTarget {
     bool TrustServerCertificate = false;  // accept the server's certificate without validating it
     std::optional<QString> UserName;      // the SQL login; read only for SqlSignIn::SqlLogin
 
-    // Every member compares ordinally: a server name in other letter case is another target.
-    bool operator==(const SqlTarget&) const = default;
-    size_t Hash() const;
+    // Equal when every member is, texts ordinally: a server name in other
+    // letter case is another target. Text form:
     // "SqlTarget { Server = ..., Database = ..., SignIn = SqlLogin, TrustServerCertificate = False, UserName = ... }"
-    QString ToString() const;
+    static constexpr auto MemberList() {
+        using R = SqlTarget;
+        const std::tuple members{
+            Platform::Member(u"Server", &R::Server),
+            Platform::Member(u"Database", &R::Database),
+            Platform::Member(u"SignIn", &R::SignIn),
+            Platform::Member(u"TrustServerCertificate", &R::TrustServerCertificate),
+            Platform::Member(u"UserName", &R::UserName),
+        };
+        return Platform::ListMembers(u"SqlTarget", members);
+    }
+    VANTREL_RECORD(SqlTarget)
 };
 
 }  // namespace Vantrel::Sql
 
-template <>
-struct std::hash<Vantrel::Sql::SqlTarget> {
-    size_t operator()(const Vantrel::Sql::SqlTarget& target) const noexcept { return target.Hash(); }
-};
+VANTREL_RECORD_STD_HASH(Vantrel::Sql::SqlTarget)

@@ -3,9 +3,10 @@
 // case (both sides upper-cased per code point). Records compare their map
 // members by identity: copies of one NameMap share the same map object and
 // are equal; maps built separately never are, whatever they hold. A change
-// is made by building a new map (With, Without).
+// is made by building a new map (With, Without). Header only: a template.
 
 #include "Platform/Types/InvariantText.h"
+#include "Platform/Types/RecordText.h"
 
 #include <QString>
 #include <QStringView>
@@ -71,10 +72,20 @@ private:
 };
 
 // Maps hash by identity, as they compare (found by argument-dependent lookup
-// from Platform::HashMembers).
+// from the records' member lists).
 template <class T>
 size_t HashOf(const NameMap<T>& map) {
     return std::hash<const void*>{}(static_cast<const void*>(&map.Entries()));
+}
+
+// A map in a record's text form: its entries "name: value" as a list.
+template <class T>
+void AppendText(QString& out, const NameMap<T>& map, Platform::ListStyle style) {
+    Platform::AppendList(out, map, style, [](QString& text, const auto& entry) {
+        text += entry.first;
+        text += u": ";
+        Platform::AppendText(text, entry.second);
+    });
 }
 
 }  // namespace Vantrel::Veilwork

@@ -2,7 +2,10 @@
 // The user's scramble choices for one database: the ticked tables, the rule
 // set for some of their columns, the seed, the locale, the batch size and the
 // trigger switch. Immutable records; a change is a copy with members replaced.
+// Equality, hash and text form follow from each record's member list: maps
+// compare and hash by identity and print as "[name: value, ...]".
 
+#include "Platform/Types/RecordText.h"
 #include "Veilwork/NameMap.h"
 #include "Veilwork/ScrambleRule.h"
 
@@ -11,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 namespace Vantrel::Veilwork {
 
@@ -28,20 +32,28 @@ struct ColumnScramble {
     // DateShift: the largest move in days, 1 or more (absent: 365).
     std::optional<int32_t> Days;
 
-    QString ToString() const;
-    friend bool operator==(const ColumnScramble&, const ColumnScramble&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ColumnScramble;
+        const std::tuple members{
+            Platform::Member(u"Rule", &R::Rule),       Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Value", &R::Value),     Platform::Member(u"Keep", &R::Keep),
+            Platform::Member(u"Percent", &R::Percent), Platform::Member(u"Days", &R::Days),
+        };
+        return Platform::ListMembers(u"ColumnScramble", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ColumnScramble)
 };
 
 struct TableScramble {
     // Only columns whose rule the user set; the others get the automatic rule.
     NameMap<ColumnScramble> Columns;
 
-    QString ToString() const;
-    friend bool operator==(const TableScramble&, const TableScramble&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = TableScramble;
+        const std::tuple members{Platform::Member(u"Columns", &R::Columns)};
+        return Platform::ListMembers(u"TableScramble", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(TableScramble)
 };
 
 struct ScrambleOptions {
@@ -57,10 +69,22 @@ struct ScrambleOptions {
     // False: the table's enabled triggers are switched off while it changes.
     bool FireTriggers = false;
 
-    QString ToString() const;
-    friend bool operator==(const ScrambleOptions&, const ScrambleOptions&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScrambleOptions;
+        const std::tuple members{
+            Platform::Member(u"Tables", &R::Tables),
+            Platform::Member(u"Seed", &R::Seed),
+            Platform::Member(u"Locale", &R::Locale),
+            Platform::Member(u"BatchSize", &R::BatchSize),
+            Platform::Member(u"FireTriggers", &R::FireTriggers),
+        };
+        return Platform::ListMembers(u"ScrambleOptions", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ScrambleOptions)
 };
+
+// The maps of the choices are made once, in ScrambleOptions.cpp.
+extern template class NameMap<ColumnScramble>;
+extern template class NameMap<std::optional<TableScramble>>;
 
 }  // namespace Vantrel::Veilwork

@@ -2,12 +2,15 @@
 // The plan derived from a schema and the user's choices: per planned table
 // the key by which rows are read and matched, per column the rule and why,
 // the notes, the skipped tables, the suggestions and the problems. Built only
-// by ScramblePlanner and never changed afterwards.
+// by ScramblePlanner and never changed afterwards. Equality, hash and text
+// form follow from each record's member list; lists compare by identity.
 
 #include "Fernlot/FillType.h"
+#include "Platform/Types/RecordText.h"
 #include "Platform/Types/RowValue.h"
 #include "Platform/Types/SharedList.h"
 #include "Sql/Schema/TableInfo.h"
+#include "Veilwork/SchemaRef.h"
 #include "Veilwork/ScrambleRule.h"
 
 #include <QString>
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Vantrel::Veilwork {
@@ -24,7 +28,8 @@ template <class T>
 using List = Platform::SharedList<T>;
 
 struct ColumnPlan {
-    Sql::Schema::ColumnInfo Column;
+    // The schema's own column record.
+    ColumnRef Column;
     // Parsed from the column's base type text where it has one, else its type text.
     Fernlot::FillType Type;
     // The rule that will be applied.
@@ -45,20 +50,32 @@ struct ColumnPlan {
     // A key column of a unique index that is not the primary key.
     bool Unique = false;
 
-    const QString& Name() const { return Column.Name; }
+    const QString& Name() const { return Column->Name; }
     // Fake, Shuffle, Mask, Noise or DateShift.
     bool ByRow() const;
     // Null or Fixed.
     bool BySet() const;
 
-    QString ToString() const;
-    friend bool operator==(const ColumnPlan&, const ColumnPlan&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ColumnPlan;
+        const std::tuple members{
+            Platform::Member(u"Column", &R::Column),   Platform::Member(u"Type", &R::Type),
+            Platform::Member(u"Rule", &R::Rule),       Platform::Member(u"Why", &R::Why),
+            Platform::Computed(u"Name", &R::Name),     Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Value", &R::Value),     Platform::Member(u"Keep", &R::Keep),
+            Platform::Member(u"Percent", &R::Percent), Platform::Member(u"Days", &R::Days),
+            Platform::Member(u"Chosen", &R::Chosen),   Platform::Member(u"Locked", &R::Locked),
+            Platform::Member(u"Unique", &R::Unique),   Platform::Computed(u"ByRow", &R::ByRow),
+            Platform::Computed(u"BySet", &R::BySet),
+        };
+        return Platform::ListMembers(u"ColumnPlan", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ColumnPlan)
 };
 
 struct TablePlan {
-    Sql::Schema::TableInfo Table;
+    // The schema's own table record.
+    TableRef Table;
     // Primary-key column names in key order; empty without a usable primary key.
     List<QString> Key;
     // One plan per column, in the table's column order.
@@ -66,26 +83,35 @@ struct TablePlan {
     // Texts shown with the table.
     List<QString> Notes;
 
-    QString FullName() const { return Table.FullName(); }
+    QString FullName() const { return Table->FullName(); }
     // The column plans whose rule is not Keep, in column order.
     std::vector<ColumnPlan> Changed() const;
     // Some changed column is changed row by row.
     bool ReadsRows() const;
 
-    QString ToString() const;
-    friend bool operator==(const TablePlan&, const TablePlan&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = TablePlan;
+        const std::tuple members{
+            Platform::Member(u"Table", &R::Table),           Platform::Member(u"Key", &R::Key),
+            Platform::Member(u"Columns", &R::Columns),       Platform::Member(u"Notes", &R::Notes),
+            Platform::Computed(u"FullName", &R::FullName),   Platform::Computed(u"Changed", &R::Changed),
+            Platform::Computed(u"ReadsRows", &R::ReadsRows),
+        };
+        return Platform::ListMembers(u"TablePlan", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(TablePlan)
 };
 
 struct SkippedTable {
     QString Table;  // full name
     QString Why;
 
-    QString ToString() const;
-    friend bool operator==(const SkippedTable&, const SkippedTable&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = SkippedTable;
+        const std::tuple members{Platform::Member(u"Table", &R::Table), Platform::Member(u"Why", &R::Why)};
+        return Platform::ListMembers(u"SkippedTable", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(SkippedTable)
 };
 
 struct ScramblePlan {
@@ -103,10 +129,18 @@ struct ScramblePlan {
     // The first table plan whose full name equals the text ignoring case.
     std::optional<TablePlan> Find(QStringView fullName) const;
 
-    QString ToString() const;
-    friend bool operator==(const ScramblePlan&, const ScramblePlan&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScramblePlan;
+        const std::tuple members{
+            Platform::Member(u"Tables", &R::Tables),
+            Platform::Member(u"Skipped", &R::Skipped),
+            Platform::Member(u"Suggested", &R::Suggested),
+            Platform::Member(u"Problems", &R::Problems),
+            Platform::Computed(u"CanScramble", &R::CanScramble),
+        };
+        return Platform::ListMembers(u"ScramblePlan", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ScramblePlan)
 };
 
 // The automatic rule for one column.
@@ -117,10 +151,17 @@ struct ScrambleChoice {
     // Mask: the characters at the end left as they are. Secrets keep none.
     int32_t Keep = 4;
 
-    QString ToString() const;
-    friend bool operator==(const ScrambleChoice&, const ScrambleChoice&) = default;
-    // Consistent with ==: collections hash by identity.
-    size_t Hash() const;
+    static constexpr auto MemberList() {
+        using R = ScrambleChoice;
+        const std::tuple members{
+            Platform::Member(u"Rule", &R::Rule),
+            Platform::Member(u"Generator", &R::Generator),
+            Platform::Member(u"Why", &R::Why),
+            Platform::Member(u"Keep", &R::Keep),
+        };
+        return Platform::ListMembers(u"ScrambleChoice", Platform::ListStyle::Compact, members);
+    }
+    VANTREL_RECORD(ScrambleChoice)
 };
 
 }  // namespace Vantrel::Veilwork

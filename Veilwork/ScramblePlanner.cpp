@@ -6,13 +6,16 @@
 #include "Fernlot/NameRules.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/DatabaseSchema.h"
+#include "Veilwork/PlanTexts.h"
 #include "Veilwork/ScrambleRules.h"
 #include "Veilwork/ScrambleValues.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Vantrel::Veilwork {
@@ -21,24 +24,55 @@ using Fernlot::FillFamily;
 using Fernlot::FillType;
 using Platform::DateTime;
 using Sql::Schema::ColumnInfo;
+using Sql::Schema::IndexInfo;
 using Sql::Schema::TableInfo;
 
 namespace {
 
-// A set of names compared ordinal ignoring case (held upper-cased).
+// A few names compared ordinal ignoring case (the key columns of one table).
 class NameSet {
 public:
-    void Add(QStringView name) { names_.insert(Fold(name)); }
-    bool Contains(QStringView name) const { return names_.contains(Fold(name)); }
-    void Add(const NameSet& other) { names_.unite(other.names_); }
+    void Add(const QString& name) {
+        if (!Contains(name))
+            names_.push_back(name);
+    }
+    void Add(const NameSet& other) {
+        for (const QString& name : other.names_)
+            Add(name);
+    }
+    bool Contains(QStringView name) const {
+        // Upper-casing keeps the length, so names of other lengths never match.
+        return std::any_of(names_.begin(), names_.end(), [&](const QString& n) {
+            return n.size() == name.size() && CompareIgnoreCase(n, name) == 0;
+        });
+    }
 
 private:
-    static QString Fold(QStringView name) { return Platform::InvariantText::ToUpper(name); }
-    QSet<QString> names_;
+    std::vector<QString> names_;
 };
 
-// Table full name (ignoring case) -> the names of its columns other tables' foreign keys reference.
-using Referenced = QHash<QString, NameSet>;
+// A hash of the name upper-cased with invariant rules, so that names equal
+// ignoring case hash alike (FNV-1a over the upper-cased UTF-16 units).
+size_t FoldedHash(QStringView name) {
+    uint64_t h = 14695981039346656037ULL;
+    Platform::InvariantText::ForEachMapped(name, Platform::InvariantText::UpperOf,
+                                           [&h](char16_t unit) { h = (h ^ unit) * 1099511628211ULL; });
+    return size_t(h);
+}
+
+// Hash and equality of names ignoring case, for lookups by full name.
+struct IgnoreCaseHash {
+    size_t operator()(QStringView name) const { return FoldedHash(name); }
+};
+struct IgnoreCaseEqual {
+    bool operator()(QStringView a, QStringView b) const { return CompareIgnoreCase(a, b) == 0; }
+};
+template <class V>
+using ByName = std::unordered_map<QString, V, IgnoreCaseHash, IgnoreCaseEqual>;
+using NameHashSet = std::unordered_set<QString, IgnoreCaseHash, IgnoreCaseEqual>;
+
+// Table full name -> the names of its columns other tables' foreign keys reference.
+using Referenced = ByName<NameSet>;
 
 bool IsOpaque(FillFamily family) {
     return family == FillFamily::Xml || family == FillFamily::Variant || family == FillFamily::Unsupported;
@@ -50,16 +84,43 @@ bool IsDate(FillFamily family) {
     return family == FillFamily::Date || family == FillFamily::DateTime || family == FillFamily::DateTimeOffset;
 }
 
-// The system type behind an alias type where the schema gives one, else the type text.
-FillType TypeOf(const ColumnInfo& column) {
-    return FillType::Parse(column.BaseType && !column.BaseType->isEmpty() ? *column.BaseType : column.Type);
-}
+// Parsed column types of one planning, by type text: a schema holds few
+// distinct types, and plans of the same type share one parsed name.
+class TypeCache {
+public:
+    // The system type behind an alias type where the schema gives one, else the type text.
+    const FillType& Of(const ColumnInfo& column) {
+        const QString& text = column.BaseType && !column.BaseType->isEmpty() ? *column.BaseType : column.Type;
+        auto found = types_.constFind(text);
+        if (found == types_.cend())
+            found = types_.insert(text, FillType::Parse(text));
+        return *found;
+    }
+
+private:
+    QHash<QString, FillType> types_;
+};
 
 const ColumnInfo* FindColumn(const TableInfo& table, QStringView name) {
     for (const ColumnInfo& column : table.Columns)
-        if (CompareIgnoreCase(column.Name, name) == 0)
+        if (column.Name.size() == name.size() && CompareIgnoreCase(column.Name, name) == 0)
             return &column;
     return nullptr;
+}
+
+const IndexInfo* PrimaryKeyIndex(const TableInfo& table) {
+    for (const IndexInfo& index : table.Indexes)
+        if (index.IsPrimaryKey)
+            return &index;
+    return nullptr;
+}
+
+// Calls f(name) for each key column of the index (not its included columns), in key order.
+template <class F>
+void ForEachKeyColumn(const IndexInfo& index, F f) {
+    for (const auto& column : index.Columns)
+        if (!column.IsIncluded)
+            f(column.Name);
 }
 
 QString Place(const TableInfo& table, const ColumnInfo& column) {
@@ -70,7 +131,7 @@ Referenced BuildReferenced(const Sql::Schema::DatabaseSchema& schema) {
     Referenced referenced;
     for (const TableInfo& table : schema.Tables)
         for (const auto& foreignKey : table.ForeignKeys) {
-            NameSet& names = referenced[Platform::InvariantText::ToUpper(foreignKey.ReferencedFullName())];
+            NameSet& names = referenced[foreignKey.ReferencedFullName()];
             for (const QString& column : foreignKey.ReferencedColumns)
                 names.Add(column);
         }
@@ -79,49 +140,52 @@ Referenced BuildReferenced(const Sql::Schema::DatabaseSchema& schema) {
 
 NameSet Keys(const TableInfo& table, const Referenced& referenced) {
     NameSet keys;
-    if (const auto primaryKey = table.PrimaryKey())
-        for (const auto& column : primaryKey->KeyColumns())
-            keys.Add(column.Name);
+    if (const IndexInfo* primaryKey = PrimaryKeyIndex(table))
+        ForEachKeyColumn(*primaryKey, [&](const QString& name) { keys.Add(name); });
     for (const auto& foreignKey : table.ForeignKeys)
         for (const QString& column : foreignKey.Columns)
             keys.Add(column);
-    auto it = referenced.constFind(Platform::InvariantText::ToUpper(table.FullName()));
-    if (it != referenced.constEnd())
-        keys.Add(*it);
+    if (!referenced.empty()) {
+        const auto it = referenced.find(table.FullName());
+        if (it != referenced.end())
+            keys.Add(it->second);
+    }
     return keys;
 }
 
-std::vector<QString> Key(const TableInfo& table) {
-    const auto primaryKey = table.PrimaryKey();
+std::vector<QString> Key(const TableInfo& table, TypeCache& types) {
+    const IndexInfo* primaryKey = PrimaryKeyIndex(table);
     if (!primaryKey)
         return {};
     std::vector<QString> names;
-    for (const auto& keyColumn : primaryKey->KeyColumns()) {
-        const ColumnInfo* column = FindColumn(table, keyColumn.Name);
-        if (!column || IsOpaque(TypeOf(*column).Family))
-            return {};
-        names.push_back(keyColumn.Name);
-    }
-    return names;
+    bool usable = true;
+    ForEachKeyColumn(*primaryKey, [&](const QString& name) {
+        const ColumnInfo* column = FindColumn(table, name);
+        if (!column || IsOpaque(types.Of(*column).Family))
+            usable = false;
+        names.push_back(name);
+    });
+    return usable ? names : std::vector<QString>();
 }
 
-std::optional<QString> Locked(const ColumnInfo& column, const FillType& type, bool isKey) {
+std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& type, bool isKey) {
+    using PlanTexts::Lock;
     if (column.Computed)
-        return QStringLiteral("computed by SQL Server");
+        return Lock::Computed;
     if (column.GeneratedAlways)
-        return QStringLiteral("set by SQL Server on every write");
+        return Lock::GeneratedAlways;
     if (type.Family == FillFamily::RowVersion)
-        return QStringLiteral("a rowversion, set by SQL Server");
+        return Lock::RowVersion;
     if (column.IsIdentity)
-        return QStringLiteral("an identity column");
+        return Lock::Identity;
     if (isKey)
-        return QStringLiteral("part of a key");
+        return Lock::Key;
     if (column.Encryption)
-        return QStringLiteral("Always Encrypted");
+        return Lock::Encrypted;
     return std::nullopt;
 }
 
-std::optional<QString> Skip(const TableInfo& table) {
+std::optional<QString> Skip(const TableInfo& table, TypeCache& types) {
     using Sql::Schema::TableKind;
     if (table.Kind == TableKind::External)
         return QStringLiteral("An external table: its rows live outside the database");
@@ -133,31 +197,43 @@ std::optional<QString> Skip(const TableInfo& table) {
         return QStringLiteral("The history of a system-versioned table, which SQL Server keeps");
     // Rows are matched again by their primary key after they are copied, and
     // SQL Server gives every copied row a new rowversion.
-    if (const auto primaryKey = table.PrimaryKey())
-        for (const auto& keyColumn : primaryKey->KeyColumns())
-            if (const ColumnInfo* column = FindColumn(table, keyColumn.Name);
-                column && TypeOf(*column).Family == FillFamily::RowVersion)
-                return QStringLiteral(
-                    "A table whose primary key holds a rowversion, so its rows can not be matched after the copy");
+    bool rowVersionKey = false;
+    if (const IndexInfo* primaryKey = PrimaryKeyIndex(table))
+        ForEachKeyColumn(*primaryKey, [&](const QString& name) {
+            const ColumnInfo* column = FindColumn(table, name);
+            rowVersionKey = rowVersionKey || (column && types.Of(*column).Family == FillFamily::RowVersion);
+        });
+    if (rowVersionKey)
+        return QStringLiteral(
+            "A table whose primary key holds a rowversion, so its rows can not be matched after the copy");
     return std::nullopt;
 }
 
-ColumnPlan BasePlan(const ColumnInfo& column, const FillType& type) {
+// What one planning shares between its tables.
+struct Planning {
+    const Sql::Schema::DatabaseSchema& schema;
+    const Referenced& referenced;
+    TypeCache& types;
+    DateTime now;
+    QStringList& problems;
+};
+
+ColumnPlan BasePlan(ColumnRef column, const FillType& type) {
     ColumnPlan plan;
-    plan.Column = column;
+    plan.Column = std::move(column);
     plan.Type = type;
     return plan;
 }
 
-ColumnPlan Automatic(const TableInfo& table, const ColumnInfo& column, const FillType& type, DateTime now) {
-    ColumnPlan plan = BasePlan(column, type);
+ColumnPlan Automatic(const TableInfo& table, ColumnRef column, const FillType& type, DateTime now) {
+    ColumnPlan plan = BasePlan(std::move(column), type);
     if (IsOpaque(type.Family)) {
         plan.Rule = ScrambleRule::Keep;
-        plan.Why = QStringLiteral("Kept: a ") + column.Type +
+        plan.Why = QStringLiteral("Kept: a ") + plan.Column->Type +
                    QStringLiteral(" column is only set to NULL or one value, when you choose");
         return plan;
     }
-    const ScrambleChoice choice = ScrambleRules::Choose(table, column, type, now);
+    const ScrambleChoice choice = ScrambleRules::Choose(table, *plan.Column, type, now);
     plan.Rule = choice.Rule;
     plan.Why = choice.Why;
     plan.Generator = choice.Generator;
@@ -165,106 +241,115 @@ ColumnPlan Automatic(const TableInfo& table, const ColumnInfo& column, const Fil
     return plan;
 }
 
-void Fixed(ColumnPlan& plan, const ColumnInfo& column, const FillType& type, const std::optional<QString>& value,
-           const QString& place, QStringList& problems) {
+// The canonical catalogue key of a chosen Fake's generator, or of the one the
+// column-name rules pick when none is given; absent when there is none.
+std::optional<QString> FakeKey(const TableInfo& table, const ColumnInfo& column, const FillType& type,
+                               const ColumnScramble& choice, DateTime now) {
+    const QString given = choice.Generator.value_or(QString()).trimmed();
+    const QString key = given.isEmpty() ? Fernlot::NameRules::Choose(table, column, type, now).Generator : given;
+    if (const auto* info = Fernlot::Generators::ByKey().Find(key))
+        return given.isEmpty() ? key : info->Key;
+    return given.isEmpty() && !key.isEmpty() ? std::optional<QString>(key) : std::nullopt;
+}
+
+// Checks a chosen Fake: a generator the value makers fake that fits the column.
+void CheckFake(ColumnPlan& plan, const TableInfo& table, const ColumnScramble& choice, const QString& place,
+               DateTime now, QStringList& problems) {
+    const std::optional<QString> key = FakeKey(table, *plan.Column, plan.Type, choice, now);
+    if (!key || !ScrambleValues::Fakeable().contains(*key, Qt::CaseSensitive)) {
+        problems << place + QStringLiteral(": there is no generator called ") + choice.Generator.value_or(QString()) +
+                        QStringLiteral(" that fakes values on its own.");
+        return;
+    }
+    const auto* info = Fernlot::Generators::ByKey().Find(*key);
+    if (!Fernlot::Generators::Fits(*key, plan.Type)) {
+        problems << place + QStringLiteral(": ") + (info ? info->Label : *key) + QStringLiteral(" can not go in a ") +
+                        plan.Type.Name + QStringLiteral(" column.");
+        return;
+    }
+    plan.Generator = info ? info->Key : *key;
+    plan.Why = PlanTexts::ChosenFake(*key);
+}
+
+// Checks the rules that need a family of their own and a setting in range.
+void CheckSettings(const ColumnPlan& plan, const ColumnScramble& choice, const QString& place, QStringList& problems) {
+    const FillFamily family = plan.Type.Family;
+    const QString& type = plan.Column->Type;
+    switch (choice.Rule) {
+    case ScrambleRule::Mask:
+        if (family != FillFamily::Text)
+            problems << place + QStringLiteral(": Mask changes text, and the column is ") + type + QStringLiteral(".");
+        else if (choice.Keep && *choice.Keep < 0)
+            problems << place + QStringLiteral(": the characters Mask keeps can not be less than 0.");
+        break;
+    case ScrambleRule::Noise:
+        if (!IsNumber(family))
+            problems << place + QStringLiteral(": Noise moves numbers, and the column is ") + type +
+                            QStringLiteral(".");
+        else if (choice.Percent && (*choice.Percent < 1 || *choice.Percent > 100))
+            problems << place + QStringLiteral(": Noise moves a number by 1 to 100 in a hundred.");
+        break;
+    case ScrambleRule::DateShift:
+        if (!IsDate(family))
+            problems << place + QStringLiteral(": Date shift moves dates, and the column is ") + type +
+                            QStringLiteral(".");
+        else if (choice.Days && *choice.Days <= 0)
+            problems << place + QStringLiteral(": Date shift moves a date by 1 day or more.");
+        break;
+    case ScrambleRule::Null:
+        if (!plan.Column->Nullable)
+            problems << place + QStringLiteral(" can not be NULL.");
+        break;
+    default: break;
+    }
+}
+
+void Fixed(ColumnPlan& plan, const std::optional<QString>& value, const QString& place, QStringList& problems) {
     if (!value) {
         problems << place + QStringLiteral(": Fixed needs the value to set.");
         return;
     }
-    if (IsOpaque(type.Family)) {
+    if (IsOpaque(plan.Type.Family)) {
         plan.Value = *value;
         return;
     }
     try {
-        plan.Value = Fernlot::FillValues::Convert(Platform::RowValue(*value), type, column.Name);
+        plan.Value = Fernlot::FillValues::Convert(Platform::RowValue(*value), plan.Type, plan.Name());
     } catch (const Fernlot::FernlotException&) {
-        problems << place + QStringLiteral(": the fixed value is not a ") + type.Name + QStringLiteral(".");
+        problems << place + QStringLiteral(": the fixed value is not a ") + plan.Type.Name + QStringLiteral(".");
         plan.Value = Platform::RowValue();
     }
 }
 
-ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillType& type, const ColumnScramble& choice,
+ColumnPlan Choose(const TableInfo& table, ColumnRef column, const FillType& type, const ColumnScramble& choice,
                   DateTime now, const QString& place, QStringList& problems) {
     const qsizetype before = problems.size();
-    ColumnPlan plan = BasePlan(column, type);
+    ColumnPlan plan = BasePlan(std::move(column), type);
     plan.Rule = choice.Rule;
-    plan.Why = ScramblePlanner::Rule(choice.Rule) + QStringLiteral(", as you chose");
+    plan.Why = PlanTexts::AsChosen(choice.Rule);
     plan.Chosen = true;
     plan.Keep = choice.Keep.value_or(4);
     plan.Percent = choice.Percent.value_or(10);
     plan.Days = choice.Days.value_or(365);
 
     if (choice.Rule == ScrambleRule::Keep) {
-        plan.Why = QStringLiteral("Kept, as you chose");
+        plan.Why = PlanTexts::KeptAsChosen();
         return plan;
     }
-    const FillFamily family = type.Family;
-    if (IsOpaque(family) && choice.Rule != ScrambleRule::Null && choice.Rule != ScrambleRule::Fixed) {
-        problems << place + QStringLiteral(" is ") + column.Type +
+    if (IsOpaque(type.Family) && choice.Rule != ScrambleRule::Null && choice.Rule != ScrambleRule::Fixed)
+        problems << place + QStringLiteral(" is ") + plan.Column->Type +
                         QStringLiteral(", so it can only be set to NULL or one value.");
-    } else {
-        switch (choice.Rule) {
-        case ScrambleRule::Fake: {
-            std::optional<QString> key;
-            const QString given = choice.Generator.value_or(QString()).trimmed();
-            if (!given.isEmpty()) {
-                if (const auto* info = Fernlot::Generators::ByKey().Find(given))
-                    key = info->Key;
-            } else {
-                const QString picked = Fernlot::NameRules::Choose(table, column, type, now).Generator;
-                if (!picked.isEmpty())
-                    key = picked;
-            }
-            if (key && ScrambleValues::Fakeable().contains(*key, Qt::CaseSensitive)) {
-                const auto* info = Fernlot::Generators::ByKey().Find(*key);
-                const QString label = info ? info->Label : *key;
-                if (Fernlot::Generators::Fits(*key, type)) {
-                    plan.Generator = *key;
-                    plan.Why = QStringLiteral("A fake ") + Platform::InvariantText::ToLower(label) +
-                               QStringLiteral(", as you chose");
-                } else {
-                    problems << place + QStringLiteral(": ") + label + QStringLiteral(" can not go in a ") + type.Name +
-                                    QStringLiteral(" column.");
-                }
-            } else {
-                problems << place + QStringLiteral(": there is no generator called ") +
-                                choice.Generator.value_or(QString()) + QStringLiteral(" that fakes values on its own.");
-            }
-            break;
-        }
-        case ScrambleRule::Mask:
-            if (family != FillFamily::Text)
-                problems << place + QStringLiteral(": Mask changes text, and the column is ") + column.Type +
-                                QStringLiteral(".");
-            else if (choice.Keep && *choice.Keep < 0)
-                problems << place + QStringLiteral(": the characters Mask keeps can not be less than 0.");
-            break;
-        case ScrambleRule::Noise:
-            if (!IsNumber(family))
-                problems << place + QStringLiteral(": Noise moves numbers, and the column is ") + column.Type +
-                                QStringLiteral(".");
-            else if (choice.Percent && (*choice.Percent < 1 || *choice.Percent > 100))
-                problems << place + QStringLiteral(": Noise moves a number by 1 to 100 in a hundred.");
-            break;
-        case ScrambleRule::DateShift:
-            if (!IsDate(family))
-                problems << place + QStringLiteral(": Date shift moves dates, and the column is ") + column.Type +
-                                QStringLiteral(".");
-            else if (choice.Days && *choice.Days <= 0)
-                problems << place + QStringLiteral(": Date shift moves a date by 1 day or more.");
-            break;
-        case ScrambleRule::Null:
-            if (!column.Nullable)
-                problems << place + QStringLiteral(" can not be NULL.");
-            break;
-        case ScrambleRule::Fixed: Fixed(plan, column, type, choice.Value, place, problems); break;
-        default: break;
-        }
-    }
+    else if (choice.Rule == ScrambleRule::Fake)
+        CheckFake(plan, table, choice, place, now, problems);
+    else if (choice.Rule == ScrambleRule::Fixed)
+        Fixed(plan, choice.Value, place, problems);
+    else
+        CheckSettings(plan, choice, place, problems);
+
     if (problems.size() > before) {
-        ColumnPlan kept = BasePlan(column, type);
+        ColumnPlan kept = BasePlan(std::move(plan.Column), type);
         kept.Rule = ScrambleRule::Keep;
-        kept.Why = QStringLiteral("Kept, as what you chose can not be used");
+        kept.Why = PlanTexts::KeptUnusable();
         kept.Chosen = true;
         return kept;
     }
@@ -272,39 +357,37 @@ ColumnPlan Choose(const TableInfo& table, const ColumnInfo& column, const FillTy
 }
 
 ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isKey, const ColumnScramble* choice,
-                      DateTime now, QStringList& problems) {
-    const FillType type = TypeOf(column);
-    if (const auto reason = Locked(column, type, isKey)) {
+                      DateTime now, TypeCache& types, QStringList& problems) {
+    const FillType& type = types.Of(column);
+    ColumnRef ref(table.Columns, column);
+    if (const auto lock = Locked(column, type, isKey)) {
         if (choice && choice->Rule != ScrambleRule::Keep)
-            problems << Place(table, column) + QStringLiteral(" is ") + *reason +
+            problems << Place(table, column) + QStringLiteral(" is ") + PlanTexts::LockReason(*lock) +
                             QStringLiteral(", so it can not be scrambled.");
-        ColumnPlan plan = BasePlan(column, type);
+        ColumnPlan plan = BasePlan(std::move(ref), type);
         plan.Rule = ScrambleRule::Keep;
-        plan.Why = QStringLiteral("Kept: ") + *reason;
+        plan.Why = PlanTexts::KeptLocked(*lock);
         plan.Locked = true;
         return plan;
     }
     if (!choice)
-        return Automatic(table, column, type, now);
-    return Choose(table, column, type, *choice, now, Place(table, column), problems);
+        return Automatic(table, std::move(ref), type, now);
+    return Choose(table, std::move(ref), type, *choice, now, Place(table, column), problems);
 }
 
 // The key columns of every unique index that is not the primary key.
 NameSet UniqueColumns(const TableInfo& table) {
     NameSet unique;
-    for (const auto& index : table.Indexes) {
-        if (!index.IsUnique || index.IsPrimaryKey)
-            continue;
-        for (const auto& column : index.KeyColumns())
-            unique.Add(column.Name);
-    }
+    for (const auto& index : table.Indexes)
+        if (index.IsUnique && !index.IsPrimaryKey)
+            ForEachKeyColumn(index, [&](const QString& name) { unique.Add(name); });
     return unique;
 }
 
 // Unique indexes (not the primary key) without a filter: SQL Server lets only
 // one row hold NULL in all their key columns.
-std::vector<const Sql::Schema::IndexInfo*> NullOnceIndexes(const TableInfo& table) {
-    std::vector<const Sql::Schema::IndexInfo*> indexes;
+std::vector<const IndexInfo*> NullOnceIndexes(const TableInfo& table) {
+    std::vector<const IndexInfo*> indexes;
     for (const auto& index : table.Indexes)
         if (index.IsUnique && !index.IsPrimaryKey && !index.Filter)
             indexes.push_back(&index);
@@ -321,50 +404,35 @@ bool NullOnce(const TableInfo& table, QStringView column) {
     return false;
 }
 
-TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const Referenced& referenced, DateTime now,
-                    QStringList& problems) {
-    const NameSet keys = Keys(table, referenced);
-    const std::vector<QString> key = Key(table);
-    const NameSet unique = UniqueColumns(table);
-    const QString fullName = table.FullName();
+// A unique column can not take one value in every row.
+void CheckUnique(ColumnPlan& plan, const TableInfo& table, QStringList& problems) {
+    if (!plan.Unique || plan.Rule != ScrambleRule::Fixed)
+        return;
+    problems << Place(table, *plan.Column) +
+                    (NullOnce(table, plan.Name())
+                         ? QStringLiteral(" is unique, so Fixed would give every row the same value. Use Fake or Mask.")
+                         : QStringLiteral(" is unique, so Fixed would give every row the same value. Use Fake, Mask or "
+                                          "Null."));
+    plan.Rule = ScrambleRule::Keep;
+    plan.Why = PlanTexts::KeptUnusable();
+}
 
-    // Choices for columns the table lacks, in name order (the map's own order).
-    for (const auto& [name, choice] : choices.Columns)
-        if (!FindColumn(table, name))
-            problems << fullName + QStringLiteral(" has no column ") + name + QStringLiteral(".");
+// A row rule needs a usable primary key; true when the column was kept for want of one.
+bool CheckRowKey(ColumnPlan& plan, const TableInfo& table, bool hasKey, QStringList& problems) {
+    if (!plan.ByRow() || hasKey)
+        return false;
+    if (plan.Chosen)
+        problems << Place(table, *plan.Column) + QStringLiteral(": ") + ScramblePlanner::Rule(plan.Rule) +
+                        QStringLiteral(" changes each row on its own, which needs a primary key, and ") +
+                        table.FullName() + QStringLiteral(" has none. Use Null or Fixed.");
+    plan.Why = PlanTexts::KeptForKey(plan.Rule);
+    plan.Rule = ScrambleRule::Keep;
+    return true;
+}
 
-    std::vector<ColumnPlan> columns;
-    columns.reserve(table.Columns.size());
-    bool keptForKey = false;
-    for (const ColumnInfo& column : table.Columns) {
-        const ColumnScramble* choice = choices.Columns.Find(column.Name);
-        ColumnPlan plan = PlanColumn(table, column, keys.Contains(column.Name), choice, now, problems);
-        plan.Unique = unique.Contains(column.Name);
-        if (plan.Unique && plan.Rule == ScrambleRule::Fixed) {
-            problems << Place(table, column) +
-                            (NullOnce(table, column.Name)
-                                 ? QStringLiteral(" is unique, so Fixed would give every row the same value. Use "
-                                                  "Fake or Mask.")
-                                 : QStringLiteral(" is unique, so Fixed would give every row the same value. Use "
-                                                  "Fake, Mask or Null."));
-            plan.Rule = ScrambleRule::Keep;
-            plan.Why = QStringLiteral("Kept, as what you chose can not be used");
-        }
-        if (plan.ByRow() && key.empty()) {
-            const QString word = ScramblePlanner::Rule(plan.Rule);
-            if (plan.Chosen)
-                problems << Place(table, column) + QStringLiteral(": ") + word +
-                                QStringLiteral(" changes each row on its own, which needs a primary key, and ") +
-                                fullName + QStringLiteral(" has none. Use Null or Fixed.");
-            plan.Rule = ScrambleRule::Keep;
-            plan.Why = QStringLiteral("Kept: ") + word + QStringLiteral(" needs a primary key, and the table has none");
-            keptForKey = true;
-        }
-        columns.push_back(std::move(plan));
-    }
-
-    // Null in every key column of a unique index without a filter fails as
-    // soon as two rows are left: SQL Server admits such a NULL only once.
+// Null in every key column of a unique index without a filter fails as soon
+// as two rows are left: SQL Server admits such a NULL only once.
+void CheckNullOnce(std::vector<ColumnPlan>& columns, const TableInfo& table, QStringList& problems) {
     for (const auto* index : NullOnceIndexes(table)) {
         const auto indexKeys = index->KeyColumns();
         std::vector<ColumnPlan*> nulled;
@@ -377,38 +445,93 @@ TablePlan PlanTable(const TableInfo& table, const TableScramble& choices, const 
         for (ColumnPlan& plan : columns) {
             if (std::find(nulled.begin(), nulled.end(), &plan) == nulled.end())
                 continue;
-            problems << Place(table, plan.Column) +
+            problems << Place(table, *plan.Column) +
                             QStringLiteral(": Null would give every row NULL in the unique index ") + index->Name +
                             QStringLiteral(", which SQL Server allows for one row only. Use Fake, Shuffle or Mask.");
             plan.Rule = ScrambleRule::Keep;
-            plan.Why = QStringLiteral("Kept, as what you chose can not be used");
+            plan.Why = PlanTexts::KeptUnusable();
         }
     }
-
-    std::vector<QString> notes;
-    if (keptForKey)
-        notes.push_back(fullName + QStringLiteral(" has no primary key, so only Null and Fixed can change it."));
-    if (table.TemporalType == QLatin1String("SYSTEM_VERSIONED_TEMPORAL_TABLE") &&
-        std::any_of(columns.begin(), columns.end(), [](const ColumnPlan& c) { return c.Rule != ScrambleRule::Keep; }))
-        notes.push_back(fullName + QStringLiteral(" keeps its history in ") + table.HistoryTable.value_or(QString()) +
-                        QStringLiteral(", which still holds the real values. Clear or drop the history too."));
-
-    return TablePlan{table, List<QString>(key), List<ColumnPlan>(std::move(columns)), List<QString>(std::move(notes))};
 }
 
-bool LooksPersonal(const TableInfo& table, const Referenced& referenced, DateTime now) {
-    const NameSet keys = Keys(table, referenced);
+std::vector<QString> Notes(const TableInfo& table, const std::vector<ColumnPlan>& columns, bool keptForKey) {
+    std::vector<QString> notes;
+    if (keptForKey)
+        notes.push_back(table.FullName() +
+                        QStringLiteral(" has no primary key, so only Null and Fixed can change it."));
+    if (table.TemporalType == QLatin1String("SYSTEM_VERSIONED_TEMPORAL_TABLE") &&
+        std::any_of(columns.begin(), columns.end(), [](const ColumnPlan& c) { return c.Rule != ScrambleRule::Keep; }))
+        notes.push_back(table.FullName() + QStringLiteral(" keeps its history in ") +
+                        table.HistoryTable.value_or(QString()) +
+                        QStringLiteral(", which still holds the real values. Clear or drop the history too."));
+    return notes;
+}
+
+TablePlan PlanTable(const Planning& planning, const TableInfo& table, const TableScramble& choices) {
+    QStringList& problems = planning.problems;
+    const NameSet keys = Keys(table, planning.referenced);
+    const std::vector<QString> key = Key(table, planning.types);
+    const NameSet unique = UniqueColumns(table);
+
+    // Choices for columns the table lacks, in name order (the map's own order).
+    for (const auto& [name, choice] : choices.Columns)
+        if (!FindColumn(table, name))
+            problems << table.FullName() + QStringLiteral(" has no column ") + name + QStringLiteral(".");
+
+    std::vector<ColumnPlan> columns;
+    columns.reserve(table.Columns.size());
+    bool keptForKey = false;
     for (const ColumnInfo& column : table.Columns) {
-        const FillType type = TypeOf(column);
-        if (Locked(column, type, keys.Contains(column.Name)))
+        const ColumnScramble* choice = choices.Columns.empty() ? nullptr : choices.Columns.Find(column.Name);
+        ColumnPlan plan =
+            PlanColumn(table, column, keys.Contains(column.Name), choice, planning.now, planning.types, problems);
+        plan.Unique = unique.Contains(column.Name);
+        CheckUnique(plan, table, problems);
+        keptForKey = CheckRowKey(plan, table, !key.empty(), problems) || keptForKey;
+        columns.push_back(std::move(plan));
+    }
+    CheckNullOnce(columns, table, problems);
+
+    std::vector<QString> notes = Notes(table, columns, keptForKey);
+    return TablePlan{TableRef(planning.schema.Tables, table), List<QString>(key), List<ColumnPlan>(std::move(columns)),
+                     List<QString>(std::move(notes))};
+}
+
+bool LooksPersonal(const Planning& planning, const TableInfo& table) {
+    const NameSet keys = Keys(table, planning.referenced);
+    for (const ColumnInfo& column : table.Columns) {
+        const FillType& type = planning.types.Of(column);
+        if (Locked(column, type, keys.Contains(column.Name)) || IsOpaque(type.Family))
             continue;
-        if (Automatic(table, column, type, now).Rule != ScrambleRule::Keep)
+        if (ScrambleRules::Choose(table, column, type, planning.now).Rule != ScrambleRule::Keep)
             return true;
     }
     return false;
 }
 
+// The schema's tables by full name ignoring case; the first of equal names wins.
+ByName<const TableInfo*> TablesByName(const Sql::Schema::DatabaseSchema& schema) {
+    ByName<const TableInfo*> byName;
+    byName.reserve(schema.Tables.size());
+    for (const TableInfo& table : schema.Tables)
+        byName.emplace(table.FullName(), &table);
+    return byName;
+}
+
 }  // namespace
+
+QString ScramblePlanner::Rule(ScrambleRule rule) {
+    switch (rule) {
+    case ScrambleRule::Keep:
+    case ScrambleRule::Fake:
+    case ScrambleRule::Shuffle:
+    case ScrambleRule::Mask:
+    case ScrambleRule::Null:
+    case ScrambleRule::Fixed:
+    case ScrambleRule::Noise: return Veilwork::ToString(rule);
+    default: return QStringLiteral("Date shift");
+    }
+}
 
 ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, const ScrambleOptions& options,
                                    DateTime now) {
@@ -419,36 +542,38 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
         problems << QStringLiteral("The rows changed at a time must be 1 or more.");
 
     const Referenced referenced = BuildReferenced(schema);
-
-    // Tables by full name ignoring case; the first of equal names wins.
-    QHash<QString, const TableInfo*> byName;
-    byName.reserve(schema.Tables.Count());
-    for (const TableInfo& table : schema.Tables) {
-        const QString folded = Platform::InvariantText::ToUpper(table.FullName());
-        if (!byName.contains(folded))
-            byName.insert(folded, &table);
-    }
+    TypeCache types;
+    const Planning planning{schema, referenced, types, now, problems};
+    const ByName<const TableInfo*> byName = TablesByName(schema);
 
     // The map keeps its keys sorted ordinal ignoring case.
+    tables.reserve(options.Tables.size());
     for (const auto& [name, entry] : options.Tables) {
-        const TableInfo* table = byName.value(Platform::InvariantText::ToUpper(name), nullptr);
-        if (!table) {
+        const auto found = byName.find(name);
+        if (found == byName.end()) {
             problems << name + QStringLiteral(" is not in the database.");
             continue;
         }
-        if (const auto reason = Skip(*table)) {
-            skipped.push_back(SkippedTable{table->FullName(), *reason});
+        const TableInfo& table = *found->second;
+        if (const auto reason = Skip(table, types)) {
+            skipped.push_back(SkippedTable{table.FullName(), *reason});
             continue;
         }
-        tables.push_back(PlanTable(*table, entry ? *entry : TableScramble{}, referenced, now, problems));
+        tables.push_back(PlanTable(planning, table, entry ? *entry : TableScramble{}));
     }
 
+    // Ticked names, ignoring case as the options' map compares them.
+    NameHashSet ticked;
+    ticked.reserve(options.Tables.size());
+    for (const auto& entry : options.Tables)
+        ticked.insert(entry.first);
     std::vector<QString> suggested;
     for (const TableInfo& table : schema.Tables) {
-        if (Skip(table) || options.Tables.Contains(table.FullName()))
+        QString fullName = table.FullName();
+        if (ticked.count(fullName) || Skip(table, types))
             continue;
-        if (LooksPersonal(table, referenced, now))
-            suggested.push_back(table.FullName());
+        if (LooksPersonal(planning, table))
+            suggested.push_back(std::move(fullName));
     }
     std::stable_sort(suggested.begin(), suggested.end(),
                      [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });
@@ -478,7 +603,7 @@ Platform::SharedList<ScrambleRule> ScramblePlanner::Choices(const TablePlan& tab
             rules.push_back(ScrambleRule::DateShift);
     }
     // The sole key column of a unique index without a filter holds NULL only once.
-    if (column.Column.Nullable && !NullOnce(table.Table, column.Name()))
+    if (column.Column->Nullable && !NullOnce(*table.Table, column.Name()))
         rules.push_back(ScrambleRule::Null);
     if (!column.Unique)
         rules.push_back(ScrambleRule::Fixed);

@@ -145,7 +145,7 @@ std::vector<ColumnInfo> KeyColumns(const TablePlan& table) {
     keys.reserve(table.Key.size());
     for (const QString& name : table.Key) {
         const ColumnInfo* found = nullptr;
-        for (const ColumnInfo& column : table.Table.Columns) {
+        for (const ColumnInfo& column : table.Table->Columns) {
             if (Platform::InvariantText::CompareIgnoreCase(column.Name, name) == 0) {
                 found = &column;
                 break;
@@ -173,7 +173,7 @@ QString Following(const std::vector<ColumnInfo>& keyColumns) {
 QString Query(const TablePlan& table, const std::vector<ColumnPlan>& columns, bool after) {
     const std::vector<ColumnInfo> keys = KeyColumns(table);
     QString text = QStringLiteral("SELECT TOP (@rows) ") + SelectList(keys, columns) + QStringLiteral(" FROM ") +
-                   Sql::Schema::TableScript::QuoteName(table.Table.Schema, table.Table.Name);
+                   Sql::Schema::TableScript::QuoteName(table.Table->Schema, table.Table->Name);
     if (!keys.empty()) {
         if (after)
             text += QStringLiteral(" WHERE ") + Following(keys);

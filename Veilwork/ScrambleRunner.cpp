@@ -90,7 +90,7 @@ std::vector<QString> ScrambleRunner::TriggerNames(const DatabaseSchema& schema, 
         if (trigger.IsDisabled || !trigger.Parent ||
             Platform::InvariantText::CompareIgnoreCase(*trigger.Parent, fullName) != 0)
             continue;
-        names.push_back(QuoteName(trigger.Schema.value_or(table.Table.Schema), trigger.Name));
+        names.push_back(QuoteName(trigger.Schema.value_or(table.Table->Schema), trigger.Name));
     }
     return names;
 }
@@ -205,7 +205,7 @@ ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSc
     std::unique_ptr<SqlTransaction> transaction = connection.BeginTransaction(stop);
     try {
         const std::vector<QString> triggers = TriggerNames(schema, table, options);
-        const QString name = QuoteName(table.Table.Schema, table.Table.Name);
+        const QString name = QuoteName(table.Table->Schema, table.Table->Name);
         Triggers(connection, *transaction, triggers, name, u"DISABLE", stop);
         int64_t rows = Set(connection, *transaction, table, name, stop);
         if (table.ReadsRows())

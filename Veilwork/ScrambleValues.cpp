@@ -26,6 +26,8 @@ using Platform::RowValue;
 namespace {
 
 const QString CodeAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+// The key faked with when a plan names no generator.
+const QString DefaultGenerator = QStringLiteral("text");
 constexpr int CodeLength = 6;
 constexpr int UniqueAttempts = 20;
 
@@ -121,8 +123,73 @@ QString JoinCode(const QString& v, const QString& code, const FillType& type) {
 
 }  // namespace
 
+// In the order of Fakeable().
+enum class ScrambleValues::Maker : uint8_t {
+    // Person
+    FirstName,
+    LastName,
+    FullName,
+    Email,
+    UserName,
+    Phone,
+    Gender,
+    BirthDate,
+    JobTitle,
+    // Business
+    Company,
+    Department,
+    Product,
+    Amount,
+    CurrencyCode,
+    AccountNumber,
+    Iban,
+    // Address
+    Street,
+    Street2,
+    City,
+    State,
+    Postcode,
+    Country,
+    CountryCode,
+    Latitude,
+    Longitude,
+    // Internet and text
+    Url,
+    Domain,
+    IpAddress,
+    Password,
+    Word,
+    Words,
+    Sentence,
+    Paragraph,
+    Text,
+    Colour,
+    Code,
+    // Numbers
+    Integer,
+    Decimal,
+    Boolean,
+    // Dates and others
+    Date,
+    DateTime,
+    Time,
+    Guid,
+    Bytes,
+    // A key the value makers do not know
+    None,
+};
+
 ScrambleValues::ScrambleValues(int32_t seed, std::unique_ptr<Platform::Faker> faker, DateTime now)
-        : seed_(seed), faker_(std::move(faker)), now_(now) {}
+        : seed_(seed),
+          faker_(std::move(faker)),
+          now_(now),
+          maskSalt_(Mix(seed, QStringLiteral("mask"))),
+          noiseSalt_(Mix(seed, QStringLiteral("noise"))),
+          shiftSalt_(Mix(seed, QStringLiteral("shift"))),
+          codeSalt_(Mix(seed, QStringLiteral("code"))),
+          birthFrom_(YearsBefore(now, 90)),
+          birthTo_(YearsBefore(now, 18)),
+          recentFrom_(YearsBefore(now, 5)) {}
 
 ScrambleValues::ScrambleValues(int32_t seed, const QString& locale, DateTime now)
         : ScrambleValues(seed, std::make_unique<Platform::Faker>(locale), now) {}
@@ -148,12 +215,29 @@ const QStringList& ScrambleValues::Fakeable() {
     return keys;
 }
 
+ScrambleValues::Maker ScrambleValues::MakerOf(const QString& key) {
+    // Keys match ordinal and case-sensitive, as the fakeable list is tested.
+    const QStringList& keys = Fakeable();
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    return found == keys.end() ? Maker::None : Maker(found - keys.begin());
+}
+
+int32_t ScrambleValues::SeedOf(const Fernlot::FillSeeds::Mixer& salt, const RowValue& old) const {
+    const int32_t s = Fernlot::FillValues::MixKey(salt, old);
+    return attempt_ == 0 ? s : Mix(s, attempt_, 0);
+}
+
 int32_t ScrambleValues::Seed(const QString& salt, const RowValue& old) const {
-    int32_t s = Mix(seed_, salt);
-    s = Mix(s, Fernlot::FillValues::Key(old));
-    if (attempt_ != 0)
-        s = Mix(s, attempt_, 0);
-    return s;
+    return SeedOf(Fernlot::FillSeeds::Mixer(Mix(seed_, salt)), old);
+}
+
+inline const ScrambleValues::Generator& ScrambleValues::GeneratorOf(const ColumnPlan& plan) {
+    const QString& key = plan.Generator ? *plan.Generator : DefaultGenerator;
+    const auto address = reinterpret_cast<uintptr_t>(key.constData());
+    Generator& slot = generators_[(address >> 4 ^ address >> 10) % generators_.size()];
+    if (slot.key.constData() != key.constData() || slot.key.size() != key.size() || slot.key.isNull())
+        slot = Generator{key, MakerOf(key), Fernlot::FillSeeds::Mixer(Mix(seed_, key))};
+    return slot;
 }
 
 RowValue ScrambleValues::Scramble(const ColumnPlan& plan, const RowValue& value, int32_t attempt) {
@@ -188,10 +272,9 @@ void ScrambleValues::Shuffle(std::vector<RowValue>& values, const QString& table
 }
 
 RowValue ScrambleValues::Fake(const ColumnPlan& plan, const RowValue& old) {
-    const QString key = plan.Generator.value_or(QStringLiteral("text"));
-    faker_->Seed(Seed(key, old));
-    RowValue raw = MakeRaw(key, plan);
-    RowValue converted = Fernlot::FillValues::Convert(raw, plan.Type, plan.Name());
+    const Generator& generator = GeneratorOf(plan);
+    faker_->Seed(SeedOf(generator.salt, old));
+    RowValue converted = Fernlot::FillValues::Convert(Make(generator, plan), plan.Type, plan.Name());
     if (plan.Unique) {
         if (const auto* text = std::get_if<QString>(&converted))
             return JoinCode(*text, Code(old), plan.Type);
@@ -200,7 +283,7 @@ RowValue ScrambleValues::Fake(const ColumnPlan& plan, const RowValue& old) {
 }
 
 QString ScrambleValues::Code(const RowValue& old) const {
-    Prng random(Seed(QStringLiteral("code"), old));
+    Prng random(SeedOf(codeSalt_, old));
     QString code;
     code.reserve(CodeLength);
     for (int i = 0; i < CodeLength; ++i)
@@ -208,105 +291,116 @@ QString ScrambleValues::Code(const RowValue& old) const {
     return code;
 }
 
-RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
-    Platform::Faker& f = *faker_;
-    Prng& random = f.Random();
-    const FillType& type = plan.Type;
-    const std::optional<int32_t> length = type.Length;
-    auto is = [&](const char* k) { return key == QLatin1String(k); };
+RowValue ScrambleValues::Make(const Generator& generator, const ColumnPlan& plan) {
+    const Maker maker = generator.maker;
+    if (maker <= Maker::JobTitle)
+        return MakePerson(maker);
+    if (maker <= Maker::Iban)
+        return MakeBusiness(maker);
+    if (maker <= Maker::Longitude)
+        return MakeAddress(maker, plan.Type);
+    if (maker <= Maker::Code)
+        return MakeInternetOrText(maker, plan.Type);
+    if (maker <= Maker::Boolean)
+        return MakeNumber(maker, plan.Type);
+    if (maker <= Maker::Bytes)
+        return MakeDateOrOther(maker, plan.Type);
+    const Fernlot::GeneratorInfo* info = Fernlot::Generators::ByKey().Find(generator.key);
+    throw VeilworkException(QStringLiteral("Veilwork can not fake values with ") +
+                            (info ? info->Label : generator.key) + QStringLiteral("."));
+}
 
-    if (is("first-name"))
-        return f.FirstName();
-    if (is("last-name"))
-        return f.LastName();
-    if (is("full-name"))
-        return f.FullName();
-    if (is("email")) {
+RowValue ScrambleValues::MakePerson(Maker maker) {
+    Platform::Faker& f = *faker_;
+    switch (maker) {
+    case Maker::FirstName: return f.FirstName();
+    case Maker::LastName: return f.LastName();
+    case Maker::FullName: return f.FullName();
+    case Maker::Email: {
         const QString domain = f.FreeEmailDomain();
         return f.UserName() + QLatin1Char('@') + domain;
     }
-    if (is("user-name"))
-        return f.UserName();
-    if (is("phone"))
-        return f.PhoneNumber();
-    if (is("gender"))
-        return random.Next(2) == 0 ? QStringLiteral("Female") : QStringLiteral("Male");
-    if (is("birth-date"))
-        return Between(random, YearsBefore(now_, 90), YearsBefore(now_, 18));
-    if (is("job-title"))
-        return f.JobTitle();
-    if (is("company"))
-        return f.CompanyName();
-    if (is("department"))
-        return f.Department();
-    if (is("product"))
-        return f.ProductName();
-    if (is("amount")) {
-        const auto cents = uint32_t(random.Between(100, 100000));
+    case Maker::UserName: return f.UserName();
+    case Maker::Phone: return f.PhoneNumber();
+    case Maker::Gender: return f.Random().Next(2) == 0 ? QStringLiteral("Female") : QStringLiteral("Male");
+    case Maker::BirthDate: return Between(f.Random(), birthFrom_, birthTo_);
+    default: return f.JobTitle();
+    }
+}
+
+RowValue ScrambleValues::MakeBusiness(Maker maker) {
+    Platform::Faker& f = *faker_;
+    switch (maker) {
+    case Maker::Company: return f.CompanyName();
+    case Maker::Department: return f.Department();
+    case Maker::Product: return f.ProductName();
+    case Maker::Amount: {
+        const auto cents = uint32_t(f.Random().Between(100, 100000));
         return Decimal::FromParts(false, cents, 0, 0, 2);
     }
-    if (is("currency-code"))
-        return f.CurrencyCode();
-    if (is("account-number"))
-        return f.AccountNumber(8);
-    if (is("iban"))
-        return f.Iban();
-    if (is("street"))
-        return f.StreetAddress();
-    if (is("street-2"))
-        return f.SecondaryAddress();
-    if (is("city"))
-        return f.City();
-    if (is("state"))
-        return f.State();
-    if (is("postcode"))
-        return f.ZipCode();
-    if (is("country"))
-        return f.Country();
-    if (is("country-code"))
-        return f.CountryCode(length && *length == 3);
-    if (is("latitude"))
-        return Decimal::FromDouble(f.Latitude());
-    if (is("longitude"))
-        return Decimal::FromDouble(f.Longitude());
-    if (is("url")) {
+    case Maker::CurrencyCode: return f.CurrencyCode();
+    case Maker::AccountNumber: return f.AccountNumber(8);
+    default: return f.Iban();
+    }
+}
+
+RowValue ScrambleValues::MakeAddress(Maker maker, const FillType& type) {
+    Platform::Faker& f = *faker_;
+    switch (maker) {
+    case Maker::Street: return f.StreetAddress();
+    case Maker::Street2: return f.SecondaryAddress();
+    case Maker::City: return f.City();
+    case Maker::State: return f.State();
+    case Maker::Postcode: return f.ZipCode();
+    case Maker::Country: return f.Country();
+    case Maker::CountryCode: return f.CountryCode(type.Length && *type.Length == 3);
+    case Maker::Latitude: return Decimal::FromDouble(f.Latitude());
+    default: return Decimal::FromDouble(f.Longitude());
+    }
+}
+
+RowValue ScrambleValues::MakeInternetOrText(Maker maker, const FillType& type) {
+    Platform::Faker& f = *faker_;
+    Prng& random = f.Random();
+    switch (maker) {
+    case Maker::Url: {
         const QString protocol = f.Protocol();
         return protocol + QStringLiteral("://") + f.DomainName();
     }
-    if (is("domain"))
-        return f.DomainName();
-    if (is("ip-address"))
-        return f.Ipv4();
-    if (is("password"))
-        return f.Password(length ? std::clamp(*length, 4, 16) : 12);
-    if (is("word"))
-        return f.Word();
-    if (is("words")) {
+    case Maker::Domain: return f.DomainName();
+    case Maker::IpAddress: return f.Ipv4();
+    case Maker::Password: return f.Password(type.Length ? std::clamp(*type.Length, 4, 16) : 12);
+    case Maker::Word: return f.Word();
+    case Maker::Words: {
         const int count = random.Next(2, 5);
-        QStringList words;
-        for (int i = 0; i < count; ++i)
-            words << f.Word();
-        return words.join(QLatin1Char(' '));
-    }
-    if (is("sentence"))
-        return f.Sentence();
-    if (is("paragraph") || is("text"))
-        return f.Paragraph(3);
-    if (is("colour"))
-        return f.ColorName();
-    if (is("code")) {
-        QString code = QStringLiteral(
-            "??"
-            "?-#####");
-        for (QChar& c : code) {
-            if (c == QLatin1Char('?'))
-                c = QChar(char16_t(u'A' + random.Next(26)));
-            else if (c == QLatin1Char('#'))
-                c = QChar(char16_t(u'0' + random.Next(10)));
+        QString words;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                words += QLatin1Char(' ');
+            words += f.Word();
         }
-        return code.toUpper();
+        return words;
     }
-    if (is("integer")) {
+    case Maker::Sentence: return f.Sentence();
+    case Maker::Paragraph:
+    case Maker::Text: return f.Paragraph(3);
+    case Maker::Colour: return f.ColorName();
+    default: {
+        // "???-#####", each ? a capital letter and each # a digit.
+        QString code(9, Qt::Uninitialized);
+        for (qsizetype i = 0; i < code.size(); ++i)
+            code[i] = i < 3    ? QChar(char16_t(u'A' + random.Next(26)))
+                      : i == 3 ? QChar(u'-')
+                               : QChar(char16_t(u'0' + random.Next(10)));
+        return code;
+    }
+    }
+}
+
+RowValue ScrambleValues::MakeNumber(Maker maker, const FillType& type) {
+    Prng& random = faker_->Random();
+    switch (maker) {
+    case Maker::Integer: {
         // Whole numbers from 1 up to 100000, within the column's range. A text
         // column holds any of them; a column whose range holds no whole number
         // of 1 and up (decimal(p,p)) draws from the whole numbers it does hold.
@@ -323,38 +417,40 @@ RowValue ScrambleValues::MakeRaw(const QString& key, const ColumnPlan& plan) {
             return int64_t(random.Between(ownLow.ToInt64(), ownHigh.ToInt64()));
         return int64_t(0);
     }
-    if (is("decimal")) {
+    case Maker::Decimal: {
         const Decimal thousand(1000);
         const Decimal top = type.IsText() ? thousand : Decimal::Min(type.MaxValue(), thousand);
         return Decimal::FromDouble(random.NextDouble()) * top;
     }
-    if (is("boolean"))
-        return random.Next(2) == 0;
-    if (is("date") || is("date-time"))
-        return Between(random, YearsBefore(now_, 5), now_);
-    if (is("time"))
-        return Platform::TimeSpan(random.Between(0, 863999999999LL));
-    if (is("guid")) {
+    default: return random.Next(2) == 0;
+    }
+}
+
+RowValue ScrambleValues::MakeDateOrOther(Maker maker, const FillType& type) {
+    Prng& random = faker_->Random();
+    switch (maker) {
+    case Maker::Date:
+    case Maker::DateTime: return Between(random, recentFrom_, now_);
+    case Maker::Time: return Platform::TimeSpan(random.Between(0, 863999999999LL));
+    case Maker::Guid: {
         std::array<uint8_t, 16> bytes{};
         for (auto& b : bytes)
             b = uint8_t(random.Next(256));
         return Platform::Guid(bytes);
     }
-    if (is("bytes")) {
-        const int count = length ? std::clamp(*length, 1, 64) : 16;
-        QByteArray bytes(count, '\0');
+    default: {
+        const int count = type.Length ? std::clamp(*type.Length, 1, 64) : 16;
+        QByteArray bytes(count, Qt::Uninitialized);
         for (int i = 0; i < count; ++i)
             bytes[i] = char(uint8_t(random.Next(256)));
         return bytes;
     }
-    const Fernlot::GeneratorInfo* info = Fernlot::Generators::ByKey().Find(key);
-    throw VeilworkException(QStringLiteral("Veilwork can not fake values with ") + (info ? info->Label : key) +
-                            QStringLiteral("."));
+    }
 }
 
 RowValue ScrambleValues::Mask(const ColumnPlan& plan, const RowValue& old) const {
     const QString t = DisplayOrEmpty(old);
-    Prng random(Seed(QStringLiteral("mask"), old));
+    Prng random(SeedOf(maskSalt_, old));
     const qsizetype kept = std::min<qsizetype>(std::max(plan.Keep, 0), t.size() / 2);
     const qsizetype end = t.size() - kept;
     QString result;
@@ -387,7 +483,7 @@ RowValue ScrambleValues::Mask(const ColumnPlan& plan, const RowValue& old) const
 }
 
 RowValue ScrambleValues::Noise(const ColumnPlan& plan, const RowValue& old) const {
-    Prng random(Seed(QStringLiteral("noise"), old));
+    Prng random(SeedOf(noiseSalt_, old));
     const double r = random.NextDouble();
     if (plan.Type.Family == FillFamily::Float) {
         // Floating columns hold values far beyond the exact decimal's range and
@@ -418,7 +514,7 @@ RowValue ScrambleValues::Noise(const ColumnPlan& plan, const RowValue& old) cons
 }
 
 RowValue ScrambleValues::Shift(const ColumnPlan& plan, const RowValue& old) const {
-    Prng random(Seed(QStringLiteral("shift"), old));
+    Prng random(SeedOf(shiftSalt_, old));
     int64_t n = plan.Days <= 0 ? 1 : random.NextInt64(1, int64_t(plan.Days) + 1);
     if (random.Next(2) == 0)
         n = -n;

@@ -9,6 +9,7 @@
 // column or row. So one old value gets the same replacement wherever the same
 // rule, settings and generator apply, as far as each column's type allows.
 
+#include "Fernlot/FillSeeds.h"
 #include "Platform/Faker/Faker.h"
 #include "Platform/Types/DateTime.h"
 #include "Platform/Types/RowValue.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,8 +58,33 @@ public:
     Platform::DateTime Now() const { return now_; }
 
 private:
+    // The value makers of the fakeable keys (the order of Fakeable()).
+    enum class Maker : uint8_t;
+    static Maker MakerOf(const QString& key);
+
+    // A fake generator as its column plans use it: the maker chosen for its
+    // key and the key's part of every seed, both worked out once per column.
+    // `key` shares the plan's text, so a plan whose key has the same text
+    // buffer has the same key (a shared text is never changed in place).
+    struct Generator {
+        QString key;
+        Maker maker{};
+        Fernlot::FillSeeds::Mixer salt{0};
+    };
+
+    const Generator& GeneratorOf(const ColumnPlan& plan);
+    // The seed of the old value under a salt already mixed with the run seed
+    // (and that seed taken into a mixer).
+    int32_t SeedOf(const Fernlot::FillSeeds::Mixer& salt, const Platform::RowValue& old) const;
+
     Platform::RowValue Fake(const ColumnPlan& plan, const Platform::RowValue& old);
-    Platform::RowValue MakeRaw(const QString& key, const ColumnPlan& plan);
+    Platform::RowValue Make(const Generator& generator, const ColumnPlan& plan);
+    Platform::RowValue MakePerson(Maker maker);
+    Platform::RowValue MakeBusiness(Maker maker);
+    Platform::RowValue MakeAddress(Maker maker, const Fernlot::FillType& type);
+    Platform::RowValue MakeInternetOrText(Maker maker, const Fernlot::FillType& type);
+    Platform::RowValue MakeNumber(Maker maker, const Fernlot::FillType& type);
+    Platform::RowValue MakeDateOrOther(Maker maker, const Fernlot::FillType& type);
     QString Code(const Platform::RowValue& old) const;
     Platform::RowValue Mask(const ColumnPlan& plan, const Platform::RowValue& old) const;
     Platform::RowValue Noise(const ColumnPlan& plan, const Platform::RowValue& old) const;
@@ -67,6 +94,18 @@ private:
     std::unique_ptr<Platform::Faker> faker_;
     Platform::DateTime now_;
     int32_t attempt_ = 0;
+
+    // The salts' parts of the seeds, mixed once for the run.
+    Fernlot::FillSeeds::Mixer maskSalt_;
+    Fernlot::FillSeeds::Mixer noiseSalt_;
+    Fernlot::FillSeeds::Mixer shiftSalt_;
+    Fernlot::FillSeeds::Mixer codeSalt_;
+    // The ranges of generated dates, from now.
+    Platform::DateTime birthFrom_;
+    Platform::DateTime birthTo_;
+    Platform::DateTime recentFrom_;
+    // The generators of the columns met, by the address of their key's text.
+    std::array<Generator, 16> generators_;
 };
 
 // Keeps the new values of unique columns unique within one table of one run:

@@ -10,7 +10,7 @@ namespace Vantrel::Veilwork {
 
 class VeilworkException : public VantrelException {
 public:
-    explicit VeilworkException(const QString& message) : VantrelException(message) {}
+    explicit VeilworkException(const QString& message);
 };
 
 }  // namespace Vantrel::Veilwork

@@ -1,12 +1,19 @@
 // How long planning takes for a large database: 10,000 tables of 20 columns
 // each (200,000 columns), half of them ticked with a few choices, the rest
-// looked at for suggestions.
+// looked at for suggestions; and how much memory a plan holds beyond the
+// schema it was planned from (plans refer to the schema's own records).
+//
+// Run: bench_planner --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Counters: schema_MB (heap the schema holds), plan_MB (heap a plan holds on
+// top of it) and plan/schema (their ratio).
 
 #include "Sql/Schema/DatabaseSchema.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <vector>
 
@@ -83,17 +90,35 @@ ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
     return options;
 }
 
+// Bytes of heap in use (the benchmark runs on one thread: the main arena and
+// the large blocks mapped on their own).
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+constexpr double MB = 1024.0 * 1024.0;
+
 void BM_PlanLargeSchema(benchmark::State& state) {
-    const DatabaseSchema schema = MakeSchema();
-    const ScrambleOptions options = MakeOptions(schema);
     const Platform::DateTime now(2026, 5, 1);
+    const double empty = HeapInUse();
+    const DatabaseSchema schema = MakeSchema();
+    const double schemaBytes = HeapInUse() - empty;
+    const ScrambleOptions options = MakeOptions(schema);
+    ScramblePlanner::Plan(schema, options, now);  // warm: texts and tables made once per process
+    double planBytes = 0;
     size_t planned = 0;
     for (auto _ : state) {
+        const double before = HeapInUse();
         const auto plan = ScramblePlanner::Plan(schema, options, now);
+        planBytes = HeapInUse() - before;
         planned = plan.Tables.size() + plan.Suggested.size();
         benchmark::DoNotOptimize(planned);
     }
     state.counters["tables"] = double(planned);
+    state.counters["schema_MB"] = schemaBytes / MB;
+    state.counters["plan_MB"] = planBytes / MB;
+    state.counters["plan/schema"] = planBytes / schemaBytes;
     state.counters["columns/s"] =
         benchmark::Counter(double(Tables) * ColumnsPerTable * double(state.iterations()), benchmark::Counter::kIsRate);
 }

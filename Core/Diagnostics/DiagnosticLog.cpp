@@ -127,15 +127,7 @@ QStringList Header() {
                                d.day(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+', offsetMinutes / 60,
                                offsetMinutes % 60, static_cast<long long>(QCoreApplication::applicationPid()));
 
-    QString system;
-    utsname names{};
-    if (::uname(&names) == 0)
-        system = QString::fromLocal8Bit(names.sysname) + u' ' + QString::fromLocal8Bit(names.release) + u' ' +
-                 QString::fromLocal8Bit(names.version);
-    else
-        system = QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion();
-    lines << QStringLiteral("System: ") + system + QStringLiteral(" (") + QSysInfo::currentCpuArchitecture() +
-                 QStringLiteral("), Qt " QT_VERSION_STR " with " VANTREL_COMPILER);
+    lines << DiagnosticLog::SystemLine();
     lines << QStringLiteral(
         "Passwords, connection strings, tokens and row values are never written here. "
         "Times are UTC.");
@@ -368,6 +360,18 @@ QString DiagnosticLog::AppName() {
             c = u'_';
     }
     return name;
+}
+
+QString DiagnosticLog::SystemLine() {
+    QString system;
+    utsname names{};
+    if (::uname(&names) == 0)
+        system = QString::fromLocal8Bit(names.sysname) + u' ' + QString::fromLocal8Bit(names.release) + u' ' +
+                 QString::fromLocal8Bit(names.version);
+    else
+        system = QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion();
+    return QStringLiteral("System: ") + system + QStringLiteral(" (") + QSysInfo::currentCpuArchitecture() +
+           QStringLiteral("), Qt " QT_VERSION_STR " with " VANTREL_COMPILER);
 }
 
 }  // namespace Vantrel::Core::Diagnostics

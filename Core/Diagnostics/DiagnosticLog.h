@@ -47,6 +47,11 @@ public:
     // trimmed, in any case.
     static bool IsAskedFor(const std::optional<QString>& value);
 
+    // "System: ", the operating system, its processor architecture and the
+    // toolkit and compiler the program was built with: the log header's
+    // third line, also written into crash reports.
+    static QString SystemLine();
+
     // The program's name for file names: every character that is not a
     // letter, a decimal digit or "." becomes "_".
     static QString AppName();

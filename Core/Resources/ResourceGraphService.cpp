@@ -8,11 +8,14 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace Vantrel::Core::Resources {
 namespace {
 
+// A text member of an error, cut to MaxErrorTextBytes.
 QString TextMember(const nlohmann::json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end() || found->is_null())
@@ -20,7 +23,8 @@ QString TextMember(const nlohmann::json& object, const char* name) {
     if (!found->is_string())
         throw std::invalid_argument("not text");
     const std::string& text = found->get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(),
+                             std::min(static_cast<qsizetype>(text.size()), ResourceGraphService::MaxErrorTextBytes));
 }
 
 }  // namespace
@@ -58,12 +62,13 @@ std::vector<nlohmann::ordered_json> ResourceGraphService::Query(const QString& q
     std::vector<nlohmann::ordered_json> rows;
     ResourceGraphRequest request;
     request.Query = query;
+    std::set<QString> sent;  // skip tokens asked for so far
     for (;;) {
         ResourceGraphResponse page = GetPage(request, token.Token, stop);
         rows.insert(rows.end(), std::make_move_iterator(page.Data.begin()), std::make_move_iterator(page.Data.end()));
         if (!page.SkipToken || page.SkipToken->isEmpty())
             return rows;
-        if (request.Options.SkipToken == page.SkipToken)
+        if (!sent.insert(*page.SkipToken).second)
             throw VantrelException(QStringLiteral(
                 "Resource Graph sent the same page again, so the listing was stopped. Try again later."));
         request.Options.SkipToken = page.SkipToken;
@@ -83,6 +88,7 @@ ResourceGraphResponse ResourceGraphService::GetPage(const ResourceGraphRequest& 
     outgoing.Request.setRawHeader("Content-Type", "application/json; charset=utf-8");
     outgoing.Request.setRawHeader("Authorization", "Bearer " + accessToken.toLatin1());
     outgoing.Content = ResourceGraphJsonContext::Serialize(request);
+    outgoing.MaxContentBytes = ResourceGraphJsonContext::MaxResponseBytes;
     const Http::HttpResponse response = Diagnostics::DiagnosticHttp::Send(*client_, outgoing, stop);
     if (!response.IsSuccessStatusCode())
         throw Http::HttpRequestException(QStringLiteral("Resource Graph query failed (") +

@@ -26,8 +26,8 @@ public:
                                   std::shared_ptr<const Http::HttpClient> client = nullptr);
 
     // Rows of all pages in order, or a failure: a page that fails drops the
-    // rows read before it. A page that hands back the skip token it was sent
-    // stops the query with a failure instead of asking for it again.
+    // rows read before it. A page that hands back a skip token already asked
+    // for stops the query with a failure instead of going round again.
     std::vector<nlohmann::ordered_json> Query(const QString& query, const std::optional<QString>& tenantId,
                                               std::stop_token stop) override;
 
@@ -38,9 +38,11 @@ public:
                                   std::stop_token stop) const;
 
     // The error text of a failed answer: "<code>: <message>" from its
-    // "error" object, else the reason phrase (the status code's standard one
-    // when the server sent none), else "Unknown error".
+    // "error" object (each cut to MaxErrorTextBytes), else the reason phrase
+    // (the status code's standard one when the server sent none), else
+    // "Unknown error".
     static QString ReadError(const Http::HttpResponse& response);
+    static constexpr qsizetype MaxErrorTextBytes = 4096;
 
     // The process-wide HTTPS client, made on first use with default settings.
     static std::shared_ptr<const Http::HttpClient> SharedClient();

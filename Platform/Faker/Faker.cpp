@@ -3,7 +3,11 @@
 #include "Platform/Faker/FakerData.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace Vantrel::Platform {
 
@@ -21,43 +25,153 @@ const QString SmallAndDigits = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456
 const QString WordCharacters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
 
 // A list of one entry draws nothing.
-size_t PickIndex(const List& list, Prng& random) {
+inline size_t PickIndex(const List& list, Prng& random) {
     if (list.entries.size() == 1)
         return 0;
     if (list.cumulative.empty())
-        return static_cast<size_t>(random.NextBelow(list.entries.size()));
-    const uint64_t x = random.NextBelow(list.cumulative.back());
+        return static_cast<size_t>(random.NextBelow(list.draw));
+    const uint64_t x = random.NextBelow(list.draw);
     return static_cast<size_t>(std::upper_bound(list.cumulative.begin(), list.cumulative.end(), x) -
                                list.cumulative.begin());
 }
 
-void RenderList(const LocaleData& data, const List& list, Prng& random, QString& out, int depth);
+// Copies n units; pieces are mostly short words, copied by two fixed-size
+// moves that overlap rather than by a call.
+inline void CopyUnits(char16_t* to, const char16_t* from, qsizetype n) {
+    if (n > 16) {
+        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+    } else if (n > 8) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 8, from + n - 8, 16);
+    } else if (n > 4) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 4, from + n - 4, 8);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
 
-void RenderParts(const LocaleData& data, const std::vector<Part>& parts, Prng& random, QString& out, int depth) {
+// The decimal digits of a whole number, '-' first when negative, into `out`
+// (room for 20 units); returns their count.
+qsizetype NumberUnits(int64_t value, char16_t* out) {
+    char digits[20];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    std::copy(digits, written.ptr, out);
+    return written.ptr - digits;
+}
+
+// A text being put together from pieces, on the stack while it is short,
+// made into one string of its exact length at the end.
+class TextBuffer {
+public:
+    void Append(QStringView text) {
+        const qsizetype n = text.size();
+        if (!spilled_ && size_ + n <= Capacity) {
+            CopyUnits(units_ + size_, text.utf16(), n);
+            size_ += n;
+            return;
+        }
+        Spill();
+        spill_ += text;
+    }
+    void Append(char16_t unit) { Append(QStringView(&unit, 1)); }
+    void AppendNumber(int64_t value) {
+        char16_t digits[20];
+        Append(QStringView(digits, NumberUnits(value, digits)));
+    }
+    qsizetype Size() const { return spilled_ ? spill_.size() : size_; }
+    // The unit at `i` (below Size()), to change in place.
+    char16_t& operator[](qsizetype i) { return spilled_ ? reinterpret_cast<char16_t*>(spill_.data())[i] : units_[i]; }
+    QString Take() const { return spilled_ ? spill_ : QString(reinterpret_cast<const QChar*>(units_), size_); }
+
+private:
+    static constexpr qsizetype Capacity = 256;
+
+    void Spill() {
+        if (spilled_)
+            return;
+        spill_ = QString(reinterpret_cast<const QChar*>(units_), size_);
+        spilled_ = true;
+    }
+
+    char16_t units_[Capacity];
+    qsizetype size_ = 0;
+    bool spilled_ = false;
+    QString spill_;
+};
+
+// A text written straight into a string made with room for the longest text
+// its template can give (the entry's MaxLength).
+class RoomWriter {
+public:
+    explicit RoomWriter(qsizetype room) : text_(room, Qt::Uninitialized), at_(Start()), end_(at_ + room) {}
+
+    void Append(QStringView text) {
+        Make(text.size());
+        CopyUnits(at_, text.utf16(), text.size());
+        at_ += text.size();
+    }
+    void AppendNumber(int64_t value) {
+        Make(20);
+        at_ += NumberUnits(value, at_);
+    }
+    QString Take() {
+        text_.truncate(at_ - Start());
+        return std::move(text_);
+    }
+
+private:
+    char16_t* Start() { return reinterpret_cast<char16_t*>(text_.data()); }
+    // Room for n more units (the room given is enough; this only guards it).
+    void Make(qsizetype n) {
+        if (end_ - at_ >= n)
+            return;
+        const qsizetype used = at_ - Start();
+        text_.resize(std::max(2 * text_.size(), used + n));
+        at_ = Start() + used;
+        end_ = Start() + text_.size();
+    }
+
+    QString text_;
+    char16_t* at_;
+    char16_t* end_;
+};
+
+template <class Out>
+void RenderList(const LocaleData& data, const List& list, Prng& random, Out& out, int depth);
+
+template <class Out>
+void RenderParts(const LocaleData& data, const std::vector<Part>& parts, Prng& random, Out& out, int depth) {
     for (const Part& part : parts) {
         switch (part.kind) {
-        case Part::Kind::Text: out += part.text; break;
+        case Part::Kind::Text: out.Append(part.text); break;
         case Part::Kind::List:
             if (depth < MaxDepth)
                 RenderList(data, data.lists[static_cast<size_t>(part.list)], random, out, depth + 1);
             break;
-        case Part::Kind::Number: out += QString::number(random.Between(part.min, part.max)); break;
+        case Part::Kind::Number: out.AppendNumber(random.Between(part.min, part.max)); break;
         }
     }
 }
 
-void RenderList(const LocaleData& data, const List& list, Prng& random, QString& out, int depth) {
+template <class Out>
+void RenderList(const LocaleData& data, const List& list, Prng& random, Out& out, int depth) {
     if (list.Empty())
         return;
-    const Entry& entry = list.entries[PickIndex(list, random)];
-    if (entry.parts.empty())
-        out += entry.text;
+    const size_t index = PickIndex(list, random);
+    const FakerDetail::Drawn& drawn = list.drawn[index];
+    if (!drawn.isTemplate)
+        out.Append(QStringView(drawn.text, drawn.size));
     else
-        RenderParts(data, entry.parts, random, out, depth);
+        RenderParts(data, list.entries[index].parts, random, out, depth);
 }
 
+// Templates whose texts are at most this long are written straight into their string.
+constexpr int MaxRoom = 512;
+
 // One entry of a list, its template filled; "" when the list is missing or empty.
-QString Draw(const LocaleData& data, int index, Prng& random) {
+QString Draw(const LocaleData& data, int index, Prng& random, int depth = 0) {
     if (index < 0)
         return {};
     const List& list = data.lists[static_cast<size_t>(index)];
@@ -66,10 +180,25 @@ QString Draw(const LocaleData& data, int index, Prng& random) {
     const Entry& entry = list.entries[PickIndex(list, random)];
     if (entry.parts.empty())
         return entry.text;  // shared, no copy of the characters
-    QString out;
-    out.reserve(48);
-    RenderParts(data, entry.parts, random, out, 0);
-    return out;
+    // A template of one reference to a list with entries is the entry it
+    // draws: shared as well.
+    if (entry.parts.size() == 1 && entry.parts.front().kind == Part::Kind::List && depth < MaxDepth &&
+        !data.lists[static_cast<size_t>(entry.parts.front().list)].Empty())
+        return Draw(data, entry.parts.front().list, random, depth + 1);
+    if (entry.maxLength > 0 && entry.maxLength <= MaxRoom) {
+        RoomWriter out(entry.maxLength);
+        RenderParts(data, entry.parts, random, out, depth);
+        return out.Take();
+    }
+    TextBuffer out;
+    RenderParts(data, entry.parts, random, out, depth);
+    return out.Take();
+}
+
+// One entry of a list appended to `out` (nothing when the list is missing or empty).
+void DrawInto(const LocaleData& data, int index, Prng& random, TextBuffer& out) {
+    if (index >= 0)
+        RenderList(data, data.lists[static_cast<size_t>(index)], random, out, 0);
 }
 
 // Symbols are filled one kind after the other: "!" (digit 2-9), "#" (digit),
@@ -86,14 +215,33 @@ void FillSymbols(QString& text, Prng& random) {
         {u'?', [](Prng& r) { return Capitals.at(r.Next(26)); }},
         {u'*', [](Prng& r) { return CapitalsAndDigits.at(r.Next(36)); }},
     };
-    for (const Symbol& symbol : symbols) {
-        if (!text.contains(QChar(symbol.mark)))
+    // One look over the text finds which marks it holds (most hold none).
+    unsigned present = 0;
+    for (const QChar c : std::as_const(text)) {
+        switch (c.unicode()) {
+        case u'!': present |= 1u; break;
+        case u'#': present |= 2u; break;
+        case u'?': present |= 4u; break;
+        case u'*': present |= 8u; break;
+        default: break;
+        }
+    }
+    for (unsigned k = 0; present != 0 && k < std::size(symbols); ++k) {
+        if (!(present & (1u << k)))
             continue;
         QChar* c = text.data();
         for (qsizetype i = 0; i < text.size(); ++i)
-            if (c[i] == QChar(symbol.mark))
-                c[i] = symbol.make(random);
+            if (c[i] == QChar(symbols[k].mark))
+                c[i] = symbols[k].make(random);
     }
+}
+
+// One entry of a list with its template and its symbols filled.
+QString DrawFilled(const LocaleData& data, int index, Prng& random) {
+    QString text = Draw(data, index, random);
+    if (index >= 0 && data.lists[static_cast<size_t>(index)].symbols)
+        FillSymbols(text, random);
+    return text;
 }
 
 // Appends the plain ASCII form of one character: letters and digits lower-cased
@@ -153,19 +301,6 @@ QString FoldedOrRandom(const QString& text, Prng& random) {
     return folded.isEmpty() ? RandomAscii(random) : folded;
 }
 
-// `count` texts made one after another by next(), joined by blanks.
-template <class Next>
-QString JoinedByBlanks(int64_t count, qsizetype reserve, Next next) {
-    QString out;
-    out.reserve(reserve);
-    for (int64_t i = 0; i < count; ++i) {
-        if (i > 0)
-            out += u' ';
-        out += next();
-    }
-    return out;
-}
-
 }  // namespace
 
 QString FakerDetail::Fold(const QString& text) {
@@ -205,11 +340,7 @@ QString Faker::UserName() {
     }
 }
 
-QString Faker::PhoneNumber() {
-    QString phone = Draw(*data_, data_->phone, random_);
-    FillSymbols(phone, random_);
-    return phone;
-}
+QString Faker::PhoneNumber() { return DrawFilled(*data_, data_->phone, random_); }
 
 QString Faker::JobTitle() { return Draw(*data_, data_->jobTitle, random_); }
 QString Faker::CompanyName() { return Draw(*data_, data_->company, random_); }
@@ -259,31 +390,15 @@ QString Faker::Iban() {
     return format.country + QChar(u'0' + check / 10) + QChar(u'0' + check % 10) + bban;
 }
 
-QString Faker::StreetAddress() {
-    QString street = Draw(*data_, data_->streetAddress, random_);
-    FillSymbols(street, random_);
-    return street;
-}
+QString Faker::StreetAddress() { return DrawFilled(*data_, data_->streetAddress, random_); }
 
-QString Faker::SecondaryAddress() {
-    QString line = Draw(*data_, data_->secondaryAddress, random_);
-    FillSymbols(line, random_);
-    return line;
-}
+QString Faker::SecondaryAddress() { return DrawFilled(*data_, data_->secondaryAddress, random_); }
 
-QString Faker::City() {
-    QString city = Draw(*data_, data_->city, random_);
-    FillSymbols(city, random_);
-    return city;
-}
+QString Faker::City() { return DrawFilled(*data_, data_->city, random_); }
 
 QString Faker::State() { return Draw(*data_, data_->state, random_); }
 
-QString Faker::ZipCode() {
-    QString postcode = Draw(*data_, data_->postcode, random_);
-    FillSymbols(postcode, random_);
-    return postcode;
-}
+QString Faker::ZipCode() { return DrawFilled(*data_, data_->postcode, random_); }
 
 QString Faker::Country() { return Draw(*data_, data_->country, random_); }
 
@@ -326,24 +441,48 @@ QString Faker::Password(int length) {
 
 QString Faker::Word() { return Draw(*data_, data_->loremWord, random_); }
 
+namespace {
+
+// 3 to 10 lorem words, the first letter capitalised, ending with a point.
+void AppendSentence(const LocaleData& data, Prng& random, TextBuffer& out) {
+    const int64_t count = random.Between(3, 10);
+    const qsizetype start = out.Size();
+    for (int64_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out.Append(u' ');
+        DrawInto(data, data.loremWord, random, out);
+    }
+    if (out.Size() > start)
+        out[start] = QChar(out[start]).toUpper().unicode();
+    out.Append(u'.');
+}
+
+}  // namespace
+
 QString Faker::Sentence() {
-    QString out = JoinedByBlanks(random_.Between(3, 10), 80, [this] { return Word(); });
-    if (!out.isEmpty())
-        out[0] = out.at(0).toUpper();
-    out += u'.';
-    return out;
+    TextBuffer out;
+    AppendSentence(*data_, random_, out);
+    return out.Take();
 }
 
 QString Faker::Paragraph(int minSentences) {
     const int low = std::max(1, minSentences);
-    return JoinedByBlanks(random_.Between(low, low + 3), 400, [this] { return Sentence(); });
+    const int64_t count = random_.Between(low, low + 3);
+    TextBuffer out;
+    for (int64_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out.Append(u' ');
+        AppendSentence(*data_, random_, out);
+    }
+    return out.Take();
 }
 
 QString Faker::ColorName() { return Draw(*data_, data_->colour, random_); }
 
 QString Faker::Fill(const QString& pattern) {
-    QString out;
-    RenderParts(*data_, FakerDetail::ParseTemplate(*data_, pattern, nullptr), random_, out, 0);
+    TextBuffer buffer;
+    RenderParts(*data_, FakerDetail::ParseTemplate(*data_, pattern, nullptr), random_, buffer, 0);
+    QString out = buffer.Size() == 0 ? QString() : buffer.Take();
     FillSymbols(out, random_);
     return out;
 }

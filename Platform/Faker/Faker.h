@@ -10,6 +10,10 @@
 //
 // Locale data are parsed once per process on first use and shared read-only by
 // all Faker objects; making a Faker and re-seeding it allocate nothing large.
+// A value that is one list entry as it stands shares the locale data's
+// characters (QString::fromRawData, kept for the life of the process): no
+// copy and no reference count per value; like every raw-data string it is
+// read by its size, its constData() is not followed by a terminating null.
 // Definitions fall back one by one: the locale's own, then "en", then the base
 // data. A Faker is not thread-safe (one flow uses one object); separate objects
 // may be used on separate threads.

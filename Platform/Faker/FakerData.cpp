@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -75,6 +76,13 @@ QString ListName(const QString& reference, const std::unordered_map<QString, int
 }
 
 }  // namespace
+
+bool HasSymbolMark(QStringView text) {
+    for (const QChar c : text)
+        if (c == u'!' || c == u'#' || c == u'?' || c == u'*')
+            return true;
+    return false;
+}
 
 std::vector<Part> ParseTemplate(const LocaleData& data, const QString& text, QStringList* unresolved) {
     static const QString numberInt = QStringLiteral("number.int(");
@@ -206,12 +214,125 @@ public:
     }
 
     void Compile() {
-        for (size_t i = 0; i < data_.lists.size(); ++i)
-            for (Entry& entry : data_.lists[i].entries)
+        for (size_t i = 0; i < data_.lists.size(); ++i) {
+            List& list = data_.lists[i];
+            for (Entry& entry : list.entries)
                 if (entry.text.contains(QStringLiteral("{{")))
                     entry.parts = ParseTemplate(data_, entry.text, &data_.unresolved);
+            list.draw = Bound(list.cumulative.empty() ? list.entries.size() : list.cumulative.back());
+        }
+        std::vector<int> marks(data_.lists.size(), Unknown);
+        for (size_t i = 0; i < data_.lists.size(); ++i)
+            data_.lists[i].symbols = MayHoldMarks(int(i), marks, 0);
+        std::vector<int> lengths(data_.lists.size(), Unmeasured);
+        for (size_t i = 0; i < data_.lists.size(); ++i)
+            for (Entry& entry : data_.lists[i].entries)
+                if (!entry.parts.empty())
+                    entry.maxLength = TemplateLength(entry, lengths, 0);
+        GatherCharacters();
     }
 
+private:
+    enum { Unknown = -1, Without = 0, With = 1 };
+    static constexpr int Unmeasured = std::numeric_limits<int>::min();
+
+    // The longest text a template can give, or -1 when that has no bound
+    // (a list met again while it is being measured, or too deep).
+    int TemplateLength(const Entry& entry, std::vector<int>& lengths, int depth) {
+        int64_t total = 0;
+        for (const Part& part : entry.parts) {
+            int length = 0;
+            switch (part.kind) {
+            case Part::Kind::Text: length = int(part.text.size()); break;
+            case Part::Kind::Number: length = 20; break;  // sign and 19 digits
+            case Part::Kind::List: length = ListLength(part.list, lengths, depth + 1); break;
+            }
+            if (length < 0)
+                return -1;
+            total += length;
+        }
+        return total > 1'000'000 ? -1 : int(total);
+    }
+
+    int ListLength(int index, std::vector<int>& lengths, int depth) {
+        int& known = lengths[size_t(index)];
+        if (known != Unmeasured)
+            return known;
+        if (depth > 16)
+            return -1;
+        known = -2;  // being measured: met again, it has no bound
+        int longest = 0;
+        for (const Entry& entry : data_.lists[size_t(index)].entries) {
+            const int length = entry.parts.empty() ? int(entry.text.size()) : TemplateLength(entry, lengths, depth);
+            if (length < 0) {
+                longest = -1;
+                break;
+            }
+            longest = std::max(longest, length);
+        }
+        known = longest;
+        return longest;
+    }
+
+    // Calls f(text) for every text of the lists: entries and template pieces.
+    template <class F>
+    void ForEachText(F f) {
+        for (List& list : data_.lists)
+            for (Entry& entry : list.entries) {
+                f(entry.text);
+                for (Part& part : entry.parts)
+                    f(part.text);
+            }
+    }
+
+    // Moves every text into one block of characters and points the texts at it.
+    void GatherCharacters() {
+        size_t total = 0;
+        ForEachText([&total](const QString& text) { total += size_t(text.size()); });
+        std::vector<char16_t>& characters = data_.characters;
+        characters.reserve(total);  // never grows again: the texts point into it
+        ForEachText([&characters](QString& text) {
+            if (text.isEmpty())
+                return;
+            const size_t at = characters.size();
+            const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+            characters.insert(characters.end(), units, units + text.size());
+            text = QString::fromRawData(reinterpret_cast<const QChar*>(characters.data() + at), text.size());
+        });
+        for (List& list : data_.lists) {
+            list.drawn.clear();
+            list.drawn.reserve(list.entries.size());
+            for (const Entry& entry : list.entries)
+                list.drawn.push_back(Drawn{reinterpret_cast<const char16_t*>(entry.text.constData()),
+                                           int32_t(entry.text.size()), !entry.parts.empty()});
+        }
+    }
+
+    // Whether a text drawn from the list (its templates filled) can hold a
+    // symbol mark. A list met again while it is being looked at, or too deep,
+    // counts as holding one: the answer only ever skips work that finds nothing.
+    bool MayHoldMarks(int index, std::vector<int>& marks, int depth) {
+        int& known = marks[size_t(index)];
+        if (known != Unknown)
+            return known == With;
+        if (depth > 16)
+            return true;
+        known = With;  // while it is being looked at
+        bool holds = false;
+        for (const Entry& entry : data_.lists[size_t(index)].entries) {
+            if (entry.parts.empty()) {
+                holds = holds || HasSymbolMark(entry.text);
+                continue;
+            }
+            for (const Part& part : entry.parts)
+                holds = holds || (part.kind == Part::Kind::Text && HasSymbolMark(part.text)) ||
+                        (part.kind == Part::Kind::List && MayHoldMarks(part.list, marks, depth + 1));
+        }
+        known = holds ? With : Without;
+        return holds;
+    }
+
+public:
 private:
     LocaleData& data_;
 };

@@ -3,6 +3,8 @@
 // generator reads, already merged over the fallback chain (locale, "en",
 // base) and with its templates split into parts.
 
+#include "Platform/Faker/Prng.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,12 +30,24 @@ struct Part {
 struct Entry {
     QString text;
     std::vector<Part> parts;
+    int maxLength = -1;  // a template's longest filled text; -1 when unbounded (cyclic data)
 };
 
 // A list of entries drawn uniformly, or by weight when cumulative is given.
+// An entry as a draw reads it: where its characters are, or that it is a
+// template (parts to fill). Kept side by side for all entries of a list.
+struct Drawn {
+    const char16_t* text = nullptr;  // into LocaleData::characters
+    int32_t size = 0;
+    bool isTemplate = false;
+};
+
 struct List {
     std::vector<Entry> entries;
+    std::vector<Drawn> drawn;          // one per entry, in the same order
     std::vector<uint64_t> cumulative;  // running sums of the weights; empty when unweighted
+    Bound draw;                        // what a draw is below: the entry count or the weights' sum
+    bool symbols = true;               // a drawn text may hold a symbol mark (! # ? *) to fill
     bool Empty() const { return entries.empty(); }
 };
 
@@ -45,6 +59,10 @@ struct IbanFormat {
 struct LocaleData {
     QString locale;
     std::vector<List> lists;
+    // The characters of every entry and template piece, list after list; the
+    // entries' texts refer to them (drawn texts share them without counting
+    // references, and a list's words lie side by side).
+    std::vector<char16_t> characters;
     std::unordered_map<QString, int> byName;  // "module.key[.sub]" -> index in lists
 
     // The lists the methods draw from (-1 when the locale has none).
@@ -79,6 +97,9 @@ struct LocaleData {
 
     int Find(const QString& name) const;
 };
+
+// Whether a text holds one of the symbol marks Faker fills: ! # ? *.
+bool HasSymbolMark(QStringView text);
 
 // Splits a template into parts, resolving its references against `data`;
 // references that name no list are appended to `unresolved` and left out.

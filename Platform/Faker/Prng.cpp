@@ -12,8 +12,6 @@ uint64_t SplitMix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-constexpr uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
 }  // namespace
 
 void Prng::Reseed(int32_t seed) {
@@ -22,36 +20,6 @@ void Prng::Reseed(int32_t seed) {
         word = SplitMix64(x);
     // SplitMix64 is a bijection of its counter, so four consecutive outputs are
     // never all zero; the state is therefore always valid for xoshiro256**.
-}
-
-uint64_t Prng::NextUInt64() {
-    const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = Rotl(s_[3], 45);
-    return result;
-}
-
-uint64_t Prng::NextBelow(uint64_t n) {
-    if (n == 0)
-        return 0;
-    // (2^64 - n) mod n: the count of low values that would make x mod n biased.
-    const uint64_t threshold = (0 - n) % n;
-    for (;;) {
-        const uint64_t x = NextUInt64();
-        if (x >= threshold)
-            return x % n;
-    }
-}
-
-int32_t Prng::Next(int32_t maxExclusive) {
-    if (maxExclusive <= 0)
-        return 0;
-    return static_cast<int32_t>(NextBelow(static_cast<uint64_t>(maxExclusive)));
 }
 
 int32_t Prng::Next(int32_t min, int32_t maxExclusive) { return static_cast<int32_t>(NextInt64(min, maxExclusive)); }

@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace Vantrel::Platform::Identity {
 namespace {
 
@@ -19,7 +22,11 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype MaxErrorBytes = 64 * 1024;
 constexpr int WaitSliceMs = 50;
 
+// Ends az and everything it started: az is a script that runs Python
+// without exec, so it leads a process group of its own (see GetToken).
 void End(QProcess& process) {
+    if (const qint64 pid = process.processId(); pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
     process.kill();
     process.waitForFinished(5000);
 }
@@ -129,6 +136,7 @@ AccessToken AzureCliCredential::GetToken(const TokenRequestContext& context, std
     process.setArguments(Arguments(scope, tenant));
     process.setWorkingDirectory(QDir::rootPath());
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(10'000)) {
         End(process);

@@ -121,6 +121,9 @@ RedirectRequest LoopbackRedirectListener::Wait(const QByteArray& expectedState, 
                                                 QString::fromLocal8Bit(std::strerror(errno)) +
                                                 QStringLiteral(". Try again."));
 
+        // Connections accepted below were not polled yet: only the first
+        // `polledClients` have an entry in `polled`.
+        const std::size_t polledClients = clients.size();
         if (polled[1].revents & POLLIN) {
             for (;;) {
                 Fd accepted(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -136,7 +139,7 @@ RedirectRequest LoopbackRedirectListener::Wait(const QByteArray& expectedState, 
         for (std::size_t i = 0; i < clients.size(); ++i) {
             Client& client = clients[i];
             bool done = false;
-            if (polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (i < polledClients && (polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char chunk[4096];
                 const ssize_t got = ::recv(client.fd.get(), chunk, sizeof chunk, 0);
                 if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR)))

@@ -118,6 +118,7 @@ TokenResponse TokenEndpoint::Post(const QString& tenant, const QList<QPair<QStri
     request.Request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     request.Request.setRawHeader("Accept", "application/json");
     request.Content = FormEncode(form);
+    request.MaxContentBytes = TokenResponseJson::MaxBodyBytes;
     const Http::HttpResponse response = client_->Send(request, stop);
 
     if (response.IsSuccessStatusCode()) {

@@ -429,33 +429,51 @@ double TimeSpan::TotalMilliseconds() const { return double(ticks_) / TicksPerMil
 
 namespace {
 
-QString SpanText(int64_t ticks, bool trimFraction) {
-    QString out;
-    uint64_t magnitude = ticks < 0 ? 0 - uint64_t(ticks) : uint64_t(ticks);
+// Writes `value` as exactly `digits` decimal digits (leading zeros) and
+// returns the position after them.
+char16_t* PutDigits(char16_t* out, uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
+// [-][d.]hh:mm:ss[.fffffff]; with trimFraction the fraction's trailing zeros
+// are left out. Returns the length written.
+int WriteSpan(int64_t ticks, bool trimFraction, char16_t* out) {
+    char16_t* const start = out;
+    const uint64_t magnitude = ticks < 0 ? 0 - uint64_t(ticks) : uint64_t(ticks);
     if (ticks < 0)
-        out += u'-';
-    uint64_t days = magnitude / uint64_t(TimeSpan::TicksPerDay);
-    uint64_t rest = magnitude % uint64_t(TimeSpan::TicksPerDay);
+        *out++ = u'-';
+    const uint64_t days = magnitude / uint64_t(TimeSpan::TicksPerDay);
+    const uint64_t rest = magnitude % uint64_t(TimeSpan::TicksPerDay);
     if (days != 0) {
-        out += QString::number(days);
-        out += u'.';
+        int digits = 1;
+        for (uint64_t d = days; d >= 10; d /= 10)
+            ++digits;
+        out = PutDigits(out, days, digits);
+        *out++ = u'.';
     }
-    AppendNumber(out, int64_t(rest / uint64_t(TimeSpan::TicksPerHour)), 2);
-    out += u':';
-    AppendNumber(out, int64_t(rest / uint64_t(TimeSpan::TicksPerMinute) % 60), 2);
-    out += u':';
-    AppendNumber(out, int64_t(rest / uint64_t(TimeSpan::TicksPerSecond) % 60), 2);
-    uint64_t fraction = rest % uint64_t(TimeSpan::TicksPerSecond);
+    out = PutDigits(out, rest / uint64_t(TimeSpan::TicksPerHour), 2);
+    *out++ = u':';
+    out = PutDigits(out, rest / uint64_t(TimeSpan::TicksPerMinute) % 60, 2);
+    *out++ = u':';
+    out = PutDigits(out, rest / uint64_t(TimeSpan::TicksPerSecond) % 60, 2);
+    const uint64_t fraction = rest % uint64_t(TimeSpan::TicksPerSecond);
     if (fraction != 0) {
-        QString digits = QString::number(fraction).rightJustified(7, u'0');
-        if (trimFraction) {
-            while (digits.endsWith(u'0'))
-                digits.chop(1);
-        }
-        out += u'.';
-        out += digits;
+        *out++ = u'.';
+        out = PutDigits(out, fraction, 7);
+        while (trimFraction && out[-1] == u'0')
+            --out;
     }
-    return out;
+    return int(out - start);
+}
+
+QString SpanText(int64_t ticks, bool trimFraction) {
+    char16_t buffer[TimeSpan::MaxTextLength];
+    const int n = WriteSpan(ticks, trimFraction, buffer);
+    return QString(reinterpret_cast<const QChar*>(buffer), n);
 }
 
 std::optional<int64_t> ParseSpan(QStringView text, bool& overflow) {
@@ -527,6 +545,7 @@ std::optional<int64_t> ParseSpan(QStringView text, bool& overflow) {
 }  // namespace
 
 QString TimeSpan::ToString() const { return SpanText(ticks_, false); }
+int TimeSpan::ToChars(char16_t* out) const { return WriteSpan(ticks_, false, out); }
 QString TimeSpan::ToDisplayString() const { return SpanText(ticks_, true); }
 
 TimeSpan TimeSpan::Parse(QStringView text) {
@@ -672,37 +691,30 @@ QString DateTime::ToString(QStringView format) const { return FormatDateTime(*th
 namespace {
 
 // "yyyy-MM-ddTHH:mm:ss.fffffff" written straight into a character buffer.
-int WriteRoundTrip(const DateTime& d, char16_t* out) {
-    Civil c = CivilFromDays(d.Ticks() / TimeSpan::TicksPerDay);
-    auto put = [&out](int64_t value, int digits) {
-        for (int i = digits - 1; i >= 0; --i) {
-            out[i] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-        out += digits;
-    };
-    char16_t* start = out;
-    put(c.year, 4);
+}  // namespace
+
+int DateTime::ToRoundTrip(char16_t* out) const {
+    const Civil c = CivilFromDays(ticks_ / TimeSpan::TicksPerDay);
+    char16_t* const start = out;
+    out = PutDigits(out, uint64_t(c.year), 4);
     *out++ = u'-';
-    put(c.month, 2);
+    out = PutDigits(out, uint64_t(c.month), 2);
     *out++ = u'-';
-    put(c.day, 2);
+    out = PutDigits(out, uint64_t(c.day), 2);
     *out++ = u'T';
-    put(d.Hour(), 2);
+    out = PutDigits(out, uint64_t(Hour()), 2);
     *out++ = u':';
-    put(d.Minute(), 2);
+    out = PutDigits(out, uint64_t(Minute()), 2);
     *out++ = u':';
-    put(d.Second(), 2);
+    out = PutDigits(out, uint64_t(Second()), 2);
     *out++ = u'.';
-    put(d.FractionTicks(), 7);
+    out = PutDigits(out, uint64_t(FractionTicks()), 7);
     return int(out - start);
 }
 
-}  // namespace
-
 QString DateTime::ToRoundTrip() const {
-    char16_t buffer[32];
-    int n = WriteRoundTrip(*this, buffer);
+    char16_t buffer[RoundTripLength];
+    const int n = ToRoundTrip(buffer);
     return QString(reinterpret_cast<const QChar*>(buffer), n);
 }
 
@@ -760,16 +772,21 @@ DateTime DateTimeOffset::UtcDateTime() const {
     return DateTime(clock_.Ticks() - int64_t(offsetMinutes_) * TimeSpan::TicksPerMinute);
 }
 
+int DateTimeOffset::ToRoundTrip(char16_t* out) const {
+    int n = clock_.ToRoundTrip(out);
+    const int total = offsetMinutes_ < 0 ? -offsetMinutes_ : offsetMinutes_;
+    out[n++] = offsetMinutes_ < 0 ? u'-' : u'+';
+    out[n++] = char16_t(u'0' + total / 600);
+    out[n++] = char16_t(u'0' + total / 60 % 10);
+    out[n++] = u':';
+    out[n++] = char16_t(u'0' + total % 60 / 10);
+    out[n++] = char16_t(u'0' + total % 10);
+    return n;
+}
+
 QString DateTimeOffset::ToRoundTrip() const {
-    char16_t buffer[40];
-    int n = WriteRoundTrip(clock_, buffer);
-    int total = offsetMinutes_ < 0 ? -offsetMinutes_ : offsetMinutes_;
-    buffer[n++] = offsetMinutes_ < 0 ? u'-' : u'+';
-    buffer[n++] = char16_t(u'0' + total / 600);
-    buffer[n++] = char16_t(u'0' + total / 60 % 10);
-    buffer[n++] = u':';
-    buffer[n++] = char16_t(u'0' + total % 60 / 10);
-    buffer[n++] = char16_t(u'0' + total % 10);
+    char16_t buffer[RoundTripLength];
+    const int n = ToRoundTrip(buffer);
     return QString(reinterpret_cast<const QChar*>(buffer), n);
 }
 

@@ -52,6 +52,9 @@ public:
     // The invariant constant form: [-][d.]hh:mm:ss[.fffffff] (seven fraction
     // digits, present only when the fraction is not zero).
     QString ToString() const;
+    // The same text written into `out` (room for MaxTextLength units); returns its length.
+    static constexpr int MaxTextLength = 26;
+    int ToChars(char16_t* out) const;
     // "hh:mm:ss" followed by '.' and the fraction digits without trailing zeros
     // when there is a fraction; days and sign are written as in ToString.
     QString ToDisplayString() const;
@@ -117,6 +120,9 @@ public:
     QString ToString(QStringView format) const;
     // The round-trip form "yyyy-MM-ddTHH:mm:ss.fffffff".
     QString ToRoundTrip() const;
+    // The same text written into `out` (room for RoundTripLength units); returns its length.
+    static constexpr int RoundTripLength = 27;
+    int ToRoundTrip(char16_t* out) const;
 
     // Invariant date-time text: yyyy-MM-dd, yyyy-MM-ddTHH:mm[:ss[.f...]], with a
     // blank in place of T, an optional trailing Z or offset (dropped: clock time
@@ -155,6 +161,9 @@ public:
 
     // "yyyy-MM-ddTHH:mm:ss.fffffff+hh:mm"
     QString ToRoundTrip() const;
+    // The same text written into `out` (room for RoundTripLength units); returns its length.
+    static constexpr int RoundTripLength = DateTime::RoundTripLength + 6;
+    int ToRoundTrip(char16_t* out) const;
     // Clock formatted as DateTime::ToString; "zzz" writes the offset as +hh:mm.
     QString ToString(QStringView format) const;
     // The standard invariant text: "MM/dd/yyyy HH:mm:ss +hh:mm".

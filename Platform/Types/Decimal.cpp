@@ -548,7 +548,7 @@ std::optional<Decimal> Decimal::TryParse(QStringView text) {
     return d;
 }
 
-QString Decimal::ToString() const {
+int Decimal::ToChars(char16_t* out) const {
     u128 c = DecimalBuilder::Coef(*this);
     char digits[48];
     int n = 0;
@@ -558,16 +558,21 @@ QString Decimal::ToString() const {
     } while (c != 0);
     while (n <= scale_)
         digits[n++] = '0';  // at least one digit before the point
-    char out[64];
     int o = 0;
     if (negative_)
-        out[o++] = '-';
+        out[o++] = u'-';
     for (int i = n - 1; i >= 0; --i) {
-        out[o++] = digits[i];
+        out[o++] = char16_t(digits[i]);
         if (i == scale_ && scale_ > 0)
-            out[o++] = '.';
+            out[o++] = u'.';
     }
-    return QString::fromLatin1(out, o);
+    return o;
+}
+
+QString Decimal::ToString() const {
+    char16_t out[MaxTextLength];
+    const int n = ToChars(out);
+    return QString(reinterpret_cast<const QChar*>(out), n);
 }
 
 double Decimal::ToDouble() const {

@@ -88,6 +88,9 @@ public:
     // Invariant text: '-' when negative, digits, '.' and exactly Scale() fraction
     // digits when Scale() > 0 ("12.50", "0.001", "-3").
     QString ToString() const;
+    // The same text written into `out` (room for MaxTextLength units); returns its length.
+    static constexpr int MaxTextLength = 31;
+    int ToChars(char16_t* out) const;
 
     double ToDouble() const;
     float ToFloat() const;

@@ -150,20 +150,24 @@ Guid Guid::NewGuid() {
 
 QByteArray Guid::ToByteArray() const { return QByteArray(reinterpret_cast<const char*>(bytes_.data()), 16); }
 
-QString Guid::ToString() const {
+void Guid::ToChars(char16_t* out) const {
     static const char Hex[] = "0123456789abcdef";
     uint8_t textBytes[16];
     for (int i = 0; i < 16; ++i)
         textBytes[TextOrder[i]] = bytes_[size_t(i)];
-    char out[36];
     int o = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out[o++] = '-';
-        out[o++] = Hex[textBytes[i] >> 4];
-        out[o++] = Hex[textBytes[i] & 15];
+            out[o++] = u'-';
+        out[o++] = char16_t(Hex[textBytes[i] >> 4]);
+        out[o++] = char16_t(Hex[textBytes[i] & 15]);
     }
-    return QString::fromLatin1(out, 36);
+}
+
+QString Guid::ToString() const {
+    char16_t out[TextLength];
+    ToChars(out);
+    return QString(reinterpret_cast<const QChar*>(out), TextLength);
 }
 
 Guid Guid::Parse(QStringView text) {

@@ -27,6 +27,9 @@ public:
 
     // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", lower case.
     QString ToString() const;
+    // The same text written into `out` (TextLength units).
+    static constexpr int TextLength = 36;
+    void ToChars(char16_t* out) const;
     // Accepts the 32-digit form, the dashed form, the dashed form in braces or
     // parentheses, and the hexadecimal-fields form
     // {0x00112233,0x4455,0x6677,{0x88,0x99,0xaa,0xbb,0xcc,0xdd,0xee,0xff}}; any

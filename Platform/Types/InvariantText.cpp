@@ -12,29 +12,15 @@ template <typename Map>
 QString MapCodePoints(QStringView text, Map map) {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const char32_t mapped = map(QChar::surrogateToUcs4(c, text[i + 1]));
-            result.append(QChar::highSurrogate(mapped));
-            result.append(QChar::lowSurrogate(mapped));
-            ++i;
-        } else {
-            result.append(QChar(char16_t(map(char32_t(c.unicode())))));
-        }
-    }
+    ForEachMapped(text, map, [&result](char16_t unit) { result.append(QChar(unit)); });
     return result;
 }
 
 }  // namespace
 
-QString ToLower(QStringView text) {
-    return MapCodePoints(text, [](char32_t c) { return QChar::toLower(c); });
-}
+QString ToLower(QStringView text) { return MapCodePoints(text, LowerOf); }
 
-QString ToUpper(QStringView text) {
-    return MapCodePoints(text, [](char32_t c) { return QChar::toUpper(c); });
-}
+QString ToUpper(QStringView text) { return MapCodePoints(text, UpperOf); }
 
 // Ordinal comparison ignoring case: <0, 0 or >0.
 int CompareIgnoreCase(QStringView a, QStringView b) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 using Vantrel::Platform::Prng;
 
@@ -128,6 +129,67 @@ TEST(Prng, EmptyRangesGiveTheLowEnd) {
     EXPECT_EQ(r.Between(4, 3), 4);
     EXPECT_EQ(r.NextBelow(0), 0u);
     EXPECT_EQ(r.Between(8, 8), 8);
+}
+
+}  // namespace
+
+namespace {
+
+using Vantrel::Platform::Bound;
+
+TEST(PrngBound, RemainderIsTheRemainderForEveryBound) {
+    Prng r(5);
+    std::vector<uint64_t> bounds{1,
+                                 2,
+                                 3,
+                                 7,
+                                 10,
+                                 26,
+                                 36,
+                                 63,
+                                 100,
+                                 1000,
+                                 4096,
+                                 65535,
+                                 4294967295ULL,
+                                 4294967297ULL,
+                                 (uint64_t{1} << 63) - 1,
+                                 uint64_t{1} << 63,
+                                 (uint64_t{1} << 63) + 1,
+                                 std::numeric_limits<uint64_t>::max() - 1,
+                                 std::numeric_limits<uint64_t>::max()};
+    for (int i = 0; i < 200; ++i)
+        bounds.push_back(r.NextUInt64() >> (r.NextUInt64() % 64));
+    const uint64_t edges[] = {0,
+                              1,
+                              2,
+                              std::numeric_limits<uint64_t>::max(),
+                              std::numeric_limits<uint64_t>::max() - 1,
+                              uint64_t{1} << 63,
+                              (uint64_t{1} << 32) - 1};
+    for (const uint64_t n : bounds) {
+        if (n == 0)
+            continue;
+        SCOPED_TRACE(n);
+        const Bound bound(n);
+        for (const uint64_t x : edges)
+            ASSERT_EQ(bound.Remainder(x), x % n) << x;
+        for (const uint64_t x : {n - 1, n, n + 1, 2 * n - 1, 2 * n, n * (std::numeric_limits<uint64_t>::max() / n)})
+            ASSERT_EQ(bound.Remainder(x), x % n) << x;
+        for (int i = 0; i < 2000; ++i) {
+            const uint64_t x = r.NextUInt64();
+            ASSERT_EQ(bound.Remainder(x), x % n) << x;
+        }
+    }
+}
+
+TEST(PrngBound, DrawsBelowABoundAreTheDrawsBelowItsNumber) {
+    for (const uint64_t n : {uint64_t{0}, uint64_t{1}, uint64_t{5}, uint64_t{3000}, (uint64_t{1} << 63) + 1}) {
+        Prng plain(99), bounded(99);
+        const Bound bound(n);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(bounded.NextBelow(bound), plain.NextBelow(n)) << n;
+    }
 }
 
 }  // namespace

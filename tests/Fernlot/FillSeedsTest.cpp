@@ -1,9 +1,12 @@
 #include "Fernlot/FillSeeds.h"
+#include "Platform/Types/InvariantText.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <vector>
 
 using namespace Vantrel::Fernlot;
@@ -33,6 +36,31 @@ TEST(FillSeeds, TextMixReferenceValues) {
         QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(FillSeeds::Mix(c.seed, text), c.expected);
+    }
+}
+
+// The definition itself: the whole text lower-cased with invariant rules,
+// then one step per UTF-16 unit.
+int32_t DefinedMix(int32_t seed, QStringView text) {
+    uint32_t h = FillSeeds::Add(FillSeeds::OffsetBasis, seed);
+    for (const QChar unit : Vantrel::Platform::InvariantText::ToLower(text))
+        h = (h ^ unit.unicode()) * FillSeeds::Prime;
+    return static_cast<int32_t>(h & 0x7FFFFFFFu);
+}
+
+TEST(FillSeeds, TextMixFollowsItsDefinitionForOddTexts) {
+    // Letters with odd simple mappings, letters outside the basic plane and
+    // their halves alone, in every order.
+    static const char16_t units[] = {u'a',   u'Q',   u'7',   u' ',   0x00DF, 0x017F, 0x0130, 0x0131, 0x03A3,
+                                     0x01C5, 0x2126, 0x212A, 0x00C9, 0xD801, 0xDC00, 0xDC28, 0xFFFF, 0x0000};
+    std::mt19937 random(1);
+    for (int i = 0; i < 5000; ++i) {
+        QString text;
+        const int length = int(random() % 10);
+        for (int j = 0; j < length; ++j)
+            text += QChar(units[random() % std::size(units)]);
+        const auto seed = static_cast<int32_t>(random());
+        ASSERT_EQ(FillSeeds::Mix(seed, text), DefinedMix(seed, text)) << i;
     }
 }
 

@@ -1,10 +1,13 @@
 #include "Fernlot/FernlotException.h"
+#include "Fernlot/FillSeeds.h"
 #include "Fernlot/FillValues.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -311,6 +314,14 @@ TEST(FillValues, KeyDisplayAndTextTable) {
         {1234567.0f, u"1234567", u"1234567", u"1234567"},
         {SampleGuid, u"00112233-4455-6677-8899-aabbccddeeff", u"00112233-4455-6677-8899-aabbccddeeff",
          u"00112233-4455-6677-8899-aabbccddeeff"},
+        {-0.0, u"-0", u"-0", u"-0"},
+        {std::numeric_limits<double>::quiet_NaN(), u"NaN", u"NaN", u"NaN"},
+        {-std::numeric_limits<double>::infinity(), u"-Infinity", u"-Infinity", u"-Infinity"},
+        {std::numeric_limits<float>::denorm_min(), u"1E-45", u"1E-45", u"1E-45"},
+        {Dec(u"-79228162514264337593543950335"), u"-79228162514264337593543950335", u"-79228162514264337593543950335",
+         u"-79228162514264337593543950335"},
+        {Dec(u"-0.0000000000000000000000000001"), u"-0.0000000000000000000000000001",
+         u"-0.0000000000000000000000000001", u"-0.0000000000000000000000000001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(c.value));
@@ -327,6 +338,113 @@ TEST(FillValues, KeyDisplayAndTextTable) {
             EXPECT_EQ(display->toStdString(), QString::fromUtf16(c.display).toStdString());
         }
         EXPECT_EQ(FillValues::Text(c.value).toStdString(), QString::fromUtf16(c.text).toStdString());
+    }
+}
+
+// Texts from units that test the case mappings and the white space at the
+// end: letters with odd simple mappings, letters outside the basic plane
+// (and their halves alone), blanks of several kinds.
+QString OddText(std::mt19937& random) {
+    static const char16_t units[] = {
+        u'a',
+        u'Z',
+        u'0',
+        u' ',
+        u'\t',
+        u'-',
+        0x00DF /* sharp s */,
+        0x017F /* long s */,
+        0x0130 /* I with dot */,
+        0x0131 /* dotless i */,
+        0x03A3 /* Sigma */,
+        0x03C2 /* final sigma */,
+        0x01C5 /* Dz with caron */,
+        0x2126 /* Ohm */,
+        0x212A /* Kelvin */,
+        0x00E9,
+        0x00C9,
+        0x3000 /* ideographic space */,
+        0x00A0 /* no-break space */,
+        0x0085,
+        0xD801 /* high */,
+        0xDC00 /* low */,
+        0xDC28 /* low */,
+        0x4E2D,
+    };
+    QString text;
+    const int length = int(random() % 12);
+    for (int i = 0; i < length; ++i)
+        text += QChar(units[random() % std::size(units)]);
+    return text;
+}
+
+TEST(FillValues, MixKeyIsTheSeedMixedWithTheKey) {
+    std::mt19937 random(20260501);
+    std::vector<RowValue> values = {RowValue{},
+                                    DbNull{},
+                                    true,
+                                    false,
+                                    uint8_t(0),
+                                    int16_t(-1),
+                                    int32_t(std::numeric_limits<int32_t>::min()),
+                                    int64_t(std::numeric_limits<int64_t>::max()),
+                                    Dec(u"12.50"),
+                                    Dec(u"-0.0000000000000000000000000001"),
+                                    Dec(u"79228162514264337593543950335"),
+                                    0.1f,
+                                    -1e-30f,
+                                    1e300,
+                                    -0.0,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    DateTime::MinValue,
+                                    DateTime::MaxValue,
+                                    Off(At(2024, 2, 29, 23, 59, 59, 9'999'999), -840),
+                                    Off(At(1, 1, 2, 0, 0), 840),
+                                    TimeSpan::MinValue,
+                                    TimeSpan::MaxValue,
+                                    Span(0, 0, 0, 1),
+                                    SampleGuid,
+                                    Guid(),
+                                    Hex(""),
+                                    Hex("00ff10ab"),
+                                    Txt(u"Anna Berg"),
+                                    Txt(u"ANNA BERG  \t"),
+                                    Txt(u"  anna"),
+                                    Txt(u"\U00010400\U00010428x"),
+                                    QStringLiteral("a") + QChar(0xD801),
+                                    QChar(0xDC00) + QStringLiteral("b"),
+                                    QChar(0xD801) + QStringLiteral(" ") + QChar(0xDC00)};
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(OddText(random));
+    for (const int32_t seed : {0, 1, -1, 20260501, std::numeric_limits<int32_t>::min()}) {
+        for (const RowValue& value : values) {
+            SCOPED_TRACE(Show(value));
+            const int32_t expected = FillSeeds::Mix(seed, FillValues::Key(value));
+            ASSERT_EQ(FillValues::MixKey(seed, value), expected);
+            ASSERT_EQ(FillValues::MixKey(FillSeeds::Mixer(seed), value), expected);
+        }
+    }
+}
+
+TEST(FillValues, ConvertingATemporaryGivesWhatConvertingACopyGives) {
+    std::mt19937 random(7);
+    const char* types[] = {"nvarchar(5)", "varchar(3)", "char(10)",   "nvarchar(max)", "sql_variant",
+                           "xml",         "int",        "varchar(1)", "nchar(2)"};
+    for (int i = 0; i < 500; ++i) {
+        const QString text = OddText(random) + OddText(random);
+        for (const char* type : types) {
+            SCOPED_TRACE(type);
+            RowValue copy = text;
+            RowValue expected;
+            try {
+                expected = FillValues::Convert(copy, T(type), QStringLiteral("c"));
+            } catch (const FernlotException&) {
+                EXPECT_THROW(FillValues::Convert(RowValue(text), T(type), QStringLiteral("c")), FernlotException);
+                continue;
+            }
+            EXPECT_EQ(Show(FillValues::Convert(RowValue(text), T(type), QStringLiteral("c"))), Show(expected));
+        }
     }
 }
 

@@ -98,8 +98,16 @@ TEST(GeneratorsByKey, FindsEveryKeyIgnoringCase) {
     EXPECT_EQ(Generators::ByKey().Keys(), inOrder);
 }
 
+TEST(GeneratorsByKey, LettersThatUpperCaseToLatinOnesMatchAsInvariantRulesSay) {
+    // U+017F LONG S and U+0131 DOTLESS I upper-case to S and I, as both sides are upper-cased.
+    EXPECT_EQ(Generators::ByKey().Find(u"\u017Ftreet"), Generators::ByKey().Find(u"street"));
+    EXPECT_EQ(Generators::ByKey().Find(u"c\u0131ty"), Generators::ByKey().Find(u"city"));
+    EXPECT_EQ(Generators::ByKey().Find(u"\u00DFtreet"), nullptr);  // sharp s has no simple upper case
+}
+
 TEST(GeneratorsByKey, MissingKeysFindNothing) {
-    for (const QString& key : {u"nickname"_s, u""_s, u" email"_s, u"email "_s, u"first_name"_s, u"firstname"_s}) {
+    for (const QString& key : {u"nickname"_s, u""_s, u" email"_s, u"email "_s, u"first_name"_s, u"firstname"_s,
+                               QString(500, u'a'), u"email\U0001F600"_s}) {
         EXPECT_EQ(Generators::ByKey().Find(key), nullptr) << key.toStdString();
         EXPECT_FALSE(Generators::ByKey().Contains(key));
     }

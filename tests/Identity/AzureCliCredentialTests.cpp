@@ -26,6 +26,18 @@ using namespace Platform::Identity;
 using ::testing::HasSubstr;
 
 const QString Arm = QStringLiteral("https://management.azure.com/.default");
+
+// Whether a process has ended: it is no more, or only a zombie that nobody
+// has reaped yet.
+bool Gone(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(pid, 0) == -1 && errno == ESRCH;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.mid(end + 2, 1) == "Z";
+}
+
 const QString Tenant = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 
 class AzureCli : public ::testing::Test {
@@ -34,12 +46,13 @@ protected:
 
     // Puts an "az" into a folder of its own, first on PATH. Every run
     // writes its arguments, one a line, to "args" and its process id to
-    // "pid" beside it.
+    // "pid" beside it (whole, or not at all).
     void StandIn(const QByteArray& body) {
         const QString path = bin_.filePath(QStringLiteral("az"));
         Core::Tests::WriteText(path,
                                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
-                               "echo $$ > \"$(dirname \"$0\")/pid\"\n" +
+                               "echo $$ > \"$(dirname \"$0\")/pid.new\" && "
+                               "mv \"$(dirname \"$0\")/pid.new\" \"$(dirname \"$0\")/pid\"\n" +
                                    body);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         path_.emplace("PATH", bin_.path() + QStringLiteral(":/usr/bin:/bin"));
@@ -49,7 +62,11 @@ protected:
         return QFileInfo::exists(file) ? Core::Tests::ReadLines(file) : QStringList();
     }
     bool Ran() const { return QFileInfo::exists(bin_.filePath(QStringLiteral("args"))); }
+    bool Started() const { return QFileInfo::exists(bin_.filePath(QStringLiteral("pid"))); }
     pid_t Pid() const { return Core::Tests::ReadText(bin_.filePath(QStringLiteral("pid"))).trimmed().toInt(); }
+    // Whether the stand-in that wrote "pid" is gone (one ended before it
+    // wrote it is gone as well).
+    bool Ended() const { return !Started() || Gone(Pid()); }
 
     AccessToken Get(const QString& tenant = QString(), std::chrono::milliseconds timeout = std::chrono::seconds(60),
                     std::stop_token stop = {}) {
@@ -130,23 +147,39 @@ TEST_F(AzureCli, AMissingAzIsUnavailable) {
 
 TEST_F(AzureCli, AHangIsEndedAtTheTimeOut) {
     StandIn("exec sleep 600\n");
-    const std::exception_ptr failure = FailureOf([&] { Get(QString(), std::chrono::milliseconds(700)); });
+    const std::exception_ptr failure = FailureOf([&] { Get(QString(), std::chrono::milliseconds(2500)); });
     EXPECT_TRUE(InChain<AuthenticationFailedException>(failure)) << MessageOf(failure);
-    EXPECT_THAT(MessageOf(failure), HasSubstr("did not give a token within 0.7 seconds, so it was stopped"));
-    EXPECT_EQ(::kill(Pid(), 0), -1) << "az still runs";
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_THAT(MessageOf(failure), HasSubstr("did not give a token within 2.5 seconds, so it was stopped"));
+    EXPECT_TRUE(Ended()) << "az still runs";
+}
+
+// The Azure CLI's own "az" is a script that starts Python without exec: the
+// time-out ends what it started as well.
+TEST_F(AzureCli, AHangIsEndedWithWhatAzStarted) {
+    StandIn(
+        "sleep 600 &\n"
+        "echo $! > \"$(dirname \"$0\")/child.new\" && mv \"$(dirname \"$0\")/child.new\" \"$(dirname \"$0\")/child\"\n"
+        "wait\n");
+    const std::exception_ptr failure = FailureOf([&] { Get(QString(), std::chrono::seconds(5)); });
+    EXPECT_TRUE(InChain<AuthenticationFailedException>(failure)) << MessageOf(failure);
+    const QString child = bin_.filePath(QStringLiteral("child"));
+    ASSERT_TRUE(QFileInfo::exists(child));
+    // A killed process takes a moment to go.
+    const pid_t started = Core::Tests::ReadText(child).trimmed().toInt();
+    EXPECT_TRUE(WaitUntil([&] { return Gone(started); })) << "what az started still runs";
 }
 
 TEST_F(AzureCli, StoppingEndsAz) {
     StandIn("exec sleep 600\n");
     std::stop_source stop;
     std::thread stopper([&] {
-        if (WaitUntil([&] { return QFileInfo::exists(bin_.filePath(QStringLiteral("pid"))); }))
+        if (WaitUntil([&] { return Started(); }))
             stop.request_stop();
     });
     EXPECT_THROW(Get(QString(), std::chrono::seconds(60), stop.get_token()), OperationCanceledException);
     stopper.join();
-    EXPECT_EQ(::kill(Pid(), 0), -1) << "az still runs";
+    EXPECT_TRUE(Started());
+    EXPECT_TRUE(Ended()) << "az still runs";
 }
 
 TEST_F(AzureCli, TenantsAndScopesAreCheckedBeforeAzRuns) {

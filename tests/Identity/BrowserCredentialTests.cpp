@@ -210,6 +210,16 @@ TEST_F(BrowserSignIn, TheTokenEndpointsRedirectIsNotFollowed) {
     EXPECT_TRUE(elsewhere.Requests().empty()) << "the code was sent to another server";
 }
 
+TEST_F(BrowserSignIn, ATokenAnswerLongerThanOneCanBeIsNotRead) {
+    Testing::HttpsResponse huge = Testing::HttpsResponse::Json(200, R"({"access_token":")");
+    huge.Headers.append({"Content-Length", QByteArray::number(TokenResponseJson::MaxBodyBytes + 1)});
+    huge.DropAfter = 10;
+    entra_.SetTokenEndpointOverride(huge);
+    InteractiveBrowserCredential credential(Options());
+    const std::exception_ptr failure = FailureOf([&] { credential.Authenticate({{Arm}, QString()}, {}); });
+    EXPECT_TRUE(InChain<Platform::Http::HttpResponseTooLargeException>(failure)) << MessageOf(failure);
+}
+
 TEST_F(BrowserSignIn, ARefusedCodeRedemptionSaysWhatEntraSaid) {
     entra_.SetTokenEndpointOverride(Testing::HttpsResponse::Json(
         401,
@@ -254,32 +264,65 @@ TEST(BrowserSignInSettings, TokensGoOnlyToAnHttpsAuthorityHost) {
     EXPECT_THROW(InteractiveBrowserCredential{options}, IdentityArgumentException);
 }
 
-TEST(LoopbackRedirect, ListensOn127001OnlyAndAnswersOtherRequestsWith404) {
+// Sends one request to the listener as a browser would and gives the whole
+// answer (empty when none came).
+QByteArray Exchange(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(30000);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(30000)) {}
+    return socket.readAll();
+}
+
+// The local addresses of the listening IPv4 sockets on `port`, as the
+// kernel lists them ("0100007F" is 127.0.0.1).
+QStringList ListeningAddresses(quint16 port) {
+    QStringList addresses;
+    const QString wanted = QStringLiteral(":%1").arg(port, 4, 16, QChar(u'0')).toUpper();
+    for (const QString& line : Core::Tests::ReadLines(QStringLiteral("/proc/net/tcp")).mid(1)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() > 3 && fields[1].endsWith(wanted) && fields[3] == QStringLiteral("0A"))
+            addresses << fields[1].chopped(wanted.size());
+    }
+    return addresses;
+}
+
+// Besides the answer, a browser asks for the page's icon and opens spare
+// connections that send nothing, and a page may send a broken request: each
+// gets its own reply (or none), and none holds up or ends the wait.
+TEST(LoopbackRedirect, ListensOn127001OnlyAndServesTheAnswerAmongOtherConnections) {
     LoopbackRedirectListener listener;
     EXPECT_EQ(listener.RedirectUri(), QStringLiteral("http://localhost:") + QString::number(listener.Port()));
+    EXPECT_EQ(ListeningAddresses(listener.Port()), QStringList{QStringLiteral("0100007F")});
     QTcpSocket ipv6;
     ipv6.connectToHost(QHostAddress::LocalHostIPv6, listener.Port());
     EXPECT_FALSE(ipv6.waitForConnected(3000));
 
-    std::thread browser([port = listener.Port()] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(30000))
-            return;
-        socket.write("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        socket.waitForBytesWritten(30000);
-        while (socket.waitForReadyRead(30000)) {}
-        QTcpSocket answer;
-        answer.connectToHost(QHostAddress::LocalHost, port);
-        if (!answer.waitForConnected(30000))
-            return;
-        answer.write("GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        answer.waitForBytesWritten(30000);
-        while (answer.waitForReadyRead(30000)) {}
+    QByteArray icon;
+    QByteArray malformed;
+    QByteArray answer;
+    std::thread browser([&, port = listener.Port()] {
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        silent.waitForConnected(30000);
+        QTcpSocket partial;
+        partial.connectToHost(QHostAddress::LocalHost, port);
+        partial.waitForConnected(30000);
+        partial.write("GET /?code=half");
+        partial.waitForBytesWritten(30000);
+        icon = Exchange(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        malformed = Exchange(port, "POST /?code=x&state=expected HTTP/1.1\r\n\r\n");
+        answer = Exchange(port, "GET /?code=abc&state=expected HTTP/1.1\r\nHost: localhost\r\n\r\n");
     });
     const RedirectRequest request = listener.Wait("expected", {});
     browser.join();
     EXPECT_EQ(request.Code, QStringLiteral("abc"));
+    EXPECT_TRUE(icon.startsWith("HTTP/1.1 404 ")) << icon.constData();
+    EXPECT_TRUE(malformed.startsWith("HTTP/1.1 400 ")) << malformed.constData();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
 }
 
 // Needs the session's keyring: tokens kept there are found by a new

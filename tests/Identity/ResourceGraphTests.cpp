@@ -17,6 +17,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 namespace Vantrel::Core::Resources {
 namespace {
 
@@ -109,17 +113,29 @@ TEST_F(ResourceGraphTest, AnEmptySkipTokenEndsTheQuery) {
     EXPECT_EQ(credential_->asked[0].TenantId, QString());
 }
 
-TEST_F(ResourceGraphTest, APageThatRepeatsTheSkipTokenItWasSentStopsTheQuery) {
-    peer_.SetHandler([](const HttpsRequest&) { return HttpsResponse::Json(200, Page(0, 2, "same")); });
-    try {
-        Service().Query(QStringLiteral("q"), std::nullopt, {});
-        FAIL() << "the query went on";
-    } catch (const VantrelException& e) {
-        EXPECT_EQ(
-            e.Message(),
-            QStringLiteral("Resource Graph sent the same page again, so the listing was stopped. Try again later."));
+// A page that hands back the skip token it was sent, and pages that lead
+// back to an earlier one ("a" to "b" and "b" to "a"; the tenth page ends a
+// query that went round).
+TEST_F(ResourceGraphTest, APageThatLeadsBackToAnEarlierOneStopsTheQuery) {
+    const std::vector<std::pair<std::function<QByteArray(const QByteArray&)>, std::size_t>> cases{
+        {[](const QByteArray&) { return QByteArray("same"); }, 2},
+        {[](const QByteArray& body) { return QByteArray(body.contains("\"a\"") ? "b" : "a"); }, 3},
+    };
+    for (const auto& [next, requests] : cases) {
+        peer_.ClearRequests();
+        auto served = std::make_shared<std::atomic<int>>(0);
+        peer_.SetHandler([served, next = next](const HttpsRequest& request) {
+            return HttpsResponse::Json(200, Page(0, 2, ++*served >= 10 ? QByteArray() : next(request.Body)));
+        });
+        try {
+            Service().Query(QStringLiteral("q"), std::nullopt, {});
+            ADD_FAILURE() << "the query went on";
+        } catch (const VantrelException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Resource Graph sent the same page again, so the listing was "
+                                                  "stopped. Try again later."));
+        }
+        EXPECT_EQ(peer_.Requests().size(), requests);
     }
-    EXPECT_EQ(peer_.Requests().size(), 2u);
 }
 
 struct FailureCase {
@@ -166,6 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
                     WithReason(HttpsResponse::Json(429, R"({"error":{"code":"Throttled","message":5}})"), QByteArray()),
                     "Resource Graph query failed (429): Too Many Requests"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResourceGraphTest, ALongErrorTextIsCut) {
+    const QByteArray body = R"({"error":{"code":"Big","message":")" + QByteArray(1024 * 1024, 'm') + R"("}})";
+    peer_.SetHandler([body](const HttpsRequest&) { return HttpsResponse::Json(400, body); });
+    try {
+        Service().Query(QStringLiteral("q"), std::nullopt, {});
+        FAIL() << "no failure";
+    } catch (const Http::HttpRequestException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Resource Graph query failed (400): Big: ") +
+                                   QString(ResourceGraphService::MaxErrorTextBytes, u'm'));
+    }
+}
+
+TEST_F(ResourceGraphTest, AnAnswerLongerThanAPageCanBeIsNotRead) {
+    peer_.SetHandler([](const HttpsRequest&) {
+        HttpsResponse huge = HttpsResponse::Json(200, R"({"data":[{"n":0},)");
+        huge.Headers.append({"Content-Length", QByteArray::number(ResourceGraphJsonContext::MaxResponseBytes + 1)});
+        huge.DropAfter = 10;
+        return huge;
+    });
+    EXPECT_THROW(Service().Query(QStringLiteral("q"), std::nullopt, {}), Platform::Http::HttpResponseTooLargeException);
+}
 
 TEST_F(ResourceGraphTest, ANullBodyIsAnEmptyResponseAndAnUnreadableOneAFormatFailure) {
     peer_.SetHandler([](const HttpsRequest&) { return HttpsResponse::Json(200, "null"); });

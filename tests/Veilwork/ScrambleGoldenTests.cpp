@@ -12,6 +12,7 @@
 #include "Fernlot/Generators.h"
 #include "Platform/Faker/Faker.h"
 #include "Veilwork/ScrambleValues.h"
+#include "tests/Veilwork/NaturalTypes.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ using Platform::DateTimeOffset;
 using Platform::Decimal;
 using Platform::RowValue;
 using Platform::TimeSpan;
+using Testing::NaturalTypes;
 using Json = nlohmann::ordered_json;
 
 const DateTime Now(2026, 5, 1, 12, 0, 0);
@@ -56,58 +58,6 @@ ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule,
     plan.Rule = rule;
     plan.Generator = std::move(generator);
     return plan;
-}
-
-// The column type each key's recorded values are made for: the type a column
-// holding such values usually has.
-const std::vector<std::pair<const char*, const char*>>& NaturalTypes() {
-    static const std::vector<std::pair<const char*, const char*>> types{
-        {"first-name", "nvarchar(50)"},
-        {"last-name", "nvarchar(50)"},
-        {"full-name", "nvarchar(100)"},
-        {"email", "nvarchar(200)"},
-        {"user-name", "nvarchar(50)"},
-        {"phone", "varchar(30)"},
-        {"gender", "nvarchar(10)"},
-        {"birth-date", "date"},
-        {"job-title", "nvarchar(100)"},
-        {"company", "nvarchar(100)"},
-        {"department", "nvarchar(50)"},
-        {"product", "nvarchar(100)"},
-        {"amount", "decimal(12,2)"},
-        {"currency-code", "char(3)"},
-        {"account-number", "varchar(20)"},
-        {"iban", "varchar(34)"},
-        {"street", "nvarchar(200)"},
-        {"street-2", "nvarchar(100)"},
-        {"city", "nvarchar(100)"},
-        {"state", "nvarchar(100)"},
-        {"postcode", "varchar(20)"},
-        {"country", "nvarchar(100)"},
-        {"country-code", "char(2)"},
-        {"latitude", "decimal(9,6)"},
-        {"longitude", "decimal(9,6)"},
-        {"url", "varchar(200)"},
-        {"domain", "varchar(100)"},
-        {"ip-address", "varchar(15)"},
-        {"password", "varchar(16)"},
-        {"word", "nvarchar(50)"},
-        {"words", "nvarchar(200)"},
-        {"sentence", "nvarchar(400)"},
-        {"paragraph", "nvarchar(max)"},
-        {"text", "nvarchar(max)"},
-        {"colour", "nvarchar(30)"},
-        {"code", "char(9)"},
-        {"integer", "int"},
-        {"decimal", "decimal(10,4)"},
-        {"boolean", "bit"},
-        {"date", "date"},
-        {"date-time", "datetime2(3)"},
-        {"time", "time(7)"},
-        {"guid", "uniqueidentifier"},
-        {"bytes", "varbinary(16)"},
-    };
-    return types;
 }
 
 // Two old values of the kind a column of `type` holds.

@@ -183,6 +183,34 @@ TEST(ScrambleRecords, TextForm) {
         QStringLiteral("ColumnScramble { Rule = Fake, Generator = email, Value = , Keep = , Percent = 5, Days =  }"));
     EXPECT_EQ((SkippedTable{QStringLiteral("dbo.A"), QStringLiteral("why")}).ToString(),
               QStringLiteral("SkippedTable { Table = dbo.A, Why = why }"));
+
+    // Maps print their entries as "name: value", an absent entry as nothing.
+    ScrambleOptions options;
+    options.Tables = NameMap<std::optional<TableScramble>>{
+        {QStringLiteral("dbo.A"), TableScramble{NameMap<ColumnScramble>{{QStringLiteral("Email"), choice}}}},
+        {QStringLiteral("dbo.B"), std::nullopt}};
+    options.Seed = 7;
+    EXPECT_EQ(options.ToString(),
+              QStringLiteral("ScrambleOptions { Tables = [dbo.A: TableScramble { Columns = [Email: ColumnScramble { "
+                             "Rule = Fake, Generator = email, Value = , Keep = , Percent = 5, Days =  }] }, dbo.B: ], "
+                             "Seed = 7, Locale = en, BatchSize = 5000, FireTriggers = False }"));
+
+    // Plans print their computed members where they stand.
+    ColumnPlan plan = PlanOf(QStringLiteral("Email"), ScrambleRule::Fixed);
+    plan.Value = QStringLiteral("x");
+    const QString text = plan.ToString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ColumnPlan { Column = ColumnInfo { Name = Email, ")));
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral(", Rule = Fixed, Why = , Name = Email, Generator = , Value = text \"x\", "
+                                     "Keep = 4, Percent = 10, Days = 365, Chosen = False, Locked = False, "
+                                     "Unique = False, ByRow = False, BySet = True }")))
+        << text.toStdString();
+    const TablePlan table = TableOf(QStringLiteral("dbo.A"), {plan});
+    EXPECT_TRUE(table.ToString().endsWith(QStringLiteral(", Notes = [], FullName = dbo.A, Changed = [") +
+                                          plan.ToString() + QStringLiteral("], ReadsRows = False }")));
+    const ScramblePlan whole{List<TablePlan>{table}, {}, List<QString>{QStringLiteral("dbo.B")}, {}};
+    EXPECT_TRUE(whole.ToString().endsWith(
+        QStringLiteral("], Skipped = [], Suggested = [dbo.B], Problems = [], CanScramble = True }")));
 }
 
 TEST(VeilworkException, CarriesItsMessage) {

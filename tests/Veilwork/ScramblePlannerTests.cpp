@@ -13,6 +13,7 @@ namespace {
 
 using namespace Vantrel::Testing::SchemaFixture;
 using Platform::DateTime;
+using namespace Qt::StringLiterals;
 
 const DateTime Now(2026, 5, 1);
 
@@ -531,6 +532,58 @@ TEST(Planner, TypeFromTheBaseTypeOrElseTheTypeText) {
     // Problems name the column's own type text.
     EXPECT_EQ(Texts(plan.Problems),
               std::vector<QString>{QStringLiteral("dbo.P.Age: Mask changes text, and the column is dbo.Years.")});
+}
+
+TEST(Planner, NamesMatchIgnoringCaseBeyondAscii) {
+    // Ticked names and referenced tables are found whatever the case of their letters.
+    TableInfo parent = Table(u"dbo.\u00C4rger"_s, {IdentityColumn(u"Id"_s), Column(u"Email"_s, u"nvarchar(50)"_s)},
+                             {PrimaryKey({u"Id"_s})});
+    TableInfo child = Table(u"dbo.Child"_s, {IdentityColumn(u"Id"_s), Column(u"\u00C4rgerEmail"_s, u"nvarchar(50)"_s)},
+                            {PrimaryKey({u"Id"_s})},
+                            {ForeignKey(u"FK"_s, {u"\u00C4rgerEmail"_s}, u"DBO.\u00E4RGER"_s, {u"EMAIL"_s})});
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({parent, child}), Tick({{u"DBO.\u00E4RGER"_s, {}}}), Now);
+    ASSERT_EQ(plan.Tables.size(), 1u);
+    EXPECT_EQ(plan.Tables[0].FullName(), u"dbo.\u00C4rger"_s);
+    EXPECT_TRUE(plan.Problems.empty());
+    // Email of the parent is referenced by the child's foreign key.
+    EXPECT_TRUE(ColumnOf(plan.Tables[0], u"Email"_s).Locked);
+    EXPECT_EQ(ColumnOf(plan.Tables[0], u"Email"_s).Why, u"Kept: part of a key"_s);
+}
+
+TEST(Planner, PlansReferToTheSchemasRecordsAndKeepThemAlive) {
+    std::optional<ScramblePlan> plan;
+    const ColumnInfo* email = nullptr;
+    {
+        const DatabaseSchema db = Database({Customer()});
+        plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+        email = &db.Tables[0].Columns[1];
+        // No copies: the plan's records are the schema's own.
+        EXPECT_EQ(&*plan->Tables[0].Table, &db.Tables[0]);
+        EXPECT_EQ(&*plan->Tables[0].Columns[1].Column, email);
+    }
+    // The schema object is gone; its records live on as long as the plan refers to them.
+    const ColumnPlan& column = plan->Tables[0].Columns[1];
+    EXPECT_EQ(&*column.Column, email);
+    EXPECT_EQ(column.Name(), QStringLiteral("Email"));
+    EXPECT_EQ(column.Column->Type, QStringLiteral("nvarchar(200)"));
+    EXPECT_EQ(plan->Tables[0].FullName(), QStringLiteral("dbo.Customer"));
+    EXPECT_EQ(plan->Tables[0].Table->Columns.size(), 8u);
+}
+
+TEST(Planner, ColumnPlansCompareTheirColumnsByValue) {
+    // A plan made by hand holds a record of its own, equal to the schema's by value.
+    const DatabaseSchema db = Database({Customer()});
+    const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+    ColumnPlan copy = plan.Tables[0].Columns[1];
+    copy.Column = ColumnRef(Sql::Schema::ColumnInfo(*copy.Column));
+    EXPECT_NE(&*copy.Column, &*plan.Tables[0].Columns[1].Column);
+    EXPECT_EQ(copy, plan.Tables[0].Columns[1]);
+    EXPECT_EQ(copy.Hash(), plan.Tables[0].Columns[1].Hash());
+    EXPECT_EQ(copy.ToString(), plan.Tables[0].Columns[1].ToString());
+    copy.Column = ColumnRef(Column(u"Email"_s, u"nvarchar(201)"_s));
+    EXPECT_NE(copy, plan.Tables[0].Columns[1]);
+    // A default plan refers to an empty column.
+    EXPECT_TRUE(ColumnPlan().Name().isEmpty());
 }
 
 TEST(Planner, TwoRunsNeverEqual) {

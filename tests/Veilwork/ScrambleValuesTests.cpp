@@ -396,15 +396,52 @@ TEST(Values, EveryFakeableKeyMakesAValueOfTheColumnsKind) {
     EXPECT_EQ(ScrambleValues::Fakeable().size(), 44);
 }
 
-TEST(Values, UnknownFakeKeyFails) {
+TEST(Values, KeysTheValueMakersDoNotFakeFail) {
+    // "sequence" is in the catalogue but not fakeable; the catalogue finds
+    // FIRST-NAME ignoring case, the value makers do not.
+    const std::pair<const char*, const char*> cases[] = {
+        {"sequence", "Veilwork can not fake values with Sequence, 1, 2, 3."},
+        {"FIRST-NAME", "Veilwork can not fake values with First name."},
+        {"nickname", "Veilwork can not fake values with nickname."},
+    };
     ScrambleValues values(1, QStringLiteral("en"), Now);
-    try {
-        (void)values.Scramble(
-            Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QStringLiteral("sequence")),
-            Text("a"));
-        FAIL() << "no failure";
-    } catch (const VeilworkException& failure) {
-        EXPECT_EQ(failure.Message(), QStringLiteral("Veilwork can not fake values with Sequence, 1, 2, 3."));
+    for (const auto& [key, message] : cases) {
+        SCOPED_TRACE(key);
+        try {
+            (void)values.Scramble(
+                Plan(QStringLiteral("C"), QStringLiteral("nvarchar(20)"), ScrambleRule::Fake, QString::fromLatin1(key)),
+                Text("a"));
+            ADD_FAILURE() << "no failure";
+        } catch (const VeilworkException& failure) {
+            EXPECT_EQ(failure.Message(), QString::fromLatin1(message));
+        }
+    }
+}
+
+TEST(Values, EachPlanFakesWithItsOwnGeneratorWhateverCameBefore) {
+    // One object goes through many column plans in turn (more than it keeps
+    // worked out at a time), plans whose key changes between calls and keys
+    // in texts of their own; every value is what a fresh object makes of it.
+    ScrambleValues values(77, QStringLiteral("en"), Now);
+    const auto fresh = [](const ColumnPlan& plan, const RowValue& old) {
+        return ScrambleValues(77, QStringLiteral("en"), Now).Scramble(plan, old);
+    };
+    std::vector<ColumnPlan> plans;
+    for (const QString& key : ScrambleValues::Fakeable())
+        plans.push_back(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(200)"), ScrambleRule::Fake,
+                             QString(key.constData(), key.size())));  // a text of its own
+    plans.push_back(Plan(QStringLiteral("C"), QStringLiteral("nvarchar(200)"), ScrambleRule::Fake));
+    for (int row = 0; row < 3; ++row)
+        for (const ColumnPlan& plan : plans) {
+            const RowValue old = Text("Anna Berg");
+            ASSERT_EQ(Fernlot::FillValues::Key(values.Scramble(plan, old)), Fernlot::FillValues::Key(fresh(plan, old)))
+                << plan.Generator.value_or(QStringLiteral("<none>")).toStdString();
+        }
+    ColumnPlan changing = plans.front();
+    for (const QString& key : {QStringLiteral("city"), QStringLiteral("last-name"), QStringLiteral("iban")}) {
+        changing.Generator = key;
+        EXPECT_EQ(Fernlot::FillValues::Key(values.Scramble(changing, Text("x"))),
+                  Fernlot::FillValues::Key(fresh(changing, Text("x"))));
     }
 }
 

@@ -1,0 +1,252 @@
+#include "Desktop/Diagnostics/CrashHandler.h"
+
+#include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/VantrelPaths.h"
+#include "Desktop/Diagnostics/CrashReport.h"
+#include "Desktop/Diagnostics/Failures.h"
+#include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Settings/StoreFile.h"
+#include "Desktop/ViewModels/Async.h"
+#include "Desktop/Views/Windows.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vantrel::Desktop::Diagnostics::CrashHandler {
+
+using Core::Diagnostics::DiagnosticLog;
+
+namespace {
+
+// A pointer holds one path; anything longer is not one.
+constexpr qsizetype MaxPointerSize = 4096;
+
+struct State {
+    std::mutex lock;
+    QString title;                       // guarded by lock
+    QPointer<Dialogs::DialogHost> host;  // UI thread only
+    bool showing = false;                // UI thread only
+    std::atomic<bool> ending{false};
+};
+
+State& TheState() {
+    static State* const state = new State();  // never destroyed: used on the way out
+    return *state;
+}
+
+QString Title() {
+    State& state = TheState();
+    std::lock_guard guard(state.lock);
+    return state.title;
+}
+
+QString LogsFolder(const std::optional<QString>& folder) {
+    return folder ? *folder : QDir(Core::VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs"));
+}
+
+// The whole of a regular file of at most `limit` bytes; none otherwise.
+// Does not follow a symbolic link at the last step and never waits on a
+// pipe.
+std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 limit) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
+        QByteArray bytes;
+        bool failed = false;
+        char buffer[16 * 1024];
+        while (bytes.size() <= limit) {
+            const ssize_t read = ::read(fd, buffer, sizeof buffer);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0) {
+                failed = read < 0;
+                break;
+            }
+            bytes.append(buffer, read);
+        }
+        if (!failed && bytes.size() <= limit)
+            result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+// True when `path` names a file directly inside `folder`, symbolic links
+// resolved on both sides.
+bool LiesDirectlyIn(const QString& path, const QString& folder) {
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString logs = QDir(folder).canonicalPath();
+    return !file.isEmpty() && !logs.isEmpty() && QFileInfo(file).absolutePath() == logs;
+}
+
+[[noreturn]] void EndProcess() {
+    std::fflush(nullptr);
+    std::_Exit(CrashExitCode);
+}
+
+// Saves a failure the application cannot go on from, once per process.
+void SaveFatal(std::exception_ptr failure) {
+    State& state = TheState();
+    if (state.ending.exchange(true))
+        return;
+    try {
+        Save(Title(), failure, false);
+    } catch (...) {
+        std::fputs("Vantrel could not save its crash report.\n", stderr);
+    }
+}
+
+}  // namespace
+
+void Attach(const QString& title, Dialogs::DialogHost& host) {
+    State& state = TheState();
+    {
+        std::lock_guard guard(state.lock);
+        state.title = title;
+    }
+    state.host = &host;
+    Failures::SetHandler(&OnScreenError);
+    std::set_terminate(&OnUnhandled);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowLastCrashWhenOpen, Qt::QueuedConnection);
+}
+
+QString Save(const QString& title, std::exception_ptr failure, bool keptRunning, const std::optional<QString>& folder) {
+    const QString report = CrashReport::Build(title, failure, QDateTime::currentDateTime(), keptRunning);
+    const std::optional<QString> path = DiagnosticLog::SaveCrash(report, folder);
+    if (!keptRunning && path) {
+        try {
+            Settings::StoreFile::Write(LastCrashFile(folder), *path);
+        } catch (const Settings::FileAccessException&) {
+            // The next start simply shows nothing.
+        }
+    }
+    return report;
+}
+
+QString LastCrashFile(const std::optional<QString>& folder) {
+    return QDir(LogsFolder(folder))
+        .filePath(QStringLiteral("last-crash-") + DiagnosticLog::AppName() + QStringLiteral(".txt"));
+}
+
+std::optional<QString> TakeLastCrash(const std::optional<QString>& folder) {
+    const QString pointer = LastCrashFile(folder);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(pointer).constData(), &info) != 0)
+        return std::nullopt;
+    const std::optional<QByteArray> named = ReadSmallFile(pointer, MaxPointerSize);
+    ::unlink(QFile::encodeName(pointer).constData());
+    if (!named)
+        return std::nullopt;
+    const QString path = QString::fromUtf8(*named).trimmed();
+    if (path.isEmpty() || !LiesDirectlyIn(path, LogsFolder(folder)))
+        return std::nullopt;
+    const std::optional<QByteArray> report = ReadSmallFile(path, MaxReportSize);
+    if (!report)
+        return std::nullopt;
+    return QString::fromUtf8(*report);
+}
+
+QQuickWindow* Owner() {
+    Dialogs::DialogHost* host = TheState().host;
+    return host ? host->Owner() : nullptr;
+}
+
+bool IsShowing() { return TheState().showing; }
+
+QFuture<void> ShowAsync(QQuickWindow* owner, const QString& report, bool lastTime) {
+    State& state = TheState();
+    if (state.showing || !state.host)
+        return ViewModels::Async::Ready();
+    state.showing = true;
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> shown = promise->future();
+    promise->start();
+    try {
+        Dialogs::DialogSession* session =
+            state.host->Open(Views::CrashWindow::Request(Title(), report, lastTime), owner);
+        QObject::connect(session, &Dialogs::DialogSession::Closed, session, [promise] {
+            TheState().showing = false;
+            promise->finish();
+        });
+    } catch (...) {
+        DiagnosticLog::Error(QStringLiteral("Crash"), QStringLiteral("Showing the crash window"),
+                             std::current_exception());
+        state.showing = false;
+        promise->finish();
+    }
+    return shown;
+}
+
+void OnScreenError(std::exception_ptr failure) {
+    // Windows belong to the UI thread: a failure reported elsewhere goes there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [failure] { OnScreenError(failure); }, Qt::QueuedConnection);
+        return;
+    }
+    QQuickWindow* owner = Owner();
+    if (!owner) {
+        SaveFatal(failure);
+        EndProcess();
+    }
+    const QString report = Save(Title(), failure, true);
+    ShowAsync(owner, report, false);
+}
+
+void OnEscaped(std::exception_ptr failure) {
+    SaveFatal(failure);
+    EndProcess();
+}
+
+void OnUnhandled() {
+    if (std::exception_ptr failure = std::current_exception())
+        SaveFatal(failure);
+    EndProcess();
+}
+
+void ShowLastCrashWhenOpen() {
+    Dialogs::DialogHost* host = TheState().host;
+    QQuickWindow* main = host ? host->MainWindow() : nullptr;
+    if (!main)
+        return;
+    if (main->isVisible()) {
+        ShowLastCrash(main);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(main, &QWindow::visibleChanged, main, [main, connection](bool visible) {
+        if (!visible)
+            return;
+        QObject::disconnect(*connection);
+        Failures::Guard([main] { ShowLastCrash(main); });
+    });
+}
+
+void ShowLastCrash(QQuickWindow* owner) {
+    if (const std::optional<QString> report = TakeLastCrash())
+        ShowAsync(owner, *report, true);
+}
+
+}  // namespace Vantrel::Desktop::Diagnostics::CrashHandler

@@ -1,0 +1,177 @@
+#include "Desktop/Dialogs/DialogHost.h"
+
+#include "Core/Diagnostics/DiagnosticLog.h"
+#include "Desktop/Diagnostics/Failures.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace Vantrel::Desktop::Dialogs {
+namespace {
+
+// Takes Enter and Escape when they reach the window's content item, that is
+// when no control inside the window took them on their way up.
+class DialogKeys : public QObject {
+public:
+    DialogKeys(DialogSession& session, QObject* parent) : QObject(parent), session_(&session) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !session_)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier)
+            return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<DialogSession> session_;
+};
+
+}  // namespace
+
+DialogSession::DialogSession(std::function<void(DialogSession&)> enter, std::function<void(DialogSession&)> escape)
+        : enter_(std::move(enter)), escape_(std::move(escape)) {
+    answer_ = promise_.future();
+    promise_.start();
+}
+
+DialogSession::~DialogSession() { Settle(false); }
+
+void DialogSession::Settle(bool value) {
+    if (answered_)
+        return;
+    answered_ = true;
+    promise_.addResult(value);
+    promise_.finish();
+    emit Closed(value);
+}
+
+void DialogSession::answer(bool value) {
+    Settle(value);
+    if (window_)
+        window_->close();
+}
+
+void DialogSession::close() { answer(false); }
+
+void DialogSession::PressEnter() {
+    if (enter_)
+        enter_(*this);
+}
+
+void DialogSession::PressEscape() {
+    if (escape_)
+        escape_(*this);
+}
+
+DialogHost::DialogHost(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {}
+
+void DialogHost::SetMainWindow(QQuickWindow* window) { main_ = window; }
+
+void DialogHost::Track(QQuickWindow* window) {
+    std::erase_if(windows_, [window](const QPointer<QQuickWindow>& w) { return !w || w == window; });
+    windows_.emplace_back(window);
+}
+
+QQuickWindow* DialogHost::Owner() const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return *it;
+    }
+    return main_;
+}
+
+QQuickWindow* DialogHost::Create(const DialogRequest& request, DialogSession* session) {
+    QQmlComponent component(&engine_, request.Source, QQmlComponent::PreferSynchronous);
+    QVariantMap properties = request.Properties;
+    properties.insert(QStringLiteral("dialog"), QVariant::fromValue(session));
+    if (request.ViewModel)
+        properties.insert(QStringLiteral("viewModel"), QVariant::fromValue(request.ViewModel));
+    QObject* created = component.isError() ? nullptr : component.createWithInitialProperties(properties);
+    auto* window = qobject_cast<QQuickWindow*>(created);
+    if (!window) {
+        delete created;
+        const QString errors = component.errorString();
+        Core::Diagnostics::DiagnosticLog::Write(
+            QStringLiteral("Screen"),
+            QStringLiteral("Cannot open ") + request.Source.toString() + QStringLiteral(": ") + errors);
+        qWarning("Cannot open %s: %s", qPrintable(request.Source.toString()), qPrintable(errors));
+        throw DialogException(
+            QStringLiteral("Vantrel cannot open one of its windows. Install Vantrel again; if that "
+                           "does not help, write to support."));
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    return window;
+}
+
+void DialogHost::Place(QQuickWindow& window, QQuickWindow* owner) {
+    const QSize size = window.size();
+    QRect area;
+    if (owner)
+        area = owner->geometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window.setPosition(area.x() + (area.width() - size.width()) / 2,
+                           area.y() + std::max(0, (area.height() - size.height()) / 2));
+}
+
+DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owner) {
+    auto* session = new DialogSession(request.Enter, request.Escape);
+    if (request.ViewModel)
+        request.ViewModel->setParent(session);
+    QQuickWindow* window = nullptr;
+    try {
+        window = Create(request, session);
+    } catch (...) {
+        delete session;
+        throw;
+    }
+    session->setParent(window);
+    session->window_ = window;
+
+    window->setFlags(window->flags() | Qt::Dialog);
+    if (owner)
+        window->setTransientParent(owner);
+    if (request.Modal)
+        window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    window->contentItem()->installEventFilter(new DialogKeys(*session, window));
+    connect(window, &QWindow::visibleChanged, window, [session, window](bool visible) {
+        if (visible)
+            return;
+        session->Settle(false);
+        window->deleteLater();
+    });
+    if (request.Opened)
+        request.Opened(*session);
+
+    Place(*window, owner);
+    Track(window);
+    window->show();
+    window->requestActivate();
+    return session;
+}
+
+QFuture<bool> DialogHost::ShowAsync(const DialogRequest& request, QQuickWindow* owner) {
+    return Open(request, owner)->Answer();
+}
+
+}  // namespace Vantrel::Desktop::Dialogs

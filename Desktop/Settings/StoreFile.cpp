@@ -1,0 +1,146 @@
+#include "Desktop/Settings/StoreFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vantrel::Desktop::Settings::StoreFile {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Closes now and tells whether that went well.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void CannotWrite(const QString& path, int error) {
+    throw FileAccessException(QStringLiteral("Vantrel cannot write %1 (%2). Check that the folder exists and that "
+                                             "you may write to it.")
+                                  .arg(QDir::toNativeSeparators(path), ErrorText(error)));
+}
+
+bool WriteAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Syncs the folder so that the rename itself survives a power cut. A folder
+// that cannot be opened or synced leaves the new file in place all the same.
+void SyncFolder(const QString& folder) {
+    FileDescriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.IsOpen())
+        ::fsync(dir.Get());
+}
+
+// The atomic write: `fill` writes the content into the temporary file's
+// descriptor and returns 0, or the errno of its failure.
+void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill) {
+    const QString folder = QFileInfo(path).path();
+    errno = 0;
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        CannotWrite(path, errno ? errno : EACCES);
+    const QString temporary = TemporaryPathFor(path);
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    FileDescriptor file(
+        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.IsOpen())
+        CannotWrite(path, errno);
+    int error = fill(file.Get());
+    if (error == 0 && ::fsync(file.Get()) != 0)
+        error = errno;
+    if (!file.Close() && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporaryName.constData());
+        CannotWrite(path, error);
+    }
+    SyncFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+}  // namespace
+
+QString TemporaryPathFor(const QString& path) {
+    std::array<quint32, 4> random{};
+    QRandomGenerator::system()->fillRange(random.data(), random.size());
+    QString hex;
+    for (const quint32 part : random)
+        hex += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
+    return path + u'.' + hex + QStringLiteral(".tmp");
+}
+
+void WriteBytes(const QString& path, QByteArrayView bytes) {
+    WriteAtomically(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno; });
+}
+
+void Write(const QString& path, const QString& text) { WriteBytes(path, text.toUtf8()); }
+
+void KeepDamaged(const QString& path) {
+    FileDescriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!source.IsOpen())
+        return;
+    struct stat info {};
+    if (::fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    try {
+        WriteAtomically(path + QStringLiteral(".damaged"), [&](int fd) {
+            std::array<char, 64 * 1024> buffer{};
+            for (;;) {
+                const ssize_t read = ::read(source.Get(), buffer.data(), buffer.size());
+                if (read < 0 && errno == EINTR)
+                    continue;
+                if (read < 0)
+                    return errno;
+                if (read == 0)
+                    return 0;
+                if (!WriteAll(fd, buffer.data(), read))
+                    return errno;
+            }
+        });
+    } catch (const FileAccessException&) {
+        // A copy that cannot be made is not worth a failure: the defaults
+        // are used either way.
+    }
+}
+
+}  // namespace Vantrel::Desktop::Settings::StoreFile

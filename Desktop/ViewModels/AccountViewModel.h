@@ -1,0 +1,137 @@
+#pragma once
+// Who is signed in to Entra ID: the account menu's state, browser sign-in
+// and sign-out, and the token credential that database work signs in with.
+//
+// The credential is cached behind a one-slot lock that an interactive
+// sign-in holds for its whole length: database work asking for a credential
+// meanwhile waits until the sign-in ends or is cancelled. The sign-in itself
+// waits for the lock without blocking the UI thread and can be cancelled
+// while it waits.
+
+#include "Desktop/ViewModels/Command.h"
+#include "Desktop/ViewModels/ViewModelBase.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QVariantMap>
+#include <QtQmlIntegration>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "Core/Identity/TokenCredential.h"
+
+namespace Vantrel::Core::Identity {
+class ISignInService;
+struct SignInAccount;
+}  // namespace Vantrel::Core::Identity
+
+namespace Vantrel::Desktop::Settings {
+class SettingsStore;
+}
+
+namespace Vantrel::Desktop::ViewModels {
+
+class CredentialSlot;
+
+class AccountViewModel : public ViewModelBase {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the account view model.")
+    Q_PROPERTY(bool isSignedIn READ IsSignedIn NOTIFY IsSignedInChanged)
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY IsBusyChanged)
+    Q_PROPERTY(QString accountText READ AccountText NOTIFY AccountTextChanged)
+    Q_PROPERTY(QString initials READ Initials NOTIFY InitialsChanged)
+    Q_PROPERTY(QString userName READ UserName NOTIFY UserNameChanged)
+    Q_PROPERTY(QString tenantText READ TenantText NOTIFY TenantTextChanged)
+    Q_PROPERTY(bool hasTenantText READ HasTenantText NOTIFY TenantTextChanged)
+    Q_PROPERTY(QString error READ Error WRITE SetError NOTIFY ErrorChanged)
+    Q_PROPERTY(bool usesAzureCli READ UsesAzureCli NOTIFY UsesAzureCliChanged)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signInCommand READ SignInCommand CONSTANT)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* signInCancelCommand READ SignInCancelCommand CONSTANT)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signOutCommand READ SignOutCommand CONSTANT)
+    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
+
+public:
+    AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> service, Settings::SettingsStore& settings,
+                     QObject* parent = nullptr);
+    ~AccountViewModel() override;
+
+    bool IsSignedIn() const { return isSignedIn_; }
+    bool IsBusy() const { return isBusy_; }
+    QString AccountText() const { return accountText_; }
+    // Texts that may be none are null QStrings then.
+    QString Initials() const { return initials_; }
+    QString UserName() const { return userName_; }
+    QString TenantText() const { return tenantText_; }
+    bool HasTenantText() const { return !tenantText_.isNull(); }
+    QString Error() const { return error_; }
+    void SetError(const QString& error);
+    // The current settings' choice of the Azure command-line login.
+    bool UsesAzureCli() const;
+
+    AsyncCommand* SignInCommand() const { return signIn_; }
+    Command* SignInCancelCommand() const { return signIn_->CancelCommand(); }
+    AsyncCommand* SignOutCommand() const { return signOut_; }
+    // The menu's fixed texts.
+    QVariantMap Texts() const;
+
+    // Reads the signed-in state again and drops the cached credential.
+    // Failures fail the future.
+    QFuture<void> RefreshAsync(std::stop_token stop = {});
+    // The interactive browser sign-in. Never fails: a failure ends in
+    // Error, a cancellation in no message.
+    QFuture<void> SignInAsync(std::stop_token stop);
+    // Forgets the remembered sign-in. Failures fail the future.
+    QFuture<void> SignOutAsync();
+
+    // The token credential for database work, made once and shared by every
+    // caller until the next refresh, sign-in or sign-out. Blocks: call it
+    // from worker threads, never from the UI thread. Failures (for example
+    // no remembered sign-in) pass on and nothing is cached.
+    std::shared_ptr<Core::Identity::TokenCredential> GetCredential(std::stop_token stop);
+    // Drops the cached credential once the lock is free.
+    QFuture<void> ForgetCredentialAsync(std::stop_token stop = {});
+
+    // Up to two capital letters from a user name; none (a null QString) when
+    // nothing in it starts with a letter or a digit.
+    static QString InitialsOf(const QString& name);
+
+signals:
+    void IsSignedInChanged();
+    void IsBusyChanged();
+    void AccountTextChanged();
+    void InitialsChanged();
+    void UserNameChanged();
+    void TenantTextChanged();
+    void ErrorChanged();
+    void UsesAzureCliChanged();
+
+private:
+    void SetSignedIn(const QString& text, const std::optional<Core::Identity::SignInAccount>& account);
+    void SetSignedOut();
+    void SetBusy(bool busy);
+
+    std::shared_ptr<Core::Identity::ISignInService> service_;
+    Settings::SettingsStore& settings_;
+    std::shared_ptr<CredentialSlot> slot_;
+    // Read and written only by the holder of slot_.
+    std::shared_ptr<Core::Identity::TokenCredential> cached_;
+    // Sign-in and account reads wait for the browser and the keyring: they
+    // get threads of their own rather than the shared pool's.
+    QThreadPool pool_;
+
+    bool isSignedIn_ = false;
+    bool isBusy_ = false;
+    QString accountText_;
+    QString initials_;
+    QString userName_;
+    QString tenantText_;
+    QString error_;
+
+    AsyncCommand* signIn_;
+    AsyncCommand* signOut_;
+};
+
+}  // namespace Vantrel::Desktop::ViewModels

@@ -1,0 +1,23 @@
+#include "Desktop/Views/Launcher.h"
+
+#include <QDesktopServices>
+
+namespace Vantrel::Desktop::Views::Launcher {
+namespace {
+
+Opener& Current() {
+    static Opener opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetOpener(Opener opener) { Current() = std::move(opener); }
+
+bool Open(const QUrl& url) {
+    if (Current())
+        return Current()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+}  // namespace Vantrel::Desktop::Views::Launcher

@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vantrel.Desktop
+
+// The settings dialog. Enter saves, Escape cancels (the dialog host).
+DialogWindow {
+    id: window
+    required property DialogSession dialog
+    required property SettingsViewModel viewModel
+    readonly property var texts: viewModel.texts
+
+    title: texts.title
+    width: 560
+    contentSpacing: 16
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Label {
+            text: window.texts.tenant
+            font.weight: Font.DemiBold
+        }
+        TextField {
+            objectName: "TenantBox"
+            text: window.viewModel.tenantId
+            placeholderText: window.texts.tenantPlaceholder
+            onTextEdited: window.viewModel.tenantId = text
+            Layout.fillWidth: true
+        }
+        MutedText {
+            text: window.texts.tenantHelp
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Label {
+            text: window.texts.rulesFile
+            font.weight: Font.DemiBold
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                objectName: "RulesFileBox"
+                text: window.viewModel.rulesFile
+                placeholderText: window.texts.rulesFilePlaceholder
+                onTextEdited: window.viewModel.rulesFile = text
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "BrowseButton"
+                text: window.texts.browse
+                onClicked: picker.open()
+            }
+        }
+        MutedText {
+            text: window.texts.rulesFileHelp
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Label {
+            text: window.texts.theme
+            font.weight: Font.DemiBold
+        }
+        VantrelComboBox {
+            objectName: "ThemeBox"
+            model: window.viewModel.themeNames
+            currentIndex: window.viewModel.themeIndex
+            onActivated: index => window.viewModel.themeIndex = index
+            Layout.minimumWidth: 200
+        }
+        MutedText {
+            text: window.texts.themeHelp
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        CheckBox {
+            objectName: "UseAzureCliBox"
+            text: window.texts.useAzureCli
+            checked: window.viewModel.useAzureCli
+            onToggled: window.viewModel.useAzureCli = checked
+            padding: 0
+        }
+        MutedText {
+            text: window.texts.useAzureCliHelp
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        CheckBox {
+            objectName: "DiagnosticsBox"
+            text: window.texts.diagnostics
+            checked: window.viewModel.diagnostics
+            onToggled: window.viewModel.diagnostics = checked
+            padding: 0
+        }
+        MutedText {
+            text: window.texts.diagnosticsHelp
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            MutedText {
+                objectName: "LogsFolderText"
+                text: window.viewModel.logsFolder
+                font.pixelSize: Theme.smallFontSize
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                ToolTip.text: window.viewModel.logsFolder
+                ToolTip.visible: logsHover.hovered
+                HoverHandler {
+                    id: logsHover
+                }
+            }
+            Button {
+                objectName: "OpenLogsButton"
+                text: window.texts.openLogsFolder
+                onClicked: window.viewModel.openLogsFolderCommand.execute()
+            }
+        }
+    }
+
+    ErrorLabel {
+        objectName: "ErrorText"
+        text: window.viewModel.error
+        visible: window.viewModel.hasError
+        Layout.fillWidth: true
+    }
+
+    RowLayout {
+        spacing: 10
+        Layout.alignment: Qt.AlignRight
+        AccentButton {
+            objectName: "SaveButton"
+            text: window.texts.save
+            enabled: window.viewModel.saveCommand.canExecute
+            onClicked: window.viewModel.saveCommand.execute()
+        }
+        Button {
+            objectName: "CancelButton"
+            text: window.texts.cancel
+            onClicked: window.dialog.answer(false)
+        }
+    }
+
+    FileDialog {
+        id: picker
+        title: window.texts.browseTitle
+        nameFilters: window.viewModel.rulesFileFilters
+        fileMode: FileDialog.OpenFile
+        onAccepted: window.viewModel.pickRulesFile(selectedFile)
+    }
+}

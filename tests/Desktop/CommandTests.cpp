@@ -1,0 +1,301 @@
+// View-model support: change notifications, commands, asynchronous
+// commands, continuations and the credential slot.
+
+#include "DesktopTestSupport.h"
+
+#include "Core/Diagnostics/DiagnosticLog.h"
+#include "Desktop/Diagnostics/Failures.h"
+#include "Desktop/ViewModels/Async.h"
+#include "Desktop/ViewModels/Command.h"
+#include "Desktop/ViewModels/CredentialSlot.h"
+#include "Desktop/ViewModels/ViewModelBase.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace Vantrel::Desktop::Tests {
+namespace {
+
+using ViewModels::AsyncCommand;
+using ViewModels::Command;
+using ViewModels::CredentialSlot;
+namespace Async = ViewModels::Async;
+namespace Failures = Diagnostics::Failures;
+
+// Collects what reaches the failure boundary.
+class CaughtFailures {
+public:
+    CaughtFailures() {
+        Failures::SetHandler([this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const VantrelException& e) {
+                messages << e.Message();
+            } catch (...) {
+                messages << QStringLiteral("?");
+            }
+        });
+    }
+    ~CaughtFailures() { Failures::SetHandler({}); }
+    QStringList messages;
+};
+
+class Sample : public ViewModels::ViewModelBase {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name NOTIFY NameChanged)
+    Q_PROPERTY(int count READ Count NOTIFY CountChanged)
+
+public:
+    QString Name() const { return name_; }
+    void SetName(const QString& name) { Set(name_, name, &Sample::NameChanged); }
+    int Count() const { return count_; }
+    void SetCount(int count) { Set(count_, count, &Sample::CountChanged); }
+    void Announce(const char* name) { RaisePropertyChanged(name); }
+
+signals:
+    void NameChanged();
+    void CountChanged();
+
+private:
+    QString name_;
+    int count_ = 0;
+};
+
+TEST(ViewModelBase, NotifiesOnlyRealChangesAndTellsNoneFromEmpty) {
+    Sample sample;
+    QSignalSpy names(&sample, &Sample::NameChanged);
+    QSignalSpy counts(&sample, &Sample::CountChanged);
+    sample.SetName(QString());  // none to none
+    sample.SetName(QStringLiteral(""));
+    sample.SetName(QStringLiteral(""));
+    sample.SetName(QStringLiteral("a"));
+    sample.SetName(QStringLiteral("A"));
+    sample.SetName(QString());
+    EXPECT_EQ(names.count(), 4);
+    sample.SetCount(0);
+    sample.SetCount(3);
+    sample.SetCount(3);
+    EXPECT_EQ(counts.count(), 1);
+    sample.Announce("count");
+    sample.Announce("nothing");
+    EXPECT_EQ(counts.count(), 2);
+}
+
+TEST(Command, RunsOnlyWhenItCanAndStopsFailures) {
+    CaughtFailures caught;
+    bool allowed = false;
+    int runs = 0;
+    Command* command = Command::Make(
+        nullptr,
+        [&] {
+            ++runs;
+            if (runs == 2)
+                throw VantrelException(QStringLiteral("The action failed."));
+        },
+        [&] { return allowed; });
+    std::unique_ptr<Command> owner(command);
+    QSignalSpy changed(command, &Command::CanExecuteChanged);
+
+    command->execute();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(command->CanExecute());
+    allowed = true;
+    command->Reevaluate();
+    command->Reevaluate();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(command->CanExecute());
+    command->execute();
+    command->execute();  // throws inside: reported, not passed on
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The action failed.")}));
+}
+
+TEST(Command, TakesAParameter) {
+    QVariant seen;
+    Command command([&](const QVariant& p) { seen = p; }, [](const QVariant& p) { return p.toInt() > 1; }, nullptr);
+    EXPECT_FALSE(command.canExecuteWith(1));
+    command.execute(1);
+    EXPECT_FALSE(seen.isValid());
+    command.execute(2);
+    EXPECT_EQ(seen.toInt(), 2);
+}
+
+TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
+    CaughtFailures caught;
+    std::vector<std::stop_token> tokens;
+    std::shared_ptr<QPromise<void>> pending;
+    AsyncCommand command(
+        [&](std::stop_token stop) {
+            tokens.push_back(stop);
+            pending = std::make_shared<QPromise<void>>();
+            pending->start();
+            return pending->future();
+        },
+        {}, nullptr);
+    Command* cancel = command.CancelCommand();
+    EXPECT_FALSE(cancel->CanExecute());
+
+    const QFuture<void> first = command.ExecuteAsync();
+    EXPECT_TRUE(command.Running());
+    EXPECT_FALSE(command.CanExecute());
+    EXPECT_TRUE(cancel->CanExecute());
+    command.execute();  // refused while running
+    EXPECT_EQ(tokens.size(), 1u);
+
+    cancel->execute();
+    EXPECT_TRUE(tokens[0].stop_requested());
+    pending->setException(std::make_exception_ptr(OperationCanceledException()));
+    pending->finish();
+    ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
+    EXPECT_TRUE(caught.messages.isEmpty());  // a cancellation ends quietly
+    EXPECT_FALSE(cancel->CanExecute());
+
+    command.ExecuteAsync();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_FALSE(tokens[1].stop_requested());
+    pending->setException(std::make_exception_ptr(VantrelException(QStringLiteral("The run failed."))));
+    pending->finish();
+    ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
+    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The run failed.")}));
+}
+
+TEST(Async, ContinuationsRunOnTheContextsThreadAndNotAfterItIsGone) {
+    CaughtFailures caught;
+    const auto uiThread = QThread::currentThread();
+    QThread* workerThread = nullptr;
+    auto future = Async::RunOnWorker([&] {
+        workerThread = QThread::currentThread();
+        return 42;
+    });
+    int got = 0;
+    QThread* continuationThread = nullptr;
+    QObject context;
+    Async::Then(future, &context, [&](const QFuture<int>& done) {
+        continuationThread = QThread::currentThread();
+        got = Async::ResultOf(done);
+        throw VantrelException(QStringLiteral("A step failed."));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return got == 42; }));
+    EXPECT_NE(workerThread, uiThread);
+    EXPECT_EQ(continuationThread, uiThread);
+    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("A step failed.")}));
+
+    bool ran = false;
+    auto gone = std::make_unique<QObject>();
+    Async::Then(Async::Ready(), gone.get(), [&](const QFuture<void>&) { ran = true; });
+    gone.reset();
+    QTest::qWait(50);
+    EXPECT_FALSE(ran);
+
+    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Worker failed.")); });
+    ASSERT_TRUE(WaitFor(failing));
+    try {
+        Async::ResultOf(failing);
+        ADD_FAILURE() << "no failure";
+    } catch (const VantrelException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Worker failed."));  // the worker's own type, not wrapped
+    }
+}
+
+TEST(Async, ForgottenFailuresAreLoggedAsBackgroundTasks) {
+    CaughtFailures caught;
+    QTemporaryDir logs;
+    const auto file = Core::Diagnostics::DiagnosticLog::TurnOn(logs.path());
+    ASSERT_TRUE(file);
+    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Nobody looked.")); });
+    Async::Forget(failing);
+    Async::Forget(Async::Failed(std::make_exception_ptr(OperationCanceledException())));
+    ASSERT_TRUE(WaitFor(failing));
+    QTest::qWait(50);
+    Core::Diagnostics::DiagnosticLog::TurnOff();
+    const QString log = QString::fromUtf8(ReadBytes(*file));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[Task] A background task failed: Vantrel::VantrelException: Nobody looked.")))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[Task]")), 1);
+    EXPECT_TRUE(caught.messages.isEmpty());  // no crash window for it
+}
+
+TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {
+    auto slot = CredentialSlot::Make();
+    CredentialSlot::Lease held = slot->Acquire({});
+    std::stop_source stopFirst;
+    std::atomic<int> order{0};
+    std::atomic<bool> firstCanceled{false};
+    std::atomic<int> secondServedAt{0};
+    std::thread first([&] {
+        try {
+            slot->Acquire(stopFirst.get_token());
+        } catch (const OperationCanceledException&) {
+            firstCanceled = true;
+        }
+    });
+    std::thread second([&] {
+        QThread::msleep(50);
+        CredentialSlot::Lease lease = slot->Acquire({});
+        secondServedAt = ++order;
+    });
+    QThread::msleep(150);
+    stopFirst.request_stop();
+    first.join();
+    EXPECT_TRUE(firstCanceled);
+    EXPECT_EQ(secondServedAt, 0);
+    held.Release();
+    second.join();
+    EXPECT_EQ(secondServedAt, 1);
+    CredentialSlot::Lease again = slot->Acquire({});  // free again
+    EXPECT_TRUE(again.Holds());
+}
+
+TEST(CredentialSlot, TheUiSideWaitsWithoutBlockingAndCanBeCancelled) {
+    auto slot = CredentialSlot::Make();
+    auto held = std::make_unique<CredentialSlot::Lease>(slot->Acquire({}));
+    QObject context;
+    std::stop_source stop;
+    int granted = 0;
+    int canceled = 0;
+    slot->AcquireAsync(
+        &context, stop.get_token(), [&](CredentialSlot::Lease) { ++granted; }, [&] { ++canceled; });
+    QTest::qWait(50);
+    EXPECT_EQ(granted + canceled, 0);
+    stop.request_stop();
+    ASSERT_TRUE(WaitUntil([&] { return canceled == 1; }));
+
+    CredentialSlot::Lease kept;
+    slot->AcquireAsync(
+        &context, {},
+        [&](CredentialSlot::Lease lease) {
+            kept = std::move(lease);
+            ++granted;
+        },
+        [] {});
+    held.reset();
+    ASSERT_TRUE(WaitUntil([&] { return granted == 1; }));
+    EXPECT_TRUE(kept.Holds());
+    kept.Release();
+
+    // A waiter whose context is gone gives the slot back.
+    auto gone = std::make_unique<QObject>();
+    CredentialSlot::Lease busy = slot->Acquire({});
+    slot->AcquireAsync(
+        gone.get(), {}, [&](CredentialSlot::Lease) { ++granted; }, [] {});
+    busy.Release();
+    gone.reset();
+    QTest::qWait(50);
+    bool free = false;
+    slot->AcquireAsync(
+        &context, {}, [&](CredentialSlot::Lease) { free = true; }, [] {});
+    EXPECT_TRUE(WaitUntil([&] { return free; }));
+    EXPECT_EQ(granted, 1);
+}
+
+}  // namespace
+}  // namespace Vantrel::Desktop::Tests
+
+#include "CommandTests.moc"

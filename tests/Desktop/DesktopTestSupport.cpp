@@ -1,0 +1,121 @@
+#include "DesktopTestSupport.h"
+
+#include "Desktop/Views/DesktopQml.h"
+#include "tests/support/fixtures/ToolRun.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace Vantrel::Desktop::Tests {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Could not read " + path.toStdString());
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("Could not write " + path.toStdString());
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment) {
+    std::map<std::string, std::string> env = environment;
+    env["VANTREL_TEST_CHILD"] = "1";
+    const Testing::ToolResult run =
+        Testing::RunTool({QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=ChildScenario.") + QString::fromStdString(scenario)},
+                         env, {}, 120);
+    return {run.ExitCode, run.Output};
+}
+
+bool InChild() { return qEnvironmentVariableIsSet("VANTREL_TEST_CHILD"); }
+
+std::unique_ptr<QQmlEngine> MakeEngine() {
+    auto engine = std::make_unique<QQmlEngine>();
+    Views::InstallQml(*engine);
+    return engine;
+}
+
+QQuickWindow* MakeWindow(QQmlEngine& engine, const QByteArray& qml) {
+    const QByteArray text = qml.isEmpty() ? QByteArray(
+                                                "import QtQuick\nimport Vantrel.Desktop\n"
+                                                "VantrelWindow { width: 900; height: 600; visible: true }\n")
+                                          : qml;
+    QQmlComponent component(&engine);
+    component.setData(text, QUrl(QStringLiteral("qrc:/tests/Window.qml")));
+    QObject* created = component.create();
+    auto* window = qobject_cast<QQuickWindow*>(created);
+    if (!window) {
+        delete created;
+        throw std::runtime_error("Could not make a window: " + component.errorString().toStdString());
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        throw std::runtime_error("The window did not show.");
+    return window;
+}
+
+bool RunsAsRoot() { return ::geteuid() == 0; }
+
+void FakeSignInService::Hold(std::atomic<bool>& hold, std::atomic<bool>& waiting, std::stop_token stop) {
+    std::unique_lock guard(lock_);
+    waiting = true;
+    released_.wait(guard, stop, [&] { return !hold.load(); });
+    waiting = false;
+    if (stop.stop_requested())
+        throw OperationCanceledException();
+}
+
+void FakeSignInService::Release() {
+    {
+        std::lock_guard guard(lock_);
+        holdSignIn = false;
+        holdCredential = false;
+    }
+    released_.notify_all();
+}
+
+std::shared_ptr<Core::Identity::TokenCredential> FakeSignInService::GetCredential(bool useAzureCli,
+                                                                                  std::stop_token stop) {
+    ++credentialCalls;
+    lastUseAzureCli = useAzureCli;
+    Hold(holdCredential, credentialWaiting, stop);
+    if (credentialFailure)
+        credentialFailure();
+    return std::make_shared<FakeCredential>();
+}
+
+Core::Identity::SignInAccount FakeSignInService::SignIn(std::stop_token stop) {
+    ++signInCalls;
+    Hold(holdSignIn, signInWaiting, stop);
+    if (signInFailure)
+        signInFailure();
+    remembered = signInAccount;
+    return signInAccount;
+}
+
+std::optional<Core::Identity::SignInAccount> FakeSignInService::GetAccount(std::stop_token) { return remembered; }
+
+bool FakeSignInService::SignOut() {
+    ++signOutCalls;
+    const bool had = remembered.has_value();
+    remembered.reset();
+    return had;
+}
+
+}  // namespace Vantrel::Desktop::Tests

@@ -1,0 +1,326 @@
+// The dialog host and the layer's windows: owners, modality and placing,
+// Enter and Escape, and what each window's parts show and do.
+
+#include "DesktopTestSupport.h"
+
+#include "Core/VantrelLinks.h"
+#include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Dialogs/DialogService.h"
+#include "Desktop/Settings/SettingsFile.h"
+#include "Desktop/Settings/SettingsStore.h"
+#include "Desktop/ViewModels/Async.h"
+#include "Desktop/Views/Launcher.h"
+#include "Desktop/Views/Windows.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace Vantrel::Desktop::Tests {
+namespace {
+
+using Dialogs::DialogHost;
+using Dialogs::DialogService;
+using Dialogs::DialogSession;
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main_ = MakeWindow(*engine_);
+        main_->setPosition(100, 80);
+        host_.SetMainWindow(main_);
+        Views::Launcher::SetOpener([this](const QUrl& url) {
+            opened_ << url;
+            return true;
+        });
+    }
+    void TearDown() override {
+        Views::Launcher::SetOpener({});
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window != main_)
+                window->close();
+        QCoreApplication::processEvents();
+        delete main_;
+    }
+
+    static QQuickItem* Part(QQuickWindow* window, const char* name) {
+        return window->findChild<QQuickItem*>(QString::fromUtf8(name));
+    }
+    static QString TextOf(QQuickWindow* window, const char* name) {
+        QQuickItem* part = Part(window, name);
+        return part ? part->property("text").toString() : QStringLiteral("<missing %1>").arg(QString::fromUtf8(name));
+    }
+    static void Click(QQuickWindow* window, const char* name) {
+        QQuickItem* part = Part(window, name);
+        ASSERT_TRUE(part) << name;
+        QMetaObject::invokeMethod(part, "clicked");
+    }
+    // The dialog's window once it is on screen.
+    static QQuickWindow* Shown(DialogSession* session) {
+        QQuickWindow* window = session->Window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    static void Press(QQuickWindow* window, Qt::Key key) { QTest::keyClick(window, key); }
+    static void TypeText(QQuickWindow* window, const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    int OpenWindows() const {
+        int count = 0;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            count += window->isVisible() ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_ = MakeEngine();
+    DialogHost host_{*engine_};
+    QQuickWindow* main_ = nullptr;
+    QList<QUrl> opened_;
+};
+
+bool AnswerOf(const QFuture<bool>& answer) {
+    EXPECT_TRUE(WaitFor(answer));
+    return answer.isFinished() && answer.result();
+}
+
+TEST_F(DialogTest, ConfirmWithoutAnOwnerAnswersNoAndShowsNothing) {
+    DialogService dialogs(host_);
+    dialogs.Owner = [] { return nullptr; };
+    const int before = OpenWindows();
+    const QFuture<bool> answer = dialogs.ConfirmAsync(QStringLiteral("Keep it?"), QStringLiteral("Detail."));
+    ASSERT_TRUE(answer.isFinished());
+    EXPECT_FALSE(answer.result());
+    EXPECT_EQ(OpenWindows(), before);
+}
+
+TEST_F(DialogTest, ConfirmIsModalOverItsOwnerCentredFixedAndShowsItsTexts) {
+    DialogSession* session = host_.Open(Views::ConfirmWindow::Request(QStringLiteral("Keep the database?"),
+                                                                      QStringLiteral("The connection test failed.")),
+                                        main_);
+    QQuickWindow* window = Shown(session);
+    QFuture<bool> answer = session->Answer();  // the session goes with its window
+    EXPECT_EQ(window->title(), QStringLiteral("Vantrel"));
+    EXPECT_EQ(TextOf(window, "QuestionText"), QStringLiteral("Keep the database?"));
+    EXPECT_EQ(TextOf(window, "DetailText"), QStringLiteral("The connection test failed."));
+    EXPECT_EQ(TextOf(window, "YesButton"), QStringLiteral("Yes"));
+    EXPECT_EQ(TextOf(window, "NoButton"), QStringLiteral("No"));
+    EXPECT_EQ(window->transientParent(), main_);
+    EXPECT_EQ(window->modality(), Qt::WindowModal);
+    EXPECT_TRUE(window->flags().testFlag(Qt::Dialog));
+    EXPECT_EQ(window->width(), 480);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->minimumSize(), window->size());
+    EXPECT_GT(window->height(), 100);
+    EXPECT_LT(window->height(), 400);
+    EXPECT_EQ(window->x() + window->width() / 2, main_->x() + main_->width() / 2);
+    EXPECT_NEAR(window->y() + window->height() / 2, main_->y() + main_->height() / 2, 1);
+    EXPECT_EQ(host_.Owner(), window);  // the newest open window
+    window->close();
+}
+
+TEST_F(DialogTest, EnterEscapeAndClosingAnswerNoAndOnlyYesAnswersYes) {
+    const struct {
+        const char* name;
+        std::function<void(QQuickWindow*)> act;
+        bool expected;
+    } cases[] = {
+        {"Enter", [](QQuickWindow* w) { Press(w, Qt::Key_Return); }, false},
+        {"keypad Enter", [](QQuickWindow* w) { Press(w, Qt::Key_Enter); }, false},
+        {"Escape", [](QQuickWindow* w) { Press(w, Qt::Key_Escape); }, false},
+        {"closed by its title bar", [](QQuickWindow* w) { w->close(); }, false},
+        {"No", [](QQuickWindow* w) { Click(w, "NoButton"); }, false},
+        {"Yes", [](QQuickWindow* w) { Click(w, "YesButton"); }, true},
+        {"Enter with Yes focused",
+         [](QQuickWindow* w) {
+             Part(w, "YesButton")->forceActiveFocus();
+             Press(w, Qt::Key_Return);
+         },
+         false},
+        {"Space on a focused Yes",
+         [](QQuickWindow* w) {
+             Part(w, "YesButton")->forceActiveFocus();
+             Press(w, Qt::Key_Space);
+         },
+         true},
+    };
+    DialogService dialogs(host_);
+    for (const auto& c : cases) {
+        const QFuture<bool> answer = dialogs.ConfirmAsync(QStringLiteral("Go on?"), QString());
+        QQuickWindow* window = host_.Owner();
+        ASSERT_NE(window, main_) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        c.act(window);
+        EXPECT_EQ(AnswerOf(answer), c.expected) << c.name;
+        EXPECT_TRUE(WaitUntil([&] { return host_.Owner() == main_; })) << c.name;
+    }
+}
+
+TEST_F(DialogTest, OwnerIsTheNewestWindowStillOpenElseTheMainWindow) {
+    EXPECT_EQ(host_.Owner(), main_);
+    DialogSession* first = host_.Open(Views::ConfirmWindow::Request(QStringLiteral("1"), QString()), main_);
+    DialogSession* second = host_.Open(Views::ConfirmWindow::Request(QStringLiteral("2"), QString()), first->Window());
+    EXPECT_EQ(second->Window()->transientParent(), first->Window());
+    EXPECT_EQ(host_.Owner(), second->Window());
+    QQuickWindow* firstWindow = first->Window();
+    second->answer(true);
+    EXPECT_EQ(host_.Owner(), firstWindow);
+    first->close();
+    EXPECT_EQ(host_.Owner(), main_);
+    host_.SetMainWindow(nullptr);
+    EXPECT_EQ(host_.Owner(), nullptr);
+}
+
+TEST_F(DialogTest, AboutBoxShowsNameVersionNoteAndLinks) {
+    QCoreApplication::setApplicationVersion(QString());
+    DialogSession* session = host_.Open(
+        Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), QStringLiteral("Scrambles test copies.")),
+        main_);
+    QQuickWindow* window = Shown(session);
+    QFuture<bool> answer = session->Answer();  // the session goes with its window
+    EXPECT_EQ(window->title(), QStringLiteral("About Vantrel SQL Veilwork"));
+    EXPECT_EQ(window->width(), 480);
+    EXPECT_EQ(TextOf(window, "NameText"), QStringLiteral("Vantrel SQL Veilwork"));
+    EXPECT_EQ(TextOf(window, "VersionText"), QStringLiteral("Version unknown"));
+    EXPECT_EQ(TextOf(window, "NoteText"), QStringLiteral("Scrambles test copies."));
+    EXPECT_EQ(TextOf(window, "WebsiteLink"), QStringLiteral("vantrel.example"));
+    EXPECT_EQ(TextOf(window, "SupportLink"), Core::VantrelLinks::SupportAddress());
+    Click(window, "WebsiteLink");
+    Click(window, "SupportLink");
+    ASSERT_EQ(opened_.size(), 2);
+    EXPECT_EQ(opened_[0], QUrl(QStringLiteral("https://vantrel.example")));
+    EXPECT_EQ(opened_[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:") +
+                                                           Core::VantrelLinks::SupportAddress() +
+                                                           QStringLiteral("?subject=Vantrel%20SQL%20Veilwork"));
+    Press(window, Qt::Key_Escape);
+    EXPECT_FALSE(AnswerOf(answer));
+
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    session = host_.Open(Views::AboutWindow::Request(QStringLiteral("V"), QString()), main_);
+    window = Shown(session);
+    answer = session->Answer();
+    EXPECT_EQ(TextOf(window, "VersionText"), QStringLiteral("Version 1.2.3"));
+    Press(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor(answer));
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+class SettingsWindowTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        store_ =
+            std::make_unique<Settings::SettingsStore>(QDir(folder_.path()).filePath(QStringLiteral("desktop.json")));
+    }
+    QTemporaryDir folder_;
+    std::unique_ptr<Settings::SettingsStore> store_;
+};
+
+TEST_F(SettingsWindowTest, EnterSavesEvenFromATextBoxAndClosesWithYes) {
+    DialogSession* session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
+    QQuickWindow* window = Shown(session);
+    QFuture<bool> answer = session->Answer();  // the session goes with its window
+    EXPECT_EQ(window->title(), QStringLiteral("Settings"));
+    EXPECT_EQ(window->width(), 560);
+    QQuickItem* tenant = Part(window, "TenantBox");
+    ASSERT_TRUE(tenant);
+    tenant->forceActiveFocus();
+    TypeText(window, QStringLiteral(" t-42 "));
+    Press(window, Qt::Key_Return);
+    EXPECT_TRUE(AnswerOf(answer));
+    EXPECT_EQ(store_->Current().TenantId, QStringLiteral("t-42"));
+    EXPECT_TRUE(QFile::exists(store_->Path()));
+}
+
+TEST_F(SettingsWindowTest, EscapeCancelsAndLeavesTheStoredSettingsAlone) {
+    for (const bool byButton : {false, true}) {
+        DialogSession* session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
+        QQuickWindow* window = Shown(session);
+        const QFuture<bool> answer = session->Answer();
+        Part(window, "TenantBox")->forceActiveFocus();
+        TypeText(window, QStringLiteral("changed"));
+        if (byButton)
+            Click(window, "CancelButton");
+        else
+            Press(window, Qt::Key_Escape);
+        EXPECT_FALSE(AnswerOf(answer));
+        EXPECT_EQ(store_->Current(), Settings::DesktopSettings());
+        EXPECT_FALSE(QFile::exists(store_->Path()));
+    }
+}
+
+TEST_F(SettingsWindowTest, RefusedSaveKeepsTheDialogOpenWithItsMessage) {
+    DialogSession* session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
+    QQuickWindow* window = Shown(session);
+    QFuture<bool> answer = session->Answer();  // the session goes with its window
+    QQuickItem* error = Part(window, "ErrorText");
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isVisible());
+    const int before = window->height();
+    Part(window, "RulesFileBox")->forceActiveFocus();
+    TypeText(window, QStringLiteral("/no/such/rules.json"));
+    Click(window, "SaveButton");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(session->IsAnswered());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("Rules file not found: /no/such/rules.json"));
+    EXPECT_TRUE(WaitUntil([&] { return window->height() > before; }));  // the dialog grows to show it
+    window->close();
+}
+
+TEST_F(DialogTest, CrashWindowShowsTheReportAndPassesItOn) {
+    const QString report = QStringLiteral("Vantrel SQL Veilwork unknown\nWhen: now\n\nVantrel::VantrelException: x\n");
+    DialogSession* session =
+        host_.Open(Views::CrashWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), report, false), main_);
+    QQuickWindow* window = Shown(session);
+    QFuture<bool> answer = session->Answer();  // the session goes with its window
+    EXPECT_EQ(window->title(), QStringLiteral("Vantrel SQL Veilwork"));
+    EXPECT_EQ(window->width(), 680);
+    EXPECT_EQ(TextOf(window, "HeadingText"), QStringLiteral("Vantrel SQL Veilwork hit a problem it did not expect"));
+    EXPECT_EQ(TextOf(window, "NoteText"),
+              QStringLiteral("You can keep working, but if something looks wrong, close the app and open it again. To "
+                             "help us fix it, copy the details and send them to ") +
+                  Core::VantrelLinks::SupportAddress() + u'.');
+    EXPECT_EQ(TextOf(window, "PrivacyText"),
+              QStringLiteral("The details hold no passwords, connection strings or tokens."));
+    EXPECT_EQ(TextOf(window, "DetailsBox"), report);
+    EXPECT_EQ(TextOf(window, "StatusText"), QString());
+
+    Click(window, "CopyButton");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
+    EXPECT_EQ(TextOf(window, "StatusText"), QStringLiteral("Copied."));
+    Click(window, "EmailButton");
+    ASSERT_EQ(opened_.size(), 1);
+    EXPECT_EQ(opened_[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:") + Core::VantrelLinks::SupportAddress() +
+                  QStringLiteral("?subject=Vantrel%20SQL%20Veilwork%20%20crash"));
+    Click(window, "OpenLogsButton");
+    ASSERT_EQ(opened_.size(), 2);
+    EXPECT_TRUE(opened_[1].toLocalFile().endsWith(QStringLiteral("/Vantrel/logs")));
+    EXPECT_TRUE(QDir(opened_[1].toLocalFile()).exists());
+    Press(window, Qt::Key_Return);
+    EXPECT_FALSE(AnswerOf(answer));
+
+    session = host_.Open(Views::CrashWindow::Request(QStringLiteral("V"), QString(), true), main_);
+    window = Shown(session);
+    answer = session->Answer();
+    EXPECT_EQ(TextOf(window, "HeadingText"), QStringLiteral("V closed unexpectedly last time"));
+    EXPECT_TRUE(TextOf(window, "NoteText").startsWith(QStringLiteral("Here is what happened. To help us fix it")));
+    Press(window, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor(answer));
+}
+
+TEST_F(DialogTest, AWindowThatCannotBeMadeFailsWithASentence) {
+    Dialogs::DialogRequest request;
+    request.Source = QUrl(QStringLiteral("qrc:/Vantrel/Desktop/Views/NoSuchWindow.qml"));
+    EXPECT_THROW(host_.Open(request, main_), Dialogs::DialogException);
+}
+
+}  // namespace
+}  // namespace Vantrel::Desktop::Tests

@@ -1,0 +1,54 @@
+#pragma once
+// What the Qt Quick tests ask of C++: a window's cursor and status hub,
+// key presses sent to any window, menu keys, commands that count their
+// runs, an account view model over a fake service, and the theme's variant.
+
+#include <QObject>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+
+namespace Vantrel::Desktop::Settings {
+class SettingsStore;
+}
+
+namespace Vantrel::Desktop::Tests {
+
+class FakeSignInService;
+
+class QmlProbe : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QmlProbe(QObject* parent = nullptr);
+    ~QmlProbe() override;
+
+    // True while the window shows the busy cursor.
+    Q_INVOKABLE bool busyCursor(QQuickWindow* window) const;
+    // The hub's count of showing busy notes, its busy text and message.
+    Q_INVOKABLE int showing(QQuickWindow* window) const;
+    Q_INVOKABLE QString message(QQuickWindow* window) const;
+
+    Q_INVOKABLE void keyClick(QQuickWindow* window, int key, int modifiers = 0) const;
+    Q_INVOKABLE void attachMenuKeys(QQuickWindow* window) const;
+
+    // A command that counts its runs under `name` and can run when `canRun`.
+    Q_INVOKABLE QObject* command(const QString& name, bool canRun);
+    Q_INVOKABLE int runs(const QString& name) const;
+
+    // A fresh account view model over a fake service (signed out).
+    Q_INVOKABLE QObject* account();
+
+    // "Light", "Dark" or "Default".
+    Q_INVOKABLE void setTheme(const QString& variant) const;
+
+private:
+    std::map<QString, int> runs_;
+    std::unique_ptr<Settings::SettingsStore> store_;
+    std::shared_ptr<FakeSignInService> service_;
+};
+
+}  // namespace Vantrel::Desktop::Tests

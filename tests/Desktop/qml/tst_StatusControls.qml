@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtTest
+import Vantrel.Desktop
+import VantrelTest
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Component {
+        id: plainWindow
+        VantrelWindow {
+            width: 500
+            height: 240
+            visible: true
+            property alias busy: busy
+            property alias note: note
+            property alias column: column
+            Column {
+                id: column
+                width: parent.width
+                BusyNote { id: busy; width: 400; visible: false }
+                StatusNote { id: note; width: 400 }
+            }
+        }
+    }
+
+    Component {
+        id: barWindow
+        VantrelWindow {
+            width: 700
+            height: 240
+            visible: true
+            property alias a: a
+            property alias b: b
+            property alias noteA: noteA
+            property alias noteB: noteB
+            property alias bar: bar
+            Column {
+                BusyNote { id: a; width: 400; visible: false }
+                BusyNote { id: b; width: 400; visible: false }
+                StatusNote { id: noteA; width: 400 }
+                StatusNote { id: noteB; width: 400 }
+            }
+            footer: StatusBar { id: bar }
+        }
+    }
+
+    Component {
+        id: lateBar
+        StatusBar { }
+    }
+
+    TestCase {
+        id: test
+        name: "StatusControls"
+        when: windowShown
+
+        function open(component) {
+            const window = createTemporaryObject(component, root)
+            verify(window)
+            tryVerify(() => window.visible && window.width > 0)
+            return window
+        }
+
+        function test_busyNoteWithoutABarShowsInPlaceAndSetsTheCursor() {
+            const w = open(plainWindow)
+            const body = findChild(w.busy, "Body")
+            const note = findChild(w.busy, "Note")
+            compare(Probe.showing(w), 0)
+            verify(!Probe.busyCursor(w))
+
+            w.busy.visible = true
+            compare(Probe.showing(w), 1)
+            verify(Probe.busyCursor(w))
+            verify(body.visible)
+            verify(!note.visible)          // blank text stays hidden
+            verify(w.busy.implicitHeight > 0)
+            w.busy.text = "Reading the schema..."
+            verify(note.visible)
+            compare(note.text, "Reading the schema...")
+
+            w.busy.visible = false
+            compare(Probe.showing(w), 0)
+            verify(!Probe.busyCursor(w))
+
+            // A hidden parent hides the note too.
+            w.busy.visible = true
+            w.column.visible = false
+            compare(Probe.showing(w), 0)
+            w.column.visible = true
+            compare(Probe.showing(w), 1)
+        }
+
+        function test_statusNoteWithoutABarShowsItsOwnText() {
+            const w = open(plainWindow)
+            verify(!w.note.visible)        // starts hidden
+            w.note.text = "Read 12 tables."
+            verify(w.note.visible)
+            compare(Probe.message(w), "Read 12 tables.")
+            w.note.text = "   "
+            verify(!w.note.visible)
+            compare(Probe.message(w), "")
+        }
+
+        function test_withABarNotesCollapseAndTheBarShowsTheNewestText() {
+            const w = open(barWindow)
+            const bar = findChild(w.bar, "Bar")
+            const doing = findChild(w.bar, "DoingText")
+            verify(!bar.visible)
+            compare(doing.text, "")
+
+            w.a.visible = true
+            verify(w.a.collapsed)
+            verify(!findChild(w.a, "Body").visible)
+            compare(w.a.implicitHeight, 0)
+            verify(bar.visible)
+            compare(doing.text, "Working...")
+            verify(Probe.busyCursor(w))
+
+            w.a.text = "Reading"
+            compare(doing.text, "Reading")
+            w.b.text = "Previewing"
+            w.b.visible = true
+            compare(doing.text, "Previewing")
+            w.b.text = " "
+            compare(doing.text, "Reading")
+            w.a.text = ""
+            compare(doing.text, "Working...")
+
+            // A note hidden and shown again becomes the newest.
+            w.a.text = "A"
+            w.b.text = "B"
+            compare(doing.text, "B")
+            w.a.visible = false
+            w.a.visible = true
+            compare(doing.text, "A")
+            verify(w.a.collapsed)          // a collapsed note stays collapsed
+
+            w.a.visible = false
+            w.b.visible = false
+            verify(!bar.visible)
+            compare(doing.text, "")
+            compare(Probe.showing(w), 0)
+            verify(!Probe.busyCursor(w))
+        }
+
+        function test_withABarTheLastSpeakersMessageShowsInTheBar() {
+            const w = open(barWindow)
+            const message = findChild(w.bar, "MessageText")
+            w.noteA.text = "one"
+            verify(!w.noteA.visible)
+            compare(message.text, "one")
+            compare(message.ToolTip.text, "one")
+            w.noteB.text = "two"
+            compare(message.text, "two")
+            w.noteA.text = ""
+            compare(message.text, "two")   // only the last speaker clears
+            w.noteB.text = ""
+            compare(message.text, "")
+            w.noteA.text = "three"
+            w.noteA.parent = null          // leaving the window clears its message
+            compare(message.text, "")
+        }
+
+        function test_aBarAttachedLaterCollapsesNotesAtOnce() {
+            const w = open(plainWindow)
+            w.busy.visible = true
+            w.busy.text = "Busy"
+            w.note.text = "Said"
+            verify(w.note.visible)
+            verify(!w.busy.collapsed)
+            const bar = lateBar.createObject(w.contentItem)
+            verify(w.busy.collapsed)
+            verify(!w.note.visible)
+            compare(findChild(bar, "DoingText").text, "Busy")
+            compare(findChild(bar, "MessageText").text, "Said")
+            bar.destroy()
+        }
+    }
+}

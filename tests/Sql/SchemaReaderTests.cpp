@@ -1,0 +1,271 @@
+// The schema reader against the loopback TDS peer, scripted with the catalog
+// of a small but varied database.
+
+#include "Sql/Schema/SchemaReader.h"
+
+#include "Platform/Tds/SqlErrors.h"
+#include "Sql/SqlFailures.h"
+#include "tests/Sql/SqlTestSupport.h"
+#include "tests/support/catalog/CatalogFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <thread>
+
+namespace Vantrel::Testing::Sql {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using namespace std::chrono_literals;
+using Platform::DbNull;
+using Vantrel::Sql::InvalidOperationException;
+using Vantrel::Sql::Schema::DatabaseSchema;
+using Vantrel::Sql::Schema::SchemaReader;
+
+const QString GoldenFile = QStringLiteral("tests/Sql/SalesSchema.txt");
+
+// The schema read through the peer answering with `server` and `catalog`.
+DatabaseSchema ReadThrough(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog) {
+    auto peer = StartPeer(CatalogFixture::Handler(std::move(server), std::move(catalog)));
+    auto connection = OpenConnection(*peer);
+    return SchemaReader::Read(*connection, {});
+}
+
+// The failure a read through the peer ends with, as the user's sentence.
+template <class Failure>
+QString FailureOf(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog) {
+    try {
+        ReadThrough(std::move(server), std::move(catalog));
+    } catch (const Failure& failure) {
+        return failure.Message();
+    }
+    ADD_FAILURE() << "the read did not fail as expected";
+    return QString();
+}
+
+TEST(SchemaReader, ReadsTheWholeSalesDatabaseAsItsGoldenText) {
+    DatabaseSchema schema = ReadThrough(CatalogFixture::SalesServer(), CatalogFixture::SalesCatalog());
+    EXPECT_TRUE(schema.Server.startsWith(u"localhost,"));
+    schema.Server = QStringLiteral("localhost");  // without the peer's port
+    const QString actual = Pretty(schema.ToString());
+    if (qEnvironmentVariable("VANTREL_WRITE_GOLDEN") == u"1") {
+        QFile file(SourceDir() + u'/' + GoldenFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(actual.toUtf8());
+    }
+    const QStringList expected = SourceFile(GoldenFile).split(u'\n');
+    const QStringList lines = actual.split(u'\n');
+    for (qsizetype i = 0; i < std::max(expected.size(), lines.size()); ++i) {
+        ASSERT_EQ(lines.value(i), expected.value(i)) << "line " << i + 1 << " of " << GoldenFile.toStdString();
+    }
+}
+
+TEST(SchemaReader, KeepsTheRulesThatMatterToTheScrambleEngine) {
+    const DatabaseSchema schema = ReadThrough(CatalogFixture::SalesServer(), CatalogFixture::SalesCatalog());
+    // The server name is the connection's data source, not the server's own name.
+    EXPECT_TRUE(schema.Server.startsWith(u"localhost,"));
+    ASSERT_TRUE(schema.ServerInfo);
+    EXPECT_EQ(schema.ServerInfo->Name, u"SQLPROD01");
+    EXPECT_EQ(schema.ServerInfo->Product(), u"SQL Server 2022");
+
+    const auto table = [&](const QString& name) {
+        for (const auto& t : schema.Tables)
+            if (t.FullName() == name)
+                return t;
+        ADD_FAILURE() << "no table " << name.toStdString();
+        return Vantrel::Sql::Schema::TableInfo{};
+    };
+    const auto customer = table(QStringLiteral("dbo.Customer"));
+    const auto column = [&](const QString& name) {
+        for (const auto& c : customer.Columns)
+            if (c.Name == name)
+                return c;
+        return Vantrel::Sql::Schema::ColumnInfo{};
+    };
+    EXPECT_EQ(column(QStringLiteral("Phone")).Type, u"dbo.Phone");
+    EXPECT_EQ(column(QStringLiteral("Phone")).BaseType, u"varchar(20)");
+    EXPECT_EQ(column(QStringLiteral("Discount")).BaseType, u"decimal(19,4)");
+    EXPECT_EQ(column(QStringLiteral("Email")).Type, u"nvarchar(200)");
+    EXPECT_EQ(column(QStringLiteral("Email")).MaskingFunction, u"email()");
+    EXPECT_EQ(column(QStringLiteral("Email")).Description, u"Primary contact address.");
+    ASSERT_TRUE(column(QStringLiteral("TaxId")).Encryption);
+    EXPECT_EQ(column(QStringLiteral("TaxId")).Encryption->KeyName, u"CEK_Auto1");
+    ASSERT_TRUE(customer.PrimaryKey());
+    EXPECT_EQ(customer.PrimaryKey()->Name, u"PK_Customer");
+    EXPECT_EQ(customer.Indexes[1].IncludedColumns().front().Name, u"Email");
+
+    // The CLR type has no base type, and the type read under a hidden schema is kept.
+    ASSERT_EQ(schema.UserTypes.size(), 5u);
+    EXPECT_EQ(schema.UserTypes[3].FullName(), u"dbo.Point");
+    EXPECT_FALSE(schema.UserTypes[3].BaseType.has_value());
+    EXPECT_EQ(schema.UserTypes[0].BaseType, u"decimal(19,4)");
+    EXPECT_EQ(schema.UserTypes[4].Columns.size(), 2u);
+    EXPECT_EQ(table(QStringLiteral("graph.City")).Columns[1].BaseType, u"dbo.Point");
+
+    // Names the login may not see are read as empty, and the read goes on.
+    EXPECT_EQ(column(QStringLiteral("Nickname")).Type, u".Name");
+    const auto auditLog = table(QStringLiteral("dbo.AuditLog"));
+    ASSERT_EQ(auditLog.ForeignKeys.size(), 1u);
+    EXPECT_EQ(auditLog.ForeignKeys[0].ReferencedFullName(), u".");
+    EXPECT_EQ(schema.Sequences[2].Type, u"");
+    EXPECT_FALSE(schema.Permissions[2].Target.has_value());
+
+    // A description whose value is NULL is empty text, not absent.
+    EXPECT_EQ(schema.Views[0].Description, QString());
+    EXPECT_TRUE(schema.Views[0].Description.has_value());
+    EXPECT_FALSE(schema.Views[1].Description.has_value());
+
+    // Graph, temporal, external and memory-optimized traits.
+    EXPECT_EQ(table(QStringLiteral("graph.Person")).Kind, Vantrel::Sql::Schema::TableKind::Node);
+    EXPECT_EQ(table(QStringLiteral("graph.Knows")).EdgeConstraints[0].Connections.size(), 2u);
+    EXPECT_EQ(table(QStringLiteral("sales.Order")).HistoryTable, u"sales.OrderHistory");
+    EXPECT_TRUE(table(QStringLiteral("dbo.RemoteSales")).External);
+    EXPECT_FALSE(table(QStringLiteral("dbo.RemoteStock")).External);
+    EXPECT_TRUE(table(QStringLiteral("sales.Product")).IsMemoryOptimized);
+    EXPECT_EQ(table(QStringLiteral("sales.OrderHistory")).Space, (Vantrel::Sql::Schema::TableSpace{0, 0, 0, 0}));
+    EXPECT_FALSE(table(QStringLiteral("sales.Product")).Space);
+}
+
+TEST(SchemaReader, SendsExactlyTheTwoBatchesOfItsSqlFiles) {
+    auto peer = StartPeer(CatalogFixture::Handler(CatalogFixture::SalesServer(), CatalogFixture::SalesCatalog()));
+    auto connection = OpenConnection(*peer);
+    peer->ClearLog();
+    SchemaReader::Read(*connection, {});
+    const auto requests = peer->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Kind, Peer::RequestKind::Batch);
+    EXPECT_EQ(requests[0].Sql, SourceFile(QStringLiteral("Sql/Schema/ServerBatch.sql")));
+    EXPECT_EQ(requests[1].Kind, Peer::RequestKind::Batch);
+    EXPECT_EQ(requests[1].Sql, SourceFile(QStringLiteral("Sql/Schema/CatalogBatch.sql")));
+    EXPECT_FALSE(requests[1].Sql.isEmpty());
+}
+
+TEST(SchemaReader, FewerThan24ResultSetsFailAfterReadingThemAndMoreAreIgnored) {
+    auto catalog = CatalogFixture::SalesCatalog();
+    catalog.pop_back();
+    EXPECT_EQ(FailureOf<InvalidOperationException>(CatalogFixture::SalesServer(), catalog),
+              u"The catalog query returned fewer result sets than expected.");
+
+    catalog = CatalogFixture::SalesCatalog();
+    catalog.push_back(catalog[2]);
+    EXPECT_EQ(ReadThrough(CatalogFixture::SalesServer(), catalog).Schemas.size(), 3u);
+}
+
+TEST(SchemaReader, NoDatabaseRowFailsWithoutASchema) {
+    auto catalog = CatalogFixture::SalesCatalog();
+    catalog[0].Rows.clear();
+    EXPECT_EQ(FailureOf<InvalidOperationException>(CatalogFixture::SalesServer(), catalog),
+              u"The catalog query did not return the database.");
+}
+
+TEST(SchemaReader, ANullWhereTextIsRequiredEndsTheRead) {
+    struct Case {
+        int ResultSet;
+        int Row;
+        int Column;
+    };
+    const Case cases[] = {{3, 1, 2}, {4, 4, 2}, {5, 0, 3}, {11, 0, 3}, {14, 1, 2}, {22, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "result set " << c.ResultSet << " column " << c.Column);
+        auto catalog = CatalogFixture::SalesCatalog();
+        catalog[size_t(c.ResultSet)].Rows[size_t(c.Row)][size_t(c.Column)] = DbNull{};
+        EXPECT_TRUE(
+            FailureOf<Platform::Tds::InvalidCastException>(CatalogFixture::SalesServer(), catalog).contains(u"NULL"));
+    }
+}
+
+TEST(SchemaReader, ServerBatchProblemsLeaveOutServerInfoOnly) {
+    struct Case {
+        const char* Name;
+        std::function<Peer::Reply()> Server;
+    };
+    const Case cases[] = {
+        {"server error", [] { return Peer::Reply().Error(229, QStringLiteral("The SELECT permission was denied.")); }},
+        {"no row",
+         [] {
+             auto server = CatalogFixture::SalesServer();
+             server[0].Rows.clear();
+             return CatalogFixture::ReplyOf(server);
+         }},
+        {"one result set",
+         [] {
+             auto server = CatalogFixture::SalesServer();
+             server.pop_back();
+             return CatalogFixture::ReplyOf(server);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto peer = StartPeer([&](const Peer::Request& request) {
+            if (request.Sql == SchemaReader::ServerBatch())
+                return c.Server();
+            return CatalogFixture::ReplyOf(CatalogFixture::SalesCatalog());
+        });
+        auto connection = OpenConnection(*peer);
+        const DatabaseSchema schema = SchemaReader::Read(*connection, {});
+        EXPECT_FALSE(schema.ServerInfo);
+        EXPECT_EQ(schema.Tables.size(), 11u);
+    }
+}
+
+TEST(SchemaReader, ASlowServerBatchTimesOutAndTheCatalogIsStillRead) {
+    auto peer = StartPeer([](const Peer::Request& request) {
+        if (request.Sql == SchemaReader::ServerBatch())
+            return Peer::Reply().Delay(10s).Rows(CatalogFixture::SalesServer()[0]);
+        return CatalogFixture::ReplyOf(CatalogFixture::SalesCatalog());
+    });
+    auto connection = OpenConnection(*peer);
+    const DatabaseSchema schema = SchemaReader::Read(*connection, 1s, {});
+    EXPECT_FALSE(schema.ServerInfo);
+    EXPECT_EQ(schema.Database, u"Sales");
+    EXPECT_GE(peer->Attentions(), 1);
+}
+
+TEST(SchemaReader, ServerValuesTheServerLeavesOutTakeTheirDefaults) {
+    auto server = CatalogFixture::SalesServer();
+    server[0].Rows[0] = {DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}, DbNull{}};
+    server[1].Rows.clear();
+    const DatabaseSchema schema = ReadThrough(server, CatalogFixture::SalesCatalog());
+    ASSERT_TRUE(schema.ServerInfo);
+    EXPECT_EQ(schema.ServerInfo->Name, schema.Server);
+    EXPECT_EQ(schema.ServerInfo->ProductVersion, u"");
+    EXPECT_FALSE(schema.ServerInfo->Edition);
+    EXPECT_EQ(schema.ServerInfo->EngineEdition, 0);
+    EXPECT_TRUE(schema.ServerInfo->Settings.empty());
+}
+
+TEST(SchemaReader, TheCatalogBatchTimesOutWithTheClientsFailure) {
+    auto peer = StartPeer([](const Peer::Request& request) {
+        if (request.Sql == SchemaReader::CatalogBatch())
+            return Peer::Reply().Rows(CatalogFixture::SalesCatalog()[0]).Delay(10s);
+        return CatalogFixture::ReplyOf(CatalogFixture::SalesServer());
+    });
+    auto connection = OpenConnection(*peer);
+    EXPECT_THROW(SchemaReader::Read(*connection, 1s, {}), Platform::Tds::SqlTimeoutException);
+}
+
+TEST(SchemaReader, CancellingStopsTheReadPromptly) {
+    auto peer = StartPeer([](const Peer::Request& request) {
+        if (request.Sql == SchemaReader::CatalogBatch())
+            return Peer::Reply().Rows(CatalogFixture::SalesCatalog()[0]).Delay(60s);
+        return CatalogFixture::ReplyOf(CatalogFixture::SalesServer());
+    });
+    auto connection = OpenConnection(*peer);
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        peer->WaitForRequests(2, 30s);
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(SchemaReader::Read(*connection, stop.get_token()), OperationCanceledException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST(SchemaReader, BatchesRunWithTheirTimeOut) { EXPECT_EQ(SchemaReader::CommandTimeout, 300s); }
+
+}  // namespace
+}  // namespace Vantrel::Testing::Sql

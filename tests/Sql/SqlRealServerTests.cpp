@@ -1,0 +1,160 @@
+// The SQL service against a real SQL Server, when VANTREL_TEST_SQLSERVER names
+// one as "server;login;password" (";trust" added to accept its certificate
+// without checking it). The test makes a database of its own, reads its
+// schema, backs it up where the server allows it and drops it again.
+// Skipped otherwise.
+
+#include "Platform/Tds/SqlCommand.h"
+#include "Sql/Schema/TableScript.h"
+#include "Sql/SqlBackup.h"
+#include "Sql/SqlService.h"
+#include "tests/Sql/SqlFakes.h"
+#include "tests/Sql/SqlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace Vantrel::Testing::Sql {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using Platform::Tds::SqlCommand;
+using Vantrel::Sql::SqlPasswords;
+using Vantrel::Sql::SqlService;
+using Vantrel::Sql::SqlSignIn;
+using Vantrel::Sql::SqlTarget;
+using Vantrel::Sql::Schema::TableScript::Quote;
+
+// The server named by VANTREL_TEST_SQLSERVER, or none.
+std::optional<SqlTarget> RealServer(SqlPasswords& passwords) {
+    const QStringList parts = qEnvironmentVariable("VANTREL_TEST_SQLSERVER").split(u';');
+    if (parts.size() < 3)
+        return std::nullopt;
+    const bool trust = parts.size() > 3 && parts[3].trimmed().compare(u"trust", Qt::CaseInsensitive) == 0;
+    SqlTarget target{parts[0], QStringLiteral("master"), SqlSignIn::SqlLogin, trust, parts[1]};
+    passwords.Set(target.Server, parts[1], parts[2], false);
+    return target;
+}
+
+void Execute(Platform::Tds::SqlConnection& connection, const QString& sql) {
+    SqlCommand command(connection, sql);
+    command.ExecuteNonQuery({});
+}
+
+const QStringList SchemaStatements = {
+    QStringLiteral("CREATE SCHEMA sales"),
+    QStringLiteral("CREATE TYPE dbo.Phone FROM varchar(20) NULL"),
+    QStringLiteral("CREATE SEQUENCE sales.TicketNo AS int START WITH 1 INCREMENT BY 5 NO CACHE"),
+    QStringLiteral("CREATE TABLE dbo.Customer (Id int IDENTITY(1,1) CONSTRAINT PK_Customer PRIMARY KEY, "
+                   "FirstName nvarchar(50) NOT NULL, LastName nvarchar(50) NOT NULL, "
+                   "FullName AS (FirstName + N' ' + LastName) PERSISTED, Phone dbo.Phone, "
+                   "Email nvarchar(200) NOT NULL CONSTRAINT UQ_Customer_Email UNIQUE, "
+                   "Notes nvarchar(max) SPARSE NULL, Balance decimal(18,2) NOT NULL CONSTRAINT DF_Customer_Balance "
+                   "DEFAULT (0) CONSTRAINT CK_Customer_Balance CHECK (Balance >= 0))"),
+    QStringLiteral("CREATE INDEX IX_Customer_Name ON dbo.Customer (LastName, FirstName DESC) INCLUDE (Email)"),
+    QStringLiteral("CREATE TABLE sales.[Order] (Id int IDENTITY(100,1) CONSTRAINT PK_Order PRIMARY KEY, "
+                   "CustomerId int NOT NULL CONSTRAINT FK_Order_Customer REFERENCES dbo.Customer (Id) ON DELETE "
+                   "CASCADE, Total decimal(18,2) NOT NULL)"),
+    QStringLiteral("CREATE VIEW dbo.ActiveCustomers AS SELECT Id, Email FROM dbo.Customer"),
+    QStringLiteral("CREATE PROCEDURE dbo.GetCustomer @Id int AS SELECT * FROM dbo.Customer WHERE Id = @Id"),
+    QStringLiteral("CREATE TRIGGER dbo.trg_Order ON sales.[Order] AFTER INSERT, UPDATE AS SET NOCOUNT ON"),
+    QStringLiteral("EXEC sys.sp_addextendedproperty N'MS_Description', N'People who buy from us.', N'SCHEMA', "
+                   "N'dbo', N'TABLE', N'Customer'"),
+};
+
+TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    auto passwords = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
+    const std::optional<SqlTarget> master = RealServer(*passwords);
+    ASSERT_TRUE(master) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    SqlService service({}, passwords);
+
+    const QString name = QStringLiteral("VantrelTest_%1_%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->bounded(1000000));
+    auto admin = service.Open(*master, {});
+    Execute(*admin, u"CREATE DATABASE "_s + Quote(name));
+    struct Drop {
+        Platform::Tds::SqlConnection& Admin;
+        QString Name;
+        ~Drop() {
+            try {
+                Execute(Admin, u"ALTER DATABASE "_s + Quote(Name) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s);
+                Execute(Admin, u"DROP DATABASE "_s + Quote(Name));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "could not drop " << Name.toStdString() << ": " << e.what();
+            }
+        }
+    } drop{*admin, name};
+
+    SqlTarget target = *master;
+    target.Database = name;
+    {
+        auto connection = service.Open(target, {});
+        for (const QString& statement : SchemaStatements)
+            Execute(*connection, statement);
+    }
+
+    const auto schema = service.ReadSchema(target, {});
+    EXPECT_EQ(schema.Database, name);
+    ASSERT_TRUE(schema.ServerInfo);
+    EXPECT_FALSE(schema.ServerInfo->ProductVersion.isEmpty());
+    ASSERT_EQ(schema.Tables.size(), 2u);
+    const auto& customer = schema.Tables[0];
+    EXPECT_EQ(customer.FullName(), u"dbo.Customer");
+    EXPECT_EQ(customer.Description, u"People who buy from us.");
+    ASSERT_EQ(customer.Columns.size(), 8u);
+    EXPECT_TRUE(customer.Columns[0].IsIdentity);
+    EXPECT_EQ(customer.Columns[1].Type, u"nvarchar(50)");
+    EXPECT_EQ(customer.Columns[3].Computed.has_value(), true);
+    EXPECT_TRUE(customer.Columns[3].IsPersisted);
+    EXPECT_EQ(customer.Columns[4].Type, u"dbo.Phone");
+    EXPECT_EQ(customer.Columns[4].BaseType, u"varchar(20)");
+    EXPECT_TRUE(customer.Columns[6].IsSparse);
+    EXPECT_EQ(customer.Columns[7].Type, u"decimal(18,2)");
+    EXPECT_EQ(customer.Columns[7].DefaultName, u"DF_Customer_Balance");
+    ASSERT_TRUE(customer.PrimaryKey());
+    EXPECT_EQ(customer.PrimaryKey()->Name, u"PK_Customer");
+    EXPECT_EQ(customer.Indexes.size(), 3u);
+    EXPECT_EQ(customer.CheckConstraints.size(), 1u);
+    const auto& order = schema.Tables[1];
+    EXPECT_EQ(order.FullName(), u"sales.Order");
+    ASSERT_EQ(order.ForeignKeys.size(), 1u);
+    EXPECT_EQ(order.ForeignKeys[0].ReferencedFullName(), u"dbo.Customer");
+    EXPECT_EQ(order.ForeignKeys[0].OnDelete, u"CASCADE");
+    ASSERT_EQ(schema.Views.size(), 1u);
+    EXPECT_EQ(schema.Views[0].Columns.size(), 2u);
+    ASSERT_EQ(schema.Routines.size(), 1u);
+    EXPECT_TRUE(schema.Routines[0].IsProcedure());
+    ASSERT_EQ(schema.Triggers.size(), 1u);
+    EXPECT_EQ(schema.Triggers[0].Parent, u"sales.Order");
+    EXPECT_EQ(schema.Triggers[0].Events.Items(),
+              (std::vector<QString>{QStringLiteral("INSERT"), QStringLiteral("UPDATE")}));
+    ASSERT_EQ(schema.UserTypes.size(), 1u);
+    EXPECT_EQ(schema.UserTypes[0].BaseType, u"varchar(20)");
+    ASSERT_EQ(schema.Sequences.size(), 1u);
+    EXPECT_EQ(schema.Sequences[0].Cache, u"NO CACHE");
+    EXPECT_FALSE(schema.Dependencies.empty());
+
+    const auto report = service.Test(target, {});
+    EXPECT_EQ(report.Database, name);
+    EXPECT_FALSE(report.Login.isEmpty());
+    const auto databases = service.GetServerDatabases(target, {});
+    EXPECT_NE(std::find(databases.begin(), databases.end(), name), databases.end());
+
+    if (!Vantrel::Sql::SqlBackup::CanBackUp(target, schema.ServerInfo))
+        return;
+    auto connection = service.Open(target, {});
+    const QString where = Vantrel::Sql::SqlBackup::BackUp(
+        *connection, name, Platform::DateTimeOffset::FromUtc(Platform::DateTime::UtcNow(), Platform::TimeSpan::Zero),
+        {});
+    EXPECT_TRUE(where.contains(name + u'-')) << where.toStdString();
+}
+
+}  // namespace
+}  // namespace Vantrel::Testing::Sql
