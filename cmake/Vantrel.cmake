@@ -5,8 +5,9 @@
 #   A static library of the listed files, with the project root on the include
 #   path so that headers are included as "Area/Sub/File.h". PUBLIC lists what
 #   the library's own headers need; everything else is PRIVATE.
-# vantrel_test(<target> SOURCES <files...> LIBS <deps...> [ENVIRONMENT <k=v...>])
-#   A GoogleTest executable registered with CTest case by case.
+# vantrel_test(<target> SOURCES <files...> LIBS <deps...>)
+#   A GoogleTest executable registered with CTest case by case; the macro
+#   VANTREL_SOURCE_DIR names the top of the source tree.
 # vantrel_bench(<target> SOURCES <files...> LIBS <deps...>)
 #   A Google Benchmark program.
 # vantrel_fuzz(<name> SOURCES <files...> LIBS <deps...>)
@@ -57,15 +58,19 @@ function(vantrel_library target)
 endfunction()
 
 function(vantrel_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   vantrel_warnings(${target})
+  # Test properties pass through a generated script that flattens lists, so
+  # the environment holds one entry; tests find the source tree through a
+  # compile definition instead.
+  target_compile_definitions(${target} PRIVATE VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENVIRONMENT}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 600)
 endfunction()
 

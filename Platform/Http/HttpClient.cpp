@@ -1,6 +1,7 @@
 #include "Platform/Http/HttpClient.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,11 @@ QByteArray HttpResponse::Header(const QByteArray& name) const {
 HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) const {
     if (stop.stop_requested())
         throw OperationCanceledException();
+    // Qt's network stack needs the application object; without one the event
+    // loop below would never see an answer.
+    if (!QCoreApplication::instance())
+        throw VantrelException(
+            QStringLiteral("The HTTPS client cannot run before the application has started. Start it first."));
 
     // Everything below lives on the calling thread and ends with this call.
     QEventLoop loop;

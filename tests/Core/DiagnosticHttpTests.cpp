@@ -3,12 +3,14 @@
 
 #include "HttpPeer.h"
 #include "LogTestSupport.h"
+#include "TestSupport.h"
 
 #include <QTcpServer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 namespace Vantrel::Core::Diagnostics {
@@ -158,6 +160,25 @@ TEST(DiagnosticHttpWhere, KeepsHostAndPathOnly) {
     };
     for (const auto& [uri, where] : cases)
         EXPECT_EQ(DiagnosticHttp::Where(QUrl(QString::fromUtf8(uri))), QString::fromUtf8(where)) << uri;
+}
+
+// Without an application object the client's event loop would never see an
+// answer: the call must fail at once instead of spinning.
+const Tests::RegisterChild noApplication("no-app-http", [] {
+    Http::HttpClient client(std::chrono::milliseconds(60'000));
+    try {
+        client.Send(Request("GET", "https://127.0.0.1:9/"), {});
+    } catch (const VantrelException& failure) {
+        std::printf("%s\n", failure.what());
+        return 0;
+    }
+    return 1;
+});
+
+TEST(HttpClientChild, RefusesToRunBeforeTheApplicationStarts) {
+    const auto result = Tests::RunChild(QStringLiteral("no-app-http"), {});
+    EXPECT_EQ(result.exitCode, 0) << S(result.errors);
+    EXPECT_THAT(S(result.output), HasSubstr("before the application has started"));
 }
 
 }  // namespace

@@ -13,10 +13,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
+        // Scenarios named "no-app-..." run before any application object exists.
+        std::optional<QCoreApplication> app;
+        if (std::strncmp(argv[2], "no-app-", 7) != 0)
+            app.emplace(argc, argv);
         const auto& scenarios = Vantrel::Core::Tests::ChildScenarios();
         const auto found = scenarios.find(argv[2]);
         if (found == scenarios.end()) {
