@@ -9,6 +9,7 @@
 #include "Assistant/Providers/ProviderHttp.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 
+#include "tests/support/fixtures/RefusingPort.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 
 #include "ProviderFixtures.h"
@@ -24,11 +25,6 @@
 
 #include <mutex>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Vantrel::Assistant {
 namespace {
@@ -50,32 +46,7 @@ using R = AssistantRole;
 const QString AnthropicKey = QStringLiteral("sk-ant-api03-E2E-KEY");
 const QString OpenAIKey = QStringLiteral("sk-proj-E2E-KEY");
 
-// A port of 127.0.0.1 that is bound but never listened on: connections to it
-// are refused while it lives, and no other process can take it meanwhile.
-class RefusingPort {
-public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    quint16 Port() const { return port_; }
-
-private:
-    int fd_;
-    quint16 port_ = 0;
-};
+using Testing::RefusingPort;
 
 HttpsResponse EventStream(QByteArray body) {
     HttpsResponse response = HttpsResponse::Text(200, std::move(body), "text/event-stream");
