@@ -177,6 +177,49 @@ TEST(SchemaReader, ANullWhereTextIsRequiredEndsTheRead) {
     }
 }
 
+// What a login without VIEW DEFINITION, or without rights on some objects, gets
+// back as NULL: the read goes on and the text is empty.
+TEST(SchemaReader, WhatALoginMayNotSeeReadsAsEmpty) {
+    struct Case {
+        const char* What;
+        int ResultSet;
+        int Row;
+        int Column;
+        std::function<QString(const DatabaseSchema&)> Read;
+    };
+    const auto table = [](const DatabaseSchema& schema, const char* name) {
+        for (const auto& t : schema.Tables)
+            if (t.FullName() == QString::fromUtf8(name))
+                return t;
+        ADD_FAILURE() << "no table " << name;
+        return Vantrel::Sql::Schema::TableInfo{};
+    };
+    const Case cases[] = {
+        {"a schema's owner", 2, 2, 2, [](const DatabaseSchema& s) { return s.Schemas[2].Owner; }},
+        {"a referenced column", 8, 2, 2,
+         [&](const DatabaseSchema& s) { return table(s, "sales.OrderLine").ForeignKeys[1].ReferencedColumns[0]; }},
+        {"a check constraint's definition", 9, 0, 3,
+         [&](const DatabaseSchema& s) { return table(s, "dbo.Customer").CheckConstraints[0].Definition; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto catalog = CatalogFixture::SalesCatalog();
+        catalog[size_t(c.ResultSet)].Rows[size_t(c.Row)][size_t(c.Column)] = DbNull{};
+        try {
+            const QString text = c.Read(ReadThrough(CatalogFixture::SalesServer(), catalog));
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        } catch (const VantrelException& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+    // The key keeps its column, so the column stays locked against change.
+    auto catalog = CatalogFixture::SalesCatalog();
+    catalog[8].Rows[2][2] = DbNull{};
+    const auto key = table(ReadThrough(CatalogFixture::SalesServer(), catalog), "sales.OrderLine").ForeignKeys[1];
+    EXPECT_EQ(key.Columns.Items(),
+              (std::vector<QString>{QStringLiteral("ProductCode"), QStringLiteral("ProductVersion")}));
+}
+
 TEST(SchemaReader, ServerBatchProblemsLeaveOutServerInfoOnly) {
     struct Case {
         const char* Name;
