@@ -111,7 +111,7 @@ TEST(SchemaReader, KeepsTheRulesThatMatterToTheScrambleEngine) {
     ASSERT_EQ(auditLog.ForeignKeys.size(), 1u);
     EXPECT_EQ(auditLog.ForeignKeys[0].ReferencedFullName(), u".");
     EXPECT_EQ(schema.Sequences[2].Type, u"");
-    EXPECT_FALSE(schema.Permissions[2].Target.has_value());
+    EXPECT_FALSE(schema.Permissions[0].Target.has_value());
 
     // A description whose value is NULL is empty text, not absent.
     EXPECT_EQ(schema.Views[0].Description, QString());
