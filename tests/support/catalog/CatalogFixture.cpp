@@ -3,6 +3,7 @@
 #include "Platform/Types/DateTime.h"
 #include "Sql/Schema/SchemaReader.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -777,12 +778,30 @@ Peer::Reply ReplyOf(const std::vector<Peer::ResultSet>& sets) {
     return reply;
 }
 
+namespace {
+
+// The reply to a batch as a server sends it: the result sets of statements run
+// through sys.sp_executesql (at `procedureSets`) are followed by the
+// procedure's return status and its DONEPROC.
+Peer::Reply BatchReplyOf(const std::vector<Peer::ResultSet>& sets, std::initializer_list<size_t> procedureSets) {
+    static const QByteArray doneProc = QByteArray::fromHex("fe0100e0000000000000000000");
+    Peer::Reply reply;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        reply.Rows(sets[i]);
+        if (std::find(procedureSets.begin(), procedureSets.end(), i) != procedureSets.end())
+            reply.ReturnStatus(0).Raw(doneProc);
+    }
+    return reply;
+}
+
+}  // namespace
+
 Peer::Handler Handler(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog) {
     return [server = std::move(server), catalog = std::move(catalog)](const Peer::Request& request) {
         if (request.Sql == Sql::Schema::SchemaReader::ServerBatch())
-            return ReplyOf(server);
+            return BatchReplyOf(server, {1});
         if (request.Sql == Sql::Schema::SchemaReader::CatalogBatch())
-            return ReplyOf(catalog);
+            return BatchReplyOf(catalog, {10, 18});
         return Peer::Reply();
     };
 }
