@@ -310,5 +310,28 @@ TEST(SchemaReader, CancellingStopsTheReadPromptly) {
 
 TEST(SchemaReader, BatchesRunWithTheirTimeOut) { EXPECT_EQ(SchemaReader::CommandTimeout, 300s); }
 
+TEST(SchemaReader, BatchesOutwaitTheConnectionsShortCommandTimeOut) {
+    auto peer = StartPeer([](const Peer::Request& request) {
+        Peer::Reply reply = Peer::Reply().Delay(3s);
+        for (auto& set : request.Sql == SchemaReader::ServerBatch() ? CatalogFixture::SalesServer()
+                                                                    : CatalogFixture::SalesCatalog())
+            reply.Rows(std::move(set));
+        return reply;
+    });
+    // Commands of this connection give up after one second unless told otherwise.
+    Platform::Tds::SqlConnection connection(
+        QStringLiteral("Data Source=localhost,%1;Initial Catalog=Sales;Trust Server Certificate=True;"
+                       "Command Timeout=1")
+            .arg(peer->Port()));
+    auto password = std::make_shared<Platform::Tds::SecureString>(LoginPassword);
+    password->MakeReadOnly();
+    connection.SetCredential(Platform::Tds::SqlCredential(LoginName, password));
+    connection.Open({});
+    const DatabaseSchema schema = SchemaReader::Read(connection, {});
+    EXPECT_TRUE(schema.ServerInfo);
+    EXPECT_EQ(schema.Tables.size(), 11u);
+    EXPECT_EQ(peer->Attentions(), 0);
+}
+
 }  // namespace
 }  // namespace Vantrel::Testing::Sql
