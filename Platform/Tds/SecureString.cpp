@@ -35,14 +35,14 @@ void SecureString::Grow(size_t capacity) {
 
 void SecureString::AppendChar(QChar c) {
     if (readOnly_)
-        throw InvalidOperationException(QStringLiteral("The password is read-only and can not be changed."));
+        throw InvalidOperationException(QStringLiteral("The password is read-only and cannot be changed."));
     Grow(size_ + 1);
     data_[size_++] = char16_t(c.unicode());
 }
 
 void SecureString::Clear() {
     if (readOnly_)
-        throw InvalidOperationException(QStringLiteral("The password is read-only and can not be changed."));
+        throw InvalidOperationException(QStringLiteral("The password is read-only and cannot be changed."));
     Wipe(data_.get(), capacity_ * sizeof(char16_t));
     size_ = 0;
 }

@@ -1,12 +1,22 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 
-#include "Platform/Tds/Login.h"
-#include "Platform/Tds/Session.h"
+#include "Platform/Tds/Protocol/BulkLoadMessage.h"
+#include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/Codes.h"
+#include "Platform/Tds/Protocol/Session.h"
+#include "Platform/Tds/Protocol/TypeInfoCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueCodec.h"
 #include "Platform/Tds/SqlCommand.h"
 
 #include <QStringList>
 
 namespace Vantrel::Platform::Tds {
+
+struct SqlBulkCopy::Target {
+    int Source = 0;
+    ColumnMetadata Column;
+    TypeInfo Type;
+};
 
 namespace {
 
@@ -34,11 +44,29 @@ TypeInfo BulkType(const TypeInfo& t) {
     return b;
 }
 
-struct Target {
-    int Source = 0;
-    ColumnMetadata Column;
-    TypeInfo Type;
-};
+// The destination column's flags as the server gave them: nullability,
+// updatability and, for a kept identity, the identity flag, by which the
+// server keeps the values sent.
+uint16_t BulkFlags(const ColumnMetadata& c) {
+    constexpr uint16_t Sent =
+        ColumnFlag::Nullable | 0x0002 /* case-sensitive */ | 0x000C /* updatability */ | ColumnFlag::Identity;
+    return uint16_t(c.Flags & Sent);
+}
+
+// The first column of the given name (ignoring case), -1 when none.
+int SourceColumn(const IDataReader& rows, const QString& name) {
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        if (rows.GetName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const ColumnMetadata* DestinationColumn(const std::vector<ColumnMetadata>& columns, const QString& name) {
+    for (const auto& c : columns)
+        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -100,56 +128,48 @@ QString CheckTableName(const QString& name) {
 SqlBulkCopy::SqlBulkCopy(SqlConnection& connection, SqlBulkCopyOptions options, SqlTransaction* transaction)
         : connection_(connection), options_(options), transaction_(transaction) {}
 
-int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
-    const QString table = CheckTableName(DestinationTableName);
-    Session& session = connection_.Engine();
+std::vector<ColumnMetadata> SqlBulkCopy::DestinationColumns(const QString& table, const std::stop_token& stop) {
+    SqlCommand query(connection_, QStringLiteral("SELECT TOP 0 * FROM ") + table + QLatin1Char(';'), transaction_);
+    query.CommandTimeout = BulkCopyTimeout;
+    auto reader = query.ExecuteReader(stop);
+    std::vector<ColumnMetadata> columns;
+    for (int i = 0; i < reader->FieldCount(); ++i)
+        columns.push_back(reader->GetColumn(i));
+    reader->Close(stop);
+    return columns;
+}
 
-    // The destination's columns, as the server describes them.
-    std::vector<ColumnMetadata> destination;
-    {
-        SqlCommand query(connection_, QStringLiteral("SELECT TOP 0 * FROM ") + table + QLatin1Char(';'), transaction_);
-        query.CommandTimeout = BulkCopyTimeout;
-        auto reader = query.ExecuteReader(stop);
-        for (int i = 0; i < reader->FieldCount(); ++i)
-            destination.push_back(reader->GetColumn(i));
-        reader->Close(stop);
-    }
-    auto findDestination = [&](const QString& name) -> const ColumnMetadata& {
-        for (const auto& c : destination)
-            if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
-                return c;
-        throw InvalidOperationException(QStringLiteral("The table %1 has no column named %2 to copy into. Check the "
-                                                       "column mappings.")
-                                            .arg(table, name));
-    };
-    auto findSource = [&](const QString& name) {
-        for (int i = 0; i < rows.FieldCount(); ++i)
-            if (rows.GetName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        throw InvalidOperationException(QStringLiteral("The rows to copy have no column named %1. Check the column "
-                                                       "mappings.")
-                                            .arg(name));
-    };
-
-    std::vector<std::pair<int, QString>> pairs;
+std::vector<SqlBulkCopy::Target> SqlBulkCopy::Targets(const std::vector<ColumnMetadata>& destination, IDataReader& rows,
+                                                      const QString& table) const {
+    std::vector<std::pair<int, QString>> pairs;  // source column, destination name
     if (ColumnMappings.empty()) {
         for (int i = 0; i < rows.FieldCount(); ++i)
             pairs.emplace_back(i, rows.GetName(i));
-    } else {
-        for (const auto& m : ColumnMappings)
-            pairs.emplace_back(findSource(m.SourceColumn), m.DestinationColumn);
+    }
+    for (const auto& m : ColumnMappings) {
+        const int source = SourceColumn(rows, m.SourceColumn);
+        if (source < 0)
+            throw InvalidOperationException(
+                QStringLiteral("The rows to copy have no column named %1. Check the column mappings.")
+                    .arg(m.SourceColumn));
+        pairs.emplace_back(source, m.DestinationColumn);
     }
     const bool keepIdentity = HasOption(options_, SqlBulkCopyOptions::KeepIdentity);
     std::vector<Target> targets;
     for (const auto& [source, name] : pairs) {
-        const ColumnMetadata& column = findDestination(name);
+        const ColumnMetadata* found = DestinationColumn(destination, name);
+        if (!found)
+            throw InvalidOperationException(
+                QStringLiteral("The table %1 has no column named %2 to copy into. Check the column mappings.")
+                    .arg(table, name));
+        const ColumnMetadata& column = *found;
         for (const auto& t : targets)
             if (t.Column.Name.compare(column.Name, Qt::CaseInsensitive) == 0)
-                throw InvalidOperationException(QStringLiteral("The column %1 is mapped twice. Map each destination "
-                                                               "column once.")
-                                                    .arg(column.Name));
+                throw InvalidOperationException(
+                    QStringLiteral("The column %1 is mapped twice. Map each destination column once.")
+                        .arg(column.Name));
         if (column.IsRowVersion() || column.IsComputed())
-            throw InvalidOperationException(QStringLiteral("The column %1 is computed by the server and can not be "
+            throw InvalidOperationException(QStringLiteral("The column %1 is computed by the server and cannot be "
                                                            "copied into. Leave it out of the mappings.")
                                                 .arg(column.Name));
         if (column.IsIdentity() && !keepIdentity)
@@ -160,85 +180,86 @@ int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
         throw InvalidOperationException(QStringLiteral("No column of the rows matches a column of %1, so nothing can "
                                                        "be copied. Check the column names.")
                                             .arg(table));
+    return targets;
+}
 
-    // INSERT BULK names the columns and the options.
-    {
-        QStringList columns;
-        for (const auto& t : targets)
-            columns << QuoteName(t.Column.Name) + QLatin1Char(' ') + TypeDeclaration(t.Type);
-        QStringList with;
-        if (HasOption(options_, SqlBulkCopyOptions::KeepNulls))
-            with << QStringLiteral("KEEP_NULLS");
-        if (HasOption(options_, SqlBulkCopyOptions::TableLock))
-            with << QStringLiteral("TABLOCK");
-        if (HasOption(options_, SqlBulkCopyOptions::CheckConstraints))
-            with << QStringLiteral("CHECK_CONSTRAINTS");
-        if (HasOption(options_, SqlBulkCopyOptions::FireTriggers))
-            with << QStringLiteral("FIRE_TRIGGERS");
-        QString text = QStringLiteral("INSERT BULK ") + table + QStringLiteral(" (") +
-                       columns.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (!with.isEmpty())
-            text += QStringLiteral(" WITH (") + with.join(QStringLiteral(", ")) + QLatin1Char(')');
-        SqlCommand insert(connection_, text, transaction_);
+// INSERT BULK names the columns and the options. A kept identity column is
+// one of the columns; the server keeps its values by the identity flag of the
+// column in the bulk load's metadata (WITH has no option for it).
+QString SqlBulkCopy::InsertBulkStatement(const QString& table, const std::vector<Target>& targets) const {
+    QStringList columns;
+    for (const auto& t : targets)
+        columns << QuoteName(t.Column.Name) + QLatin1Char(' ') + TypeDeclaration(t.Type);
+    QStringList with;
+    if (HasOption(options_, SqlBulkCopyOptions::KeepNulls))
+        with << QStringLiteral("KEEP_NULLS");
+    if (HasOption(options_, SqlBulkCopyOptions::TableLock))
+        with << QStringLiteral("TABLOCK");
+    if (HasOption(options_, SqlBulkCopyOptions::CheckConstraints))
+        with << QStringLiteral("CHECK_CONSTRAINTS");
+    if (HasOption(options_, SqlBulkCopyOptions::FireTriggers))
+        with << QStringLiteral("FIRE_TRIGGERS");
+    QString text = QStringLiteral("INSERT BULK ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                   QLatin1Char(')');
+    if (!with.isEmpty())
+        text += QStringLiteral(" WITH (") + with.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return text;
+}
+
+int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
+    const QString table = CheckTableName(DestinationTableName);
+    Session& session = connection_.Engine();
+    const std::vector<Target> targets = Targets(DestinationColumns(table, stop), rows, table);
+    const QString statement = InsertBulkStatement(table, targets);
+    ByteWriter metadata;
+    metadata.U8(Code(TokenType::ColMetadata));
+    metadata.U16(uint16_t(targets.size()));
+    for (const auto& t : targets) {
+        metadata.U32(0);  // user type
+        metadata.U16(BulkFlags(t.Column));
+        WriteTypeInfo(metadata, t.Type);
+        if (t.Type.IsLong())
+            metadata.UsVarChar(table);
+        metadata.BVarChar(t.Column.Name);
+    }
+    int64_t copied = 0, rowNumber = 0;
+    bool sourceEnded = false;
+    std::vector<BulkLoadMessage::Row> leftOut;
+    do {
+        SqlCommand insert(connection_, statement, transaction_);
         insert.CommandTimeout = BulkCopyTimeout;
         insert.ExecuteNonQuery(stop);
-    }
-
-    // The rows: COLMETADATA, one ROW per source row, DONE.
-    MessageWriter writer = session.BeginRequest(PacketType::BulkLoad, BulkCopyTimeout, stop);
-    ByteWriter head;
-    head.U8(0x81);
-    head.U16(uint16_t(targets.size()));
-    for (const auto& t : targets) {
-        head.U32(0);
-        head.U16(uint16_t((t.Column.Flags & ~0x0010) | 0x0001 | 0x0008));  // nullable, writable
-        WriteTypeInfo(head, t.Type);
-        if (t.Type.IsLong()) {
-            head.U8(1);
-            head.UsVarChar(table);
+        BulkLoadMessage message(session, metadata.Bytes(), BulkCopyTimeout, stop);
+        try {
+            for (auto& row : leftOut)
+                message.AddRow(std::move(row));
+            ByteWriter row;
+            while (!sourceEnded) {
+                if (stop.stop_requested())
+                    throw OperationCanceledException();
+                if (!rows.Read()) {
+                    sourceEnded = true;
+                    break;
+                }
+                ++rowNumber;
+                row.Bytes().clear();
+                row.U8(Code(TokenType::Row));
+                for (const auto& t : targets)
+                    WriteValue(row, t.Type, rows.GetValue(t.Source), session.Codecs(),
+                               QStringLiteral("column %1 of row %2").arg(t.Column.Name).arg(rowNumber));
+                message.AddRow(row.Bytes());
+            }
+        } catch (...) {
+            if (session.IsOpen())
+                message.Abandon();
+            throw;
         }
-        head.BVarChar(t.Column.Name);
-    }
-    writer.Append(head.Bytes());
-
-    int64_t count = 0;
-    ByteWriter row;
-    try {
-        while (true) {
-            if (stop.stop_requested())
-                throw OperationCanceledException();
-            if (!rows.Read())
-                break;
-            row.Bytes().clear();
-            row.U8(0xD1);
-            for (const auto& t : targets)
-                WriteValue(row, t.Type, rows.GetValue(t.Source), session.Codecs(),
-                           QStringLiteral("column %1 of row %2").arg(t.Column.Name).arg(count + 1));
-            writer.Append(row.Bytes());
-            ++count;
-        }
-    } catch (const OperationCanceledException&) {
-        if (session.IsOpen())
-            session.AbandonRequest(writer, WaitResult::Stopped);
-        throw;
-    } catch (const SqlTimeoutException&) {
-        throw;  // the connection is closed already
-    } catch (...) {
-        if (session.IsOpen())
-            session.AbandonRequest(writer, WaitResult::Stopped);
-        throw;
-    }
-    ByteWriter done;
-    done.U8(0xFD);
-    done.U16(0);
-    done.U16(0);
-    done.U64(uint64_t(count));
-    writer.Append(done.Bytes());
-    writer.Finish();
-    session.RequestSent();
-    session.SetLimit(BulkCopyTimeout, stop);
-    const int64_t copied = session.FinishReply();
-    return copied >= 0 ? copied : count;
+        leftOut = message.Finish();
+        session.SetLimit(BulkCopyTimeout, stop);
+        const int64_t reported = session.FinishReply();
+        copied += reported >= 0 ? reported : message.RowsSent();
+    } while (!leftOut.empty());
+    return copied;
 }
 
 }  // namespace Vantrel::Platform::Tds

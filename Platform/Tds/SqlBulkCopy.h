@@ -1,9 +1,12 @@
 #pragma once
 // Bulk copy of rows from a row source into a table (temporary tables too),
 // inside the connection's open transaction. Rows are streamed: each is pulled
-// from the source as it is sent.
+// from the source as it is sent. Rarely the last few rows travel in a second
+// INSERT BULK of the same copy (see Protocol/BulkLoadMessage.h); inside a
+// transaction that changes nothing a caller can see.
 
 #include "Platform/Tds/SqlConnection.h"
+#include "Platform/Tds/TypeInfo.h"
 #include "Platform/Types/RowValue.h"
 
 #include <QString>
@@ -27,7 +30,7 @@ public:
 
 enum class SqlBulkCopyOptions : unsigned {
     Default = 0,
-    KeepIdentity = 1,  // write the given values into identity columns
+    KeepIdentity = 1,  // write the given values into identity columns (else the server numbers the rows)
     CheckConstraints = 2,
     TableLock = 4,
     KeepNulls = 8,  // write NULL, never the column's default
@@ -62,6 +65,11 @@ public:
     int64_t WriteToServer(IDataReader& rows, std::stop_token stop);
 
 private:
+    struct Target;
+    std::vector<ColumnMetadata> DestinationColumns(const QString& table, const std::stop_token& stop);
+    std::vector<Target> Targets(const std::vector<ColumnMetadata>& destination, IDataReader& rows,
+                                const QString& table) const;
+    QString InsertBulkStatement(const QString& table, const std::vector<Target>& targets) const;
     SqlConnection& connection_;
     SqlBulkCopyOptions options_;
     SqlTransaction* transaction_;

@@ -1,13 +1,10 @@
 #include "Platform/Tds/SqlConnection.h"
 
-#include "Platform/Tds/Login.h"
-#include "Platform/Tds/Session.h"
+#include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/ProtocolError.h"
+#include "Platform/Tds/Protocol/Session.h"
 
 namespace Vantrel::Platform::Tds {
-
-namespace {
-constexpr uint16_t TmBegin = 5, TmCommit = 7, TmRollback = 8;
-}
 
 SqlConnection::SqlConnection(const QString& connectionString)
         : SqlConnection(SqlConnectionStringBuilder(connectionString)) {}
@@ -30,8 +27,7 @@ void SqlConnection::Open(std::stop_token stop) {
         throw InvalidOperationException(QStringLiteral("The connection is already open."));
     if (settings_.IntegratedSecurity && credential_)
         throw InvalidOperationException(
-            QStringLiteral("A connection can not use integrated security and a SQL login "
-                           "at once. Choose one."));
+            QStringLiteral("A connection cannot use integrated security and a SQL login at once. Choose one."));
     session_ = std::make_unique<Session>(settings_, credential_, tokenCallback_, caFile_);
     session_->InfoMessage = infoHandler_;
     try {
@@ -66,11 +62,10 @@ std::unique_ptr<SqlTransaction> SqlConnection::BeginTransaction(std::stop_token 
     Session& s = Engine();
     if (s.TransactionDescriptor() != 0)
         throw InvalidOperationException(
-            QStringLiteral("A transaction is already open on this connection. Commit or "
-                           "roll it back first."));
+            QStringLiteral("A transaction is already open on this connection. Commit or roll it back first."));
     MessageWriter w = s.BeginRequest(PacketType::TransactionManager, settings_.CommandTimeout, std::move(stop));
     ByteWriter body;
-    body.U16(TmBegin);
+    body.U16(Code(TransactionRequest::Begin));
     body.U8(0);  // keep the connection's isolation level
     body.U8(0);  // no name
     w.Append(body.Bytes());
@@ -80,55 +75,6 @@ std::unique_ptr<SqlTransaction> SqlConnection::BeginTransaction(std::stop_token 
     if (s.TransactionDescriptor() == 0)
         ThrowProtocol(QStringLiteral("a transaction start without a transaction descriptor"));
     return std::unique_ptr<SqlTransaction>(new SqlTransaction(*this, s.TransactionDescriptor()));
-}
-
-SqlTransaction::SqlTransaction(SqlConnection& connection, uint64_t descriptor)
-        : connection_(connection), descriptor_(descriptor) {}
-
-SqlTransaction::~SqlTransaction() {
-    if (!IsActive())
-        return;
-    try {
-        Rollback();
-    } catch (...) {}
-}
-
-bool SqlTransaction::IsActive() const {
-    return !finished_ && connection_.IsOpen() && connection_.Engine().TransactionDescriptor() == descriptor_;
-}
-
-void SqlTransaction::Commit(std::stop_token stop) { End(TmCommit, std::move(stop)); }
-
-void SqlTransaction::Rollback(std::stop_token stop) { End(TmRollback, std::move(stop)); }
-
-void SqlTransaction::End(uint16_t request, std::stop_token stop) {
-    if (finished_)
-        throw TransactionCompletedException(
-            QStringLiteral("This transaction has already been committed or rolled "
-                           "back. Start a new transaction."));
-    Session& s = connection_.Engine();
-    if (!connection_.IsOpen())
-        throw InvalidOperationException(
-            QStringLiteral("The connection of this transaction is closed, so the server "
-                           "has rolled the transaction back. Open a new connection."));
-    if (s.TransactionDescriptor() != descriptor_) {
-        finished_ = true;
-        throw TransactionCompletedException(
-            QStringLiteral("The server already ended this transaction (it rolls a "
-                           "transaction back after some errors). Start a new "
-                           "transaction."));
-    }
-    MessageWriter w =
-        s.BeginRequest(PacketType::TransactionManager, connection_.Settings().CommandTimeout, std::move(stop));
-    ByteWriter body;
-    body.U16(request);
-    body.U8(0);  // no name
-    body.U8(0);  // no new transaction afterwards
-    w.Append(body.Bytes());
-    w.Finish();
-    s.RequestSent();
-    s.FinishReply();
-    finished_ = true;
 }
 
 }  // namespace Vantrel::Platform::Tds

@@ -7,6 +7,7 @@
 #include "Platform/Tds/ConnectionString.h"
 #include "Platform/Tds/Credential.h"
 #include "Platform/Tds/SqlErrors.h"
+#include "Platform/Tds/SqlTransaction.h"
 
 #include <QString>
 
@@ -18,7 +19,6 @@
 namespace Vantrel::Platform::Tds {
 
 class Session;
-class SqlTransaction;
 
 class SqlConnection {
 public:
@@ -42,6 +42,10 @@ public:
     // covers all of it. SqlException (login refused: number 18456),
     // CertificateException, TlsException, SqlTimeoutException, TdsException,
     // OperationCanceledException.
+    //
+    // Any failure of this connection's calls that closes it says so:
+    // LeavesConnectionUnusable() is true, IsOpen() false, and a new
+    // connection must be opened.
     void Open(std::stop_token stop);
     void Close();
     bool IsOpen() const;
@@ -59,7 +63,8 @@ public:
     // Begins a transaction at the connection's default isolation level.
     std::unique_ptr<SqlTransaction> BeginTransaction(std::stop_token stop);
 
-    // For SqlCommand, SqlDataReader, SqlTransaction and SqlBulkCopy.
+    // The protocol engine, for SqlCommand, SqlDataReader, SqlTransaction and
+    // SqlBulkCopy (its header is not part of this library's interface).
     Session& Engine();
 
 private:
@@ -69,30 +74,6 @@ private:
     QString caFile_;
     std::function<void(const SqlError&)> infoHandler_;
     std::unique_ptr<Session> session_;
-};
-
-class SqlTransaction {
-public:
-    ~SqlTransaction();  // rolls back when neither committed nor rolled back (errors ignored)
-    SqlTransaction(const SqlTransaction&) = delete;
-    SqlTransaction& operator=(const SqlTransaction&) = delete;
-
-    // TransactionCompletedException when the transaction already ended
-    // (committed, rolled back, or rolled back by the server after an error).
-    void Commit(std::stop_token stop);
-    void Rollback(std::stop_token stop = {});
-    // False once committed or rolled back, by this object or by the server.
-    bool IsActive() const;
-    SqlConnection& Connection() const { return connection_; }
-    uint64_t Descriptor() const { return descriptor_; }
-
-private:
-    friend class SqlConnection;
-    SqlTransaction(SqlConnection& connection, uint64_t descriptor);
-    void End(uint16_t request, std::stop_token stop);
-    SqlConnection& connection_;
-    uint64_t descriptor_;
-    bool finished_ = false;
 };
 
 }  // namespace Vantrel::Platform::Tds

@@ -2,6 +2,7 @@
 // Failures raised by the SQL Server client.
 //
 //   TdsException                 any failure of the client or the server (network, protocol, SQL)
+//     TdsProtocolException       the server sent bytes that break the protocol (the connection is closed)
 //     SqlException               errors the server reported, all of one request kept in order
 //     SqlTimeoutException        a command or the connect time-out ran out
 //     TlsException               the TLS handshake failed
@@ -9,7 +10,9 @@
 //   OperationCanceledException   the caller's stop token asked to stop (the project's one, not a TdsException)
 //   InvalidOperationException    a call that does not fit the object's state
 //     TransactionCompletedException  commit or rollback of a transaction that already ended
-// All of them are VantrelExceptions; LeavesConnectionUnusable() says whether the connection was closed.
+//   InvalidCastException         a typed getter asked for a kind the column does not hold
+// All of them are VantrelExceptions; LeavesConnectionUnusable() says whether the connection was closed
+// (a new one must be opened), whatever the failure's kind.
 
 #include "Platform/Types/VantrelException.h"
 
@@ -37,9 +40,24 @@ struct SqlError {
     friend bool operator==(const SqlError&, const SqlError&) = default;
 };
 
+// Bytes from the server that break the protocol. The connection cannot
+// find its way back into the stream, so it is closed.
+class TdsProtocolException : public TdsException {
+public:
+    // `detail` names what was wrong, as "a time of day beyond 24 hours in column Created".
+    explicit TdsProtocolException(QString detail);
+    const QString& Detail() const noexcept { return detail_; }
+
+private:
+    QString detail_;
+};
+
 class SqlException : public TdsException {
 public:
-    explicit SqlException(std::vector<SqlError> errors);
+    explicit SqlException(std::vector<SqlError> errors, bool leavesConnectionUnusable = false);
+    // The server's errors followed by a sentence of this client (what happened
+    // to the connection, what to do next).
+    SqlException(std::vector<SqlError> errors, const QString& addition, bool leavesConnectionUnusable);
     const std::vector<SqlError>& Errors() const { return errors_; }
     // The first error's fields, as the usual shorthand.
     int Number() const { return errors_.empty() ? 0 : errors_.front().Number; }
@@ -79,10 +97,6 @@ class TransactionCompletedException : public InvalidOperationException {
 public:
     using InvalidOperationException::InvalidOperationException;
 };
-
-}  // namespace Vantrel::Platform::Tds
-
-namespace Vantrel::Platform::Tds {
 
 // A typed getter asked for a kind the column does not hold, or for a NULL.
 class InvalidCastException : public VantrelException {

@@ -1,9 +1,9 @@
 #pragma once
-// Column and parameter types of the wire format and the exact conversion of
-// their values to and from RowValue.
+// Column and parameter types as the server describes them (TYPE_INFO) and
+// their SQL names.
 
 #include "Platform/Tds/Collation.h"
-#include "Platform/Tds/Wire.h"
+#include "Platform/Tds/SqlErrors.h"
 #include "Platform/Types/RowValue.h"
 
 #include <QString>
@@ -24,9 +24,9 @@ constexpr uint8_t Null = 0x1F, Int1 = 0x30, Bit = 0x32, Int2 = 0x34, Int4 = 0x38
                   NChar = 0xEF, Xml = 0xF1, Udt = 0xF0, Text = 0x23, Image = 0x22, NText = 0x63, SsVariant = 0x62;
 }
 
-// A value the server sent correctly that this program can not hold exactly
-// (a decimal beyond 96 bits). The value's bytes have been read; the reply
-// goes on.
+// A value the server sent correctly that this program cannot hold exactly
+// (a decimal beyond 96 bits, a date whose local time falls outside the years
+// 1 to 9999). The value's bytes have been read; the reply goes on.
 class ValueOverflowException : public TdsException {
 public:
     using TdsException::TdsException;
@@ -37,7 +37,7 @@ constexpr uint32_t TimestampUserType = 80;
 
 struct TypeInfo {
     uint8_t Type = TdsType::Null;
-    uint32_t MaxLength = 0;  // bytes, for types with a length; 0xFFFF for the max types
+    uint32_t MaxLength = 0;  // bytes, for types with a length; 0xFFFF for the (max) types
     uint8_t Precision = 0;
     uint8_t Scale = 0;
     Tds::Collation Collation;
@@ -62,24 +62,10 @@ struct ColumnMetadata {
     bool IsRowVersion() const { return UserType == TimestampUserType; }
 };
 
-TypeInfo ReadTypeInfo(ByteSource& in);
-void WriteTypeInfo(ByteWriter& out, const TypeInfo& type);
-ColumnMetadata ReadColumn(ByteSource& in);
-
 // The SQL name of a type ("int", "nvarchar", "rowversion"...).
 QString TypeName(const TypeInfo& type, uint32_t userType = 0);
 // The declaration of a type as in a CREATE TABLE ("nvarchar(max)", "decimal(18,2)").
 QString TypeDeclaration(const TypeInfo& type, uint32_t userType = 0);
-
-// Reads one value as a ROW token carries it.
-RowValue ReadValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
-// Skips one value without converting it.
-void SkipValue(ByteSource& in, const TypeInfo& type);
-
-// Writes one value for a column or parameter of the given type. The value is
-// converted exactly or refused: TdsException naming `what` (the column or
-// parameter) when it is of a kind the type can not take or out of its range.
-void WriteValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs, const QString& what);
 
 // The parameter type for a value: bit, tinyint, smallint, int, bigint,
 // decimal(38,s), real, float, nvarchar(4000|max), varbinary(8000|max),

@@ -1,18 +1,15 @@
 // The TDS client against the loopback TDS peer: sign-in, TLS, commands,
 // readers, cancellation, transactions and bulk copy.
 
+#include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
-#include "Platform/Tds/Wire.h"
-#include "tests/Tds/TdsTestSupport.h"
-#include "tests/support/fixtures/TestCertificates.h"
+#include "tests/Tds/TdsPeerFixture.h"
 #include "tests/support/kdc/KdcHarness.h"
-#include "tests/support/tds-peer/TdsPeer.h"
+#include "tests/support/tds-peer/Samples.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,98 +19,9 @@
 
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
-namespace Peer = Vantrel::Testing::TdsPeer;
+using namespace Vantrel::Testing::Tds;
 using Vantrel::Testing::CertificateFiles;
-using Vantrel::Testing::Tds::Secret;
-using Vantrel::Testing::Tds::VectorRows;
 using namespace std::chrono_literals;
-
-namespace {
-
-const QString Password = QStringLiteral("Secret-1");
-
-Peer::Column Col(const char* name, Peer::SqlType type, int length = 0, bool nullable = true) {
-    Peer::Column c;
-    c.Name = QString::fromUtf8(name);
-    c.Type = type;
-    c.Length = length;
-    c.Nullable = nullable;
-    return c;
-}
-
-class TdsClient : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir();
-        ca_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("ca")),
-                                                                             QStringLiteral("localhost")));
-        selfSigned_ = new CertificateFiles(Vantrel::Testing::MakeSelfSignedCertificate(
-            dir_->filePath(QStringLiteral("self")), QStringLiteral("localhost")));
-        other_ = new CertificateFiles(Vantrel::Testing::MakeCaSignedCertificate(dir_->filePath(QStringLiteral("other")),
-                                                                                QStringLiteral("elsewhere.test")));
-    }
-    static void TearDownTestSuite() {
-        delete ca_;
-        delete selfSigned_;
-        delete other_;
-        delete dir_;
-    }
-
-    Peer::Options PeerOptions(const CertificateFiles& certs) {
-        Peer::Options o;
-        o.CertificateFile = certs.CertificateFile;
-        o.KeyFile = certs.KeyFile;
-        o.RequireEncryption = true;
-        o.Logins = {{QStringLiteral("sa"), Password}};
-        return o;
-    }
-
-    Peer::Peer& StartPeer(Peer::Handler handler = {}, std::optional<Peer::Options> options = {}) {
-        peers_.push_back(std::make_unique<Peer::Peer>(options ? *options : PeerOptions(*ca_), std::move(handler)));
-        peers_.back()->Start();
-        return *peers_.back();
-    }
-
-    static QString Settings(uint16_t port, const QString& extra = {}) {
-        return QStringLiteral(
-                   "Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Connect Timeout=20")
-                   .arg(port) +
-               extra;
-    }
-
-    std::unique_ptr<SqlConnection> Connection(uint16_t port, const QString& extra = {},
-                                              const QString& password = Password) {
-        auto c = std::make_unique<SqlConnection>(Settings(port, extra));
-        c->SetCredential(SqlCredential(QStringLiteral("sa"), Secret(password)));
-        c->SetCertificateAuthorityFile(ca_->CaFile);
-        return c;
-    }
-
-    std::unique_ptr<SqlConnection> Open(uint16_t port, const QString& extra = {}) {
-        auto c = Connection(port, extra);
-        c->Open({});
-        return c;
-    }
-
-    static void ExpectUsable(SqlConnection& c, Peer::Peer& peer) {
-        peer.SetHandler([](const Peer::Request&) {
-            Peer::ResultSet rs;
-            rs.Columns = {Col("one", Peer::SqlType::Int)};
-            rs.Rows = {{int32_t(1)}};
-            return Peer::Reply().Rows(rs);
-        });
-        SqlCommand probe(c, QStringLiteral("SELECT 1"));
-        EXPECT_EQ(std::get<int32_t>(probe.ExecuteScalar({})), 1);
-    }
-
-    static inline QTemporaryDir* dir_ = nullptr;
-    static inline CertificateFiles* ca_ = nullptr;
-    static inline CertificateFiles* selfSigned_ = nullptr;
-    static inline CertificateFiles* other_ = nullptr;
-    std::vector<std::unique_ptr<Peer::Peer>> peers_;
-};
-
-}  // namespace
 
 TEST_F(TdsClient, SignsInOverTlsAndReportsTheServerVersion) {
     auto& peer = StartPeer();
@@ -145,6 +53,18 @@ TEST_F(TdsClient, RefusedLoginKeepsError18456) {
     EXPECT_FALSE(c->IsOpen());
 }
 
+TEST_F(TdsClient, PasswordsOfAnyCharactersSignIn) {
+    // The peer unscrambles LOGIN7's password with code of its own.
+    const QString password = QStringLiteral("P\u00e4ss-\u5bc6\u7801-\U0001F511 ~\u00ff");
+    auto options = PeerOptions();
+    options.Logins = {{QStringLiteral("sa"), password}};
+    auto& peer = StartPeer({}, options);
+    auto c = Connection(peer.Port(), {}, password);
+    EXPECT_NO_THROW(c->Open({}));
+    auto wrong = Connection(peer.Port(), {}, password.left(password.size() - 1));
+    EXPECT_THROW(wrong->Open({}), SqlException);
+}
+
 TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
     struct Case {
         const char* Name;
@@ -167,7 +87,7 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
         auto& peer = StartPeer({}, PeerOptions(*c.Server));
         SqlConnection conn(
             Settings(peer.Port(), c.Trust ? QStringLiteral(";Trust Server Certificate=True") : QString()));
-        conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        conn.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
         if (c.GiveCa)
             conn.SetCertificateAuthorityFile(c.Server->CaFile);
         if (c.Accepted) {
@@ -186,87 +106,10 @@ TEST_F(TdsClient, CertificatesAreCheckedUnlessTrusted) {
 }
 
 TEST_F(TdsClient, EveryColumnTypeIsReadExactlyWithNulls) {
-    using T = Peer::SqlType;
-    std::vector<Peer::Column> cols = {
-        Col("ti", T::TinyInt),
-        Col("si", T::SmallInt),
-        Col("i", T::Int, 0, false),
-        Col("bi", T::BigInt),
-        Col("b", T::Bit),
-        Col("d", T::Decimal),
-        Col("n", T::Numeric),
-        Col("m", T::Money),
-        Col("sm", T::SmallMoney),
-        Col("f", T::Float),
-        Col("r", T::Real),
-        Col("dt", T::Date),
-        Col("tm", T::Time),
-        Col("dtm", T::DateTime),
-        Col("dt2", T::DateTime2),
-        Col("sdt", T::SmallDateTime),
-        Col("dto", T::DateTimeOffset),
-        Col("c", T::Char, 3),
-        Col("vc", T::VarChar, 10),
-        Col("tx", T::Text),
-        Col("nc", T::NChar, 2),
-        Col("nvc", T::NVarChar, 20),
-        Col("ntx", T::NText),
-        Col("bin", T::Binary, 2),
-        Col("vb", T::VarBinary, 8),
-        Col("img", T::Image),
-        Col("g", T::UniqueIdentifier),
-        Col("x", T::Xml),
-        Col("sv", T::SqlVariant),
-        Col("rv", T::RowVersion, 0, false),
-        Col("vcm", T::VarChar, Peer::Column::Max),
-        Col("nvcm", T::NVarChar, Peer::Column::Max),
-        Col("vbm", T::VarBinary, Peer::Column::Max),
-    };
-    cols[5].Precision = 38;
-    cols[5].Scale = 4;
-    cols[6].Precision = 5;
-    cols[6].Scale = 0;
-    cols[12].Scale = 7;
-    cols[14].Scale = 7;
-    cols[16].Scale = 7;
-    const std::vector<RowValue> maxRow = {
-        uint8_t(255),
-        int16_t(32767),
-        int32_t(INT32_MIN),
-        int64_t(INT64_MAX),
-        true,
-        Decimal::Parse(u"7922816251426433759354395.0335"),
-        Decimal::Parse(u"-99999"),
-        Decimal::Parse(u"922337203685477.5807"),
-        Decimal::Parse(u"-214748.3648"),
-        1.7976931348623157e308,
-        -3.4028235e38f,
-        DateTime(9999, 12, 31),
-        TimeSpan(863999999999),
-        DateTime(9999, 12, 31, 23, 59, 59, 9970000),
-        DateTime::MaxValue,
-        DateTime(2079, 6, 6, 23, 59),
-        DateTimeOffset(DateTime(9999, 12, 31, 10, 0, 0), TimeSpan(-(10 * TimeSpan::TicksPerHour))),
-        QStringLiteral("abc"),
-        QStringLiteral("\u20ac10"),
-        QStringLiteral("long text"),
-        QStringLiteral("\u3042b"),
-        QStringLiteral("\U0001F600 emoji"),
-        QStringLiteral("ntext"),
-        QByteArray("\x00\xff", 2),
-        QByteArray("\x01\x02\x03", 3),
-        QByteArray(3, '\x7f'),
-        Guid::Parse(u"01234567-89ab-cdef-0123-456789abcdef"),
-        QStringLiteral("<r a=\"1\"/>"),
-        int64_t(-7),
-        QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8),
-        QString(9000, QLatin1Char('v')),
-        QString(5000, QChar(0x00e9)),
-        QByteArray(70000, '\x42'),
-    };
-    std::vector<RowValue> nullRow(cols.size(), DbNull{});
-    nullRow[2] = int32_t(0);
-    nullRow[29] = QByteArray(8, '\x01');
+    const Peer::EveryTypeSample sample = Peer::EveryType();
+    const std::vector<Peer::Column>& cols = sample.Columns;
+    const std::vector<RowValue>& maxRow = sample.Limits;
+    const std::vector<RowValue>& nullRow = sample.Nulls;
     auto& peer = StartPeer([&](const Peer::Request&) {
         Peer::ResultSet rs;
         rs.Columns = cols;
@@ -505,27 +348,6 @@ TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
     ExpectUsable(*c, peer);
 }
 
-namespace {
-
-struct BulkPeer {
-    std::vector<Peer::Column> Columns;
-    Peer::Handler Handler() const {
-        auto cols = Columns;
-        return [cols](const Peer::Request& r) {
-            if (r.Kind == Peer::RequestKind::BulkLoad)
-                return Peer::Reply().Count(int64_t(r.BulkRows.size()));
-            if (r.Sql.startsWith(QLatin1String("SELECT TOP 0"))) {
-                Peer::ResultSet rs;
-                rs.Columns = cols;
-                return Peer::Reply().Rows(rs);
-            }
-            return Peer::Reply();
-        };
-    }
-};
-
-}  // namespace
-
 TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     BulkPeer shape;
     auto id = Col("Id", Peer::SqlType::Int, 0, false);
@@ -563,6 +385,9 @@ TEST_F(TdsClient, BulkCopyKeepsIdentityNullsAndMapsByName) {
     ASSERT_EQ(load->BulkColumns.size(), 4u);
     EXPECT_EQ(load->BulkColumns[0].Name, QStringLiteral("Name"));
     EXPECT_EQ(load->BulkColumns[1].Name, QStringLiteral("Id"));
+    // The server keeps the identity values sent by the column's identity flag.
+    EXPECT_TRUE(load->BulkColumns[1].Identity);
+    EXPECT_FALSE(load->BulkColumns[0].Identity);
     ASSERT_EQ(load->BulkRows.size(), 2u);
     EXPECT_TRUE(load->BulkRows[0][0] == RowValue(QStringLiteral("Ann")));
     EXPECT_TRUE(load->BulkRows[0][1] == RowValue(int32_t(7)));
@@ -800,7 +625,7 @@ TEST_F(TdsClient, DataSourceFormsReachTheServer) {
         b.DataSource = source.arg(peer.Port());
         b.InitialCatalog = QStringLiteral("master");
         SqlConnection c(b);
-        c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+        c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
         c.SetCertificateAuthorityFile(ca_->CaFile);
         EXPECT_NO_THROW(c.Open({}));
         EXPECT_EQ(c.DataSource(), b.DataSource);
@@ -835,7 +660,7 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
     b.DataSource = QStringLiteral("localhost\\INST");
     b.ConnectTimeout = 10;
     SqlConnection c(b);
-    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
     c.SetCertificateAuthorityFile(ca_->CaFile);
     EXPECT_NO_THROW(c.Open({}));
     browser.join();
@@ -845,66 +670,6 @@ TEST_F(TdsClient, InstanceNameIsLookedUpWithTheSqlBrowser) {
 }
 
 // ---- token streams a scripted server sends as raw bytes --------------------
-
-namespace {
-
-QByteArray Tokens(const ByteWriter& w) {
-    return QByteArray(reinterpret_cast<const char*>(w.Bytes().data()), qsizetype(w.Size()));
-}
-
-void WriteDoneToken(ByteWriter& w, uint8_t token, uint16_t status, uint16_t command = 0, uint64_t rows = 0) {
-    w.U8(token);
-    w.U16(status);
-    w.U16(command);
-    w.U64(rows);
-}
-
-void WriteLoginAck(ByteWriter& w, uint32_t tdsVersion) {
-    ByteWriter body;
-    body.U8(1);
-    body.U32BE(tdsVersion);  // sent high byte first
-    body.BVarChar(u"Microsoft SQL Server");
-    for (uint8_t b : {16, 0, 3, 0xE8})
-        body.U8(b);
-    w.U8(0xAD);
-    w.U16(uint16_t(body.Size()));
-    w.Raw(body.Bytes().data(), body.Size());
-}
-
-void WriteEnvChange(ByteWriter& w, uint8_t type, QStringView newValue, QStringView oldValue) {
-    ByteWriter body;
-    body.U8(type);
-    body.BVarChar(newValue);
-    body.BVarChar(oldValue);
-    w.U8(0xE3);
-    w.U16(uint16_t(body.Size()));
-    w.Raw(body.Bytes().data(), body.Size());
-}
-
-// How a call ended: the server's errors when it threw SqlException, the text
-// of any other failure.
-struct Outcome {
-    std::optional<SqlException> Sql;
-    QString Failure;
-    std::string Describe() const {
-        return Sql ? Sql->what() : Failure.isEmpty() ? std::string("no failure") : Failure.toStdString();
-    }
-};
-
-template <typename F>
-Outcome OutcomeOf(F&& run) {
-    Outcome o;
-    try {
-        run();
-    } catch (const SqlException& e) {
-        o.Sql = e;
-    } catch (const std::exception& e) {
-        o.Failure = QString::fromUtf8(e.what());
-    }
-    return o;
-}
-
-}  // namespace
 
 TEST_F(TdsClient, SeverityTwentyOrAboveEndsTheConnectionKeepingTheServersMessage) {
     for (bool drop : {true, false}) {
@@ -1191,14 +956,14 @@ TEST_F(TdsClient, ReturnValuesAndStatusOfAProcedureArePassedOver) {
 TEST_F(TdsClient, AnIpAddressIsCheckedAgainstTheCertificatesAddresses) {
     auto& peer = StartPeer();
     SqlConnection c(QStringLiteral("Data Source=127.0.0.1,%1;Connect Timeout=20").arg(peer.Port()));
-    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(Password)));
+    c.SetCredential(SqlCredential(QStringLiteral("sa"), Secret(PeerPassword)));
     c.SetCertificateAuthorityFile(ca_->CaFile);
     EXPECT_NO_THROW(c.Open({}));
 }
 
 TEST_F(TdsClient, AServerWithoutEncryptionNeverSeesTheLogin) {
     Peer::Options options;
-    options.Logins = {{QStringLiteral("sa"), Password}};  // no certificate: the peer offers no TLS
+    options.Logins = {{QStringLiteral("sa"), PeerPassword}};  // no certificate: the peer offers no TLS
     auto& peer = StartPeer({}, options);
     auto c = Connection(peer.Port());
     EXPECT_THROW(c->Open({}), TlsException);

@@ -2,7 +2,11 @@
 
 #include "Platform/Tds/Collation.h"
 #include "Platform/Tds/ConnectionString.h"
-#include "Platform/Tds/Login.h"
+#include "Platform/Tds/Protocol/LoginMessages.h"
+#include "Platform/Tds/Protocol/ServerAddress.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/TypeInfoCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueCodec.h"
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/TypeInfo.h"
@@ -47,11 +51,10 @@ DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int64_t frac
     return DateTime(y, mo, d, h, mi, s, frac);
 }
 
-}  // namespace
-
-TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
+// A value of every type as the server sends it.
+std::vector<DecodeCase> WireCases() {
     const QString euro = QString(QChar(0x20AC));
-    const DecodeCase cases[] = {
+    return {
         {"tinyint", "30", "ff", RowValue(uint8_t(255))},
         {"smallint", "34", "0080", RowValue(int16_t(-32768))},
         {"int", "38", "ffffff7f", RowValue(int32_t(2147483647))},
@@ -94,7 +97,7 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"varchar cp932 by lcid", "a7 1000 11040000 00", "0200 82a0", RowValue(QStringLiteral("\u3042"))},
         {"varchar utf8 collation", "a7 1000 0904d00400", "0300 e282ac", RowValue(euro)},
         {"varbinary", "a5 0800", "0300 010203", RowValue(QByteArray("\x01\x02\x03", 3))},
-        {"binary empty", "ad 0400", "0000", RowValue(QByteArray())},
+        {"varbinary empty", "a5 0400", "0000", RowValue(QByteArray())},
         // nvarchar(max) in two chunks, then the terminator
         {"nvarchar(max)", "e7 ffff 0904d00034", "0600000000000000 02000000 6100 04000000 62006300 00000000",
          RowValue(QStringLiteral("abc"))},
@@ -139,6 +142,12 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
         {"udt", "f0 ffff 00 00 02 67006500 0000", "0200000000000000 02000000 abcd 00000000",
          RowValue(QByteArray("\xab\xcd", 2))},
     };
+}
+
+}  // namespace
+
+TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
+    const std::vector<DecodeCase> cases = WireCases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         RowValue v = Decode(c.TypeInfo, c.Value);
@@ -308,7 +317,7 @@ TEST(TdsEncode, ValuesThatDoNotFitAreRefusedNamingTheColumn) {
         {"varchar too long", T(TdsType::BigVarChar, 2), QStringLiteral("abc")},
         {"varbinary from text", T(TdsType::BigVarBinary, 10), QStringLiteral("abc")},
         {"int from fractional decimal", T(TdsType::IntN, 4), Decimal::Parse(u"1.5")},
-        // SQL Server stores no NaN or infinity; a value it can not hold must not be sent.
+        // SQL Server stores no NaN or infinity; a value it cannot hold must not be sent.
         {"float NaN", T(TdsType::FltN, 8), std::numeric_limits<double>::quiet_NaN()},
         {"float infinity", T(TdsType::FltN, 8), -std::numeric_limits<double>::infinity()},
         {"real NaN", T(TdsType::FltN, 4), std::numeric_limits<float>::quiet_NaN()},
@@ -373,11 +382,6 @@ TEST(TdsCollation, Cp1252KeepsEveryByte) {
     const QString text = codec.Decode(all);
     EXPECT_EQ(text.size(), 255);
     EXPECT_EQ(codec.Encode(text), all);
-}
-
-TEST(TdsLogin, PasswordScrambleSwapsNibblesThenXors) {
-    EXPECT_EQ(ScramblePasswordByte(0x61), 0xB3);  // 'a' -> 0x16 ^ 0xA5
-    EXPECT_EQ(ScramblePasswordByte(0x00), 0xA5);
 }
 
 TEST(TdsLogin, Login7LayoutWithSqlLogin) {
@@ -450,11 +454,11 @@ TEST(TdsLogin, Login7AnnouncesFederatedAuthentication) {
 
 TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
     auto request = ParsePrelogin(BuildPrelogin(true));
-    EXPECT_EQ(request.Encryption, Encryption::On);
+    EXPECT_EQ(request.Encryption, EncryptionOption::On);
     EXPECT_TRUE(request.FedAuthRequired);
     // A server's reply: VERSION 16.0, ENCRYPTION REQ, terminator.
     auto reply = ParsePrelogin(Hex("00 000b 0006 01 0011 0001 ff 10000000 0000 03"));
-    EXPECT_EQ(reply.Encryption, Encryption::Required);
+    EXPECT_EQ(reply.Encryption, EncryptionOption::Required);
     EXPECT_EQ(reply.Version, 0x10000000u);
     EXPECT_THROW(ParsePrelogin(Hex("00 0050 0006 ff")), TdsException);
 }

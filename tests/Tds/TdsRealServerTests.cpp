@@ -11,16 +11,20 @@
 
 #include <QStringList>
 
+#include <vector>
+
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
 using Vantrel::Testing::Tds::Secret;
+using Vantrel::Testing::Tds::VarbinaryMetadataBytes;
+using Vantrel::Testing::Tds::VarbinaryRowsEndingAt;
 using Vantrel::Testing::Tds::VectorRows;
 
 namespace {
 
 std::unique_ptr<SqlConnection> OpenRealServer() {
-    const QString spec = qEnvironmentVariable("VANTREL_TEST_SQLSERVER");
-    const QStringList parts = spec.split(QLatin1Char(';'));
+    const QString server = qEnvironmentVariable("VANTREL_TEST_SQLSERVER");
+    const QStringList parts = server.split(QLatin1Char(';'));
     if (parts.size() < 3)
         return nullptr;
     SqlConnectionStringBuilder b;
@@ -90,4 +94,71 @@ TEST(TdsRealServer, TypedValuesBulkCopyAndServerRollback) {
     EXPECT_THROW(tx->Rollback(), TransactionCompletedException);
     SqlCommand alive(*c, QStringLiteral("SELECT 1"));
     EXPECT_EQ(std::get<int32_t>(alive.ExecuteScalar({})), 1);
+}
+
+namespace {
+
+std::vector<int64_t> Ids(SqlConnection& c, const QString& query, SqlTransaction* tx) {
+    SqlCommand cmd(c, query, tx);
+    auto r = cmd.ExecuteReader({});
+    std::vector<int64_t> ids;
+    while (r->Read({}))
+        ids.push_back(r->GetInt64(0));
+    r->Close();
+    return ids;
+}
+
+}  // namespace
+
+TEST(TdsRealServer, BulkCopyKeepsTheIdentityValuesItSends) {
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    auto c = OpenRealServer();
+    ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    auto tx = c->BeginTransaction({});
+    SqlCommand(
+        *c,
+        QStringLiteral("CREATE TABLE #kept (id bigint IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NOT NULL); "
+                       "CREATE TABLE #numbered (id bigint IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NOT NULL);"),
+        tx.get())
+        .ExecuteNonQuery({});
+    // Keys a scramble joins on: far apart, out of order, none of them what the server would number.
+    const std::vector<std::vector<RowValue>> data = {{int64_t(1000000007), QStringLiteral("c")},
+                                                     {int64_t(10), QStringLiteral("a")},
+                                                     {int64_t(20), QStringLiteral("b")}};
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "KeepIdentity" : "numbered by the server");
+        VectorRows rows({QStringLiteral("id"), QStringLiteral("name")}, data);
+        SqlBulkCopy bulk(*c, keep ? SqlBulkCopyOptions::KeepIdentity : SqlBulkCopyOptions::Default, tx.get());
+        bulk.DestinationTableName = keep ? QStringLiteral("#kept") : QStringLiteral("#numbered");
+        EXPECT_EQ(bulk.WriteToServer(rows, {}), 3);
+        const QString query = QStringLiteral("SELECT id FROM %1 ORDER BY name").arg(bulk.DestinationTableName);
+        EXPECT_EQ(Ids(*c, query, tx.get()),
+                  keep ? (std::vector<int64_t>{10, 20, 1000000007}) : (std::vector<int64_t>{2, 3, 1}));
+    }
+    tx->Rollback();
+}
+
+TEST(TdsRealServer, BulkLoadsEndingNearAPacketBoundaryArriveWhole) {
+    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+    auto c = OpenRealServer();
+    ASSERT_TRUE(c) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    SqlCommand(*c, QStringLiteral("CREATE TABLE #rows (b varbinary(200) NULL)")).ExecuteNonQuery({});
+    const size_t payload = size_t(c->PacketSize()) - 8;
+    for (size_t gap = 0; gap <= 14; ++gap) {
+        SCOPED_TRACE(gap);
+        SqlCommand(*c, QStringLiteral("TRUNCATE TABLE #rows")).ExecuteNonQuery({});
+        const size_t end = 2 * payload - gap;
+        const std::vector<std::vector<RowValue>> data = VarbinaryRowsEndingAt(end);
+        VectorRows rows({QStringLiteral("b")}, data);
+        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepNulls, nullptr);
+        bulk.DestinationTableName = QStringLiteral("#rows");
+        EXPECT_EQ(bulk.WriteToServer(rows, {}), int64_t(data.size()));
+        SqlCommand count(*c, QStringLiteral("SELECT COUNT(*), CAST(SUM(DATALENGTH(b)) AS bigint) FROM #rows"));
+        auto r = count.ExecuteReader({});
+        ASSERT_TRUE(r->Read({}));
+        EXPECT_EQ(r->GetInt32(0), int(data.size()));
+        EXPECT_EQ(r->GetInt64(1), int64_t(end - VarbinaryMetadataBytes - 3 * data.size()));
+    }
 }

@@ -17,8 +17,7 @@ namespace Vantrel::Testing::Tds {
 // Rows handed to SqlBulkCopy from a table held in memory.
 class VectorRows : public Platform::Tds::IDataReader {
 public:
-    VectorRows(QStringList names, std::vector<std::vector<Platform::RowValue>> rows)
-            : names_(std::move(names)), rows_(std::move(rows)) {}
+    VectorRows(QStringList names, std::vector<std::vector<Platform::RowValue>> rows);
     int FieldCount() const override { return int(names_.size()); }
     QString GetName(int i) const override { return names_[i]; }
     bool Read() override { return ++at_ < rows_.size(); }
@@ -30,10 +29,13 @@ private:
     size_t at_ = size_t(-1);
 };
 
-inline std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text) {
-    auto s = std::make_shared<Platform::Tds::SecureString>(text);
-    s->MakeReadOnly();
-    return s;
-}
+std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text);
+
+// Rows for one varbinary(200) column named b whose bulk-load message ends
+// its rows `end` bytes after its start: rows of 111 bytes, then one that fills
+// up to `end`.
+std::vector<std::vector<Platform::RowValue>> VarbinaryRowsEndingAt(size_t end);
+// The bytes of the COLMETADATA of that column.
+constexpr size_t VarbinaryMetadataBytes = 3 + 4 + 2 + 3 + 3;
 
 }  // namespace Vantrel::Testing::Tds

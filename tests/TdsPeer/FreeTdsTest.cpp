@@ -28,13 +28,7 @@ using namespace Vantrel::Platform;
 const QString User = QStringLiteral("vantrel_test");
 const QString Password = QStringLiteral("Peer-Pw-4711");
 
-Column Col(const char* name, SqlType type, int length = 0) {
-    Column c;
-    c.Name = QString::fromLatin1(name);
-    c.Type = type;
-    c.Length = length;
-    return c;
-}
+Column Col(const char* name, SqlType type, int length = 0) { return ColumnOf(QString::fromLatin1(name), type, length); }
 
 Column Dec(const char* name, SqlType type, int precision, int scale) {
     Column c = Col(name, type);

@@ -178,7 +178,11 @@ TEST(WireValues, DateTimeIsRoundedToThreeHundredthsOfASecond) {
 TEST(WireCollation, CodePagesTravelInTheCollation) {
     EXPECT_EQ(CodePageOfCollation(Collation(1252)), 1252);
     EXPECT_EQ(CodePageOfCollation(Collation(932)), 932);
-    EXPECT_EQ(Collation(1252), QByteArray("\x09\x04\xD0\x00\x34", 5));
+    // Collations as SQL Server sends them: SQL_Latin1_General_CP1_CI_AS by
+    // its sort id, Japanese_CI_AS by its locale, a UTF-8 collation by its flag.
+    EXPECT_EQ(CodePageOfCollation(QByteArray("\x09\x04\xD0\x00\x34", 5)), 1252);
+    EXPECT_EQ(CodePageOfCollation(QByteArray("\x11\x04\xD0\x00\x00", 5)), 932);
+    EXPECT_EQ(CodePageOfCollation(QByteArray("\x09\x04\xD0\x04\x00", 5)), 65001);
 }
 
 }  // namespace

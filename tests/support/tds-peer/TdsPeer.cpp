@@ -29,6 +29,15 @@ namespace Vantrel::Testing::TdsPeer {
 using namespace Wire;
 using Platform::DbNull;
 
+Column ColumnOf(QString name, SqlType type, int length, bool nullable) {
+    Column c;
+    c.Name = std::move(name);
+    c.Type = type;
+    c.Length = length;
+    c.Nullable = nullable;
+    return c;
+}
+
 // ---- Reply builders ----------------------------------------------------------
 
 Reply& Reply::Rows(ResultSet set) {
@@ -89,6 +98,14 @@ Reply& Reply::Disconnect() {
 }
 Reply& Reply::Raw(QByteArray tokens) {
     Steps.emplace_back(RawStep{std::move(tokens)});
+    return *this;
+}
+Reply& Reply::Stream(ResultSet rows, std::chrono::milliseconds longest, std::optional<Message> info) {
+    Steps.emplace_back(StreamStep{std::move(rows), longest, std::move(info)});
+    return *this;
+}
+Reply& Reply::WithoutFinalDone() {
+    FinalDone = false;
     return *this;
 }
 
@@ -427,7 +444,8 @@ private:
         uint8_t type = 0;
         uint8_t status = 0;
         QByteArray payload;
-        uint32_t largest = 0;  // length of the largest packet, header included
+        uint32_t largest = 0;           // length of the largest packet, header included
+        std::vector<uint32_t> lengths;  // of every packet, header included
     };
 
     MessageIn ReadMessage() {
@@ -450,6 +468,7 @@ private:
             if (len < 8)
                 throw ProtocolError("A packet is shorter than its header.");
             m.largest = std::max<uint32_t>(m.largest, len);
+            m.lengths.push_back(len);
             QByteArray body(len - 8, '\0');
             if (len > 8)
                 ReadExact(body.data(), len - 8);
@@ -931,17 +950,15 @@ private:
         for (;;) {
             MessageIn m = ReadMessage();
             largestPacket_ = m.largest;
+            packetLengths_ = m.lengths;
             switch (m.type) {
             case PBatch: Batch(m.payload); break;
             case PRpc: Rpc(m.payload); break;
             case PBulk: Bulk(m.payload); break;
             case PTransaction: Transaction(m.payload); break;
             case PAttention: {
-                {
-                    std::lock_guard lock(st_.mu);
-                    ++st_.attentions;
-                }
-                st_.changed.notify_all();
+                CountAttention();
+                DelayAttentionAck();
                 Output out(*this);
                 WriteDone(out.w, TkDone, DoneAttn, 0, 0);
                 out.End();
@@ -982,6 +999,7 @@ private:
         req.Kind = kind;
         req.Connection = id_;
         req.LargestPacket = largestPacket_;
+        req.PacketLengths = packetLengths_;
         return req;
     }
 
@@ -1130,6 +1148,70 @@ private:
 
     enum class Mode { Batch, Rpc, Bulk };
 
+    void CountAttention() {
+        {
+            std::lock_guard lock(st_.mu);
+            ++st_.attentions;
+        }
+        st_.changed.notify_all();
+    }
+
+    // Waits out Options::AttentionDelay before an ATTENTION is acknowledged.
+    void DelayAttentionAck() {
+        const auto until = std::chrono::steady_clock::now() + st_.options.AttentionDelay;
+        while (std::chrono::steady_clock::now() < until) {
+            if (st_.stopping)
+                throw Closed{};
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // True when an ATTENTION has arrived (other messages are kept for later).
+    bool AttentionArrived() {
+        while (InputPending(0)) {
+            MessageIn m = ReadMessage();
+            if (m.type == PAttention) {
+                CountAttention();
+                return true;
+            }
+            queued_.push_back(std::move(m));
+        }
+        return false;
+    }
+
+    // Sends the rows of `stream` over and over; true when an ATTENTION ended
+    // them (its acknowledgement is then sent, after the configured delay, with
+    // rows going on meanwhile).
+    bool SendStream(Output& out, const StreamStep& stream) {
+        if (stream.Rows.Rows.empty())
+            throw std::invalid_argument("A streamed result set needs at least one row.");
+        WriteColMetadata(out.w, stream.Rows.Columns);
+        const auto until = std::chrono::steady_clock::now() + stream.Longest;
+        std::optional<std::chrono::steady_clock::time_point> acknowledgeAt;
+        uint64_t sent = 0;
+        for (size_t i = 0;; i = (i + 1) % stream.Rows.Rows.size()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (st_.stopping)
+                throw Closed{};
+            if (!acknowledgeAt && AttentionArrived())
+                acknowledgeAt = now + st_.options.AttentionDelay;
+            if (acknowledgeAt && now >= *acknowledgeAt) {
+                WriteDone(out.w, TkDone, DoneAttn, 0, 0);
+                out.End();
+                return true;
+            }
+            if (!acknowledgeAt && now >= until)
+                break;
+            if (stream.Info)
+                WriteMessageToken(out.w, TkInfo, *stream.Info, st_.options.ServerName);
+            WriteRow(out.w, stream.Rows.Columns, stream.Rows.Rows[i], stream.Rows.NullBitmapRows);
+            ++sent;
+            out.Pump();
+        }
+        WriteDone(out.w, TkDone, DoneMore | DoneCount, 0xC1, sent);
+        return false;
+    }
+
     // Waits for `d`; true when an ATTENTION arrived meanwhile.
     bool WaitForAttention(std::chrono::milliseconds d) {
         auto until = std::chrono::steady_clock::now() + d;
@@ -1142,11 +1224,8 @@ private:
             if (InputPending(int(std::min<int64_t>(left.count(), 50)))) {
                 MessageIn m = ReadMessage();
                 if (m.type == PAttention) {
-                    {
-                        std::lock_guard lock(st_.mu);
-                        ++st_.attentions;
-                    }
-                    st_.changed.notify_all();
+                    CountAttention();
+                    DelayAttentionAck();
                     return true;
                 }
                 queued_.push_back(std::move(m));
@@ -1222,6 +1301,9 @@ private:
                     w.Bytes(part.data);
                 } else if (auto raw = std::get_if<RawStep>(&step)) {
                     w.Bytes(raw->Tokens);
+                } else if (auto stream = std::get_if<StreamStep>(&step)) {
+                    if (SendStream(out, *stream))
+                        return false;
                 } else if (std::holds_alternative<DisconnectStep>(step)) {
                     out.Flush();
                     ::shutdown(fd_, SHUT_RDWR);
@@ -1248,7 +1330,8 @@ private:
             status |= DoneCount;
             rows = bulkRows;
         }
-        WriteDone(w, rpc ? TkDoneProc : TkDone, status, 0, rows);
+        if (reply.FinalDone)
+            WriteDone(w, rpc ? TkDoneProc : TkDone, status, 0, rows);
         if (last)
             out.End();
         else
@@ -1268,6 +1351,7 @@ private:
     uint64_t descriptor_ = 0;
     int ordinal_ = 0;
     uint32_t largestPacket_ = 0;  // of the request being served
+    std::vector<uint32_t> packetLengths_;
     gss_ctx_id_t gssCtx_ = GSS_C_NO_CONTEXT;
     QString gssError_;
     LoginRecord record_;

@@ -109,6 +109,9 @@ struct Column {
     friend bool operator==(const Column&, const Column&) = default;
 };
 
+// A column of the given name, type, length (see Column::Length) and nullability.
+Column ColumnOf(QString name, SqlType type, int length = 0, bool nullable = true);
+
 struct ResultSet {
     std::vector<Column> Columns;
     std::vector<std::vector<RowValue>> Rows;
@@ -149,13 +152,18 @@ struct OutputParameterStep {  // RETURNVALUE token
     Column Type;
     RowValue Value;
 };
+struct StreamStep {  // the rows sent over and over until an ATTENTION or the time is up
+    ResultSet Rows;
+    std::chrono::milliseconds Longest{0};
+    std::optional<Message> Info;  // an INFO token before every row when set
+};
 struct DisconnectStep {};  // the peer closes the connection without a word
 struct RawStep {           // token bytes sent as they are (for tokens no other step makes)
     QByteArray Tokens;
 };
 
 using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, TransactionStep, ReturnStatusStep,
-                          OutputParameterStep, DisconnectStep, RawStep>;
+                          OutputParameterStep, DisconnectStep, RawStep, StreamStep>;
 
 // What the peer answers to one request. Each result set ends with a DONE
 // (DONEINPROC for an RPC) carrying its row count and the MORE flag; the reply
@@ -176,6 +184,9 @@ using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, 
 class Reply {
 public:
     std::vector<Step> Steps;
+    // False leaves the final DONE out: the reply ends with its last step, as a
+    // broken server's would.
+    bool FinalDone = true;
 
     Reply& Rows(ResultSet set);
     Reply& Error(Message error);  // Class defaults to 16
@@ -196,6 +207,12 @@ public:
     // Token bytes written into the reply unchanged; the final DONE follows as
     // usual.
     Reply& Raw(QByteArray tokens);
+    // A result set whose rows are sent over and over, as long as the client
+    // reads, until an ATTENTION arrives (the reply then ends with its
+    // acknowledgement) or `longest` has passed (the result set then ends as usual).
+    // With `info`, an INFO token precedes every row.
+    Reply& Stream(ResultSet rows, std::chrono::milliseconds longest, std::optional<Message> info = {});
+    Reply& WithoutFinalDone();
 };
 
 enum class RequestKind {
@@ -231,7 +248,8 @@ struct Request {
     uint64_t TransactionDescriptor = 0;
     TransactionRequest Transaction = TransactionRequest::None;  // Transaction requests
     QString TransactionName;                                    // Begin/Commit/Rollback/Save name
-    uint32_t LargestPacket = 0;  // length of the request's largest packet, header included
+    uint32_t LargestPacket = 0;           // length of the request's largest packet, header included
+    std::vector<uint32_t> PacketLengths;  // length of each packet of the request, header included
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -311,6 +329,9 @@ struct Options {
     // one message) instead of the usual ENVCHANGEs, LOGINACK and DONE; the
     // connection then serves requests as usual.
     std::optional<QByteArray> LoginReplyTokens;
+    // How long the peer goes on as before (silent, or streaming rows) after an
+    // ATTENTION before it acknowledges it.
+    std::chrono::milliseconds AttentionDelay{0};
 };
 
 class Peer {

@@ -5,15 +5,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+struct gss_name_struct;
+struct gss_ctx_id_struct;
+
 namespace Vantrel::Platform::Tds {
 
 class KerberosContext {
 public:
     // servicePrincipal: "MSSQLSvc/host:port" (the default realm is added).
     explicit KerberosContext(const QString& servicePrincipal);
-    ~KerberosContext();
-    KerberosContext(const KerberosContext&) = delete;
-    KerberosContext& operator=(const KerberosContext&) = delete;
 
     // Consumes the server's token (empty for the first step) and gives the
     // next token to send (possibly empty). TdsException on failure.
@@ -21,9 +23,16 @@ public:
     bool IsComplete() const { return complete_; }
 
 private:
+    struct ReleaseName {
+        void operator()(gss_name_struct* name) const;
+    };
+    struct DeleteContext {
+        void operator()(gss_ctx_id_struct* context) const;
+    };
+
     QString spn_;
-    void* name_ = nullptr;     // gss_name_t
-    void* context_ = nullptr;  // gss_ctx_id_t
+    std::unique_ptr<gss_name_struct, ReleaseName> name_;
+    std::unique_ptr<gss_ctx_id_struct, DeleteContext> context_;
     bool complete_ = false;
 };
 

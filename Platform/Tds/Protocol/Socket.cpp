@@ -1,4 +1,4 @@
-#include "Platform/Tds/Socket.h"
+#include "Platform/Tds/Protocol/Socket.h"
 
 #include "Platform/Tds/SqlErrors.h"
 
@@ -94,7 +94,8 @@ std::vector<Address> Resolve(const QString& host, uint16_t port, const WaitLimit
     if (state->Error != 0)
         throw TdsException(QStringLiteral("The server name %1 could not be found (%2). Check the server name and "
                                           "the network connection.")
-                               .arg(host, QString::fromLocal8Bit(gai_strerror(state->Error))));
+                               .arg(host, QString::fromLocal8Bit(gai_strerror(state->Error))),
+                           true);
     result = WaitResult::Ready;
     return state->Addresses;
 }
@@ -140,7 +141,7 @@ WaitResult Socket::Wait(int fd, short events, const WaitLimit& limit) {
         if (rc < 0) {
             if (errno == EINTR)
                 continue;
-            throw TdsException(QStringLiteral("Waiting for the server failed (%1).").arg(ErrnoText(errno)));
+            throw TdsException(QStringLiteral("Waiting for the server failed (%1).").arg(ErrnoText(errno)), true);
         }
         if (fds[1].revents) {
             uint64_t drained;
@@ -201,26 +202,28 @@ WaitResult Socket::Connect(const QString& host, uint16_t port, const WaitLimit& 
                                       "accepts TCP connections and that no firewall blocks the port.")
                            .arg(host)
                            .arg(port)
-                           .arg(lastError ? ErrnoText(lastError) : QStringLiteral("no address")));
+                           .arg(lastError ? ErrnoText(lastError) : QStringLiteral("no address")),
+                       true);
 }
 
 size_t Socket::Read(uint8_t* buffer, size_t size, const WaitLimit& limit, WaitResult& result) {
     result = WaitResult::Ready;
     for (;;) {
         if (fd_ < 0)
-            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
+            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."), true);
         ssize_t n = ::recv(fd_, buffer, size, 0);
         if (n > 0)
             return size_t(n);
         if (n == 0)
-            throw TdsException(
-                QStringLiteral("The server closed the connection. Open a new connection and try again."));
+            throw TdsException(QStringLiteral("The server closed the connection. Open a new connection and try again."),
+                               true);
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throw TdsException(
                 QStringLiteral("Reading from the server failed (%1). Open a new connection and try again.")
-                    .arg(ErrnoText(errno)));
+                    .arg(ErrnoText(errno)),
+                true);
         result = Wait(fd_, POLLIN, limit);
         if (result != WaitResult::Ready)
             return 0;
@@ -230,7 +233,7 @@ size_t Socket::Read(uint8_t* buffer, size_t size, const WaitLimit& limit, WaitRe
 WaitResult Socket::Write(const uint8_t* data, size_t size, const WaitLimit& limit) {
     while (size > 0) {
         if (fd_ < 0)
-            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."));
+            throw TdsException(QStringLiteral("The connection to the server is closed. Open a new connection."), true);
         ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
@@ -246,7 +249,8 @@ WaitResult Socket::Write(const uint8_t* data, size_t size, const WaitLimit& limi
             continue;
         }
         throw TdsException(QStringLiteral("Sending to the server failed (%1). Open a new connection and try again.")
-                               .arg(ErrnoText(errno)));
+                               .arg(ErrnoText(errno)),
+                           true);
     }
     return WaitResult::Ready;
 }
@@ -277,7 +281,7 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
         fds.push_back(fd);
     }
     if (fds.empty())
-        throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host));
+        throw TdsException(QStringLiteral("The SQL Server Browser on %1 could not be reached.").arg(host), true);
     Socket waker;
     std::stop_callback onStop(limit.Stop, [&waker] {
         uint64_t one = 1;
@@ -305,7 +309,7 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
             int rc = ::poll(polls.data(), polls.size(), timeout);
             if (rc < 0 && errno != EINTR)
                 throw TdsException(
-                    QStringLiteral("Waiting for the SQL Server Browser failed (%1).").arg(ErrnoText(errno)));
+                    QStringLiteral("Waiting for the SQL Server Browser failed (%1).").arg(ErrnoText(errno)), true);
             for (size_t i = 0; rc > 0 && i < fds.size(); ++i) {
                 if (!polls[i].revents)
                     continue;
@@ -322,7 +326,8 @@ QByteArray Socket::QueryUdp(const QString& host, uint16_t port, const QByteArray
             if (std::all_of(refused.begin(), refused.end(), [](bool r) { return r; }))
                 throw TdsException(QStringLiteral("The SQL Server Browser on %1 did not answer (its port is closed). "
                                                   "Give the port after a comma instead of the instance name.")
-                                       .arg(host));
+                                       .arg(host),
+                                   true);
         }
         if (Clock::now() >= limit.Deadline) {
             result = WaitResult::TimedOut;

@@ -1,0 +1,50 @@
+#pragma once
+// The rows of one INSERT BULK as a bulk-load message: COLMETADATA, one ROW
+// per row, a closing DONE.
+//
+// Every packet but the last must be full, and the closing DONE must lie whole
+// in the last packet (some servers fail the load or end the session when it
+// straddles two). Where the rows end decides where the DONE falls, so the last
+// rows are held back until the end is known. When ending after all of them
+// would split the DONE, the message ends before the fewest of them that keeps
+// it whole, and Finish() hands those rows back for another INSERT BULK.
+
+#include "Platform/Tds/Protocol/MessageWriter.h"
+
+#include <cstdint>
+#include <deque>
+#include <stop_token>
+#include <vector>
+
+namespace Vantrel::Platform::Tds {
+
+class Session;
+
+class BulkLoadMessage {
+public:
+    using Row = std::vector<uint8_t>;
+
+    // Starts the message with its COLMETADATA token.
+    BulkLoadMessage(Session& session, std::vector<uint8_t> metadata, int timeoutSeconds, std::stop_token stop);
+    // One ROW token.
+    void AddRow(Row row);
+    // Sends the rest of the message; the rows left out, in order (usually none).
+    std::vector<Row> Finish();
+    // Tells the server to drop the message (see Session::AbandonRequest).
+    void Abandon();
+    // Rows in the message once finished.
+    int64_t RowsSent() const { return rowsSent_; }
+
+private:
+    void Release();
+    size_t RowsToLeaveOut() const;
+
+    Session& session_;
+    MessageWriter writer_;
+    size_t metadataSize_;
+    std::deque<Row> held_;
+    size_t heldBytes_ = 0;
+    int64_t rowsSent_ = 0;
+};
+
+}  // namespace Vantrel::Platform::Tds

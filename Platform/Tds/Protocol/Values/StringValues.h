@@ -1,0 +1,32 @@
+#pragma once
+// Character and binary values: char, varchar, nchar, nvarchar, binary,
+// varbinary, xml and UDT values (up to 8000 bytes, or (max) values in
+// partially length-prefixed chunks), and text, ntext and image values.
+// Every length read is held to the column's and the protocol's limits, and
+// buffers grow with the bytes that arrive.
+
+#include "Platform/Tds/Protocol/ByteReader.h"
+#include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/TypeInfo.h"
+
+namespace Vantrel::Platform::Tds {
+
+// A value of a type with a two-byte length (0xFFFF NULL) or, for the (max)
+// types, in chunks.
+RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
+void SkipStringValue(ByteSource& in, const TypeInfo& type);
+// text, ntext, image: text pointer, time stamp, four-byte length, data.
+RowValue ReadLongValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
+void SkipLongValue(ByteSource& in, const TypeInfo& type);
+
+// Text bytes of the type's encoding (UTF-16 or its collation's code page) as text.
+QString DecodeText(const QByteArray& bytes, const TypeInfo& type, TextCodecs& codecs);
+
+// With the length prefix, fixed-length types padded as the server pads them.
+void WriteStringValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
+                      const QString& what);
+void WriteLongValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
+                    const QString& what);
+
+}  // namespace Vantrel::Platform::Tds
