@@ -101,23 +101,33 @@ const QStringList SchemaStatements = {
                    "N'dbo', N'TABLE', N'Customer'"),
 };
 
-TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
-    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
-        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
-    auto passwords = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
-    const std::optional<SqlTarget> master = RealServer(*passwords);
-    ASSERT_TRUE(master) << "VANTREL_TEST_SQLSERVER must be server;login;password";
-    SqlService service({}, passwords);
-    const ScratchDatabase database(service, *master);
+// Each test skips without a server; otherwise it has the server's master
+// database as a target and a service over a password cache that knows the login.
+class SqlRealServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+            GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+        master_ = RealServer(*passwords_);
+        ASSERT_TRUE(master_) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    }
+
+    std::shared_ptr<SqlPasswords> passwords_ = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
+    std::optional<SqlTarget> master_;
+    SqlService service_{{}, passwords_};
+};
+
+TEST_F(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
+    const ScratchDatabase database(service_, *master_);
     const QString& name = database.Name();
     const SqlTarget& target = database.Target();
     {
-        auto connection = service.Open(target, {});
+        auto connection = service_.Open(target, {});
         for (const QString& statement : SchemaStatements)
             Execute(*connection, statement);
     }
 
-    const auto schema = service.ReadSchema(target, {});
+    const auto schema = service_.ReadSchema(target, {});
     EXPECT_EQ(schema.Database, name);
     ASSERT_TRUE(schema.ServerInfo);
     EXPECT_FALSE(schema.ServerInfo->ProductVersion.isEmpty());
@@ -158,15 +168,15 @@ TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
     EXPECT_EQ(schema.Sequences[0].Cache, u"NO CACHE");
     EXPECT_FALSE(schema.Dependencies.empty());
 
-    const auto report = service.Test(target, {});
+    const auto report = service_.Test(target, {});
     EXPECT_EQ(report.Database, name);
     EXPECT_FALSE(report.Login.isEmpty());
-    const auto databases = service.GetServerDatabases(target, {});
+    const auto databases = service_.GetServerDatabases(target, {});
     EXPECT_NE(std::find(databases.begin(), databases.end(), name), databases.end());
 
     if (!Vantrel::Sql::SqlBackup::CanBackUp(target, schema.ServerInfo))
         return;
-    auto connection = service.Open(target, {});
+    auto connection = service_.Open(target, {});
     const QString where = Vantrel::Sql::SqlBackup::BackUp(
         *connection, name, Platform::DateTimeOffset::FromUtc(Platform::DateTime::UtcNow(), Platform::TimeSpan::Zero),
         {});
@@ -175,16 +185,10 @@ TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
 
 // A login that may read and change one table and has no VIEW DEFINITION: the
 // read goes on, and what the server hides from it is empty.
-TEST(SqlRealServer, ReadsTheSchemaAsAUserWithLimitedRights) {
-    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
-        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
-    auto passwords = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
-    const std::optional<SqlTarget> master = RealServer(*passwords);
-    ASSERT_TRUE(master) << "VANTREL_TEST_SQLSERVER must be server;login;password";
-    SqlService service({}, passwords);
-    const ScratchDatabase database(service, *master);
+TEST_F(SqlRealServer, ReadsTheSchemaAsAUserWithLimitedRights) {
+    const ScratchDatabase database(service_, *master_);
 
-    auto connection = service.Open(database.Target(), {});
+    auto connection = service_.Open(database.Target(), {});
     for (const char* statement : {
              "CREATE TABLE dbo.Customer (Id int CONSTRAINT PK_Customer PRIMARY KEY, Name nvarchar(50) NOT NULL)",
              "CREATE SCHEMA sales",
