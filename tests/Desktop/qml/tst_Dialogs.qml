@@ -158,6 +158,33 @@ Item {
             compare(owner.color.toString(), light)
         }
 
+        // An open drop-down list takes Enter and Escape for itself.
+        function test_anOpenDropDownKeepsEnterAndEscape() {
+            Probe.saveSettings("Light")
+            const window = show(o => Probe.openSettings(o))
+            const themes = part(window, "ThemeBox")
+            themes.forceActiveFocus()
+            Probe.keyClick(window, Qt.Key_Space)
+            tryVerify(() => themes.popup.opened)
+            Probe.keyClick(window, Qt.Key_Escape)
+            tryVerify(() => !themes.popup.visible)
+            compare(closed.count, 0)
+            verify(window.visible)
+
+            Probe.keyClick(window, Qt.Key_Space)
+            tryVerify(() => themes.popup.opened)
+            Probe.keyClick(window, Qt.Key_Down)
+            Probe.keyClick(window, Qt.Key_Return)
+            tryVerify(() => !themes.popup.visible)
+            compare(themes.currentText, "Dark")
+            compare(closed.count, 0)
+            compare(Probe.storedTheme(), "Light")
+
+            Probe.keyClick(window, Qt.Key_Return)
+            compare(answer(), true)
+            compare(Probe.storedTheme(), "Dark")
+        }
+
         function cleanupTestCase() {
             Probe.saveSettings("System")
         }
