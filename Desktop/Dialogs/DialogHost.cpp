@@ -16,25 +16,58 @@
 namespace Vantrel::Desktop::Dialogs {
 namespace {
 
-// Takes Enter and Escape when they reach the window's content item, that is
-// when no control inside the window took them on their way up.
+bool IsEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
+// A push button or link that has the keyboard focus: Enter presses it
+// rather than the dialog's default button. Check boxes and other buttons
+// that toggle leave Enter to the dialog.
+QQuickItem* FocusedPushButton(QQuickItem* focus) {
+    if (!focus || !focus->inherits("QQuickAbstractButton"))
+        return nullptr;
+    if (!focus->isEnabled() || !focus->isVisible() || focus->property("checkable").toBool())
+        return nullptr;
+    return focus;
+}
+
+// A drop-down list that has the keyboard focus with its list closed. It
+// would swallow Enter although it has nothing to do with it.
+bool IsClosedDropDown(const QQuickItem* focus) {
+    if (!focus || !focus->inherits("QQuickComboBox") || focus->property("editable").toBool())
+        return false;
+    const auto* popup = focus->property("popup").value<QObject*>();
+    return !popup || !popup->property("visible").toBool();
+}
+
+// Answers Enter and Escape the way the dialog asks once they reach the
+// window's content item, that is when no control inside the window took
+// them on their way up. Watching the window itself, it takes Enter before a
+// closed drop-down list can swallow it.
 class DialogKeys : public QObject {
 public:
-    DialogKeys(DialogSession& session, QObject* parent) : QObject(parent), session_(&session) {}
+    DialogKeys(DialogSession& session, QQuickWindow& window) : QObject(&window), session_(&session), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !session_)
             return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (modifiers != Qt::NoModifier)
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        QQuickItem* focus = window_.activeFocusItem();
+        if (watched == &window_) {
+            if (!IsEnter(key) || !IsClosedDropDown(focus))
+                return false;
             Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
             return true;
         }
-        if (key->key() == Qt::Key_Escape) {
+        if (IsEnter(key)) {
+            if (QQuickItem* button = focus != watched ? FocusedPushButton(focus) : nullptr)
+                Diagnostics::Failures::Guard([&] { QMetaObject::invokeMethod(button, "clicked"); });
+            else
+                Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
             Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
             return true;
         }
@@ -43,6 +76,7 @@ protected:
 
 private:
     QPointer<DialogSession> session_;
+    QQuickWindow& window_;
 };
 
 }  // namespace
@@ -153,7 +187,9 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
         window->setTransientParent(owner);
     if (request.Modal)
         window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    window->contentItem()->installEventFilter(new DialogKeys(*session, window));
+    auto* keys = new DialogKeys(*session, *window);
+    window->installEventFilter(keys);
+    window->contentItem()->installEventFilter(keys);
     connect(window, &QWindow::visibleChanged, window, [session, window](bool visible) {
         if (visible)
             return;

@@ -37,6 +37,7 @@ struct DialogRequest {
     // Further initial properties of the window.
     QVariantMap Properties;
     // What Enter and Escape do when no control takes them; nothing when empty.
+    // A push button that has the keyboard focus takes Enter itself.
     std::function<void(DialogSession&)> Enter;
     std::function<void(DialogSession&)> Escape;
     // Runs once the window exists, before it shows.

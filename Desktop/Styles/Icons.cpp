@@ -17,7 +17,7 @@ struct Entry {
     const char16_t* path;
 };
 
-constexpr std::array<Entry, 7> Table{{
+constexpr std::array<Entry, 8> Table{{
     {u"IconAssistant",
      u"M12,2 L14,9 L21,11 L14,13 L12,20 L10,13 L3,11 L10,9 Z M19,14 L20,17 L23,18 L20,19 L19,22 L18,19 L15,18 "
      u"L18,17 Z"},
@@ -34,6 +34,8 @@ constexpr std::array<Entry, 7> Table{{
     // A head and shoulders: the account button.
     {u"IconAccount",
      u"M7.5,7 A4.5,4.5 0 1 0 16.5,7 A4.5,4.5 0 1 0 7.5,7 Z M3,21 C3,16.5 7,14 12,14 C17,14 21,16.5 21,21 Z"},
+    // A tick: the mark of a ticked check box.
+    {u"IconCheck", u"M3.5,12.5 L5.6,10.4 L9.5,14.3 L18.4,5.4 L20.5,7.5 L9.5,18.5 Z"},
 }};
 
 }  // namespace

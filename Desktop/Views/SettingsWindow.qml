@@ -90,7 +90,7 @@ DialogWindow {
     ColumnLayout {
         spacing: 6
         Layout.fillWidth: true
-        CheckBox {
+        VantrelCheckBox {
             objectName: "UseAzureCliBox"
             text: window.texts.useAzureCli
             checked: window.viewModel.useAzureCli
@@ -107,7 +107,7 @@ DialogWindow {
     ColumnLayout {
         spacing: 6
         Layout.fillWidth: true
-        CheckBox {
+        VantrelCheckBox {
             objectName: "DiagnosticsBox"
             text: window.texts.diagnostics
             checked: window.viewModel.diagnostics

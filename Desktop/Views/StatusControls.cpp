@@ -63,7 +63,26 @@ void BusyNoteBase::OnHubChanged() {
     if (collapsed_ || !registered_ || !StatusHub::Of(registered_)->HasBar())
         return;
     collapsed_ = true;
+    DropMargins();
     emit CollapsedChanged();
+}
+
+// A collapsed note takes no room: the margins its view gave it, in a layout
+// or through anchors, go to zero.
+void BusyNoteBase::DropMargins() {
+    static constexpr const char* Margins[] = {"margins", "leftMargin", "topMargin", "rightMargin", "bottomMargin"};
+    const auto zero = [](QObject* margins) {
+        for (const char* name : Margins) {
+            if (margins->property(name).toDouble() != 0)
+                margins->setProperty(name, 0.0);
+        }
+    };
+    for (QObject* child : children()) {
+        if (child->inherits("QQuickLayoutAttached"))
+            zero(child);
+    }
+    if (auto* anchors = property("anchors").value<QObject*>())
+        zero(anchors);
 }
 
 // ---- Status note

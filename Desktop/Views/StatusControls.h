@@ -33,7 +33,8 @@ public:
     void SetText(const QString& text);
     // The text shows beside the progress bar when it is not blank.
     bool NoteVisible() const;
-    // Collapsed for a status bar: nothing of the note shows, and it stays so.
+    // Collapsed for a status bar: nothing of the note shows, its margins
+    // are zero, and it stays so.
     bool Collapsed() const { return collapsed_; }
     // The window it counts as busy in, or none.
     QQuickWindow* RegisteredWindow() const { return registered_; }
@@ -48,6 +49,7 @@ protected:
 private:
     void Register(QQuickWindow* window);
     void OnHubChanged();
+    void DropMargins();
 
     QString text_;
     QPointer<QQuickWindow> registered_;

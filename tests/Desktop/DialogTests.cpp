@@ -136,12 +136,18 @@ TEST_F(DialogTest, EnterEscapeAndClosingAnswerNoAndOnlyYesAnswersYes) {
         {"closed by its title bar", [](QQuickWindow* w) { w->close(); }, false},
         {"No", [](QQuickWindow* w) { Click(w, "NoButton"); }, false},
         {"Yes", [](QQuickWindow* w) { Click(w, "YesButton"); }, true},
-        {"Enter with Yes focused",
+        {"Enter with No focused",
+         [](QQuickWindow* w) {
+             Part(w, "NoButton")->forceActiveFocus();
+             Press(w, Qt::Key_Return);
+         },
+         false},
+        {"Enter on a focused Yes",
          [](QQuickWindow* w) {
              Part(w, "YesButton")->forceActiveFocus();
              Press(w, Qt::Key_Return);
          },
-         false},
+         true},
         {"Space on a focused Yes",
          [](QQuickWindow* w) {
              Part(w, "YesButton")->forceActiveFocus();
@@ -255,6 +261,30 @@ TEST_F(SettingsWindowTest, EscapeCancelsAndLeavesTheStoredSettingsAlone) {
     }
 }
 
+// A focused button takes Enter itself: Enter on "Cancel" must not save.
+TEST_F(SettingsWindowTest, EnterOnAFocusedButtonPressesThatButton) {
+    DialogSession* session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
+    QQuickWindow* window = Shown(session);
+    const QFuture<bool> answer = session->Answer();
+    Part(window, "TenantBox")->forceActiveFocus();
+    TypeText(window, QStringLiteral("changed"));
+    Part(window, "CancelButton")->forceActiveFocus();
+    Press(window, Qt::Key_Return);
+    EXPECT_FALSE(AnswerOf(answer));
+    EXPECT_EQ(store_->Current(), Settings::DesktopSettings());
+    EXPECT_FALSE(QFile::exists(store_->Path()));
+
+    // A focused check box does not take it: Enter still saves.
+    session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
+    window = Shown(session);
+    const QFuture<bool> saved = session->Answer();
+    Part(window, "DiagnosticsBox")->forceActiveFocus();
+    Press(window, Qt::Key_Space);
+    Press(window, Qt::Key_Return);
+    EXPECT_TRUE(AnswerOf(saved));
+    EXPECT_TRUE(store_->Current().Diagnostics);
+}
+
 TEST_F(SettingsWindowTest, RefusedSaveKeepsTheDialogOpenWithItsMessage) {
     DialogSession* session = host_.Open(Views::SettingsWindow::Request(*store_), main_);
     QQuickWindow* window = Shown(session);
@@ -304,6 +334,12 @@ TEST_F(DialogTest, CrashWindowShowsTheReportAndPassesItOn) {
     ASSERT_EQ(opened_.size(), 2);
     EXPECT_TRUE(opened_[1].toLocalFile().endsWith(QStringLiteral("/Vantrel/logs")));
     EXPECT_TRUE(QDir(opened_[1].toLocalFile()).exists());
+    QGuiApplication::clipboard()->clear();
+    Part(window, "CopyButton")->forceActiveFocus();
+    Press(window, Qt::Key_Return);  // the focused button, not Close
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
+    EXPECT_FALSE(session->IsAnswered());
+    Part(window, "DetailsBox")->forceActiveFocus();
     Press(window, Qt::Key_Return);
     EXPECT_FALSE(AnswerOf(answer));
 

@@ -2,20 +2,25 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/Theme.h"
+#include "Desktop/Themes/ThemeSwitcher.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/StatusHub.h"
+#include "Desktop/Views/Windows.h"
 
 #include <QDir>
 #include <QTest>
 
 namespace Vantrel::Desktop::Tests {
 
-QmlProbe::QmlProbe(QObject* parent)
+QmlProbe::QmlProbe(QQmlEngine& engine, QObject* parent)
         : QObject(parent),
+          engine_(engine),
+          host_(std::make_unique<Dialogs::DialogHost>(engine)),
           store_(
               std::make_unique<Settings::SettingsStore>(QDir::temp().filePath(QStringLiteral("unused-desktop.json")))),
           service_(std::make_shared<FakeSignInService>()) {}
@@ -53,6 +58,49 @@ void QmlProbe::setTheme(const QString& variant) const {
     Themes::Theme::Instance().SetRequestedVariant(variant == QStringLiteral("Dark")    ? Themes::ThemeVariant::Dark
                                                   : variant == QStringLiteral("Light") ? Themes::ThemeVariant::Light
                                                                                        : Themes::ThemeVariant::Default);
+}
+
+QObject* QmlProbe::openConfirm(QQuickWindow* owner, const QString& question, const QString& detail) {
+    return host_->Open(Views::ConfirmWindow::Request(question, detail), owner);
+}
+
+QObject* QmlProbe::openAbout(QQuickWindow* owner) {
+    return host_->Open(Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), QStringLiteral("A note.")),
+                       owner);
+}
+
+QObject* QmlProbe::openCrash(QQuickWindow* owner, bool lastTime) {
+    return host_->Open(
+        Views::CrashWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), QStringLiteral("The report.\n"), lastTime),
+        owner);
+}
+
+QObject* QmlProbe::openSettings(QQuickWindow* owner) {
+    return host_->Open(Views::SettingsWindow::Request(DialogSettings()), owner);
+}
+
+QQuickWindow* QmlProbe::windowOf(QObject* session) const {
+    auto* dialog = qobject_cast<Dialogs::DialogSession*>(session);
+    return dialog ? dialog->Window() : nullptr;
+}
+
+void QmlProbe::saveSettings(const QString& theme) {
+    Settings::DesktopSettings settings = DialogSettings().Current();
+    settings.Theme = theme == QStringLiteral("Light")  ? Settings::ThemeChoice::Light
+                     : theme == QStringLiteral("Dark") ? Settings::ThemeChoice::Dark
+                                                       : Settings::ThemeChoice::System;
+    DialogSettings().Save(settings);
+}
+
+QString QmlProbe::storedTheme() { return Settings::ToString(DialogSettings().Current().Theme); }
+
+Settings::SettingsStore& QmlProbe::DialogSettings() {
+    if (!settings_) {
+        settings_ = std::make_unique<Settings::SettingsStore>(
+            QDir(settingsFolder_.path()).filePath(QStringLiteral("desktop.json")));
+        Themes::ThemeSwitcher::Follow(Themes::Theme::Instance(), *settings_);
+    }
+    return *settings_;
 }
 
 }  // namespace Vantrel::Desktop::Tests

@@ -1,15 +1,25 @@
 #pragma once
 // What the Qt Quick tests ask of C++: a window's cursor and status hub,
 // key presses sent to any window, menu keys, commands that count their
-// runs, an account view model over a fake service, and the theme's variant.
+// runs, an account view model over a fake service, the theme's variant, and
+// the layer's dialogs opened through the dialog host over a settings store
+// that the theme follows.
 
 #include <QObject>
 #include <QQuickWindow>
 #include <QString>
 #include <QVariantMap>
 
+#include <QTemporaryDir>
+
 #include <map>
 #include <memory>
+
+class QQmlEngine;
+
+namespace Vantrel::Desktop::Dialogs {
+class DialogHost;
+}
 
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
@@ -23,7 +33,7 @@ class QmlProbe : public QObject {
     Q_OBJECT
 
 public:
-    explicit QmlProbe(QObject* parent = nullptr);
+    explicit QmlProbe(QQmlEngine& engine, QObject* parent = nullptr);
     ~QmlProbe() override;
 
     // True while the window shows the busy cursor.
@@ -45,7 +55,26 @@ public:
     // "Light", "Dark" or "Default".
     Q_INVOKABLE void setTheme(const QString& variant) const;
 
+    // The layer's dialogs, opened over `owner`; each gives its
+    // DialogSession, whose Closed(answer) signal tells the answer.
+    Q_INVOKABLE QObject* openConfirm(QQuickWindow* owner, const QString& question, const QString& detail);
+    Q_INVOKABLE QObject* openAbout(QQuickWindow* owner);
+    Q_INVOKABLE QObject* openCrash(QQuickWindow* owner, bool lastTime);
+    Q_INVOKABLE QObject* openSettings(QQuickWindow* owner);
+    Q_INVOKABLE QQuickWindow* windowOf(QObject* session) const;
+    // The settings the dialog edits, saved as if by the dialog: `theme` is
+    // "Light", "Dark" or "System". The theme follows these settings from
+    // the first call on.
+    Q_INVOKABLE void saveSettings(const QString& theme);
+    Q_INVOKABLE QString storedTheme();
+
 private:
+    Settings::SettingsStore& DialogSettings();
+
+    QQmlEngine& engine_;
+    std::unique_ptr<Dialogs::DialogHost> host_;
+    QTemporaryDir settingsFolder_;
+    std::unique_ptr<Settings::SettingsStore> settings_;
     std::map<QString, int> runs_;
     std::unique_ptr<Settings::SettingsStore> store_;
     std::shared_ptr<FakeSignInService> service_;

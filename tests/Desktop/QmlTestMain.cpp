@@ -15,7 +15,7 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         Vantrel::Desktop::Views::InstallQml(*engine);
-        auto* probe = new Vantrel::Desktop::Tests::QmlProbe(engine);
+        auto* probe = new Vantrel::Desktop::Tests::QmlProbe(*engine, engine);
         qmlRegisterSingletonInstance("VantrelTest", 1, 0, "Probe", probe);
     }
 };

@@ -39,6 +39,18 @@ Item {
             property alias noteA: noteA
             property alias noteB: noteB
             property alias bar: bar
+            property alias inRow: inRow
+            property alias anchored: anchored
+            RowLayout {
+                y: 200
+                BusyNote { id: inRow; visible: false; Layout.leftMargin: 8; Layout.topMargin: 3 }
+            }
+            Item {
+                width: 300
+                height: 40
+                y: 150
+                BusyNote { id: anchored; visible: false; anchors.fill: parent; anchors.leftMargin: 12 }
+            }
             Column {
                 BusyNote { id: a; width: 400; visible: false }
                 BusyNote { id: b; width: 400; visible: false }
@@ -146,6 +158,19 @@ Item {
             compare(doing.text, "")
             compare(Probe.showing(w), 0)
             verify(!Probe.busyCursor(w))
+        }
+
+        function test_aCollapsedNoteDropsItsMargins() {
+            const w = open(barWindow)
+            compare(w.inRow.Layout.leftMargin, 8)
+            w.inRow.visible = true
+            w.anchored.visible = true
+            verify(w.inRow.collapsed)
+            compare(w.inRow.Layout.leftMargin, 0)
+            compare(w.inRow.Layout.topMargin, 0)
+            verify(w.anchored.collapsed)
+            compare(w.anchored.anchors.leftMargin, 0)
+            compare(w.anchored.x, 0)
         }
 
         function test_withABarTheLastSpeakersMessageShowsInTheBar() {

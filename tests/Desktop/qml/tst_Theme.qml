@@ -25,6 +25,7 @@ Item {
             property alias menu: menu
             property alias menuItem: menuItem
             property alias combo: combo
+            property alias check: check
             Menu {
                 id: menu
                 VantrelMenuItem { id: menuItem; text: "Item" }
@@ -39,6 +40,7 @@ Item {
                 Tag { id: neutral; text: "neutral" }
                 RowFrame { id: row; width: 300; Label { text: "row" } }
                 VantrelComboBox { id: combo; model: ["Light", "Dark", "System"] }
+                VantrelCheckBox { id: check; text: "Ticked"; checked: true }
             }
         }
     }
@@ -79,6 +81,12 @@ Item {
             verify(w.neutral.color.toString() !== before.neutralText)
             compare(w.neutral.color, Theme.text)
             compare(w.both.color, Theme.errorText)
+            const box = findChild(w.check, "Box")
+            compare(box.color, Theme.accent)         // a ticked box stands out in dark too
+            verify(findChild(box, "Tick").visible)
+            w.check.checked = false
+            compare(box.color, Theme.base)
+            verify(!findChild(box, "Tick").visible)
             Probe.setTheme("Light")
             compare(w.color.toString(), before.window)
         }
