@@ -2,7 +2,6 @@
 
 #include "Fernlot/Generators.h"
 #include "Platform/Types/InvariantText.h"
-#include "Veilwork/ScramblePlanner.h"
 
 #include <array>
 #include <vector>
@@ -20,7 +19,7 @@ template <class Make>
 std::array<QString, RuleCount> PerRule(Make make) {
     std::array<QString, RuleCount> texts;
     for (int i = 0; i < RuleCount; ++i)
-        texts[size_t(i)] = make(ScramblePlanner::Rule(ScrambleRule(i)));
+        texts[size_t(i)] = make(DisplayWord(ScrambleRule(i)));
     return texts;
 }
 
@@ -76,7 +75,7 @@ const QString& KeptLocked(Lock lock) {
 
 QString AsChosen(ScrambleRule rule) {
     static const auto texts = PerRule([](const QString& word) { return word + QStringLiteral(", as you chose"); });
-    return InRange(rule) ? texts[size_t(rule)] : ScramblePlanner::Rule(rule) + QStringLiteral(", as you chose");
+    return InRange(rule) ? texts[size_t(rule)] : DisplayWord(rule) + QStringLiteral(", as you chose");
 }
 
 QString KeptAsChosen() { return QStringLiteral("Kept, as you chose"); }
@@ -88,7 +87,7 @@ QString KeptForKey(ScrambleRule rule) {
         return QStringLiteral("Kept: ") + word + QStringLiteral(" needs a primary key, and the table has none");
     };
     static const auto texts = PerRule(make);
-    return InRange(rule) ? texts[size_t(rule)] : make(ScramblePlanner::Rule(rule));
+    return InRange(rule) ? texts[size_t(rule)] : make(DisplayWord(rule));
 }
 
 QString ChosenFake(QStringView key) {

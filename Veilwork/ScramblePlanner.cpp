@@ -422,7 +422,7 @@ bool CheckRowKey(ColumnPlan& plan, const TableInfo& table, bool hasKey, QStringL
     if (!plan.ByRow() || hasKey)
         return false;
     if (plan.Chosen)
-        problems << Place(table, *plan.Column) + QStringLiteral(": ") + ScramblePlanner::Rule(plan.Rule) +
+        problems << Place(table, *plan.Column) + QStringLiteral(": ") + DisplayWord(plan.Rule) +
                         QStringLiteral(" changes each row on its own, which needs a primary key, and ") +
                         table.FullName() + QStringLiteral(" has none. Use Null or Fixed.");
     plan.Why = PlanTexts::KeptForKey(plan.Rule);
@@ -520,18 +520,7 @@ ByName<const TableInfo*> TablesByName(const Sql::Schema::DatabaseSchema& schema)
 
 }  // namespace
 
-QString ScramblePlanner::Rule(ScrambleRule rule) {
-    switch (rule) {
-    case ScrambleRule::Keep:
-    case ScrambleRule::Fake:
-    case ScrambleRule::Shuffle:
-    case ScrambleRule::Mask:
-    case ScrambleRule::Null:
-    case ScrambleRule::Fixed:
-    case ScrambleRule::Noise: return Veilwork::ToString(rule);
-    default: return QStringLiteral("Date shift");
-    }
-}
+QString ScramblePlanner::Rule(ScrambleRule rule) { return DisplayWord(rule); }
 
 ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, const ScrambleOptions& options,
                                    DateTime now) {
