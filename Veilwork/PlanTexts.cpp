@@ -51,21 +51,24 @@ QString MakeAutomaticFake(const QString& label) {
 
 }  // namespace
 
+constexpr size_t LockCount = size_t(Lock::ColumnSet) + 1;
+
 const QString& LockReason(Lock lock) {
-    static const std::array<QString, 6> reasons{
+    static const std::array<QString, LockCount> reasons{
         QStringLiteral("computed by SQL Server"),
         QStringLiteral("set by SQL Server on every write"),
         QStringLiteral("a rowversion, set by SQL Server"),
         QStringLiteral("an identity column"),
         QStringLiteral("part of a key"),
         QStringLiteral("Always Encrypted"),
+        QStringLiteral("an xml column of a table with sparse columns, which may be their column set"),
     };
     return reasons[size_t(lock)];
 }
 
 const QString& KeptLocked(Lock lock) {
-    static const std::array<QString, 6> texts = [] {
-        std::array<QString, 6> made;
+    static const std::array<QString, LockCount> texts = [] {
+        std::array<QString, LockCount> made;
         for (size_t i = 0; i < made.size(); ++i)
             made[i] = QStringLiteral("Kept: ") + LockReason(Lock(i));
         return made;

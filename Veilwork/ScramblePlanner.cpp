@@ -168,7 +168,16 @@ std::vector<QString> Key(const TableInfo& table, TypeCache& types) {
     return usable ? names : std::vector<QString>();
 }
 
-std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& type, bool isKey) {
+// Some column of the table is sparse. The schema does not say which xml
+// column is the table's column set (the one xml column that presents all its
+// sparse columns together): writing that column rewrites every sparse column
+// of the row, kept ones too, so no xml column beside sparse columns is written.
+bool HasSparseColumns(const TableInfo& table) {
+    return std::any_of(table.Columns.begin(), table.Columns.end(),
+                       [](const ColumnInfo& column) { return column.IsSparse; });
+}
+
+std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& type, bool isKey, bool besideSparse) {
     using PlanTexts::Lock;
     if (column.Computed)
         return Lock::Computed;
@@ -182,6 +191,8 @@ std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& 
         return Lock::Key;
     if (column.Encryption)
         return Lock::Encrypted;
+    if (besideSparse && type.Family == FillFamily::Xml)
+        return Lock::ColumnSet;
     return std::nullopt;
 }
 
@@ -356,11 +367,11 @@ ColumnPlan Choose(const TableInfo& table, ColumnRef column, const FillType& type
     return plan;
 }
 
-ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isKey, const ColumnScramble* choice,
-                      DateTime now, TypeCache& types, QStringList& problems) {
+ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isKey, bool besideSparse,
+                      const ColumnScramble* choice, DateTime now, TypeCache& types, QStringList& problems) {
     const FillType& type = types.Of(column);
     ColumnRef ref(table.Columns, column);
-    if (const auto lock = Locked(column, type, isKey)) {
+    if (const auto lock = Locked(column, type, isKey, besideSparse)) {
         if (choice && choice->Rule != ScrambleRule::Keep)
             problems << Place(table, column) + QStringLiteral(" is ") + PlanTexts::LockReason(*lock) +
                             QStringLiteral(", so it can not be scrambled.");
@@ -472,6 +483,7 @@ TablePlan PlanTable(const Planning& planning, const TableInfo& table, const Tabl
     const NameSet keys = Keys(table, planning.referenced);
     const std::vector<QString> key = Key(table, planning.types);
     const NameSet unique = UniqueColumns(table);
+    const bool sparse = HasSparseColumns(table);
 
     // Choices for columns the table lacks, in name order (the map's own order).
     for (const auto& [name, choice] : choices.Columns)
@@ -483,8 +495,8 @@ TablePlan PlanTable(const Planning& planning, const TableInfo& table, const Tabl
     bool keptForKey = false;
     for (const ColumnInfo& column : table.Columns) {
         const ColumnScramble* choice = choices.Columns.empty() ? nullptr : choices.Columns.Find(column.Name);
-        ColumnPlan plan =
-            PlanColumn(table, column, keys.Contains(column.Name), choice, planning.now, planning.types, problems);
+        ColumnPlan plan = PlanColumn(table, column, keys.Contains(column.Name), sparse, choice, planning.now,
+                                     planning.types, problems);
         plan.Unique = unique.Contains(column.Name);
         CheckUnique(plan, table, problems);
         keptForKey = CheckRowKey(plan, table, !key.empty(), problems) || keptForKey;
@@ -501,7 +513,8 @@ bool LooksPersonal(const Planning& planning, const TableInfo& table) {
     const NameSet keys = Keys(table, planning.referenced);
     for (const ColumnInfo& column : table.Columns) {
         const FillType& type = planning.types.Of(column);
-        if (Locked(column, type, keys.Contains(column.Name)) || IsOpaque(type.Family))
+        // Xml columns are never changed automatically, so the sparse lock plays no part here.
+        if (Locked(column, type, keys.Contains(column.Name), false) || IsOpaque(type.Family))
             continue;
         if (ScrambleRules::Choose(table, column, type, planning.now).Rule != ScrambleRule::Keep)
             return true;

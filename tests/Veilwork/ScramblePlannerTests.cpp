@@ -216,6 +216,53 @@ TEST(Planner, LockedColumns) {
                   QStringLiteral("dbo.T.RegionId is part of a key, so it can not be scrambled.")}));
 }
 
+TEST(Planner, XmlColumnsBesideSparseColumnsAreLocked) {
+    // The model does not say which xml column is a table's column set, and
+    // writing the column set rewrites every sparse column of the row.
+    ColumnInfo fax = Column(QStringLiteral("Fax"), QStringLiteral("nvarchar(20)"));
+    fax.IsSparse = true;
+    auto table = [&](const char* name, bool sparse) {
+        std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id")),
+                                        Column(QStringLiteral("Extra"), QStringLiteral("xml")),
+                                        Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(20)"))};
+        if (sparse)
+            columns.push_back(fax);
+        return Table(QString::fromUtf8(name), std::move(columns), {PrimaryKey({QStringLiteral("Id")})});
+    };
+    ColumnScramble fixedExtra = Choice(ScrambleRule::Fixed);
+    fixedExtra.Value = QStringLiteral("<a/>");
+    const std::vector<std::pair<QString, ColumnScramble>> choices{
+        {QStringLiteral("Extra"), Choice(ScrambleRule::Null)},
+        {QStringLiteral("Fax"), Choice(ScrambleRule::Null)},
+        {QStringLiteral("Phone"), Choice(ScrambleRule::Null)}};
+    const ScramblePlan plan = ScramblePlanner::Plan(
+        Database({table("dbo.Sparse", true), table("dbo.Plain", false)}),
+        Tick({{QStringLiteral("dbo.Sparse"), choices},
+              {QStringLiteral("dbo.Plain"),
+               {{QStringLiteral("Extra"), fixedExtra}, {QStringLiteral("Phone"), Choice(ScrambleRule::Null)}}}}),
+        Now);
+    ASSERT_EQ(plan.Tables.size(), 2u);
+    const TablePlan& plain = plan.Tables[0];
+    const TablePlan& sparse = plan.Tables[1];
+    ASSERT_EQ(sparse.FullName(), QStringLiteral("dbo.Sparse"));
+
+    const ColumnPlan& extra = ColumnOf(sparse, QStringLiteral("Extra"));
+    EXPECT_TRUE(extra.Locked);
+    EXPECT_EQ(extra.Rule, ScrambleRule::Keep);
+    EXPECT_EQ(extra.Why, QStringLiteral("Kept: an xml column of a table with sparse columns, which may be their "
+                                        "column set"));
+    EXPECT_TRUE(ScramblePlanner::Choices(sparse, extra).empty());
+    EXPECT_EQ(Texts(plan.Problems),
+              std::vector<QString>{QStringLiteral("dbo.Sparse.Extra is an xml column of a table with sparse columns, "
+                                                  "which may be their column set, so it can not be scrambled.")});
+    // The sparse column itself and the other columns change as chosen.
+    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Fax")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Phone")).Rule, ScrambleRule::Null);
+    // Without sparse columns an xml column is set as chosen.
+    EXPECT_EQ(ColumnOf(plain, QStringLiteral("Extra")).Rule, ScrambleRule::Fixed);
+    EXPECT_FALSE(ColumnOf(plain, QStringLiteral("Extra")).Locked);
+}
+
 TEST(Planner, TableWithoutUsableKey) {
     const TableInfo log = Table(QStringLiteral("dbo.Log"),
                                 {Column(QStringLiteral("Key"), QStringLiteral("sql_variant"), false),
