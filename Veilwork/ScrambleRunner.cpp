@@ -9,6 +9,7 @@
 #include "Platform/Types/Decimal.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
+#include "Veilwork/NameMatch.h"
 #include "Veilwork/VeilworkException.h"
 
 #include <QLocale>
@@ -70,6 +71,19 @@ QString Reason(const std::exception_ptr& failure) {
     }
 }
 
+// The trigger's parent, as the schema names it, is the table: spelled exactly
+// so, or in other case where no table of the schema is spelled exactly as the
+// parent (a case-sensitive database may hold dbo.People and dbo.PEOPLE).
+bool OnTable(const DatabaseSchema& schema, const QString& parent, const QString& fullName) {
+    if (parent == fullName)
+        return true;
+    if (Platform::InvariantText::CompareIgnoreCase(parent, fullName) != 0)
+        return false;
+    const auto* owner =
+        FindByName(schema.Tables, parent, [](const Sql::Schema::TableInfo& table) { return table.FullName(); });
+    return !owner || owner->FullName() == fullName;
+}
+
 }  // namespace
 
 QString ScrambleRunner::Quote(QStringView name) { return Sql::Schema::TableScript::Quote(name); }
@@ -90,8 +104,7 @@ std::vector<QString> ScrambleRunner::TriggerNames(const DatabaseSchema& schema, 
         return names;
     const QString fullName = table.FullName();
     for (const auto& trigger : schema.Triggers) {
-        if (trigger.IsDisabled || !trigger.Parent ||
-            Platform::InvariantText::CompareIgnoreCase(*trigger.Parent, fullName) != 0)
+        if (trigger.IsDisabled || !trigger.Parent || !OnTable(schema, *trigger.Parent, fullName))
             continue;
         names.push_back(QuoteName(trigger.Schema.value_or(table.Table->Schema), trigger.Name));
     }

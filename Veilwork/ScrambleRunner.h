@@ -116,10 +116,17 @@ public:
     static QString SetStatement(const TablePlan& table, const QString& name);
     // The changed columns whose rule is per-row, in plan order.
     static std::vector<ColumnPlan> PerRow(const TablePlan& table);
-    // The work table's columns: the key columns, then the per-row columns.
+    // The work table's columns: the key columns, then the per-row columns,
+    // each named as in the work table (WorkNames).
     static Platform::SharedList<Fernlot::ColumnFill> Fills(const TablePlan& table);
-    // "SELECT TOP (0) [Id], [Email] INTO #scramble FROM <name>;"
-    static QString WorkTable(const Platform::SharedList<Fernlot::ColumnFill>& fills, const QString& name);
+    // The work table's column names in the order of Fills: the columns' own
+    // names, or c0, c1, ... when two of them are equal ignoring case (a
+    // case-sensitive database): the work table lies in tempdb, whose collation
+    // may ignore case, and the bulk copy finds its columns ignoring case.
+    static std::vector<QString> WorkNames(const TablePlan& table);
+    // "SELECT TOP (0) [Id], [Email] INTO #scramble FROM <name>;", or with
+    // "[Id] AS [c0], [Email] AS [c1]" where the work table renames its columns.
+    static QString WorkTable(const TablePlan& table, const QString& name);
     // "UPDATE t SET [Email] = s.[Email] FROM <name> AS t INNER JOIN #scramble AS s ON t.[Id] = s.[Id];
     // SELECT ROWCOUNT_BIG();"
     static QString WriteBack(const TablePlan& table, const QString& name);

@@ -263,6 +263,61 @@ TEST(Planner, XmlColumnsBesideSparseColumnsAreLocked) {
     EXPECT_FALSE(ColumnOf(plain, QStringLiteral("Extra")).Locked);
 }
 
+// A case-sensitive database: names that differ only in letter case are
+// different columns and tables, and every name given elsewhere means the one
+// spelled exactly so.
+TEST(Planner, NamesDifferingOnlyInCaseAreDifferentColumnsAndTables) {
+    auto lowerId = Column(QStringLiteral("id"), QStringLiteral("int"), false);
+    TableInfo people =
+        Table(QStringLiteral("dbo.People"),
+              {Column(QStringLiteral("ID"), QStringLiteral("sql_variant")), lowerId,
+               Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)")),
+               Column(QStringLiteral("EMAIL"), QStringLiteral("nvarchar(100)"))},
+              {PrimaryKey({QStringLiteral("id")}), UniqueIndex(QStringLiteral("UX_Email"), {QStringLiteral("Email")})});
+    TableInfo shouting =
+        Table(QStringLiteral("dbo.PEOPLE"),
+              {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Notes"), QStringLiteral("ntext"))},
+              {PrimaryKey({QStringLiteral("Id")})});
+    // The choices' maps ignore case, so of two tables so named one is ticked.
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({shouting, people}),
+                                                    Tick({{QStringLiteral("dbo.People"),
+                                                           {{QStringLiteral("EMAIL"), Choice(ScrambleRule::Null)},
+                                                            {QStringLiteral("Id"), Choice(ScrambleRule::Null)}}}}),
+                                                    Now);
+    ASSERT_EQ(plan.Tables.size(), 1u) << plan.ToString().toStdString();
+    // The choice under Id means no column here: ID and id both equal it ignoring case.
+    EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral("dbo.People has no column Id.")});
+
+    const TablePlan& planned = plan.Tables[0];
+    ASSERT_EQ(planned.FullName(), QStringLiteral("dbo.People"));
+    // The key is the int column id, so the table can be read by it.
+    EXPECT_EQ(Texts(planned.Key), std::vector<QString>{QStringLiteral("id")});
+    EXPECT_TRUE(ColumnOf(planned, QStringLiteral("id")).Locked);
+    EXPECT_FALSE(ColumnOf(planned, QStringLiteral("ID")).Locked);
+    // The choice for EMAIL is not Email's, and only Email is unique.
+    const ColumnPlan& email = ColumnOf(planned, QStringLiteral("Email"));
+    const ColumnPlan& shout = ColumnOf(planned, QStringLiteral("EMAIL"));
+    EXPECT_EQ(email.Rule, ScrambleRule::Fake);
+    EXPECT_FALSE(email.Chosen);
+    EXPECT_TRUE(email.Unique);
+    EXPECT_EQ(shout.Rule, ScrambleRule::Null);
+    EXPECT_TRUE(shout.Chosen);
+    EXPECT_FALSE(shout.Unique);
+    EXPECT_EQ(plan.Find(u"dbo.People")->FullName(), QStringLiteral("dbo.People"));
+}
+
+TEST(Planner, SuggestsATableWhoseNameDiffersOnlyInCaseFromATickedOne) {
+    const auto table = [](const char* name) {
+        return Table(
+            QString::fromUtf8(name),
+            {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)"))},
+            {PrimaryKey({QStringLiteral("Id")})});
+    };
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({table("dbo.People"), table("dbo.PEOPLE")}),
+                                                    Tick({{QStringLiteral("dbo.PEOPLE"), {}}}), Now);
+    EXPECT_EQ(Texts(plan.Suggested), std::vector<QString>{QStringLiteral("dbo.People")});
+}
+
 TEST(Planner, TableWithoutUsableKey) {
     const TableInfo log = Table(QStringLiteral("dbo.Log"),
                                 {Column(QStringLiteral("Key"), QStringLiteral("sql_variant"), false),

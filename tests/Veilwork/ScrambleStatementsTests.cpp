@@ -94,7 +94,7 @@ TEST(Statements, EveryStatementQuotesNamesHoldingABracket) {
     EXPECT_EQ(
         ScrambleRunner::SetStatement(plan, name),
         QStringLiteral("UPDATE [sa]]les].[Order]]s] SET [No]]te] = NULL, [Co]]de] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(ScrambleRunner::Fills(plan), name),
+    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
               QStringLiteral("SELECT TOP (0) [I]]d], [Pa]]rt], [E]]mail] INTO #scramble FROM [sa]]les].[Order]]s];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
               QStringLiteral("UPDATE t SET [E]]mail] = s.[E]]mail] FROM [sa]]les].[Order]]s] AS t INNER JOIN #scramble "
@@ -117,12 +117,41 @@ TEST(Statements, SetStatementNumbersEveryByRowColumnAndIsEmptyWithoutOne) {
                 Changed(status, ScrambleRule::Fixed, QStringLiteral("gone"))});
     EXPECT_EQ(ScrambleRunner::SetStatement(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE [dbo].[People] SET [Notes] = NULL, [Status] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(ScrambleRunner::Fills(people), QStringLiteral("[dbo].[People]")),
+    EXPECT_EQ(ScrambleRunner::WorkTable(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("SELECT TOP (0) [Id], [Email] INTO #scramble FROM [dbo].[People];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE t SET [Email] = s.[Email] FROM [dbo].[People] AS t INNER JOIN #scramble AS s ON "
                              "t.[Id] = s.[Id]; SELECT ROWCOUNT_BIG();"));
     EXPECT_TRUE(ScrambleRunner::SetStatement(Lines(), QStringLiteral("[dbo].[Lines]")).isEmpty());
+}
+
+// A case-sensitive database may hold columns whose names differ only in
+// case: the key is the column spelled as the key names it, and the work table
+// (in tempdb, whose collation may ignore case) names its columns by position.
+TEST(Statements, ColumnsDifferingOnlyInCaseAreToldApart) {
+    const auto text = Column(QStringLiteral("ID"), QStringLiteral("nvarchar(20)"));
+    const auto id = Column(QStringLiteral("id"), QStringLiteral("int"), false);
+    const auto email = Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)"));
+    const auto shout = Column(QStringLiteral("EMAIL"), QStringLiteral("nvarchar(100)"));
+    const TablePlan plan =
+        PlanOf(Table(QStringLiteral("dbo.People"), {text, id, email, shout}), {QStringLiteral("id")},
+               {Kept(text), Kept(id), Changed(email, ScrambleRule::Fake), Changed(shout, ScrambleRule::Mask)});
+    const QString name = QStringLiteral("[dbo].[People]");
+    EXPECT_EQ(
+        ScrambleReader::Query(plan, ScrambleRunner::PerRow(plan), true),
+        QStringLiteral("SELECT TOP (@rows) [id], [Email], [EMAIL] FROM [dbo].[People] WHERE ([id] > @k0) ORDER BY "
+                       "[id];"));
+    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
+              QStringLiteral("SELECT TOP (0) [id] AS [c0], [Email] AS [c1], [EMAIL] AS [c2] INTO #scramble FROM "
+                             "[dbo].[People];"));
+    EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
+              QStringLiteral("UPDATE t SET [Email] = s.[c1], [EMAIL] = s.[c2] FROM [dbo].[People] AS t INNER JOIN "
+                             "#scramble AS s ON t.[id] = s.[c0]; SELECT ROWCOUNT_BIG();"));
+    std::vector<QString> fills;
+    for (const auto& fill : ScrambleRunner::Fills(plan))
+        fills.push_back(fill.Name());
+    EXPECT_EQ(fills, (std::vector<QString>{QStringLiteral("c0"), QStringLiteral("c1"), QStringLiteral("c2")}));
+    EXPECT_EQ(ScrambleRunner::Fills(plan)[0].Type, FillType::Parse(u"int"));
 }
 
 TEST(Statements, WorkTableFillsAreTheKeyThenThePerRowColumns) {
@@ -303,6 +332,21 @@ TEST(Statements, TriggersOfTheTableInSchemaOrderUnlessTheyFire) {
               (std::vector<QString>{QStringLiteral("[DBO].[trg]]Audit]"), QStringLiteral("[dbo].[trgNoSchema]")}));
     options.FireTriggers = true;
     EXPECT_TRUE(ScrambleRunner::TriggerNames(schema, plan, options).empty());
+}
+
+// A case-sensitive database may hold dbo.People and dbo.PEOPLE: each table's
+// triggers are its own.
+TEST(Statements, TriggersOfATableWhoseNameDiffersOnlyInCaseFromAnother) {
+    const auto people = Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
+    const auto shouting = Table(QStringLiteral("dbo.PEOPLE"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
+    const auto schema =
+        Database({people, shouting}, {Trigger(QStringLiteral("dbo.People"), QStringLiteral("trgPeople")),
+                                      Trigger(QStringLiteral("dbo.PEOPLE"), QStringLiteral("trgShout"))});
+    const ScrambleOptions options;
+    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(people, {}, {}), options),
+              std::vector<QString>{QStringLiteral("[dbo].[trgPeople]")});
+    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(shouting, {}, {}), options),
+              std::vector<QString>{QStringLiteral("[dbo].[trgShout]")});
 }
 
 }  // namespace
