@@ -38,6 +38,7 @@
 #include "Veilwork/ScrambleValues.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -140,8 +141,18 @@ public:
     // " 2 tables were scrambled before it: dbo.A, dbo.B."
     static QString Before(const std::vector<ScrambledTable>& done);
     // The message for a failure inside `table`, after the tables in `done`.
+    // It holds no row values: a text quoted in the failure's own message is
+    // kept only when it is one of `names` (SchemaNames).
     static QString Failure(const std::exception_ptr& failure, const QString& table,
-                           const std::vector<ScrambledTable>& done);
+                           const std::vector<ScrambledTable>& done, const QSet<QString>& names = {});
+    // The names a failure's text may quote: the database's and those of its
+    // schemas, tables (short and full), columns, indexes, keys, constraints,
+    // defaults and triggers.
+    static QSet<QString> SchemaNames(const Sql::Schema::DatabaseSchema& schema);
+    // `text` without the row values it may hold: the values quoted by SQL
+    // Server's duplicate-key, truncation, conversion and overflow errors and
+    // by the client's range errors, and every quoted text not in `names`.
+    static QString WithoutRowValues(const QString& text, const QSet<QString>& names);
     // One identifier: "[" + name with every "]" doubled + "]".
     static QString Quote(QStringView name);
     // Strips the key values SQL Server quotes in duplicate-key errors.
