@@ -2,7 +2,6 @@
 
 #include "Fernlot/Generators.h"
 #include "Platform/Types/InvariantText.h"
-#include "Veilwork/ScramblePlanner.h"
 
 #include <array>
 #include <vector>
@@ -20,7 +19,7 @@ template <class Make>
 std::array<QString, RuleCount> PerRule(Make make) {
     std::array<QString, RuleCount> texts;
     for (int i = 0; i < RuleCount; ++i)
-        texts[size_t(i)] = make(ScramblePlanner::Rule(ScrambleRule(i)));
+        texts[size_t(i)] = make(DisplayWord(ScrambleRule(i)));
     return texts;
 }
 
@@ -52,21 +51,24 @@ QString MakeAutomaticFake(const QString& label) {
 
 }  // namespace
 
+constexpr size_t LockCount = size_t(Lock::ColumnSet) + 1;
+
 const QString& LockReason(Lock lock) {
-    static const std::array<QString, 6> reasons{
+    static const std::array<QString, LockCount> reasons{
         QStringLiteral("computed by SQL Server"),
         QStringLiteral("set by SQL Server on every write"),
         QStringLiteral("a rowversion, set by SQL Server"),
         QStringLiteral("an identity column"),
         QStringLiteral("part of a key"),
         QStringLiteral("Always Encrypted"),
+        QStringLiteral("an xml column of a table with sparse columns, which may be their column set"),
     };
     return reasons[size_t(lock)];
 }
 
 const QString& KeptLocked(Lock lock) {
-    static const std::array<QString, 6> texts = [] {
-        std::array<QString, 6> made;
+    static const std::array<QString, LockCount> texts = [] {
+        std::array<QString, LockCount> made;
         for (size_t i = 0; i < made.size(); ++i)
             made[i] = QStringLiteral("Kept: ") + LockReason(Lock(i));
         return made;
@@ -76,7 +78,7 @@ const QString& KeptLocked(Lock lock) {
 
 QString AsChosen(ScrambleRule rule) {
     static const auto texts = PerRule([](const QString& word) { return word + QStringLiteral(", as you chose"); });
-    return InRange(rule) ? texts[size_t(rule)] : ScramblePlanner::Rule(rule) + QStringLiteral(", as you chose");
+    return InRange(rule) ? texts[size_t(rule)] : DisplayWord(rule) + QStringLiteral(", as you chose");
 }
 
 QString KeptAsChosen() { return QStringLiteral("Kept, as you chose"); }
@@ -88,7 +90,7 @@ QString KeptForKey(ScrambleRule rule) {
         return QStringLiteral("Kept: ") + word + QStringLiteral(" needs a primary key, and the table has none");
     };
     static const auto texts = PerRule(make);
-    return InRange(rule) ? texts[size_t(rule)] : make(ScramblePlanner::Rule(rule));
+    return InRange(rule) ? texts[size_t(rule)] : make(DisplayWord(rule));
 }
 
 QString ChosenFake(QStringView key) {

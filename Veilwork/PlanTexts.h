@@ -10,8 +10,9 @@
 
 namespace Vantrel::Veilwork::PlanTexts {
 
-// Why a column can never be changed.
-enum class Lock { Computed, GeneratedAlways, RowVersion, Identity, Key, Encrypted };
+// Why a column can never be changed. ColumnSet: an xml column of a table with
+// sparse columns, which the schema does not tell apart from their column set.
+enum class Lock { Computed, GeneratedAlways, RowVersion, Identity, Key, Encrypted, ColumnSet };
 
 // "computed by SQL Server", "an identity column", ...
 const QString& LockReason(Lock lock);

@@ -1,6 +1,7 @@
 #include "Veilwork/ScramblePlan.h"
 
 #include "Platform/Types/InvariantText.h"
+#include "Veilwork/NameMatch.h"
 
 #include <algorithm>
 
@@ -42,9 +43,8 @@ bool ScramblePlan::CanScramble() const {
 }
 
 std::optional<TablePlan> ScramblePlan::Find(QStringView fullName) const {
-    for (const TablePlan& table : Tables)
-        if (Platform::InvariantText::CompareIgnoreCase(table.FullName(), fullName) == 0)
-            return table;
+    if (const TablePlan* found = FindByName(Tables, fullName, [](const TablePlan& table) { return table.FullName(); }))
+        return *found;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "Fernlot/NameRules.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/DatabaseSchema.h"
+#include "Veilwork/NameMatch.h"
 #include "Veilwork/PlanTexts.h"
 #include "Veilwork/ScrambleRules.h"
 #include "Veilwork/ScrambleValues.h"
@@ -29,27 +30,34 @@ using Sql::Schema::TableInfo;
 
 namespace {
 
-// A few names compared ordinal ignoring case (the key columns of one table).
-class NameSet {
+// The column of the table that a name given elsewhere means (NameMatch.h).
+const ColumnInfo* FindColumn(const TableInfo& table, QStringView name) {
+    return FindByName(table.Columns, name, [](const ColumnInfo& column) -> const QString& { return column.Name; });
+}
+
+// Columns of one table named by its keys, indexes or other tables' foreign keys.
+class ColumnSet {
 public:
-    void Add(const QString& name) {
-        if (!Contains(name))
-            names_.push_back(name);
+    explicit ColumnSet(const TableInfo& table) : table_(&table) {}
+    // A name that means no column of the table is passed over.
+    void Add(QStringView name) {
+        if (const ColumnInfo* column = FindColumn(*table_, name); column && !Contains(*column))
+            columns_.push_back(column);
     }
-    void Add(const NameSet& other) {
-        for (const QString& name : other.names_)
-            Add(name);
-    }
-    bool Contains(QStringView name) const {
-        // Upper-casing keeps the length, so names of other lengths never match.
-        return std::any_of(names_.begin(), names_.end(), [&](const QString& n) {
-            return n.size() == name.size() && CompareIgnoreCase(n, name) == 0;
-        });
+    bool Contains(const ColumnInfo& column) const {
+        return std::find(columns_.begin(), columns_.end(), &column) != columns_.end();
     }
 
 private:
-    std::vector<QString> names_;
+    const TableInfo* table_;
+    std::vector<const ColumnInfo*> columns_;
 };
+
+// The name, given elsewhere, means the column so named.
+bool Means(const TableInfo& table, QStringView name, const QString& column) {
+    const ColumnInfo* found = FindColumn(table, name);
+    return found && found->Name == column;
+}
 
 // A hash of the name upper-cased with invariant rules, so that names equal
 // ignoring case hash alike (FNV-1a over the upper-cased UTF-16 units).
@@ -69,10 +77,40 @@ struct IgnoreCaseEqual {
 };
 template <class V>
 using ByName = std::unordered_map<QString, V, IgnoreCaseHash, IgnoreCaseEqual>;
-using NameHashSet = std::unordered_set<QString, IgnoreCaseHash, IgnoreCaseEqual>;
 
-// Table full name -> the names of its columns other tables' foreign keys reference.
-using Referenced = ByName<NameSet>;
+// The schema's tables by full name: the table spelled exactly so, else the
+// one table equal to it ignoring case (as FindByName, in constant time).
+class TableLookup {
+public:
+    explicit TableLookup(const Sql::Schema::DatabaseSchema& schema) {
+        exact_.reserve(schema.Tables.size());
+        folded_.reserve(schema.Tables.size());
+        for (const TableInfo& table : schema.Tables) {
+            QString name = table.FullName();
+            exact_.emplace(name, &table);
+            const auto [it, added] = folded_.emplace(std::move(name), Folded{&table, 1});
+            if (!added)
+                ++it->second.count;
+        }
+    }
+    const TableInfo* Find(const QString& fullName) const {
+        if (const auto it = exact_.find(fullName); it != exact_.end())
+            return it->second;
+        const auto it = folded_.find(fullName);
+        return it != folded_.end() && it->second.count == 1 ? it->second.table : nullptr;
+    }
+
+private:
+    struct Folded {
+        const TableInfo* table;
+        int count;
+    };
+    std::unordered_map<QString, const TableInfo*> exact_;
+    ByName<Folded> folded_;
+};
+
+// Table -> the names of its columns other tables' foreign keys reference.
+using Referenced = std::unordered_map<const TableInfo*, std::vector<QString>>;
 
 bool IsOpaque(FillFamily family) {
     return family == FillFamily::Xml || family == FillFamily::Variant || family == FillFamily::Unsupported;
@@ -101,13 +139,6 @@ private:
     QHash<QString, FillType> types_;
 };
 
-const ColumnInfo* FindColumn(const TableInfo& table, QStringView name) {
-    for (const ColumnInfo& column : table.Columns)
-        if (column.Name.size() == name.size() && CompareIgnoreCase(column.Name, name) == 0)
-            return &column;
-    return nullptr;
-}
-
 const IndexInfo* PrimaryKeyIndex(const TableInfo& table) {
     for (const IndexInfo& index : table.Indexes)
         if (index.IsPrimaryKey)
@@ -127,28 +158,31 @@ QString Place(const TableInfo& table, const ColumnInfo& column) {
     return table.FullName() + QLatin1Char('.') + column.Name;
 }
 
-Referenced BuildReferenced(const Sql::Schema::DatabaseSchema& schema) {
+Referenced BuildReferenced(const Sql::Schema::DatabaseSchema& schema, const TableLookup& tables) {
     Referenced referenced;
     for (const TableInfo& table : schema.Tables)
         for (const auto& foreignKey : table.ForeignKeys) {
-            NameSet& names = referenced[foreignKey.ReferencedFullName()];
-            for (const QString& column : foreignKey.ReferencedColumns)
-                names.Add(column);
+            const TableInfo* target = tables.Find(foreignKey.ReferencedFullName());
+            if (!target)
+                continue;
+            std::vector<QString>& names = referenced[target];
+            names.insert(names.end(), foreignKey.ReferencedColumns.begin(), foreignKey.ReferencedColumns.end());
         }
     return referenced;
 }
 
-NameSet Keys(const TableInfo& table, const Referenced& referenced) {
-    NameSet keys;
+ColumnSet Keys(const TableInfo& table, const Referenced& referenced) {
+    ColumnSet keys(table);
     if (const IndexInfo* primaryKey = PrimaryKeyIndex(table))
         ForEachKeyColumn(*primaryKey, [&](const QString& name) { keys.Add(name); });
     for (const auto& foreignKey : table.ForeignKeys)
         for (const QString& column : foreignKey.Columns)
             keys.Add(column);
     if (!referenced.empty()) {
-        const auto it = referenced.find(table.FullName());
+        const auto it = referenced.find(&table);
         if (it != referenced.end())
-            keys.Add(it->second);
+            for (const QString& column : it->second)
+                keys.Add(column);
     }
     return keys;
 }
@@ -168,7 +202,16 @@ std::vector<QString> Key(const TableInfo& table, TypeCache& types) {
     return usable ? names : std::vector<QString>();
 }
 
-std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& type, bool isKey) {
+// Some column of the table is sparse. The schema does not say which xml
+// column is the table's column set (the one xml column that presents all its
+// sparse columns together): writing that column rewrites every sparse column
+// of the row, kept ones too, so no xml column beside sparse columns is written.
+bool HasSparseColumns(const TableInfo& table) {
+    return std::any_of(table.Columns.begin(), table.Columns.end(),
+                       [](const ColumnInfo& column) { return column.IsSparse; });
+}
+
+std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& type, bool isKey, bool besideSparse) {
     using PlanTexts::Lock;
     if (column.Computed)
         return Lock::Computed;
@@ -182,6 +225,8 @@ std::optional<PlanTexts::Lock> Locked(const ColumnInfo& column, const FillType& 
         return Lock::Key;
     if (column.Encryption)
         return Lock::Encrypted;
+    if (besideSparse && type.Family == FillFamily::Xml)
+        return Lock::ColumnSet;
     return std::nullopt;
 }
 
@@ -356,11 +401,11 @@ ColumnPlan Choose(const TableInfo& table, ColumnRef column, const FillType& type
     return plan;
 }
 
-ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isKey, const ColumnScramble* choice,
-                      DateTime now, TypeCache& types, QStringList& problems) {
+ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isKey, bool besideSparse,
+                      const ColumnScramble* choice, DateTime now, TypeCache& types, QStringList& problems) {
     const FillType& type = types.Of(column);
     ColumnRef ref(table.Columns, column);
-    if (const auto lock = Locked(column, type, isKey)) {
+    if (const auto lock = Locked(column, type, isKey, besideSparse)) {
         if (choice && choice->Rule != ScrambleRule::Keep)
             problems << Place(table, column) + QStringLiteral(" is ") + PlanTexts::LockReason(*lock) +
                             QStringLiteral(", so it can not be scrambled.");
@@ -376,8 +421,8 @@ ColumnPlan PlanColumn(const TableInfo& table, const ColumnInfo& column, bool isK
 }
 
 // The key columns of every unique index that is not the primary key.
-NameSet UniqueColumns(const TableInfo& table) {
-    NameSet unique;
+ColumnSet UniqueColumns(const TableInfo& table) {
+    ColumnSet unique(table);
     for (const auto& index : table.Indexes)
         if (index.IsUnique && !index.IsPrimaryKey)
             ForEachKeyColumn(index, [&](const QString& name) { unique.Add(name); });
@@ -395,10 +440,10 @@ std::vector<const IndexInfo*> NullOnceIndexes(const TableInfo& table) {
 }
 
 // The sole key column of such an index can never be set to NULL in every row.
-bool NullOnce(const TableInfo& table, QStringView column) {
+bool NullOnce(const TableInfo& table, const QString& column) {
     for (const auto* index : NullOnceIndexes(table)) {
         const auto keys = index->KeyColumns();
-        if (keys.size() == 1 && CompareIgnoreCase(keys.front().Name, column) == 0)
+        if (keys.size() == 1 && Means(table, keys.front().Name, column))
             return true;
     }
     return false;
@@ -422,7 +467,7 @@ bool CheckRowKey(ColumnPlan& plan, const TableInfo& table, bool hasKey, QStringL
     if (!plan.ByRow() || hasKey)
         return false;
     if (plan.Chosen)
-        problems << Place(table, *plan.Column) + QStringLiteral(": ") + ScramblePlanner::Rule(plan.Rule) +
+        problems << Place(table, *plan.Column) + QStringLiteral(": ") + DisplayWord(plan.Rule) +
                         QStringLiteral(" changes each row on its own, which needs a primary key, and ") +
                         table.FullName() + QStringLiteral(" has none. Use Null or Fixed.");
     plan.Why = PlanTexts::KeptForKey(plan.Rule);
@@ -438,7 +483,7 @@ void CheckNullOnce(std::vector<ColumnPlan>& columns, const TableInfo& table, QSt
         std::vector<ColumnPlan*> nulled;
         for (const auto& keyColumn : indexKeys)
             for (ColumnPlan& plan : columns)
-                if (plan.Rule == ScrambleRule::Null && CompareIgnoreCase(plan.Name(), keyColumn.Name) == 0)
+                if (plan.Rule == ScrambleRule::Null && Means(table, keyColumn.Name, plan.Name()))
                     nulled.push_back(&plan);
         if (indexKeys.empty() || nulled.size() != indexKeys.size())
             continue;
@@ -467,25 +512,38 @@ std::vector<QString> Notes(const TableInfo& table, const std::vector<ColumnPlan>
     return notes;
 }
 
+// The user's choice for each column, by column position. Choices for columns
+// the table lacks are problems, in name order (the map's own order).
+std::vector<const ColumnScramble*> ChoicesByColumn(const TableInfo& table, const TableScramble& choices,
+                                                   QStringList& problems) {
+    std::vector<const ColumnScramble*> byColumn(table.Columns.size(), nullptr);
+    for (const auto& [name, choice] : choices.Columns) {
+        const ColumnInfo* column = FindColumn(table, name);
+        if (!column) {
+            problems << table.FullName() + QStringLiteral(" has no column ") + name + QStringLiteral(".");
+            continue;
+        }
+        byColumn[size_t(column - &table.Columns[0])] = &choice;
+    }
+    return byColumn;
+}
+
 TablePlan PlanTable(const Planning& planning, const TableInfo& table, const TableScramble& choices) {
     QStringList& problems = planning.problems;
-    const NameSet keys = Keys(table, planning.referenced);
+    const ColumnSet keys = Keys(table, planning.referenced);
     const std::vector<QString> key = Key(table, planning.types);
-    const NameSet unique = UniqueColumns(table);
-
-    // Choices for columns the table lacks, in name order (the map's own order).
-    for (const auto& [name, choice] : choices.Columns)
-        if (!FindColumn(table, name))
-            problems << table.FullName() + QStringLiteral(" has no column ") + name + QStringLiteral(".");
+    const ColumnSet unique = UniqueColumns(table);
+    const bool sparse = HasSparseColumns(table);
+    const std::vector<const ColumnScramble*> chosen = ChoicesByColumn(table, choices, problems);
 
     std::vector<ColumnPlan> columns;
     columns.reserve(table.Columns.size());
     bool keptForKey = false;
-    for (const ColumnInfo& column : table.Columns) {
-        const ColumnScramble* choice = choices.Columns.empty() ? nullptr : choices.Columns.Find(column.Name);
+    for (size_t i = 0; i < table.Columns.size(); ++i) {
+        const ColumnInfo& column = table.Columns[i];
         ColumnPlan plan =
-            PlanColumn(table, column, keys.Contains(column.Name), choice, planning.now, planning.types, problems);
-        plan.Unique = unique.Contains(column.Name);
+            PlanColumn(table, column, keys.Contains(column), sparse, chosen[i], planning.now, planning.types, problems);
+        plan.Unique = unique.Contains(column);
         CheckUnique(plan, table, problems);
         keptForKey = CheckRowKey(plan, table, !key.empty(), problems) || keptForKey;
         columns.push_back(std::move(plan));
@@ -498,10 +556,11 @@ TablePlan PlanTable(const Planning& planning, const TableInfo& table, const Tabl
 }
 
 bool LooksPersonal(const Planning& planning, const TableInfo& table) {
-    const NameSet keys = Keys(table, planning.referenced);
+    const ColumnSet keys = Keys(table, planning.referenced);
     for (const ColumnInfo& column : table.Columns) {
         const FillType& type = planning.types.Of(column);
-        if (Locked(column, type, keys.Contains(column.Name)) || IsOpaque(type.Family))
+        // Xml columns are never changed automatically, so the sparse lock plays no part here.
+        if (Locked(column, type, keys.Contains(column), false) || IsOpaque(type.Family))
             continue;
         if (ScrambleRules::Choose(table, column, type, planning.now).Rule != ScrambleRule::Keep)
             return true;
@@ -509,29 +568,9 @@ bool LooksPersonal(const Planning& planning, const TableInfo& table) {
     return false;
 }
 
-// The schema's tables by full name ignoring case; the first of equal names wins.
-ByName<const TableInfo*> TablesByName(const Sql::Schema::DatabaseSchema& schema) {
-    ByName<const TableInfo*> byName;
-    byName.reserve(schema.Tables.size());
-    for (const TableInfo& table : schema.Tables)
-        byName.emplace(table.FullName(), &table);
-    return byName;
-}
-
 }  // namespace
 
-QString ScramblePlanner::Rule(ScrambleRule rule) {
-    switch (rule) {
-    case ScrambleRule::Keep:
-    case ScrambleRule::Fake:
-    case ScrambleRule::Shuffle:
-    case ScrambleRule::Mask:
-    case ScrambleRule::Null:
-    case ScrambleRule::Fixed:
-    case ScrambleRule::Noise: return Veilwork::ToString(rule);
-    default: return QStringLiteral("Date shift");
-    }
-}
+QString ScramblePlanner::Rule(ScrambleRule rule) { return DisplayWord(rule); }
 
 ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, const ScrambleOptions& options,
                                    DateTime now) {
@@ -541,20 +580,23 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
     if (options.BatchSize < 1)
         problems << QStringLiteral("The rows changed at a time must be 1 or more.");
 
-    const Referenced referenced = BuildReferenced(schema);
+    const TableLookup lookup(schema);
+    const Referenced referenced = BuildReferenced(schema, lookup);
     TypeCache types;
     const Planning planning{schema, referenced, types, now, problems};
-    const ByName<const TableInfo*> byName = TablesByName(schema);
+    std::unordered_set<const TableInfo*> ticked;
+    ticked.reserve(options.Tables.size());
 
     // The map keeps its keys sorted ordinal ignoring case.
     tables.reserve(options.Tables.size());
     for (const auto& [name, entry] : options.Tables) {
-        const auto found = byName.find(name);
-        if (found == byName.end()) {
+        const TableInfo* found = lookup.Find(name);
+        if (!found) {
             problems << name + QStringLiteral(" is not in the database.");
             continue;
         }
-        const TableInfo& table = *found->second;
+        const TableInfo& table = *found;
+        ticked.insert(found);
         if (const auto reason = Skip(table, types)) {
             skipped.push_back(SkippedTable{table.FullName(), *reason});
             continue;
@@ -562,18 +604,12 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
         tables.push_back(PlanTable(planning, table, entry ? *entry : TableScramble{}));
     }
 
-    // Ticked names, ignoring case as the options' map compares them.
-    NameHashSet ticked;
-    ticked.reserve(options.Tables.size());
-    for (const auto& entry : options.Tables)
-        ticked.insert(entry.first);
     std::vector<QString> suggested;
     for (const TableInfo& table : schema.Tables) {
-        QString fullName = table.FullName();
-        if (ticked.count(fullName) || Skip(table, types))
+        if (ticked.count(&table) || Skip(table, types))
             continue;
         if (LooksPersonal(planning, table))
-            suggested.push_back(std::move(fullName));
+            suggested.push_back(table.FullName());
     }
     std::stable_sort(suggested.begin(), suggested.end(),
                      [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });

@@ -4,6 +4,7 @@
 #include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
+#include "Veilwork/NameMatch.h"
 #include "Veilwork/VeilworkException.h"
 
 #include <QStringList>
@@ -164,13 +165,8 @@ std::vector<ColumnInfo> KeyColumns(const TablePlan& table) {
     std::vector<ColumnInfo> keys;
     keys.reserve(table.Key.size());
     for (const QString& name : table.Key) {
-        const ColumnInfo* found = nullptr;
-        for (const ColumnInfo& column : table.Table->Columns) {
-            if (Platform::InvariantText::CompareIgnoreCase(column.Name, name) == 0) {
-                found = &column;
-                break;
-            }
-        }
+        const ColumnInfo* found = FindByName(table.Table->Columns, name,
+                                             [](const ColumnInfo& column) -> const QString& { return column.Name; });
         if (!found)
             throw std::out_of_range("The table has no key column named " + name.toStdString() + ".");
         keys.push_back(*found);

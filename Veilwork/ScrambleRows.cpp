@@ -6,6 +6,7 @@
 // over it stays stable.
 
 #include "Platform/Tds/SqlBulkCopy.h"
+#include "Platform/Types/InvariantText.h"
 #include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
 #include "Veilwork/VeilworkException.h"
@@ -83,29 +84,59 @@ std::vector<ColumnPlan> ScrambleRunner::PerRow(const TablePlan& table) {
 }
 
 Platform::SharedList<ColumnFill> ScrambleRunner::Fills(const TablePlan& table) {
+    const std::vector<QString> names = WorkNames(table);
     std::vector<ColumnFill> fills;
     for (const auto& key : ScrambleReader::KeyColumns(table))
         fills.push_back(FillOf(key, ScrambleReader::SystemType(key)));
     for (const ColumnPlan& column : PerRow(table))
         fills.push_back(FillOf(column.Column, column.Type));
+    for (size_t i = 0; i < fills.size(); ++i)
+        fills[i].Column.Name = names[i];
     return fills;
 }
 
-QString ScrambleRunner::WorkTable(const Platform::SharedList<ColumnFill>& fills, const QString& name) {
+std::vector<QString> ScrambleRunner::WorkNames(const TablePlan& table) {
+    std::vector<QString> names;
+    for (const auto& key : ScrambleReader::KeyColumns(table))
+        names.push_back(key.Name);
+    for (const ColumnPlan& column : PerRow(table))
+        names.push_back(column.Name());
+    bool clash = false;
+    for (size_t i = 0; i < names.size() && !clash; ++i)
+        for (size_t j = i + 1; j < names.size() && !clash; ++j)
+            clash = Platform::InvariantText::CompareIgnoreCase(names[i], names[j]) == 0;
+    if (clash)
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = QLatin1Char('c') + QString::number(i);
+    return names;
+}
+
+QString ScrambleRunner::WorkTable(const TablePlan& table, const QString& name) {
+    const std::vector<QString> names = WorkNames(table);
     QStringList columns;
-    for (const ColumnFill& fill : fills)
-        columns << Quote(fill.Name());
+    size_t i = 0;
+    auto add = [&](const QString& column) {
+        const QString& as = names[i++];
+        columns << (as == column ? Quote(column) : Quote(column) + QStringLiteral(" AS ") + Quote(as));
+    };
+    for (const auto& key : ScrambleReader::KeyColumns(table))
+        add(key.Name);
+    for (const ColumnPlan& column : PerRow(table))
+        add(column.Name());
     return QStringLiteral("SELECT TOP (0) ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" INTO ") +
            WorkTableName + QStringLiteral(" FROM ") + name + QLatin1Char(';');
 }
 
 QString ScrambleRunner::WriteBack(const TablePlan& table, const QString& name) {
+    const std::vector<QString> names = WorkNames(table);
+    const std::vector<Sql::Schema::ColumnInfo> keys = ScrambleReader::KeyColumns(table);
+    QStringList join;
+    size_t i = 0;
+    for (const auto& key : keys)
+        join << QStringLiteral("t.") + Quote(key.Name) + QStringLiteral(" = s.") + Quote(names[i++]);
     QStringList assignments;
     for (const ColumnPlan& column : PerRow(table))
-        assignments << Quote(column.Name()) + QStringLiteral(" = s.") + Quote(column.Name());
-    QStringList join;
-    for (const auto& key : ScrambleReader::KeyColumns(table))
-        join << QStringLiteral("t.") + Quote(key.Name) + QStringLiteral(" = s.") + Quote(key.Name);
+        assignments << Quote(column.Name()) + QStringLiteral(" = s.") + Quote(names[i++]);
     return QStringLiteral("UPDATE t SET ") + assignments.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + name +
            QStringLiteral(" AS t INNER JOIN ") + WorkTableName + QStringLiteral(" AS s ON ") +
            join.join(QStringLiteral(" AND ")) + QStringLiteral("; SELECT ROWCOUNT_BIG();");
@@ -142,7 +173,7 @@ int64_t ScrambleRunner::Rows(SqlConnection& connection, SqlTransaction& transact
         throw VeilworkException(QStringLiteral("The batch size, the rows changed at a time, must be 1 or more."));
     const Platform::SharedList<ColumnFill> fills = Fills(table);
 
-    Execute(connection, transaction, WorkTable(fills, name), stop);
+    Execute(connection, transaction, WorkTable(table, name), stop);
     UniqueResults unique;
     std::optional<ScrambleRow> start;
     int64_t read = 0;

@@ -16,4 +16,17 @@ QString ToString(ScrambleRule rule) {
     return QString::number(static_cast<int>(rule));
 }
 
+QString DisplayWord(ScrambleRule rule) {
+    switch (rule) {
+    case ScrambleRule::Keep:
+    case ScrambleRule::Fake:
+    case ScrambleRule::Shuffle:
+    case ScrambleRule::Mask:
+    case ScrambleRule::Null:
+    case ScrambleRule::Fixed:
+    case ScrambleRule::Noise: return ToString(rule);
+    default: return QStringLiteral("Date shift");
+    }
+}
+
 }  // namespace Vantrel::Veilwork

@@ -21,4 +21,8 @@ enum class ScrambleRule {
 // The enumeration member's name ("Keep", "DateShift"); the number for others.
 QString ToString(ScrambleRule rule);
 
+// The word a rule is shown by: "Keep", "Fake", "Shuffle", "Mask", "Null",
+// "Fixed", "Noise", and "Date shift" for DateShift and any other value.
+QString DisplayWord(ScrambleRule rule);
+
 }  // namespace Vantrel::Veilwork

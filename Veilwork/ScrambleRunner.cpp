@@ -3,12 +3,14 @@
 
 #include "Veilwork/ScrambleRunner.h"
 
+#include "Core/Diagnostics/SecretScrubber.h"
 #include "Platform/Faker/Faker.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlErrors.h"
 #include "Platform/Types/Decimal.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
+#include "Veilwork/NameMatch.h"
 #include "Veilwork/VeilworkException.h"
 
 #include <QLocale>
@@ -41,33 +43,78 @@ Platform::SharedList<QString> ChangedNames(const TablePlan& table) {
     return names;
 }
 
-// The message of a failure as the user may read it: a SQL error's text
-// without the key values of duplicate-key errors; a text that quotes a value
-// it could not read says so without the value.
-QString Reason(const std::exception_ptr& failure) {
+// The message of a failure as the user may read it, without row values: a
+// SQL error's text without the key values of duplicate-key errors, and every
+// text without the values it quotes; a text that quotes a value it could not
+// read says so without the value.
+QString Reason(const std::exception_ptr& failure, const QSet<QString>& names) {
+    const auto clean = [&](const QString& text) {
+        return ScrambleRunner::WithoutRowValues(QString(text).remove(ScrambleRunner::DuplicateValue()), names)
+            .trimmed();
+    };
     try {
         std::rethrow_exception(failure);
     } catch (const Platform::Tds::SqlException& e) {
         // Each error on its own, so that the key values of one end with it.
         QStringList texts;
         for (const auto& error : e.Errors()) {
-            const QString text = QString(error.Message).remove(ScrambleRunner::DuplicateValue()).trimmed();
+            const QString text = clean(error.Message);
             if (!text.isEmpty())
                 texts << text;
         }
         if (!texts.isEmpty())
             return texts.join(QLatin1Char(' '));
-        const QString whole = QString(e.Message()).remove(ScrambleRunner::DuplicateValue()).trimmed();
+        const QString whole = clean(e.Message());
         return whole.isEmpty() ? QStringLiteral("The server gave no reason.") : whole;
     } catch (const Platform::FormatException&) {
         return QStringLiteral("A value is not in a form its column's type can read.");
     } catch (const VantrelException& e) {
-        return e.Message().trimmed();
+        return clean(e.Message());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()).trimmed();
+        return clean(QString::fromUtf8(e.what()));
     } catch (...) {
         return QStringLiteral("An unexpected failure stopped it.");
     }
+}
+
+// A quoted text: a quote not inside a word, the shortest run up to the same
+// quote not followed by a word character (so that O'Brien stays one text).
+const QRegularExpression& QuotedText() {
+    static const QRegularExpression expression(QStringLiteral(R"re((?<!\w)(['"])(.*?)\1(?!\w))re"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    return expression;
+}
+
+// SQL Server's overflow errors name the value unquoted: "..., value = 300."
+const QRegularExpression& EqualsValue() {
+    static const QRegularExpression expression(QStringLiteral(R"re(,? ?\bvalue = \S+?(?=\.?(?:\s|$)))re"));
+    return expression;
+}
+
+// The client's range errors put the value in brackets before what it misses:
+// "The value for column Age of row 3 (300) is outside the range of tinyint."
+const QRegularExpression& BracketedValue() {
+    static const QRegularExpression expression(
+        QStringLiteral(R"re( \([^()]*\)(?= (?:is outside the range of|does not fit) ))re"));
+    return expression;
+}
+
+void AddName(QSet<QString>& names, const QString& name) {
+    if (!name.isEmpty())
+        names.insert(name);
+}
+
+// The trigger's parent, as the schema names it, is the table: spelled exactly
+// so, or in other case where no table of the schema is spelled exactly as the
+// parent (a case-sensitive database may hold dbo.People and dbo.PEOPLE).
+bool OnTable(const DatabaseSchema& schema, const QString& parent, const QString& fullName) {
+    if (parent == fullName)
+        return true;
+    if (Platform::InvariantText::CompareIgnoreCase(parent, fullName) != 0)
+        return false;
+    const auto* owner =
+        FindByName(schema.Tables, parent, [](const Sql::Schema::TableInfo& table) { return table.FullName(); });
+    return !owner || owner->FullName() == fullName;
 }
 
 }  // namespace
@@ -90,8 +137,7 @@ std::vector<QString> ScrambleRunner::TriggerNames(const DatabaseSchema& schema, 
         return names;
     const QString fullName = table.FullName();
     for (const auto& trigger : schema.Triggers) {
-        if (trigger.IsDisabled || !trigger.Parent ||
-            Platform::InvariantText::CompareIgnoreCase(*trigger.Parent, fullName) != 0)
+        if (trigger.IsDisabled || !trigger.Parent || !OnTable(schema, *trigger.Parent, fullName))
             continue;
         names.push_back(QuoteName(trigger.Schema.value_or(table.Table->Schema), trigger.Name));
     }
@@ -136,8 +182,54 @@ QString ScrambleRunner::Before(const std::vector<ScrambledTable>& done) {
            QStringLiteral(" scrambled before it: ") + Join(done) + QLatin1Char('.');
 }
 
+QSet<QString> ScrambleRunner::SchemaNames(const DatabaseSchema& schema) {
+    QSet<QString> names;
+    AddName(names, schema.Database);
+    for (const auto& owner : schema.Schemas)
+        AddName(names, owner.Name);
+    for (const auto& table : schema.Tables) {
+        AddName(names, table.Schema);
+        AddName(names, table.Name);
+        AddName(names, table.FullName());
+        AddName(names, schema.Database + QLatin1Char('.') + table.FullName());
+        for (const auto& column : table.Columns) {
+            AddName(names, column.Name);
+            AddName(names, column.DefaultName.value_or(QString()));
+        }
+        for (const auto& index : table.Indexes)
+            AddName(names, index.Name);
+        for (const auto& key : table.ForeignKeys)
+            AddName(names, key.Name);
+        for (const auto& check : table.CheckConstraints)
+            AddName(names, check.Name);
+    }
+    for (const auto& trigger : schema.Triggers)
+        AddName(names, trigger.Name);
+    return names;
+}
+
+QString ScrambleRunner::WithoutRowValues(const QString& text, const QSet<QString>& names) {
+    QString result = Core::Diagnostics::SecretScrubber::WithoutSqlValues(text);
+    result.remove(EqualsValue());
+    result.remove(BracketedValue());
+    QString kept;
+    qsizetype from = 0;
+    for (auto it = QuotedText().globalMatch(result); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString inner = match.captured(2);
+        kept += QStringView(result).mid(from, match.capturedStart() - from);
+        if (inner == u"..." || names.contains(inner))
+            kept += match.captured(0);
+        else
+            kept += match.captured(1) + QStringLiteral("...") + match.captured(1);
+        from = match.capturedEnd();
+    }
+    kept += QStringView(result).mid(from);
+    return kept;
+}
+
 QString ScrambleRunner::Failure(const std::exception_ptr& failure, const QString& table,
-                                const std::vector<ScrambledTable>& done) {
+                                const std::vector<ScrambledTable>& done, const QSet<QString>& names) {
     const QString left = QLatin1Char(' ') + table + QStringLiteral(" was left as it was.") + Before(done);
     try {
         std::rethrow_exception(failure);
@@ -146,7 +238,7 @@ QString ScrambleRunner::Failure(const std::exception_ptr& failure, const QString
     } catch (const VeilworkException& e) {
         return e.Message().trimmed() + left;
     } catch (...) {
-        return QStringLiteral("Scrambling ") + table + QStringLiteral(" failed: ") + Reason(failure) + left;
+        return QStringLiteral("Scrambling ") + table + QStringLiteral(" failed: ") + Reason(failure, names) + left;
     }
 }
 
@@ -247,7 +339,7 @@ std::vector<ScrambledTable> ScrambleRunner::Run(SqlConnection& connection, const
             done.push_back(Table(connection, schema, table, options, values, status, stop));
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            const QString message = Failure(failure, table.FullName(), done);
+            const QString message = Failure(failure, table.FullName(), done, SchemaNames(schema));
             try {
                 std::rethrow_exception(failure);
             } catch (const OperationCanceledException& e) {

@@ -38,6 +38,7 @@
 #include "Veilwork/ScrambleValues.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -116,10 +117,17 @@ public:
     static QString SetStatement(const TablePlan& table, const QString& name);
     // The changed columns whose rule is per-row, in plan order.
     static std::vector<ColumnPlan> PerRow(const TablePlan& table);
-    // The work table's columns: the key columns, then the per-row columns.
+    // The work table's columns: the key columns, then the per-row columns,
+    // each named as in the work table (WorkNames).
     static Platform::SharedList<Fernlot::ColumnFill> Fills(const TablePlan& table);
-    // "SELECT TOP (0) [Id], [Email] INTO #scramble FROM <name>;"
-    static QString WorkTable(const Platform::SharedList<Fernlot::ColumnFill>& fills, const QString& name);
+    // The work table's column names in the order of Fills: the columns' own
+    // names, or c0, c1, ... when two of them are equal ignoring case (a
+    // case-sensitive database): the work table lies in tempdb, whose collation
+    // may ignore case, and the bulk copy finds its columns ignoring case.
+    static std::vector<QString> WorkNames(const TablePlan& table);
+    // "SELECT TOP (0) [Id], [Email] INTO #scramble FROM <name>;", or with
+    // "[Id] AS [c0], [Email] AS [c1]" where the work table renames its columns.
+    static QString WorkTable(const TablePlan& table, const QString& name);
     // "UPDATE t SET [Email] = s.[Email] FROM <name> AS t INNER JOIN #scramble AS s ON t.[Id] = s.[Id];
     // SELECT ROWCOUNT_BIG();"
     static QString WriteBack(const TablePlan& table, const QString& name);
@@ -133,8 +141,18 @@ public:
     // " 2 tables were scrambled before it: dbo.A, dbo.B."
     static QString Before(const std::vector<ScrambledTable>& done);
     // The message for a failure inside `table`, after the tables in `done`.
+    // It holds no row values: a text quoted in the failure's own message is
+    // kept only when it is one of `names` (SchemaNames).
     static QString Failure(const std::exception_ptr& failure, const QString& table,
-                           const std::vector<ScrambledTable>& done);
+                           const std::vector<ScrambledTable>& done, const QSet<QString>& names = {});
+    // The names a failure's text may quote: the database's and those of its
+    // schemas, tables (short and full), columns, indexes, keys, constraints,
+    // defaults and triggers.
+    static QSet<QString> SchemaNames(const Sql::Schema::DatabaseSchema& schema);
+    // `text` without the row values it may hold: the values quoted by SQL
+    // Server's duplicate-key, truncation, conversion and overflow errors and
+    // by the client's range errors, and every quoted text not in `names`.
+    static QString WithoutRowValues(const QString& text, const QSet<QString>& names);
     // One identifier: "[" + name with every "]" doubled + "]".
     static QString Quote(QStringView name);
     // Strips the key values SQL Server quotes in duplicate-key errors.

@@ -4,7 +4,6 @@
 #include "Fernlot/FillValues.h"
 #include "Fernlot/Generators.h"
 #include "Platform/Faker/Prng.h"
-#include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/VeilworkException.h"
 
 #include <algorithm>
@@ -548,7 +547,7 @@ RowValue UniqueResults::Scramble(ScrambleValues& values, const TablePlan& table,
             return v;
     }
     throw VeilworkException(table.FullName() + QLatin1Char('.') + plan.Name() + QStringLiteral(" is unique, and ") +
-                            ScramblePlanner::Rule(plan.Rule) +
+                            DisplayWord(plan.Rule) +
                             QStringLiteral(" ran out of different values for it. Choose Fake or another rule."));
 }
 

@@ -120,7 +120,9 @@ public:
                                 const Platform::RowValue& value);
 
 private:
-    std::map<QString, QHash<QString, QString>, IgnoreCaseLess> columns_;
+    // By the column's name as the schema spells it: a case-sensitive database
+    // may hold columns whose names differ only in case.
+    std::map<QString, QHash<QString, QString>> columns_;
 };
 
 }  // namespace Vantrel::Veilwork

@@ -216,6 +216,108 @@ TEST(Planner, LockedColumns) {
                   QStringLiteral("dbo.T.RegionId is part of a key, so it can not be scrambled.")}));
 }
 
+TEST(Planner, XmlColumnsBesideSparseColumnsAreLocked) {
+    // The model does not say which xml column is a table's column set, and
+    // writing the column set rewrites every sparse column of the row.
+    ColumnInfo fax = Column(QStringLiteral("Fax"), QStringLiteral("nvarchar(20)"));
+    fax.IsSparse = true;
+    auto table = [&](const char* name, bool sparse) {
+        std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id")),
+                                        Column(QStringLiteral("Extra"), QStringLiteral("xml")),
+                                        Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(20)"))};
+        if (sparse)
+            columns.push_back(fax);
+        return Table(QString::fromUtf8(name), std::move(columns), {PrimaryKey({QStringLiteral("Id")})});
+    };
+    ColumnScramble fixedExtra = Choice(ScrambleRule::Fixed);
+    fixedExtra.Value = QStringLiteral("<a/>");
+    const std::vector<std::pair<QString, ColumnScramble>> choices{
+        {QStringLiteral("Extra"), Choice(ScrambleRule::Null)},
+        {QStringLiteral("Fax"), Choice(ScrambleRule::Null)},
+        {QStringLiteral("Phone"), Choice(ScrambleRule::Null)}};
+    const ScramblePlan plan = ScramblePlanner::Plan(
+        Database({table("dbo.Sparse", true), table("dbo.Plain", false)}),
+        Tick({{QStringLiteral("dbo.Sparse"), choices},
+              {QStringLiteral("dbo.Plain"),
+               {{QStringLiteral("Extra"), fixedExtra}, {QStringLiteral("Phone"), Choice(ScrambleRule::Null)}}}}),
+        Now);
+    ASSERT_EQ(plan.Tables.size(), 2u);
+    const TablePlan& plain = plan.Tables[0];
+    const TablePlan& sparse = plan.Tables[1];
+    ASSERT_EQ(sparse.FullName(), QStringLiteral("dbo.Sparse"));
+
+    const ColumnPlan& extra = ColumnOf(sparse, QStringLiteral("Extra"));
+    EXPECT_TRUE(extra.Locked);
+    EXPECT_EQ(extra.Rule, ScrambleRule::Keep);
+    EXPECT_EQ(extra.Why, QStringLiteral("Kept: an xml column of a table with sparse columns, which may be their "
+                                        "column set"));
+    EXPECT_TRUE(ScramblePlanner::Choices(sparse, extra).empty());
+    EXPECT_EQ(Texts(plan.Problems),
+              std::vector<QString>{QStringLiteral("dbo.Sparse.Extra is an xml column of a table with sparse columns, "
+                                                  "which may be their column set, so it can not be scrambled.")});
+    // The sparse column itself and the other columns change as chosen.
+    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Fax")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Phone")).Rule, ScrambleRule::Null);
+    // Without sparse columns an xml column is set as chosen.
+    EXPECT_EQ(ColumnOf(plain, QStringLiteral("Extra")).Rule, ScrambleRule::Fixed);
+    EXPECT_FALSE(ColumnOf(plain, QStringLiteral("Extra")).Locked);
+}
+
+// A case-sensitive database: names that differ only in letter case are
+// different columns and tables, and every name given elsewhere means the one
+// spelled exactly so.
+TEST(Planner, NamesDifferingOnlyInCaseAreDifferentColumnsAndTables) {
+    auto lowerId = Column(QStringLiteral("id"), QStringLiteral("int"), false);
+    TableInfo people =
+        Table(QStringLiteral("dbo.People"),
+              {Column(QStringLiteral("ID"), QStringLiteral("sql_variant")), lowerId,
+               Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)")),
+               Column(QStringLiteral("EMAIL"), QStringLiteral("nvarchar(100)"))},
+              {PrimaryKey({QStringLiteral("id")}), UniqueIndex(QStringLiteral("UX_Email"), {QStringLiteral("Email")})});
+    TableInfo shouting =
+        Table(QStringLiteral("dbo.PEOPLE"),
+              {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Notes"), QStringLiteral("ntext"))},
+              {PrimaryKey({QStringLiteral("Id")})});
+    // The choices' maps ignore case, so of two tables so named one is ticked.
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({shouting, people}),
+                                                    Tick({{QStringLiteral("dbo.People"),
+                                                           {{QStringLiteral("EMAIL"), Choice(ScrambleRule::Null)},
+                                                            {QStringLiteral("Id"), Choice(ScrambleRule::Null)}}}}),
+                                                    Now);
+    ASSERT_EQ(plan.Tables.size(), 1u) << plan.ToString().toStdString();
+    // The choice under Id means no column here: ID and id both equal it ignoring case.
+    EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral("dbo.People has no column Id.")});
+
+    const TablePlan& planned = plan.Tables[0];
+    ASSERT_EQ(planned.FullName(), QStringLiteral("dbo.People"));
+    // The key is the int column id, so the table can be read by it.
+    EXPECT_EQ(Texts(planned.Key), std::vector<QString>{QStringLiteral("id")});
+    EXPECT_TRUE(ColumnOf(planned, QStringLiteral("id")).Locked);
+    EXPECT_FALSE(ColumnOf(planned, QStringLiteral("ID")).Locked);
+    // The choice for EMAIL is not Email's, and only Email is unique.
+    const ColumnPlan& email = ColumnOf(planned, QStringLiteral("Email"));
+    const ColumnPlan& shout = ColumnOf(planned, QStringLiteral("EMAIL"));
+    EXPECT_EQ(email.Rule, ScrambleRule::Fake);
+    EXPECT_FALSE(email.Chosen);
+    EXPECT_TRUE(email.Unique);
+    EXPECT_EQ(shout.Rule, ScrambleRule::Null);
+    EXPECT_TRUE(shout.Chosen);
+    EXPECT_FALSE(shout.Unique);
+    EXPECT_EQ(plan.Find(u"dbo.People")->FullName(), QStringLiteral("dbo.People"));
+}
+
+TEST(Planner, SuggestsATableWhoseNameDiffersOnlyInCaseFromATickedOne) {
+    const auto table = [](const char* name) {
+        return Table(
+            QString::fromUtf8(name),
+            {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)"))},
+            {PrimaryKey({QStringLiteral("Id")})});
+    };
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({table("dbo.People"), table("dbo.PEOPLE")}),
+                                                    Tick({{QStringLiteral("dbo.PEOPLE"), {}}}), Now);
+    EXPECT_EQ(Texts(plan.Suggested), std::vector<QString>{QStringLiteral("dbo.People")});
+}
+
 TEST(Planner, TableWithoutUsableKey) {
     const TableInfo log = Table(QStringLiteral("dbo.Log"),
                                 {Column(QStringLiteral("Key"), QStringLiteral("sql_variant"), false),

@@ -574,14 +574,14 @@ TEST_F(Failures, ADuplicateKeyErrorLosesItsKeyValues) {
     scene->Db().Inject([](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
         if (!r.Sql.startsWith(QStringLiteral("UPDATE t SET")) || !r.Sql.contains(QStringLiteral("[dbo].[B]")))
             return std::nullopt;
-        return Server::Abort(QStringLiteral("Cannot insert duplicate key row in object 'dbo.B' with unique index "
-                                            "'UX_B_Email'. The duplicate key value is (x@example.com)."),
-                             2601);
+        return Server::Abort(QStringLiteral("Violation of PRIMARY KEY constraint 'PK'. Cannot insert duplicate key "
+                                            "in object 'dbo.B'. The duplicate key value is (x@example.com)."),
+                             2627);
     });
     const std::string message = Message([&] { scene->Run(Three()); });
     EXPECT_EQ(message,
-              "Scrambling dbo.B failed: Cannot insert duplicate key row in object 'dbo.B' with unique index "
-              "'UX_B_Email'. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
+              "Scrambling dbo.B failed: Violation of PRIMARY KEY constraint 'PK'. Cannot insert duplicate key in "
+              "object 'dbo.B'. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
     ExpectBLeftAsItWas(*scene);
 }
 

@@ -94,7 +94,7 @@ TEST(Statements, EveryStatementQuotesNamesHoldingABracket) {
     EXPECT_EQ(
         ScrambleRunner::SetStatement(plan, name),
         QStringLiteral("UPDATE [sa]]les].[Order]]s] SET [No]]te] = NULL, [Co]]de] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(ScrambleRunner::Fills(plan), name),
+    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
               QStringLiteral("SELECT TOP (0) [I]]d], [Pa]]rt], [E]]mail] INTO #scramble FROM [sa]]les].[Order]]s];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
               QStringLiteral("UPDATE t SET [E]]mail] = s.[E]]mail] FROM [sa]]les].[Order]]s] AS t INNER JOIN #scramble "
@@ -117,12 +117,41 @@ TEST(Statements, SetStatementNumbersEveryByRowColumnAndIsEmptyWithoutOne) {
                 Changed(status, ScrambleRule::Fixed, QStringLiteral("gone"))});
     EXPECT_EQ(ScrambleRunner::SetStatement(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE [dbo].[People] SET [Notes] = NULL, [Status] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(ScrambleRunner::Fills(people), QStringLiteral("[dbo].[People]")),
+    EXPECT_EQ(ScrambleRunner::WorkTable(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("SELECT TOP (0) [Id], [Email] INTO #scramble FROM [dbo].[People];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE t SET [Email] = s.[Email] FROM [dbo].[People] AS t INNER JOIN #scramble AS s ON "
                              "t.[Id] = s.[Id]; SELECT ROWCOUNT_BIG();"));
     EXPECT_TRUE(ScrambleRunner::SetStatement(Lines(), QStringLiteral("[dbo].[Lines]")).isEmpty());
+}
+
+// A case-sensitive database may hold columns whose names differ only in
+// case: the key is the column spelled as the key names it, and the work table
+// (in tempdb, whose collation may ignore case) names its columns by position.
+TEST(Statements, ColumnsDifferingOnlyInCaseAreToldApart) {
+    const auto text = Column(QStringLiteral("ID"), QStringLiteral("nvarchar(20)"));
+    const auto id = Column(QStringLiteral("id"), QStringLiteral("int"), false);
+    const auto email = Column(QStringLiteral("Email"), QStringLiteral("nvarchar(100)"));
+    const auto shout = Column(QStringLiteral("EMAIL"), QStringLiteral("nvarchar(100)"));
+    const TablePlan plan =
+        PlanOf(Table(QStringLiteral("dbo.People"), {text, id, email, shout}), {QStringLiteral("id")},
+               {Kept(text), Kept(id), Changed(email, ScrambleRule::Fake), Changed(shout, ScrambleRule::Mask)});
+    const QString name = QStringLiteral("[dbo].[People]");
+    EXPECT_EQ(
+        ScrambleReader::Query(plan, ScrambleRunner::PerRow(plan), true),
+        QStringLiteral("SELECT TOP (@rows) [id], [Email], [EMAIL] FROM [dbo].[People] WHERE ([id] > @k0) ORDER BY "
+                       "[id];"));
+    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
+              QStringLiteral("SELECT TOP (0) [id] AS [c0], [Email] AS [c1], [EMAIL] AS [c2] INTO #scramble FROM "
+                             "[dbo].[People];"));
+    EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
+              QStringLiteral("UPDATE t SET [Email] = s.[c1], [EMAIL] = s.[c2] FROM [dbo].[People] AS t INNER JOIN "
+                             "#scramble AS s ON t.[id] = s.[c0]; SELECT ROWCOUNT_BIG();"));
+    std::vector<QString> fills;
+    for (const auto& fill : ScrambleRunner::Fills(plan))
+        fills.push_back(fill.Name());
+    EXPECT_EQ(fills, (std::vector<QString>{QStringLiteral("c0"), QStringLiteral("c1"), QStringLiteral("c2")}));
+    EXPECT_EQ(ScrambleRunner::Fills(plan)[0].Type, FillType::Parse(u"int"));
 }
 
 TEST(Statements, WorkTableFillsAreTheKeyThenThePerRowColumns) {
@@ -237,8 +266,9 @@ TEST(Statements, ProgressAndFailureTexts) {
 TEST(Statements, FailureMessagesNameTheTableAndWhatWasDone) {
     const ScrambledTable a{QStringLiteral("dbo.A"), 1, {}, {}};
     const QString people = QStringLiteral("dbo.People");
+    const QSet<QString> names{people, QStringLiteral("UX_People_Email"), QStringLiteral("PK")};
     const auto message = [&](auto failure, std::vector<ScrambledTable> done = {}) {
-        return ScrambleRunner::Failure(std::make_exception_ptr(failure), people, done);
+        return ScrambleRunner::Failure(std::make_exception_ptr(failure), people, done, names);
     };
     using Platform::Tds::SqlError;
     using Platform::Tds::SqlException;
@@ -289,6 +319,68 @@ TEST(Statements, FailureMessagesNameTheTableAndWhatWasDone) {
                              "left as it was. Nothing was changed."));
 }
 
+// Row values are the data being scrambled: no failure message holds one,
+// whichever part of the server, the client or the value conversion names it.
+TEST(Statements, FailureMessagesHoldNoRowValues) {
+    TableInfo people =
+        Table(QStringLiteral("dbo.People"),
+              {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(20)")),
+               Column(QStringLiteral("Age"), QStringLiteral("tinyint"))},
+              {PrimaryKey({QStringLiteral("Id")})});
+    Sql::Schema::CheckConstraintInfo check;
+    check.Name = QStringLiteral("CK_People_Age");
+    people.CheckConstraints = List<Sql::Schema::CheckConstraintInfo>{check};
+    Sql::Schema::DatabaseSchema schema = Database({people});
+    schema.Database = QStringLiteral("Shop");
+    const QSet<QString> names = ScrambleRunner::SchemaNames(schema);
+    const auto reason = [&](auto failure) {
+        const QString message =
+            ScrambleRunner::Failure(std::make_exception_ptr(failure), QStringLiteral("dbo.People"), {}, names);
+        const QString head = QStringLiteral("Scrambling dbo.People failed: ");
+        const QString tail = QStringLiteral(" dbo.People was left as it was. Nothing was changed.");
+        EXPECT_TRUE(message.startsWith(head) && message.endsWith(tail)) << message.toStdString();
+        return message.mid(head.size(), message.size() - head.size() - tail.size());
+    };
+    using Platform::Tds::SqlError;
+    using Platform::Tds::SqlException;
+    const auto server = [](int number, const char* text) {
+        return SqlException({SqlError{number, 1, 16, QString::fromUtf8(text)}});
+    };
+    const std::vector<std::pair<QString, QString>> cases{
+        {reason(server(245,
+                       "Conversion failed when converting the nvarchar value 'anna@example.com' to data type "
+                       "int.")),
+         QStringLiteral("Conversion failed when converting the nvarchar value '...' to data type int.")},
+        {reason(server(2628,
+                       "String or binary data would be truncated in table 'Shop.dbo.People', column 'Email'. "
+                       "Truncated value: 'anna.smith@example.'.")),
+         QStringLiteral("String or binary data would be truncated in table 'Shop.dbo.People', column 'Email'. "
+                        "Truncated value: '...'.")},
+        {reason(server(248, "The conversion of the varchar value '4412345678' overflowed an int column.")),
+         QStringLiteral("The conversion of the varchar value '...' overflowed an int column.")},
+        {reason(server(220, "Arithmetic overflow error for data type tinyint, value = 300.")),
+         QStringLiteral("Arithmetic overflow error for data type tinyint.")},
+        {reason(server(547,
+                       "The UPDATE statement conflicted with the CHECK constraint \"CK_People_Age\". The "
+                       "conflict occurred in database \"Shop\", table \"dbo.People\", column 'Age'.")),
+         QStringLiteral("The UPDATE statement conflicted with the CHECK constraint \"CK_People_Age\". The conflict "
+                        "occurred in database \"Shop\", table \"dbo.People\", column 'Age'.")},
+        // A trigger's own error may quote anything, a name with a quote of its own too.
+        {reason(server(50000, "Customer 'O'Brien' may not change 'Email'.")),
+         QStringLiteral("Customer '...' may not change 'Email'.")},
+        {reason(Platform::Tds::TdsException(
+             QStringLiteral("The value for column Age of row 3 (300) is outside the range of tinyint."))),
+         QStringLiteral("The value for column Age of row 3 is outside the range of tinyint.")},
+        {reason(Platform::Tds::TdsException(
+             QStringLiteral("The value for column Score of row 7 (12345.678) does not fit decimal(5,2)."))),
+         QStringLiteral("The value for column Score of row 7 does not fit decimal(5,2).")},
+        {reason(Platform::OverflowException("The time span \"25:61\" has a part out of range; use hours 0-23.")),
+         QStringLiteral("The time span \"...\" has a part out of range; use hours 0-23.")},
+    };
+    for (const auto& [got, expected] : cases)
+        EXPECT_EQ(got, expected);
+}
+
 TEST(Statements, TriggersOfTheTableInSchemaOrderUnlessTheyFire) {
     const auto table = Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
     const auto plan = PlanOf(table, {}, {});
@@ -303,6 +395,21 @@ TEST(Statements, TriggersOfTheTableInSchemaOrderUnlessTheyFire) {
               (std::vector<QString>{QStringLiteral("[DBO].[trg]]Audit]"), QStringLiteral("[dbo].[trgNoSchema]")}));
     options.FireTriggers = true;
     EXPECT_TRUE(ScrambleRunner::TriggerNames(schema, plan, options).empty());
+}
+
+// A case-sensitive database may hold dbo.People and dbo.PEOPLE: each table's
+// triggers are its own.
+TEST(Statements, TriggersOfATableWhoseNameDiffersOnlyInCaseFromAnother) {
+    const auto people = Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
+    const auto shouting = Table(QStringLiteral("dbo.PEOPLE"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
+    const auto schema =
+        Database({people, shouting}, {Trigger(QStringLiteral("dbo.People"), QStringLiteral("trgPeople")),
+                                      Trigger(QStringLiteral("dbo.PEOPLE"), QStringLiteral("trgShout"))});
+    const ScrambleOptions options;
+    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(people, {}, {}), options),
+              std::vector<QString>{QStringLiteral("[dbo].[trgPeople]")});
+    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(shouting, {}, {}), options),
+              std::vector<QString>{QStringLiteral("[dbo].[trgShout]")});
 }
 
 }  // namespace
