@@ -246,7 +246,7 @@ int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
                 row.U8(Code(TokenType::Row));
                 for (const auto& t : targets)
                     WriteValue(row, t.Type, rows.GetValue(t.Source), session.Codecs(),
-                               QStringLiteral("column %1 of row %2").arg(t.Column.Name).arg(rowNumber));
+                               ValueName(t.Column.Name, rowNumber));
                 message.AddRow(row.Bytes());
             }
         } catch (...) {

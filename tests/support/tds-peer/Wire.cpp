@@ -339,7 +339,7 @@ void Writer::PatchU32(int at, uint32_t v) {
 
 void Reader::Need(qsizetype n) const {
     if (n < 0 || pos_ + n > d_.size())
-        Bad("A message from the client ended early.");
+        throw Truncated("A message from the client ended early.");
 }
 uint8_t Reader::U8() {
     Need(1);
@@ -370,6 +370,10 @@ QByteArray Reader::Bytes(qsizetype n) {
     QByteArray b = d_.mid(pos_, n);
     pos_ += int(n);
     return b;
+}
+void Reader::Skip(qsizetype n) {
+    Need(n);
+    pos_ += int(n);
 }
 QString Reader::Utf16(qsizetype chars) { return FromUtf16(Bytes(chars * 2)); }
 QString Reader::BVarChar() { return Utf16(U8()); }
@@ -1453,6 +1457,27 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
     case SqlType::SqlVariant: return ReadVariant(r);
     }
     Bad("The peer cannot read a value of this column.");
+}
+
+void SkipValue(Reader& r, const Column& c, MetadataContext ctx) {
+    switch (c.Type) {
+    case SqlType::Char:
+    case SqlType::VarChar:
+    case SqlType::NChar:
+    case SqlType::NVarChar:
+    case SqlType::Binary:
+    case SqlType::VarBinary:
+    case SqlType::RowVersion:
+        if (c.Length != Column::Max) {
+            if (const uint16_t len = r.U16(); len != 0xFFFF)
+                r.Skip(len);
+            return;
+        }
+        break;
+    default: break;
+    }
+    // Numbers and dates decode without allocating; the rarer long values are read whole.
+    (void)ReadValue(r, c, ctx);
 }
 
 }  // namespace Vantrel::Testing::TdsPeer::Wire

@@ -19,6 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bytes end in the middle of what is being read (more may follow).
+class Truncated : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
+
 class Writer {
 public:
     QByteArray data;
@@ -48,6 +54,7 @@ public:
     uint32_t U32();
     uint64_t U64();
     QByteArray Bytes(qsizetype n);
+    void Skip(qsizetype n);
     QString Utf16(qsizetype chars);
     QString BVarChar();
     QString UsVarChar();
@@ -80,6 +87,9 @@ QByteArray VariantBody(const RowValue& v);
 Column ReadTypeInfo(Reader& r, MetadataContext ctx);
 // In RPC parameters text/ntext/image values carry only a 4-byte length.
 RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx = MetadataContext::Result);
+// Passes over one value, checking its framing as ReadValue does but without
+// decoding text or bytes.
+void SkipValue(Reader& r, const Column& c, MetadataContext ctx = MetadataContext::Result);
 
 bool IsNull(const RowValue& v);
 

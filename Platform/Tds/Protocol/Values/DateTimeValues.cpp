@@ -57,14 +57,14 @@ void WriteTimeUnits(ByteWriter& out, int64_t ticksOfDay, int scale) {
 }
 
 // A date-time's ticks rounded to the scale; carries into the next day.
-int64_t RoundedDateTicks(const DateTime& d, int scale, const QString& what) {
+int64_t RoundedDateTicks(const DateTime& d, int scale, const ValueName& what) {
     const int64_t t = RoundTicks(d.Ticks(), scale);
     if (t > DateTime::MaxTicks)
         ThrowValue(what, QStringLiteral("rounds beyond the year 9999"));
     return t;
 }
 
-void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const DateTime& d, const QString& what) {
+void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const DateTime& d, const ValueName& what) {
     int64_t units = (ticksOfDay * 3 + 50000) / 100000;  // nearest 1/300 second
     if (units >= DatetimeUnitsPerDay) {
         units = 0;
@@ -77,7 +77,7 @@ void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const Dat
     out.U32(uint32_t(units));
 }
 
-void WriteSmallDatetime(ByteWriter& out, int64_t days, int64_t ticksOfDay, const QString& what) {
+void WriteSmallDatetime(ByteWriter& out, int64_t days, int64_t ticksOfDay, const ValueName& what) {
     // As SQL Server rounds: 29.998 seconds down, 29.999 seconds up.
     int64_t minutes =
         (ticksOfDay + TimeSpan::TicksPerMinute / 2 + TimeSpan::TicksPerMillisecond) / TimeSpan::TicksPerMinute;
@@ -139,7 +139,7 @@ RowValue ReadDateTimeOffset(ByteSource& in, int scale) {
     return DateTimeOffset::FromUtc(DateTime(utc), TimeSpan(int64_t(offset) * TimeSpan::TicksPerMinute));
 }
 
-void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     const DateTime d = std::get<DateTime>(v);
@@ -151,14 +151,14 @@ void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, 
         WriteDatetime8(out, days, ticksOfDay, d, what);
 }
 
-void WriteDate(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDate(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     out.U8(3);
     out.Unsigned(uint64_t(std::get<DateTime>(v).Ticks() / TimeSpan::TicksPerDay), 3);
 }
 
-void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::TimeSpan)
         ThrowWrongKind(what, v, t);
     int64_t ticks = std::get<TimeSpan>(v).Ticks();
@@ -171,7 +171,7 @@ void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QStr
     WriteTimeUnits(out, ticks, t.Scale);
 }
 
-void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     const int64_t ticks = RoundedDateTicks(std::get<DateTime>(v), t.Scale, what);
@@ -180,7 +180,7 @@ void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const
     out.Unsigned(uint64_t(ticks / TimeSpan::TicksPerDay), 3);
 }
 
-void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     DateTimeOffset dto;
     if (KindOf(v) == RowValueKind::DateTimeOffset)
         dto = std::get<DateTimeOffset>(v);

@@ -61,7 +61,7 @@ std::optional<UInt128> ScaledMagnitude(const Decimal& d, int precision, int scal
     return magnitude;
 }
 
-void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto d = AsDecimal(v);
     if (!d)
         ThrowWrongKind(what, v, t);

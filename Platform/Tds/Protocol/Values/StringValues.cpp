@@ -78,7 +78,7 @@ RowValue TextOrBytes(const QByteArray& bytes, const TypeInfo& t, TextCodecs& cod
     return bytes;
 }
 
-QByteArray ValueBytes(const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+QByteArray ValueBytes(const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     if (!t.IsText()) {
         if (KindOf(v) != RowValueKind::Bytes)
             ThrowWrongKind(what, v, t);
@@ -159,7 +159,8 @@ void SkipLongValue(ByteSource& in, const TypeInfo& t) {
         in.Skip(length);
 }
 
-void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs,
+                      const ValueName& what) {
     const bool isNull = IsNullOrAbsent(v);
     QByteArray bytes;
     if (!isNull)
@@ -184,7 +185,7 @@ void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, Tex
     out.Raw(bytes);
 }
 
-void WriteLongValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteLongValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     if (IsNullOrAbsent(v)) {
         out.U8(0);
         return;

@@ -8,6 +8,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -25,8 +26,8 @@ QString DecodeText(const QByteArray& bytes, const TypeInfo& type, TextCodecs& co
 
 // With the length prefix, fixed-length types padded as the server pads them.
 void WriteStringValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
-                      const QString& what);
+                      const ValueName& what);
 void WriteLongValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
-                    const QString& what);
+                    const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds
