@@ -12,7 +12,6 @@
 #include "Platform/Tds/Protocol/MessageWriter.h"
 
 #include <cstdint>
-#include <deque>
 #include <stop_token>
 #include <vector>
 
@@ -27,7 +26,8 @@ public:
     // Starts the message with its COLMETADATA token.
     BulkLoadMessage(Session& session, std::vector<uint8_t> metadata, int timeoutSeconds, std::stop_token stop);
     // One ROW token.
-    void AddRow(Row row);
+    void AddRow(const uint8_t* data, size_t size);
+    void AddRow(const Row& row) { AddRow(row.data(), row.size()); }
     // Sends the rest of the message; the rows left out, in order (usually none).
     std::vector<Row> Finish();
     // Tells the server to drop the message (see Session::AbandonRequest).
@@ -38,11 +38,18 @@ public:
 private:
     void Release();
     size_t RowsToLeaveOut() const;
+    size_t HeldRows() const { return sizes_.size() - firstSize_; }
 
     Session& session_;
     MessageWriter writer_;
     size_t metadataSize_;
-    std::deque<Row> held_;
+    // The rows held back, back to back from held_[firstByte_], and their
+    // sizes from sizes_[firstSize_]; the space of released rows is reused
+    // once it makes up half the buffer.
+    std::vector<uint8_t> held_;
+    size_t firstByte_ = 0;
+    std::vector<size_t> sizes_;
+    size_t firstSize_ = 0;
     size_t heldBytes_ = 0;
     int64_t rowsSent_ = 0;
 };

@@ -40,6 +40,8 @@ public:
         auto p = static_cast<const uint8_t*>(data);
         bytes_.insert(bytes_.end(), p, p + size);
     }
+    // `count` bytes of the value `byte`.
+    void Fill(uint8_t byte, size_t count) { bytes_.insert(bytes_.end(), count, byte); }
     void Raw(const QByteArray& data) { Raw(data.constData(), size_t(data.size())); }
     // UTF-16LE units without a length.
     void Utf16(QStringView text) { Raw(text.utf16(), size_t(text.size()) * 2); }

@@ -48,13 +48,19 @@ public:
 class Reader {
 public:
     explicit Reader(const QByteArray& d, int pos = 0) : d_(d), pos_(pos) {}
-    uint8_t U8();
+    uint8_t U8() {
+        Need(1);
+        return uint8_t(d_.constData()[pos_++]);
+    }
     uint16_t U16();
     uint16_t U16BE();
     uint32_t U32();
     uint64_t U64();
     QByteArray Bytes(qsizetype n);
-    void Skip(qsizetype n);
+    void Skip(qsizetype n) {
+        Need(n);
+        pos_ += int(n);
+    }
     QString Utf16(qsizetype chars);
     QString BVarChar();
     QString UsVarChar();
@@ -66,7 +72,11 @@ public:
     uint8_t Peek() const;
 
 private:
-    void Need(qsizetype n) const;
+    void Need(qsizetype n) const {
+        if (n < 0 || pos_ + n > d_.size())
+            Short();
+    }
+    [[noreturn]] static void Short();
     const QByteArray& d_;
     int pos_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueConversions.h"
 
+#include <algorithm>
+
 namespace Vantrel::Platform::Tds {
 
 namespace {
@@ -15,11 +17,10 @@ constexpr int64_t DatetimeUnitsPerDay = 300LL * 86400;
 constexpr int64_t MinutesPerDay = 1440;
 constexpr int MaxOffsetMinutes = 14 * 60;
 
+// 10^n for n from 0 to 7 (the time scales).
 int64_t PowerOfTen(int n) {
-    int64_t v = 1;
-    while (n-- > 0)
-        v *= 10;
-    return v;
+    static constexpr int64_t Powers[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
+    return Powers[std::clamp(n, 0, 7)];
 }
 
 DateTime FromDays1900(int64_t days, int64_t ticksOfDay) {
@@ -64,13 +65,14 @@ int64_t RoundedDateTicks(const DateTime& d, int scale, const ValueName& what) {
     return t;
 }
 
-void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const DateTime& d, const ValueName& what) {
-    int64_t units = (ticksOfDay * 3 + 50000) / 100000;  // nearest 1/300 second
+void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const ValueName& what) {
+    const bool beforeFirstDay = days < FirstDatetimeDay;  // before 1753-01-01, however it rounds
+    int64_t units = (ticksOfDay * 3 + 50000) / 100000;    // nearest 1/300 second
     if (units >= DatetimeUnitsPerDay) {
         units = 0;
         ++days;
     }
-    if (d.Year() < 1753 || days > LastDatetimeDay)
+    if (beforeFirstDay || days > LastDatetimeDay)
         ThrowValue(what, QStringLiteral("is outside the range of datetime (1753-01-01 to 9999-12-31)"));
     out.U8(8);
     out.I32(int32_t(days));
@@ -148,7 +150,7 @@ void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, 
     if (t.MaxLength == 4)
         WriteSmallDatetime(out, days, ticksOfDay, what);
     else
-        WriteDatetime8(out, days, ticksOfDay, d, what);
+        WriteDatetime8(out, days, ticksOfDay, what);
 }
 
 void WriteDate(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {

@@ -4,16 +4,24 @@
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueConversions.h"
 
+#include <algorithm>
+
 namespace Vantrel::Platform::Tds {
 
 namespace {
 
-UInt128 PowerOfTen(int n) {
-    UInt128 v = 1;
-    while (n-- > 0)
-        v *= 10;
-    return v;
-}
+struct PowersOfTen {
+    UInt128 Values[39];
+    constexpr PowersOfTen() : Values() {
+        Values[0] = 1;
+        for (int i = 1; i < 39; ++i)
+            Values[i] = Values[i - 1] * 10;
+    }
+};
+constexpr PowersOfTen Powers;
+
+// 10^n for n from 0 to 38 (every precision and scale of a decimal).
+UInt128 PowerOfTen(int n) { return Powers.Values[std::clamp(n, 0, 38)]; }
 
 }  // namespace
 
@@ -72,8 +80,10 @@ void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const V
     const int length = DecimalLength(t.Precision);
     out.U8(uint8_t(length));
     out.U8(d->IsNegative() && *magnitude != 0 ? 0 : 1);
+    uint8_t bytes[16];
     for (int i = 0; i < length - 1; ++i)
-        out.U8(uint8_t(*magnitude >> (8 * i)));
+        bytes[i] = uint8_t(*magnitude >> (8 * i));
+    out.Raw(bytes, size_t(length - 1));
 }
 
 }  // namespace Vantrel::Platform::Tds

@@ -113,6 +113,62 @@ void PadFixed(const TypeInfo& t, QByteArray& bytes) {
     }
 }
 
+[[noreturn]] void ThrowTooLong(const ValueName& what, size_t bytes, const TypeInfo& t) {
+    ThrowValue(what, QStringLiteral("is %1 bytes long, longer than the column's %2 bytes").arg(bytes).arg(t.MaxLength));
+}
+
+bool IsAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The common values written without a copy: Unicode text, text of ASCII
+// characters (the same bytes in every code page) and bytes, up to 8000
+// bytes. False when the value takes the general way.
+bool WriteShortValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
+    if (t.IsPlp())
+        return false;
+    if (!t.IsText()) {
+        const QByteArray* bytes = std::get_if<QByteArray>(&v);
+        if (!bytes)
+            return false;
+        const size_t size = size_t(bytes->size());
+        if (size > t.MaxLength)
+            ThrowTooLong(what, size, t);
+        const size_t length = t.Type == BigBinary ? t.MaxLength : size;
+        out.U16(uint16_t(length));
+        out.Raw(bytes->constData(), size);
+        out.Fill(0, length - size);  // binary(n) is padded with zeros
+        return true;
+    }
+    const QString* text = std::get_if<QString>(&v);
+    if (!text)
+        return false;
+    const size_t units = size_t(text->size());
+    if (t.IsUnicode()) {
+        if (units * 2 > t.MaxLength)
+            ThrowTooLong(what, units * 2, t);
+        const size_t length = t.Type == NChar ? t.MaxLength : units * 2;
+        out.U16(uint16_t(length));
+        out.Raw(text->utf16(), units * 2);
+        for (size_t i = units * 2; i < length; ++i)
+            out.U8(i % 2 ? 0 : ' ');  // nchar(n) is padded with spaces
+        return true;
+    }
+    if (!IsAscii(*text))
+        return false;
+    if (units > t.MaxLength)
+        ThrowTooLong(what, units, t);
+    const size_t length = t.Type == BigChar ? t.MaxLength : units;
+    out.U16(uint16_t(length));
+    for (QChar c : *text)
+        out.U8(uint8_t(c.unicode()));
+    out.Fill(' ', length - units);  // char(n) is padded with spaces
+    return true;
+}
+
 }  // namespace
 
 QString DecodeText(const QByteArray& bytes, const TypeInfo& t, TextCodecs& codecs) {
@@ -161,6 +217,8 @@ void SkipLongValue(ByteSource& in, const TypeInfo& t) {
 
 void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs,
                       const ValueName& what) {
+    if (WriteShortValue(out, t, v, what))
+        return;
     const bool isNull = IsNullOrAbsent(v);
     QByteArray bytes;
     if (!isNull)
