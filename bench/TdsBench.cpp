@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -61,6 +62,27 @@ const QString FreeTdsProgram = QStringLiteral(VANTREL_FREETDS_BENCH);
 #else
 const QString FreeTdsProgram;
 #endif
+
+// The peer's threads run on the last processor this program may use, the
+// clients (this thread and bench_freetds, which inherits it) on the others,
+// so that the peer never takes the processor of the client it serves. Both
+// sides get the same arrangement. False when there are too few processors.
+bool SeparatePeerFromClients(cpu_set_t& clients) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3)
+        return false;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            last = cpu;
+    cpu_set_t peer;
+    CPU_ZERO(&peer);
+    CPU_SET(last, &peer);
+    clients = all;
+    CPU_CLR(last, &clients);
+    return sched_setaffinity(0, sizeof peer, &peer) == 0;  // threads the peers start inherit it
+}
 
 double Seconds(clockid_t clock) {
     timespec t{};
@@ -158,7 +180,11 @@ struct Environment {
     QString freetdsConf;
     std::vector<QString> bulkNames;
 
+    bool separated = false;
+
     Environment() {
+        cpu_set_t clients;
+        separated = SeparatePeerFromClients(clients);
         certs = Vantrel::Testing::MakeSelfSignedCertificate(dir.filePath(QStringLiteral("certs")),
                                                             QStringLiteral("localhost"));
         password = QStringLiteral("B-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
@@ -189,6 +215,8 @@ struct Environment {
             return Peer::Reply().Rows(shape);
         });
         bulkPeer->Start();
+        if (separated)
+            sched_setaffinity(0, sizeof clients, &clients);
 
         freetdsConf = dir.filePath(QStringLiteral("freetds.conf"));
         QFile conf(freetdsConf);
@@ -471,7 +499,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%lld rows, packets of %d bytes, TLS\n", static_cast<long long>(RowCount), PacketSize);
+    std::printf("\n%lld rows, packets of %d bytes, TLS%s\n", static_cast<long long>(RowCount), PacketSize,
+                Env().separated ? ", the peer on a processor of its own" : "");
     for (const Comparison& c : comparisons)
         Print(c);
     return 0;

@@ -22,7 +22,18 @@ BulkLoadMessage::BulkLoadMessage(Session& session, std::vector<uint8_t> metadata
 }
 
 void BulkLoadMessage::AddRow(const uint8_t* data, size_t size) {
-    held_.insert(held_.end(), data, data + size);
+    NewRow().Raw(data, size);
+    EndRow();
+}
+
+ByteWriter& BulkLoadMessage::NewRow() {
+    rowStart_ = firstByte_ + heldBytes_;
+    held_.Bytes().resize(rowStart_);  // drops a row begun but never ended
+    return held_;
+}
+
+void BulkLoadMessage::EndRow() {
+    const size_t size = held_.Size() - rowStart_;
     sizes_.push_back(size);
     heldBytes_ += size;
     // A packet's worth of rows behind the newest is room enough to choose
@@ -33,12 +44,13 @@ void BulkLoadMessage::AddRow(const uint8_t* data, size_t size) {
 
 void BulkLoadMessage::Release() {
     const size_t size = sizes_[firstSize_++];
-    writer_.Append(held_.data() + firstByte_, size);
+    std::vector<uint8_t>& held = held_.Bytes();
+    writer_.Append(held.data() + firstByte_, size);
     firstByte_ += size;
     heldBytes_ -= size;
     ++rowsSent_;
-    if (firstByte_ >= held_.size() / 2) {
-        held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(firstByte_));
+    if (firstByte_ >= held.size() / 2) {
+        held.erase(held.begin(), held.begin() + std::ptrdiff_t(firstByte_));
         firstByte_ = 0;
         sizes_.erase(sizes_.begin(), sizes_.begin() + std::ptrdiff_t(firstSize_));
         firstSize_ = 0;
@@ -85,14 +97,14 @@ std::vector<BulkLoadMessage::Row> BulkLoadMessage::Finish() {
     writer_.Finish();
     session_.RequestSent();
     std::vector<Row> left;
-    const uint8_t* at = held_.data() + firstByte_;
+    const uint8_t* at = held_.Bytes().data() + firstByte_;
     for (size_t i = firstSize_; i < sizes_.size(); ++i) {
         left.emplace_back(at, at + sizes_[i]);
         at += sizes_[i];
     }
-    held_.clear();
+    held_.Bytes().clear();
     sizes_.clear();
-    firstByte_ = firstSize_ = heldBytes_ = 0;
+    firstByte_ = firstSize_ = heldBytes_ = rowStart_ = 0;
     return left;
 }
 

@@ -9,6 +9,7 @@
 // would split the DONE, the message ends before the fewest of them that keeps
 // it whole, and Finish() hands those rows back for another INSERT BULK.
 
+#include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/MessageWriter.h"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     // One ROW token.
     void AddRow(const uint8_t* data, size_t size);
     void AddRow(const Row& row) { AddRow(row.data(), row.size()); }
+    // One ROW token written in place: its bytes go to the writer NewRow()
+    // returns, then EndRow() adds them. A row never ended is never sent.
+    ByteWriter& NewRow();
+    void EndRow();
     // Sends the rest of the message; the rows left out, in order (usually none).
     std::vector<Row> Finish();
     // Tells the server to drop the message (see Session::AbandonRequest).
@@ -46,8 +51,9 @@ private:
     // The rows held back, back to back from held_[firstByte_], and their
     // sizes from sizes_[firstSize_]; the space of released rows is reused
     // once it makes up half the buffer.
-    std::vector<uint8_t> held_;
+    ByteWriter held_;
     size_t firstByte_ = 0;
+    size_t rowStart_ = 0;  // of the row being written
     std::vector<size_t> sizes_;
     size_t firstSize_ = 0;
     size_t heldBytes_ = 0;

@@ -80,10 +80,8 @@ void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const V
     const int length = DecimalLength(t.Precision);
     out.U8(uint8_t(length));
     out.U8(d->IsNegative() && *magnitude != 0 ? 0 : 1);
-    uint8_t bytes[16];
     for (int i = 0; i < length - 1; ++i)
-        bytes[i] = uint8_t(*magnitude >> (8 * i));
-    out.Raw(bytes, size_t(length - 1));
+        out.U8(uint8_t(*magnitude >> (8 * i)));
 }
 
 }  // namespace Vantrel::Platform::Tds

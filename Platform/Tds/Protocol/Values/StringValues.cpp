@@ -194,6 +194,58 @@ RowValue ReadStringValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) 
     return TextOrBytes(in.Bytes(length), t, codecs);
 }
 
+namespace {
+
+// The text or bytes `value` holds, emptied, when nothing else shares them;
+// else a new one.
+template <typename T>
+T& Reusable(RowValue& value) {
+    if (T* held = std::get_if<T>(&value); held && held->isDetached())
+        return *held;
+    return value.emplace<T>();
+}
+
+bool IsAscii(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
+    const uint16_t length = ReadShortLength(in, t);
+    if (length == ShortNull) {
+        value = DbNull{};
+        return;
+    }
+    if (t.IsUnicode()) {
+        QString& text = Reusable<QString>(value);
+        text.resize(length / 2);
+        in.Read(text.data(), length);
+        return;
+    }
+    if (!t.IsText()) {
+        QByteArray& bytes = Reusable<QByteArray>(value);
+        bytes.resize(length);
+        in.Read(bytes.data(), length);
+        return;
+    }
+    // 8-bit text: ASCII is the same in every code page.
+    const uint8_t* bytes = in.Contiguous(length);
+    if (!bytes || !IsAscii(bytes, length)) {
+        value = TextOrBytes(in.Bytes(length), t, codecs);
+        return;
+    }
+    QString& text = Reusable<QString>(value);
+    text.resize(length);
+    QChar* out = text.data();
+    for (size_t i = 0; i < length; ++i)
+        out[i] = QChar(bytes[i]);
+    in.Skip(length);
+}
+
 void SkipStringValue(ByteSource& in, const TypeInfo& t) {
     if (t.IsPlp()) {
         ReadChunks(in, [&](uint32_t chunk) { in.Skip(chunk); });

@@ -17,6 +17,9 @@ namespace Vantrel::Platform::Tds {
 // types, in chunks.
 RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipStringValue(ByteSource& in, const TypeInfo& type);
+// The same for a type that is not (max), into `value`: the text or bytes it
+// holds are reused when nothing else shares them.
+void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
 // text, ntext, image: text pointer, time stamp, four-byte length, data.
 RowValue ReadLongValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipLongValue(ByteSource& in, const TypeInfo& type);

@@ -166,6 +166,13 @@ RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
     return DbNull{};
 }
 
+void ReadValueInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
+    if (FormOf(t.Type) == Form::String && !t.IsPlp())
+        ReadShortStringInto(in, t, codecs, value);
+    else
+        value = ReadValue(in, t, codecs);
+}
+
 void SkipValue(ByteSource& in, const TypeInfo& t) {
     switch (FormOf(t.Type)) {
     case Form::None: return;

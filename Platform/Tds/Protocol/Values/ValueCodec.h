@@ -15,6 +15,9 @@ namespace Vantrel::Platform::Tds {
 // TdsProtocolException; a correct value this program cannot hold a
 // ValueOverflowException after its bytes are read.
 RowValue ReadValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
+// The same into `value`, reusing the memory of the text or bytes it held
+// when nothing else shares them (a row read over and over).
+void ReadValueInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
 // Skips one value without converting it; its lengths are checked alike.
 void SkipValue(ByteSource& in, const TypeInfo& type);
 
