@@ -198,7 +198,9 @@ SqlParameter KeyParameter(const ColumnInfo& column, int i, const RowValue& value
     parameter.DbType = key->Type;
     parameter.Size = key->Size;
     parameter.Precision = key->Precision;
-    parameter.Scale = key->Scale;
+    parameter.Scale = key->Scale;  // as declared, datetime2(0) included
+    if (type.Family == FillFamily::Text && column.Collation)
+        parameter.Collation = Platform::Tds::Collation::FromName(*column.Collation);
     return parameter;
 }
 
