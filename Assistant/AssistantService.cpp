@@ -43,6 +43,20 @@ std::optional<QString> SavedKey(const AssistantSecrets& secrets, AssistantProvid
     return key;
 }
 
+// The messages with every occurrence of the key masked: a key the user
+// pasted into a question, or that came back in a result, stays with us.
+List<AssistantMessage> WithoutKey(const List<AssistantMessage>& messages, const QString& key) {
+    std::vector<AssistantMessage> masked;
+    masked.reserve(messages.size());
+    for (AssistantMessage message : messages) {
+        message.Text = Providers::ProviderHttp::Mask(message.Text, key);
+        if (message.Arguments)
+            message.Arguments = Providers::ProviderHttp::Mask(*message.Arguments, key);
+        masked.push_back(std::move(message));
+    }
+    return List<AssistantMessage>(std::move(masked));
+}
+
 // The assistant's own threads: the network is waited for here, never on the
 // UI thread. Never destroyed, so that a question still running when the
 // process ends holds nothing up.
@@ -220,7 +234,7 @@ AssistantReply AssistantService::Ask(const AssistantRequest& request, const Assi
         throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
                                  QStringLiteral(" key is not saved. Save it with: vantrel assistant setup"));
     }
-    const List<AssistantMessage> messages = Messages(request);
+    const List<AssistantMessage> messages = WithoutKey(Messages(request), *key);
     const std::shared_ptr<IAssistantProvider> provider = Provider ? Provider : ProviderFor(settings.Provider);
     const List<AssistantAction> actions = request.Actions.value_or(List<AssistantAction>());
     return Translated(settings, *key, stop,
@@ -300,9 +314,26 @@ QFuture<AssistantReply> AssistantService::AskAsync(const AssistantRequest& reque
     QFuture<AssistantReply> future = promise->future();
     promise->start();
     auto outcome = std::make_shared<Outcome<AssistantReply>>();
-    const std::shared_ptr<TextRelay> relay(
-        new TextRelay(receiver, std::move(onText), [promise, outcome] { Settle(*promise, *outcome); }),
-        [](TextRelay* r) { r->deleteLater(); });
+    // A failure of `onText` ends the ask with that failure, and nothing more
+    // is handed over; it never unwinds into the receiver's event loop. Kept
+    // and read on the receiver's thread only.
+    auto handedFailure = std::make_shared<std::exception_ptr>();
+    auto hand = [onText = std::move(onText), handedFailure](const QString& piece) {
+        if (*handedFailure)
+            return;
+        try {
+            onText(piece);
+        } catch (...) {
+            *handedFailure = std::current_exception();
+        }
+    };
+    auto finish = [promise, outcome, handedFailure] {
+        if (*handedFailure)
+            outcome->failure = *handedFailure;
+        Settle(*promise, *outcome);
+    };
+    const std::shared_ptr<TextRelay> relay(new TextRelay(receiver, std::move(hand), std::move(finish)),
+                                           [](TextRelay* r) { r->deleteLater(); });
     Threads().start([service = *this, request, relay, outcome, stop] {
         auto ask = [&] {
             return service.Ask(

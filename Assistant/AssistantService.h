@@ -41,8 +41,9 @@ public:
     // The system instruction of every request.
     static const QString& SystemPrompt();
 
-    // One question, with the settings and key saved now. `onText` (optional)
-    // gets each piece of the answer on this thread. AssistantException for
+    // One question, with the settings and key saved now; the key is masked
+    // in every message sent. `onText` (optional) gets each piece of the
+    // answer on this thread. AssistantException for
     // a missing set-up or key, an unreachable endpoint ("Could not reach
     // ..."), the client's time-out ("... took too long to answer."), a
     // failure status and an error in the answer; the caller's stop passes on
@@ -73,8 +74,9 @@ public:
     // the result or the failure. With a `receiver`, each piece of text is
     // handed to `onText` on the receiver's thread, in order, and the future
     // finishes there after the last piece (never wait for it on that
-    // thread); once the receiver is gone nothing more is handed over and the
-    // future ends cancelled. Without a receiver, `onText` runs on the
+    // thread); a failure `onText` raises ends the ask with that failure and
+    // nothing more is handed over; once the receiver is gone nothing more is
+    // handed over and the future ends cancelled. Without a receiver, `onText` runs on the
     // assistant's thread.
     QFuture<AssistantReply> AskAsync(const AssistantRequest& request, QObject* receiver, AssistantTextCallback onText,
                                      std::stop_token stop) const;

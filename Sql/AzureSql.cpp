@@ -40,12 +40,14 @@ bool IsHttpsOn(const QString& text, const std::array<QStringView, N>& hosts, QUr
 
 }  // namespace
 
-bool IsSqlResource(const QString& resource) {
+std::optional<QString> SqlScope(const QString& resource) {
     QUrl url;
     if (!IsHttpsOn(resource, SqlResourceHosts, url))
-        return false;
+        return std::nullopt;
     const QString path = url.path();
-    return (path.isEmpty() || path == u"/") && !url.hasQuery() && !url.hasFragment();
+    if ((!path.isEmpty() && path != u"/") || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    return QStringLiteral("https://") + url.host() + QStringLiteral("/.default");
 }
 
 bool IsEntraAuthority(const QString& authority) {

@@ -8,14 +8,18 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace Vantrel::Sql::AzureSql {
 
 // Azure SQL Database servers of the public cloud are <name> + this.
 inline constexpr QStringView ServerDnsSuffix = u".database.windows.net";
 
-// Whether `resource` is Azure SQL's token audience: https://database.windows.net/
-// or a sovereign cloud's equivalent, with or without the final "/".
-bool IsSqlResource(const QString& resource);
+// When `resource` is Azure SQL's token audience (https://database.windows.net/
+// or a sovereign cloud's equivalent, with or without the final "/"), the
+// scope to ask for: "https://<that host>/.default", written from the known
+// host rather than from the server's spelling of it. Nothing otherwise.
+std::optional<QString> SqlScope(const QString& resource);
 
 // Whether `authority` is an https address on a known Entra ID authority host
 // (public, US government and China clouds).

@@ -78,17 +78,14 @@ Platform::Tds::AccessToken SqlService::GetAccessToken(Core::Identity::TokenCrede
                                                       std::stop_token stop) {
     // The server names both; a token for anything but Azure SQL could be used
     // in the user's name elsewhere.
-    if (!AzureSql::IsSqlResource(resource) || !AzureSql::IsEntraAuthority(authority))
+    const std::optional<QString> scope = AzureSql::SqlScope(resource);
+    if (!scope || !AzureSql::IsEntraAuthority(authority))
         throw VantrelException(QStringLiteral("The server asked for an Entra ID token for \"") + resource +
                                QStringLiteral("\" from \"") + authority +
                                QStringLiteral("\", which is not Azure SQL signing in through Microsoft Entra ID, so "
                                               "Vantrel did not ask for one. Check that the server name is the Azure "
                                               "SQL server you meant."));
-    QString scope = resource;
-    while (scope.endsWith(u'/'))
-        scope.chop(1);
-    scope += QStringLiteral("/.default");
-    const Core::Identity::TokenRequestContext context{{scope}, TenantFromAuthority(authority).value_or(QString())};
+    const Core::Identity::TokenRequestContext context{{*scope}, TenantFromAuthority(authority).value_or(QString())};
     const Core::Identity::AccessToken token = credential.GetToken(context, std::move(stop));
     return Platform::Tds::AccessToken{token.Token, token.ExpiresOn};
 }

@@ -60,9 +60,10 @@ public:
     // ArgumentException for a blank user name; SqlPasswordRequiredException
     // (not refused) when no password is known.
     Platform::Tds::SqlCredential CreateLoginCredential(const SqlTarget& target) const;
-    // A token from `credential` for the server's resource ("<resource>/.default"
-    // in the authority's tenant). Only for an Azure SQL resource and a known
-    // Entra ID authority: anything else is refused, naming what was asked for.
+    // A token from `credential` for the server's resource ("<resource>/.default",
+    // the resource written as Azure SQL's known address, in the authority's
+    // tenant). Only for an Azure SQL resource and a known Entra ID authority:
+    // anything else is refused, naming what was asked for.
     static Platform::Tds::AccessToken GetAccessToken(Core::Identity::TokenCredential& credential,
                                                      const QString& resource, const QString& authority,
                                                      std::stop_token stop);

@@ -1,5 +1,7 @@
 #include "Veilwork/ScrambleReader.h"
 
+#include "Platform/Tds/Protocol/Session.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
 #include "Veilwork/VeilworkException.h"
@@ -130,6 +132,24 @@ std::optional<std::partial_ordering> Order(const RowValue& a, const RowValue& b)
         a);
 }
 
+// A char or varchar parameter travels in the code page of the database's
+// collation, whatever the key column's own collation. A start key that code
+// page cannot hold would reach the server changed and start the next batch
+// in the wrong place (over and over, or past rows).
+void CheckCarried(Platform::Tds::SqlConnection& connection, const TablePlan& table, const ColumnInfo& column,
+                  const SqlParameter& parameter) {
+    const auto* text = std::get_if<QString>(&parameter.Value);
+    if (!text || (parameter.DbType != SqlDbType::Char && parameter.DbType != SqlDbType::VarChar))
+        return;
+    Platform::Tds::Session& session = connection.Engine();
+    const Platform::Tds::TextCodec& codec = session.Codecs().For(session.DefaultCollation());
+    if (codec.Decode(codec.Encode(*text)) != *text)
+        throw VeilworkException(QStringLiteral("The key column %1 of %2 holds text that the database's code page "
+                                               "cannot carry back to the server, so Vantrel cannot read the table "
+                                               "in key order. Keep every column of this table.")
+                                    .arg(column.Name, table.FullName()));
+}
+
 }  // namespace
 
 QString Quote(QStringView name) { return Sql::Schema::TableScript::Quote(name); }
@@ -233,8 +253,10 @@ ScrambleBatch Read(Platform::Tds::SqlConnection& connection, Platform::Tds::SqlT
         if (!keys.empty()) {
             if (after->size() < keys.size())
                 throw std::invalid_argument("The start key has fewer values than the table has key columns.");
-            for (size_t i = 0; i < keys.size(); ++i)
+            for (size_t i = 0; i < keys.size(); ++i) {
                 command.Parameters.push_back(KeyParameter(keys[i], int(i), (*after)[i]));
+                CheckCarried(connection, table, keys[i], command.Parameters.back());
+            }
         }
     }
 

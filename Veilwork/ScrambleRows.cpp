@@ -11,6 +11,7 @@
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <optional>
@@ -36,10 +37,39 @@ ColumnFill FillOf(const Sql::Schema::ColumnInfo& column, const Fernlot::FillType
 
 QString OutOfOrder(const QString& table) {
     return QStringLiteral(
-               "The rows of %1 did not come back in key order (a batch started at or before the last key "
-               "already read), so Vantrel stopped rather than skip or repeat rows. Check the table's "
-               "primary key and try again.")
+               "The rows of %1 did not come back in key order (a row came at or before one already read), so "
+               "Vantrel stopped rather than skip or repeat rows. Check the table's primary key and try again.")
         .arg(table);
+}
+
+// Every row of a batch holds its key values, each key after the one before it
+// (the start key first): a NULL start key would end the reading early, and a
+// repeated key would be read twice.
+void CheckKeys(const TablePlan& table, const ScrambleBatch& batch, const std::optional<ScrambleRow>& start) {
+    const size_t keyCount = table.Key.size();
+    const ScrambleRow* previous = start ? &*start : nullptr;
+    for (const ScrambleRow& row : batch) {
+        for (size_t k = 0; k < keyCount; ++k)
+            if (Platform::IsNullOrAbsent(row.at(k)))
+                throw VeilworkException(QStringLiteral("The server sent a row of %1 without a value in its key "
+                                                       "column %2, so Vantrel stopped rather than skip rows. Check "
+                                                       "the table's primary key and try again.")
+                                            .arg(table.FullName(), table.Key[k]));
+        if (previous && !ScrambleReader::MayFollow(*previous, row, int(keyCount)))
+            throw VeilworkException(OutOfOrder(table.FullName()));
+        previous = &row;
+    }
+}
+
+// Rows read but not found again by the write-back's join (a key that does not
+// match itself in the work table, or a row deleted meanwhile) would keep their
+// old values while the table is counted as scrambled.
+QString NotFoundAgain(const QString& table, int64_t read, int64_t written) {
+    return QStringLiteral(
+               "Vantrel read %1 rows of %2 but found only %3 of them again to write their new values, so it "
+               "stopped rather than leave rows unchanged. Check that nothing else changes the table while it is "
+               "scrambled, and try again.")
+        .arg(QLocale().toString(qlonglong(read)), table, QLocale().toString(qlonglong(written)));
 }
 
 }  // namespace
@@ -78,7 +108,7 @@ QString ScrambleRunner::WriteBack(const TablePlan& table, const QString& name) {
         join << QStringLiteral("t.") + Quote(key.Name) + QStringLiteral(" = s.") + Quote(key.Name);
     return QStringLiteral("UPDATE t SET ") + assignments.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + name +
            QStringLiteral(" AS t INNER JOIN ") + WorkTableName + QStringLiteral(" AS s ON ") +
-           join.join(QStringLiteral(" AND ")) + QLatin1Char(';');
+           join.join(QStringLiteral(" AND ")) + QStringLiteral("; SELECT ROWCOUNT_BIG();");
 }
 
 QString ScrambleRunner::DropWorkTable() { return QStringLiteral("DROP TABLE ") + WorkTableName + QLatin1Char(';'); }
@@ -123,8 +153,7 @@ int64_t ScrambleRunner::Rows(SqlConnection& connection, SqlTransaction& transact
             ScrambleReader::Read(connection, &transaction, table, columns, start, options.BatchSize, stop);
         if (batch.empty())
             break;
-        if (start && !ScrambleReader::MayFollow(*start, batch.front(), int(keyCount)))
-            throw VeilworkException(OutOfOrder(fullName));
+        CheckKeys(table, batch, start);
         std::vector<ScrambleRow> fresh = VeilworkService::Scramble(batch, table, columns, values, batchNumber, &unique);
         ScrambleRow last(batch.back().begin(), batch.back().begin() + qsizetype(keyCount));
 
@@ -154,7 +183,13 @@ int64_t ScrambleRunner::Rows(SqlConnection& connection, SqlTransaction& transact
     }
     if (status)
         status(Writing(fullName));
-    Execute(connection, transaction, WriteBack(table, name), stop);
+    {
+        Platform::Tds::SqlCommand writeBack(connection, WriteBack(table, name), &transaction);
+        writeBack.CommandTimeout = 0;
+        const int64_t written = Count(writeBack, table, stop);
+        if (written != read)
+            throw VeilworkException(NotFoundAgain(fullName, read, written));
+    }
     Execute(connection, transaction, DropWorkTable(), stop);
     return read;
 }

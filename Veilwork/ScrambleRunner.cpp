@@ -55,7 +55,10 @@ QString Reason(const std::exception_ptr& failure) {
             if (!text.isEmpty())
                 texts << text;
         }
-        return texts.isEmpty() ? e.Message().trimmed() : texts.join(QLatin1Char(' '));
+        if (!texts.isEmpty())
+            return texts.join(QLatin1Char(' '));
+        const QString whole = QString(e.Message()).remove(ScrambleRunner::DuplicateValue()).trimmed();
+        return whole.isEmpty() ? QStringLiteral("The server gave no reason.") : whole;
     } catch (const Platform::FormatException&) {
         return QStringLiteral("A value is not in a form its column's type can read.");
     } catch (const VantrelException& e) {
@@ -177,6 +180,10 @@ int64_t ScrambleRunner::Set(SqlConnection& connection, SqlTransaction& transacti
                                  Platform::IsNullOrAbsent(column.Value) ? RowValue(Platform::DbNull{}) : column.Value);
         ++number;
     }
+    return Count(command, table, std::move(stop));
+}
+
+int64_t ScrambleRunner::Count(SqlCommand& command, const TablePlan& table, std::stop_token stop) {
     const RowValue count = command.ExecuteScalar(std::move(stop));
     if (const auto* rows = std::get_if<int64_t>(&count))
         return *rows;
@@ -211,7 +218,11 @@ ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSc
         if (table.ReadsRows())
             rows = std::max(rows, Rows(connection, *transaction, table, name, options, values, status, stop));
         Triggers(connection, *transaction, triggers, name, u"ENABLE", stop);
-        transaction->Commit(stop);
+        // A commit once sent is not cancelled: stopped before its answer, the
+        // table could be committed and yet be reported as left as it was.
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        transaction->Commit({});
         return ScrambledTable{fullName, rows, ChangedNames(table), table.Notes};
     } catch (...) {
         RollBack(*transaction);

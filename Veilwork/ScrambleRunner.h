@@ -12,7 +12,8 @@
 //   SELECT TOP (@rows) ... ORDER BY <key>;  read a batch          keyed batches through
 //   bulk copy of the batch's keys and new values into #scramble   the work table)
 //   ... until an empty batch
-//   UPDATE t SET ... FROM <table> AS t INNER JOIN #scramble AS s ON <key>;
+//   UPDATE t SET ... FROM <table> AS t INNER JOIN #scramble AS s ON <key>; SELECT ROWCOUNT_BIG();
+//                                          (every row read must be found again)
 //   DROP TABLE #scramble;
 //   ENABLE TRIGGER <trigger> ON <table>;
 //   COMMIT
@@ -25,6 +26,7 @@
 
 #include "Fernlot/ColumnFill.h"
 #include "Fernlot/RowReader.h"
+#include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
 #include "Platform/Types/DateTime.h"
 #include "Platform/Types/SharedList.h"
@@ -53,7 +55,8 @@ using ScrambleStatus = std::function<void(const QString&)>;
 
 class ScrambleRunner {
 public:
-    // ---- Operations (blocking; every database call takes the stop token, the rollback alone runs without it)
+    // ---- Operations (blocking; every database call takes the stop token but the commit, which is not
+    // cancelled once sent, and the rollback)
 
     // Scrambles every table plan with a changed column, in plan order; returns
     // one result per table, in run order.
@@ -81,6 +84,9 @@ public:
     static void Triggers(Platform::Tds::SqlConnection& connection, Platform::Tds::SqlTransaction& transaction,
                          const std::vector<QString>& triggers, const QString& name, QStringView verb,
                          std::stop_token stop);
+
+    // Runs a command that ends in "SELECT ROWCOUNT_BIG();"; the rows its statement changed in `table`.
+    static int64_t Count(Platform::Tds::SqlCommand& command, const TablePlan& table, std::stop_token stop);
 
     // Sends one statement in the transaction with no command time-out and discards any result.
     static void Execute(Platform::Tds::SqlConnection& connection, Platform::Tds::SqlTransaction& transaction,
@@ -114,7 +120,8 @@ public:
     static Platform::SharedList<Fernlot::ColumnFill> Fills(const TablePlan& table);
     // "SELECT TOP (0) [Id], [Email] INTO #scramble FROM <name>;"
     static QString WorkTable(const Platform::SharedList<Fernlot::ColumnFill>& fills, const QString& name);
-    // "UPDATE t SET [Email] = s.[Email] FROM <name> AS t INNER JOIN #scramble AS s ON t.[Id] = s.[Id];"
+    // "UPDATE t SET [Email] = s.[Email] FROM <name> AS t INNER JOIN #scramble AS s ON t.[Id] = s.[Id];
+    // SELECT ROWCOUNT_BIG();"
     static QString WriteBack(const TablePlan& table, const QString& name);
     // "DROP TABLE #scramble;"
     static QString DropWorkTable();

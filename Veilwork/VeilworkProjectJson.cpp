@@ -2,9 +2,13 @@
 
 #include "Platform/Types/InvariantText.h"
 
+#include <QHash>
+
 #include <nlohmann/json.hpp>
 
+#include <iterator>
 #include <limits>
+#include <unordered_map>
 
 namespace Vantrel::Veilwork {
 
@@ -412,14 +416,15 @@ private:
         if (Peek() != '{')
             Fail(QStringLiteral("An object was expected."));
         VeilworkProjectMap<T> map;
+        QHash<QString, size_t> places;  // a name's entry, so that a file of many members is read in one pass
         Object([&](const QString& name) {
             std::optional<T> value = Null() ? std::nullopt : std::optional<T>(entry());
-            for (auto& existing : map) {
-                if (existing.first == name) {
-                    existing.second = std::move(value);
-                    return;
-                }
+            const auto place = places.constFind(name);
+            if (place != places.constEnd()) {
+                map[*place].second = std::move(value);
+                return;
             }
+            places.insert(name, map.size());
             map.emplace_back(name, std::move(value));
         });
         return map;
@@ -519,10 +524,21 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 template <class T, class Write>
 Json MapJson(const VeilworkProjectMap<T>& map, Write&& write) {
-    Json object = Json::object();
-    for (const auto& [name, value] : map)
-        object[Utf8(name)] = value ? write(*value) : Json(nullptr);
-    return object;
+    // The members are gathered first: each one set on the object by name
+    // would be looked for among every member before it.
+    std::vector<std::pair<std::string, Json>> members;
+    std::unordered_map<std::string, size_t> places;
+    members.reserve(map.size());
+    for (const auto& [name, value] : map) {
+        std::string key = Utf8(name);
+        Json json = value ? write(*value) : Json(nullptr);
+        const auto [place, added] = places.try_emplace(key, members.size());
+        if (added)
+            members.emplace_back(std::move(key), std::move(json));
+        else
+            members[place->second].second = std::move(json);
+    }
+    return Json(Json::object_t(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end())));
 }
 
 }  // namespace

@@ -209,11 +209,18 @@ private:
             shape.Columns = Columns();
             return Peer::Reply().Rows(std::move(shape));
         }
+        if (r.Sql.startsWith(QStringLiteral("UPDATE t SET"))) {
+            // The write-back finds every row loaded into the work table.
+            Peer::ResultSet count;
+            count.Columns = {Col("", Peer::SqlType::BigInt)};
+            count.Rows = {{int64_t(loaded_)}};
+            return Peer::Reply().Rows(std::move(count));
+        }
         if (r.Sql.startsWith(QStringLiteral("UPDATE [dbo].[People] SET [Email] = @v0"))) {
             ++updated_;
             return Peer::Reply().Count(1);
         }
-        return Peer::Reply();  // settings, work table, INSERT BULK, write-back, drop, transactions
+        return Peer::Reply();  // settings, work table, INSERT BULK, drop, transactions
     }
 
     QTemporaryDir dir_;

@@ -2,21 +2,26 @@
 // authority of a login reply, and Resource Graph rows. Input: three lines
 // (resource, authority, resource id) and then a JSON row.
 
-#include "Sql/AzureSql.h"
 #include "Sql/SqlService.h"
 
 #include <QList>
-#include <QUrl>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
+// Asked for a token only ever for Azure SQL itself: one of its known scopes.
 class Credential final : public Vantrel::Core::Identity::TokenCredential {
 public:
-    Vantrel::Core::Identity::AccessToken GetToken(const Vantrel::Core::Identity::TokenRequestContext&,
+    Vantrel::Core::Identity::AccessToken GetToken(const Vantrel::Core::Identity::TokenRequestContext& context,
                                                   std::stop_token) override {
+        static const QStringList known = {QStringLiteral("https://database.windows.net/.default"),
+                                          QStringLiteral("https://database.usgovcloudapi.net/.default"),
+                                          QStringLiteral("https://database.chinacloudapi.cn/.default")};
+        if (context.Scopes.size() != 1 || !known.contains(context.Scopes.front()))
+            std::abort();
         return {QStringLiteral("token"), {}};
     }
 };
@@ -33,10 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Credential credential;
     try {
         SqlService::GetAccessToken(credential, resource, authority, {});
-        // A token was asked for: only ever for Azure SQL over https.
-        if (!Vantrel::Sql::AzureSql::IsSqlResource(resource) ||
-            QUrl(resource).scheme().compare(u"https", Qt::CaseInsensitive) != 0)
-            std::abort();
     } catch (const Vantrel::VantrelException&) {}
     SqlService::TenantFromAuthority(authority);
     SqlService::ServerNameFromId(resourceId);

@@ -140,12 +140,11 @@ AnthropicProvider::Answer::Answer(QString model, std::optional<QString> key)
 QString AnthropicProvider::Answer::Handle(const SseEvent& event) {
     return ProviderAnswer::Reading(Name(), [&] {
         const Json root = BoundedJson::Parse(event.Data.toStdString());
+        // A "type" member, null included (no type at all), stands before the
+        // event's name.
         QString type = event.Name.value_or(QString());
-        if (const Json* member = BoundedJson::Member(root, "type")) {
-            if (!member->is_string())
-                throw BoundedJson::JsonFault("the member \"type\" is not a string");
-            type = BoundedJson::Text(*member);
-        }
+        if (BoundedJson::Member(root, "type"))
+            type = BoundedJson::NullableString(root, "type").value_or(QString());
         return Apply(root, type, event);
     });
 }

@@ -103,11 +103,15 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
     const QNetworkReply::NetworkError error = reply->error();
     // A status line came but the connection failed later (a body cut
     // short, a broken answer): that is no whole response either.
-    // A redirect that was not followed is an answer like any other.
+    // A redirect that was not followed is an answer like any other. A
+    // success status never makes an error of its own, so one that comes
+    // with an error has a body Qt could not read (one that cannot be
+    // unpacked, for one).
+    const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
     const bool transportFailed =
         (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError &&
          error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError) ||
-        error == QNetworkReply::ProtocolFailure;
+        error == QNetworkReply::ProtocolFailure || (success && error != QNetworkReply::NoError);
     if (!status.isValid() || transportFailed) {
         throw HttpRequestException("The request to " + reply->url().host() + " failed: " + reply->errorString() +
                                    ". Check the network connection and try again.");

@@ -19,10 +19,10 @@ FROM sys.database_files f
 LEFT JOIN sys.filegroups fg ON fg.data_space_id = f.data_space_id
 ORDER BY f.file_id;
 
--- 2 schemas
+-- 2 schemas; the owner is NULL when the login may not see it
 SELECT s.schema_id, s.name, p.name
 FROM sys.schemas s
-JOIN sys.database_principals p ON p.principal_id = s.principal_id
+LEFT JOIN sys.database_principals p ON p.principal_id = s.principal_id
 WHERE s.schema_id = 1 OR s.schema_id BETWEEN 5 AND 16383
 ORDER BY s.name;
 
@@ -42,11 +42,12 @@ WHERE t.is_ms_shipped = 0
   AND NOT EXISTS (SELECT 1 FROM sys.extended_properties x WHERE x.class = 1 AND x.major_id = t.object_id AND x.minor_id = 0 AND x.name = N'microsoft_database_tools_support')
 ORDER BY 2, 3;
 
--- 4 table columns
+-- 4 table columns; a computed column whose definition the login may not see gets an empty one
 SELECT c.object_id, c.column_id, c.name,
        ty.name, SCHEMA_NAME(ty.schema_id), ty.is_user_defined, c.max_length, c.precision, c.scale,
        c.is_nullable, c.is_identity, CONVERT(nvarchar(40), ic.seed_value), CONVERT(nvarchar(40), ic.increment_value),
-       cc.definition, CAST(ISNULL(cc.is_persisted, 0) AS bit), dc.name, dc.definition,
+       COALESCE(cc.definition, CASE WHEN c.is_computed = 1 THEN N'' END), CAST(ISNULL(cc.is_persisted, 0) AS bit),
+       dc.name, dc.definition,
        c.collation_name, c.is_rowguidcol, c.is_sparse, mc.masking_function,
        c.encryption_type_desc, c.encryption_algorithm_name, cek.name,
        CASE WHEN ty.is_user_defined = 1 AND ty.is_assembly_type = 0 THEN TYPE_NAME(ty.system_type_id) END,
@@ -91,14 +92,14 @@ JOIN sys.tables t ON t.object_id = fk.parent_object_id
 WHERE t.is_ms_shipped = 0
 ORDER BY fk.parent_object_id, fk.name;
 
--- 8 foreign-key column pairs
+-- 8 foreign-key column pairs; the referenced column is NULL when the login may not see its table
 SELECT fkc.constraint_object_id, pc.name, rc.name
 FROM sys.foreign_key_columns fkc
 JOIN sys.columns pc ON pc.object_id = fkc.parent_object_id AND pc.column_id = fkc.parent_column_id
-JOIN sys.columns rc ON rc.object_id = fkc.referenced_object_id AND rc.column_id = fkc.referenced_column_id
+LEFT JOIN sys.columns rc ON rc.object_id = fkc.referenced_object_id AND rc.column_id = fkc.referenced_column_id
 ORDER BY fkc.constraint_object_id, fkc.constraint_column_id;
 
--- 9 check constraints
+-- 9 check constraints; the definition is NULL when the login may not see it
 SELECT cc.parent_object_id, cc.name, COL_NAME(cc.parent_object_id, cc.parent_column_id), cc.definition,
        cc.is_disabled
 FROM sys.check_constraints cc
@@ -215,18 +216,21 @@ WHERE pe.class IN (0, 1, 3)
   AND g.name NOT LIKE N'##%'
 ORDER BY 1, 4, 5, 2;
 
--- 21 dependencies of code objects
-SELECT DISTINCT OBJECT_SCHEMA_NAME(d.referencing_id) + N'.' + OBJECT_NAME(d.referencing_id),
-       d.referenced_server_name, d.referenced_database_name,
-       COALESCE(d.referenced_schema_name, CASE d.referenced_class WHEN 1 THEN OBJECT_SCHEMA_NAME(d.referenced_id) WHEN 6 THEN (SELECT SCHEMA_NAME(ty.schema_id) FROM sys.types ty WHERE ty.user_type_id = d.referenced_id) END),
-       d.referenced_entity_name,
-       CASE d.referenced_class WHEN 6 THEN N'TYPE' ELSE ro.type_desc END
-FROM sys.sql_expression_dependencies d
-JOIN sys.objects o ON o.object_id = d.referencing_id
-LEFT JOIN sys.objects ro ON d.referenced_class = 1 AND ro.object_id = d.referenced_id
-WHERE d.referencing_class = 1 AND d.referenced_class IN (1, 6) AND o.is_ms_shipped = 0
-  AND NOT (d.referenced_class = 1 AND d.referenced_id IS NOT NULL AND d.referenced_id = d.referencing_id)
-ORDER BY 1, 5;
+-- 21 dependencies of code objects; only db_owner may read them unless granted
+IF HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT') = 1
+    SELECT DISTINCT OBJECT_SCHEMA_NAME(d.referencing_id) + N'.' + OBJECT_NAME(d.referencing_id),
+           d.referenced_server_name, d.referenced_database_name,
+           COALESCE(d.referenced_schema_name, CASE d.referenced_class WHEN 1 THEN OBJECT_SCHEMA_NAME(d.referenced_id) WHEN 6 THEN (SELECT SCHEMA_NAME(ty.schema_id) FROM sys.types ty WHERE ty.user_type_id = d.referenced_id) END),
+           d.referenced_entity_name,
+           CASE d.referenced_class WHEN 6 THEN N'TYPE' ELSE ro.type_desc END
+    FROM sys.sql_expression_dependencies d
+    JOIN sys.objects o ON o.object_id = d.referencing_id
+    LEFT JOIN sys.objects ro ON d.referenced_class = 1 AND ro.object_id = d.referenced_id
+    WHERE d.referencing_class = 1 AND d.referenced_class IN (1, 6) AND o.is_ms_shipped = 0
+      AND NOT (d.referenced_class = 1 AND d.referenced_id IS NOT NULL AND d.referenced_id = d.referencing_id)
+    ORDER BY 1, 5;
+ELSE
+    SELECT N'', N'', N'', N'', N'', N'' WHERE 1 = 0;
 
 -- 22 extended properties
 SELECT ep.class, ep.major_id, ep.minor_id, ep.name, CONVERT(nvarchar(4000), ep.value)

@@ -3,10 +3,12 @@
 // record to the catalog.
 //
 // Texts are read with the text getter, which fails on NULL, and optional
-// members are tested for NULL first, with one exception: names that the
-// server's metadata functions (SCHEMA_NAME, OBJECT_NAME, TYPE_NAME...) give
-// back as NULL when the login may not see the object they name. Those read as
-// empty text, so a login with limited rights still gets the rest of the schema.
+// members are tested for NULL first, with one exception: what the server gives
+// back as NULL when the login may not see it: names from the metadata
+// functions (SCHEMA_NAME, OBJECT_NAME, TYPE_NAME...) and joins for objects it
+// has no rights on, and check constraints' definitions without VIEW
+// DEFINITION. Those read as empty text, so a login with limited rights still
+// gets the rest of the schema.
 
 #include "Sql/Schema/SchemaCatalog.h"
 #include "Sql/Schema/SchemaTexts.h"
@@ -29,7 +31,7 @@ std::optional<QString> OptionalText(const SqlDataReader& r, int i) {
     return r.GetString(i);
 }
 
-// A name given by a metadata function: empty when the server hides it.
+// A name or definition the server may hide from the login: empty when it does.
 QString Name(const SqlDataReader& r, int i) { return r.IsDBNull(i) ? QString() : r.GetString(i); }
 
 // Definitions are kept without the white space around them.
@@ -203,7 +205,7 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
         },
         // 2 schemas
         [&r, &c] {
-            c.Schemas.push_back(SchemaRow{r.GetInt32(0), Text(r, 1), Text(r, 2)});
+            c.Schemas.push_back(SchemaRow{r.GetInt32(0), Text(r, 1), Name(r, 2)});
         },
         // 3 tables
         [&r, &c] {
@@ -230,11 +232,11 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
                                           r.GetBoolean(8)});
         },
         // 8 foreign-key column pairs
-        [&r, &c] { c.AddForeignKeyColumn(r.GetInt32(0), Text(r, 1), Text(r, 2)); },
+        [&r, &c] { c.AddForeignKeyColumn(r.GetInt32(0), Text(r, 1), Name(r, 2)); },
         // 9 check constraints
         [&r, &c] {
             Catalog::Rows(c.Checks, r.GetInt32(0))
-                .push_back(CheckConstraintInfo{Text(r, 1), OptionalText(r, 2), Text(r, 3), r.GetBoolean(4)});
+                .push_back(CheckConstraintInfo{Text(r, 1), OptionalText(r, 2), Name(r, 3), r.GetBoolean(4)});
         },
         // 10 edge constraints, one row per clause
         [&r, &c] {

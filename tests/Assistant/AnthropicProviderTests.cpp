@@ -222,6 +222,13 @@ TEST(AnthropicAnswer, RefusesEventsThatDoNotHoldWhatTheyMust) {
          R"(data: {"type":"content_block_delta","index":1,"delta":{"type":"text_delta","text":null}})"}));
     EXPECT_THAT(reply.Calls->Items(), ElementsAre(AssistantCall{Q(""), Q(""), Q("{}")}));
     EXPECT_EQ(reply.Text, Q(""));
+    // A null type is no type: the event matches nothing, whatever its name.
+    const AssistantReply untyped =
+        Read(Stream({"event: content_block_delta\n"
+                     R"(data: {"type":null,"index":0,"delta":{"type":"text_delta","text":"x"}})",
+                     "event: error\n"
+                     R"(data: {"type":null,"error":{"message":"not one"}})"}));
+    EXPECT_EQ(untyped.Text, Q(""));
 }
 
 TEST(AnthropicAnswer, BoundsTheCallsItKeeps) {

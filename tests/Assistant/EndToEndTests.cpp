@@ -9,6 +9,7 @@
 #include "Assistant/Providers/ProviderHttp.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 
+#include "tests/support/fixtures/RefusingPort.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 
 #include "ProviderFixtures.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -45,6 +45,8 @@ using R = AssistantRole;
 
 const QString AnthropicKey = QStringLiteral("sk-ant-api03-E2E-KEY");
 const QString OpenAIKey = QStringLiteral("sk-proj-E2E-KEY");
+
+using Testing::RefusingPort;
 
 HttpsResponse EventStream(QByteArray body) {
     HttpsResponse response = HttpsResponse::Text(200, std::move(body), "text/event-stream");
@@ -277,18 +279,36 @@ TEST_F(AssistantEndToEnd, ADroppedConnectionOrAnUntrustedPeerCannotBeReached) {
     EXPECT_TRUE(stranger.Requests().empty());
 
     // Nothing listening at all.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
-    const QString closed = Q("https://127.0.0.1:%1").arg(closedPort);
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    const QString closed = Q("https://127.0.0.1:%1").arg(refusing.Port());
     service_.Settings.Save({AssistantProvider::Anthropic, closed, Q("claude-x")});
     EXPECT_THAT(
         S(FailureOf([&] { service_.Test({}); })),
         MatchesRegex("Could not reach Anthropic at https://127\\.0\\.0\\.1:[0-9]+: The request to 127\\.0\\.0\\.1 "
                      "failed: .*[Rr]efused.*"));
+}
+
+TEST_F(AssistantEndToEnd, AnAnswerThatCannotBeUnpackedIsNoAnswer) {
+    Use(AssistantProvider::Anthropic, "claude-x");
+    const auto packed = [](QByteArray body) {
+        HttpsResponse response = EventStream(std::move(body));
+        response.Headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        return response;
+    };
+    // A text piece, packed with gzip: read as sent.
+    AnswerAlways(packed(QByteArray(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x49\x2c\x49\xb4\x52\xa8\x56\x2a\xa9\x2c\x48\x55\xb2\x52\x4a\xce"
+        "\xcf\x2b\x49\xcd\x2b\x89\x4f\xca\xc9\x4f\xce\x8e\x4f\x49\xcd\x29\x49\x54\xd2\x51\xca\xcc\x4b\x49\xad\x50\xb2"
+        "\x32\xd0\x51\x82\x88\x58\xc1\xd5\x97\xa4\x56\x94\xc0\x95\x81\x38\x40\xb1\x80\xc4\xe4\xec\xd4\x14\x3d\xa5\xda"
+        "\x5a\x2e\x2e\x00\x98\x0a\xe1\x04\x5f\x00\x00\x00",
+        93)));
+    EXPECT_EQ(service_.Ask(Question("q"), {}, {}).Text, Q("Packed."));
+    // Said to be packed but not gzip at all: a failure, not an empty answer.
+    AnswerAlways(packed(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage-garbage", 28)));
+    EXPECT_THAT(
+        S(FailureOf([&] { service_.Ask(Question("q"), {}, {}); })),
+        StartsWith(S(Q("Could not reach Anthropic at ") + Endpoint() + Q(": The request to 127.0.0.1 failed: "))));
 }
 
 TEST_F(AssistantEndToEnd, ASlowReplyIsCancelledByTheCallersStop) {
@@ -388,7 +408,10 @@ TEST_F(AssistantEndToEnd, AskAsyncRunsOffTheCallersThreadAndHandsPiecesBack) {
     QFuture<AssistantReply> future =
         service_.AskAsync(Question("q"), &receiver, [&](const QString& piece) { pieces << piece; }, {});
     bool done = false;
-    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; });
+    // A failure ends the wait too; the result below then shows it.
+    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(pieces, (QStringList{"Two tables ", "are ticked."}));

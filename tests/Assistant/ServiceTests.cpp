@@ -116,6 +116,33 @@ TEST_F(AssistantServiceTest, AsksTheProviderWithTheSavedSettingsKeyPromptAndMess
     EXPECT_EQ(provider_->asked->actions, request.Actions);
 }
 
+TEST_F(AssistantServiceTest, TheKeyAUserPastesIntoTheConversationNeverReachesTheModel) {
+    SetUp(AssistantProvider::Anthropic);
+    SaveKey(AssistantProvider::Anthropic, "sk-ant-api03-PASTED");
+    AssistantRequest request = Question("Is sk-ant-api03-PASTED the right key?");
+    request.Context.Selection = Q("sk-ant-api03-PASTED");
+    request.History = List<AssistantMessage>{
+        Tests::Said(R::User, Q("My key sk-ant-api03-PASTED is refused.")),
+        Tests::Call(Q("Checking sk-ant-api03-PASTED."), Q("c1"), Q("show_table"),
+                    Q(R"({"table":"sk-ant-api03-PASTED"})")),
+        Tests::Result(Q("No table sk-ant-api03-PASTED."), Q("c1")),
+        Tests::Said(R::Assistant, Q("Checked.")),
+    };
+    service_.Ask(request, {}, {});
+    ASSERT_TRUE(provider_->asked);
+    EXPECT_EQ(provider_->asked->key, Q("sk-ant-api03-PASTED"));
+    const List<AssistantMessage>& sent = provider_->asked->messages;
+    ASSERT_EQ(sent.size(), 5u);
+    for (const AssistantMessage& message : sent) {
+        EXPECT_THAT(S(message.Text), Not(HasSubstr("PASTED")));
+        EXPECT_THAT(S(message.Arguments.value_or(QString())), Not(HasSubstr("PASTED")));
+    }
+    EXPECT_EQ(sent[0].Text, Q("My key *** is refused."));
+    EXPECT_EQ(sent[1].Arguments, Q(R"({"table":"***"})"));
+    EXPECT_THAT(S(sent[4].Text), HasSubstr("Selection: ***\n"));
+    EXPECT_THAT(S(sent[4].Text), HasSubstr("Task: Is *** the right key?\n"));
+}
+
 TEST_F(AssistantServiceTest, SaysWhatIsMissingBeforeAnythingIsSent) {
     EXPECT_EQ(FailureOf([&] { service_.Test({}); }),
               Q("The assistant is not set up. Pick a provider and a model, and save its key, with: vantrel assistant "
@@ -316,15 +343,43 @@ TEST_F(AssistantServiceTest, AskAsyncHandsEveryPieceToTheReceiversThreadBeforeIt
                                                        {});
     bool done = false;
     QStringList seenAtEnd;
-    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) {
-        seenAtEnd = seen;
-        done = true;
-    });
+    // A failure ends the wait too; the result below then shows it.
+    [[maybe_unused]] auto finished = future
+                                         .then(&receiver,
+                                               [&](AssistantReply) {
+                                                   seenAtEnd = seen;
+                                                   done = true;
+                                               })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(seenAtEnd, (QStringList{"one ", "two ", "three"}));
     EXPECT_TRUE(allOnThisThread);
     EXPECT_EQ(future.result().Text, Q("OK"));
+}
+
+TEST_F(AssistantServiceTest, AFailureOfTheTextCallbackEndsTheAskInsteadOfLeavingItsThread) {
+    SetUp(AssistantProvider::Anthropic);
+    SaveKey(AssistantProvider::Anthropic, "k");
+    provider_->pieces = {Q("one "), Q("two "), Q("three")};
+    QObject receiver;
+    int calls = 0;
+    QFuture<AssistantReply> future = service_.AskAsync(Question("q"), &receiver,
+                                                       [&](const QString&) {
+                                                           ++calls;
+                                                           throw AssistantException(Q("The answer cannot be shown."));
+                                                       },
+                                                       {});
+    bool done = false;
+    [[maybe_unused]] auto finished = future.then(&receiver, [&](AssistantReply) { done = true; })
+                                         .onFailed(&receiver, [&] { done = true; })
+                                         .onCanceled(&receiver, [&] { done = true; });
+    // The failure never escapes into the receiver's event loop.
+    while (!done)
+        ASSERT_NO_THROW(QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100));
+    EXPECT_EQ(calls, 1);  // nothing more is handed over after a failure
+    EXPECT_EQ(FailureOf([&] { future.result(); }), Q("The answer cannot be shown."));
 }
 
 TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEndsCancelled) {

@@ -1,11 +1,12 @@
 #include "Core/Diagnostics/DiagnosticHttp.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 
+#include "tests/support/fixtures/RefusingPort.h"
+
 #include "HttpPeer.h"
 #include "LogTestSupport.h"
 #include "TestSupport.h"
 
-#include <QTcpServer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,12 +99,9 @@ TEST_F(DiagnosticHttpTest, AStopAskedForBeforeSendingSendsNothing) {
 }
 
 TEST_F(DiagnosticHttpTest, ARefusedConnectionIsLoggedAndPassedOn) {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const Testing::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    const quint16 closedPort = refusing.Port();
     const Http::HttpClient client;
     EXPECT_THROW(DiagnosticHttp::Send(
                      client, Request("GET", "http://127.0.0.1:" + QByteArray::number(closedPort) + "/x?code=1"), {}),

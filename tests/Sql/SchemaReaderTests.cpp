@@ -111,7 +111,7 @@ TEST(SchemaReader, KeepsTheRulesThatMatterToTheScrambleEngine) {
     ASSERT_EQ(auditLog.ForeignKeys.size(), 1u);
     EXPECT_EQ(auditLog.ForeignKeys[0].ReferencedFullName(), u".");
     EXPECT_EQ(schema.Sequences[2].Type, u"");
-    EXPECT_FALSE(schema.Permissions[2].Target.has_value());
+    EXPECT_FALSE(schema.Permissions[0].Target.has_value());
 
     // A description whose value is NULL is empty text, not absent.
     EXPECT_EQ(schema.Views[0].Description, QString());
@@ -175,6 +175,49 @@ TEST(SchemaReader, ANullWhereTextIsRequiredEndsTheRead) {
         EXPECT_TRUE(
             FailureOf<Platform::Tds::InvalidCastException>(CatalogFixture::SalesServer(), catalog).contains(u"NULL"));
     }
+}
+
+// What a login without VIEW DEFINITION, or without rights on some objects, gets
+// back as NULL: the read goes on and the text is empty.
+TEST(SchemaReader, WhatALoginMayNotSeeReadsAsEmpty) {
+    struct Case {
+        const char* What;
+        int ResultSet;
+        int Row;
+        int Column;
+        std::function<QString(const DatabaseSchema&)> Read;
+    };
+    const auto table = [](const DatabaseSchema& schema, const char* name) {
+        for (const auto& t : schema.Tables)
+            if (t.FullName() == QString::fromUtf8(name))
+                return t;
+        ADD_FAILURE() << "no table " << name;
+        return Vantrel::Sql::Schema::TableInfo{};
+    };
+    const Case cases[] = {
+        {"a schema's owner", 2, 2, 2, [](const DatabaseSchema& s) { return s.Schemas[2].Owner; }},
+        {"a referenced column", 8, 2, 2,
+         [&](const DatabaseSchema& s) { return table(s, "sales.OrderLine").ForeignKeys[1].ReferencedColumns[0]; }},
+        {"a check constraint's definition", 9, 0, 3,
+         [&](const DatabaseSchema& s) { return table(s, "dbo.Customer").CheckConstraints[0].Definition; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto catalog = CatalogFixture::SalesCatalog();
+        catalog[size_t(c.ResultSet)].Rows[size_t(c.Row)][size_t(c.Column)] = DbNull{};
+        try {
+            const QString text = c.Read(ReadThrough(CatalogFixture::SalesServer(), catalog));
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        } catch (const VantrelException& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+    // The key keeps its column, so the column stays locked against change.
+    auto catalog = CatalogFixture::SalesCatalog();
+    catalog[8].Rows[2][2] = DbNull{};
+    const auto key = table(ReadThrough(CatalogFixture::SalesServer(), catalog), "sales.OrderLine").ForeignKeys[1];
+    EXPECT_EQ(key.Columns.Items(),
+              (std::vector<QString>{QStringLiteral("ProductCode"), QStringLiteral("ProductVersion")}));
 }
 
 TEST(SchemaReader, ServerBatchProblemsLeaveOutServerInfoOnly) {
@@ -266,6 +309,29 @@ TEST(SchemaReader, CancellingStopsTheReadPromptly) {
 }
 
 TEST(SchemaReader, BatchesRunWithTheirTimeOut) { EXPECT_EQ(SchemaReader::CommandTimeout, 300s); }
+
+TEST(SchemaReader, BatchesOutwaitTheConnectionsShortCommandTimeOut) {
+    auto peer = StartPeer([](const Peer::Request& request) {
+        Peer::Reply reply = Peer::Reply().Delay(3s);
+        for (auto& set : request.Sql == SchemaReader::ServerBatch() ? CatalogFixture::SalesServer()
+                                                                    : CatalogFixture::SalesCatalog())
+            reply.Rows(std::move(set));
+        return reply;
+    });
+    // Commands of this connection give up after one second unless told otherwise.
+    Platform::Tds::SqlConnection connection(
+        QStringLiteral("Data Source=localhost,%1;Initial Catalog=Sales;Trust Server Certificate=True;"
+                       "Command Timeout=1")
+            .arg(peer->Port()));
+    auto password = std::make_shared<Platform::Tds::SecureString>(LoginPassword);
+    password->MakeReadOnly();
+    connection.SetCredential(Platform::Tds::SqlCredential(LoginName, password));
+    connection.Open({});
+    const DatabaseSchema schema = SchemaReader::Read(connection, {});
+    EXPECT_TRUE(schema.ServerInfo);
+    EXPECT_EQ(schema.Tables.size(), 11u);
+    EXPECT_EQ(peer->Attentions(), 0);
+}
 
 }  // namespace
 }  // namespace Vantrel::Testing::Sql

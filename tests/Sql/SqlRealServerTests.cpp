@@ -5,6 +5,7 @@
 // Skipped otherwise.
 
 #include "Platform/Tds/SqlCommand.h"
+#include "Sql/Schema/SchemaReader.h"
 #include "Sql/Schema/TableScript.h"
 #include "Sql/SqlBackup.h"
 #include "Sql/SqlService.h"
@@ -45,6 +46,40 @@ void Execute(Platform::Tds::SqlConnection& connection, const QString& sql) {
     command.ExecuteNonQuery({});
 }
 
+// A database of the test's own on the server, made with the target's login
+// and dropped again at the end.
+class ScratchDatabase {
+public:
+    ScratchDatabase(SqlService& service, const SqlTarget& master)
+            : admin_(service.Open(master, {})),
+              target_(master),
+              name_(QStringLiteral("VantrelTest_%1_%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::global()->bounded(1000000))) {
+        Execute(*admin_, u"CREATE DATABASE "_s + Quote(name_));
+        target_.Database = name_;
+    }
+    ~ScratchDatabase() {
+        try {
+            Execute(*admin_, u"ALTER DATABASE "_s + Quote(name_) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s);
+            Execute(*admin_, u"DROP DATABASE "_s + Quote(name_));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "could not drop " << name_.toStdString() << ": " << e.what();
+        }
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& Name() const { return name_; }
+    // The target of the scratch database, with the same login.
+    const SqlTarget& Target() const { return target_; }
+
+private:
+    std::unique_ptr<Platform::Tds::SqlConnection> admin_;
+    SqlTarget target_;
+    QString name_;
+};
+
 const QStringList SchemaStatements = {
     QStringLiteral("CREATE SCHEMA sales"),
     QStringLiteral("CREATE TYPE dbo.Phone FROM varchar(20) NULL"),
@@ -66,41 +101,33 @@ const QStringList SchemaStatements = {
                    "N'dbo', N'TABLE', N'Customer'"),
 };
 
-TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
-    if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
-        GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
-    auto passwords = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
-    const std::optional<SqlTarget> master = RealServer(*passwords);
-    ASSERT_TRUE(master) << "VANTREL_TEST_SQLSERVER must be server;login;password";
-    SqlService service({}, passwords);
+// Each test skips without a server; otherwise it has the server's master
+// database as a target and a service over a password cache that knows the login.
+class SqlRealServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
+            GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
+        master_ = RealServer(*passwords_);
+        ASSERT_TRUE(master_) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+    }
 
-    const QString name = QStringLiteral("VantrelTest_%1_%2")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QRandomGenerator::global()->bounded(1000000));
-    auto admin = service.Open(*master, {});
-    Execute(*admin, u"CREATE DATABASE "_s + Quote(name));
-    struct Drop {
-        Platform::Tds::SqlConnection& Admin;
-        QString Name;
-        ~Drop() {
-            try {
-                Execute(Admin, u"ALTER DATABASE "_s + Quote(Name) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s);
-                Execute(Admin, u"DROP DATABASE "_s + Quote(Name));
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << "could not drop " << Name.toStdString() << ": " << e.what();
-            }
-        }
-    } drop{*admin, name};
+    std::shared_ptr<SqlPasswords> passwords_ = std::make_shared<SqlPasswords>(std::make_shared<MemorySecretStore>());
+    std::optional<SqlTarget> master_;
+    SqlService service_{{}, passwords_};
+};
 
-    SqlTarget target = *master;
-    target.Database = name;
+TEST_F(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
+    const ScratchDatabase database(service_, *master_);
+    const QString& name = database.Name();
+    const SqlTarget& target = database.Target();
     {
-        auto connection = service.Open(target, {});
+        auto connection = service_.Open(target, {});
         for (const QString& statement : SchemaStatements)
             Execute(*connection, statement);
     }
 
-    const auto schema = service.ReadSchema(target, {});
+    const auto schema = service_.ReadSchema(target, {});
     EXPECT_EQ(schema.Database, name);
     ASSERT_TRUE(schema.ServerInfo);
     EXPECT_FALSE(schema.ServerInfo->ProductVersion.isEmpty());
@@ -141,19 +168,63 @@ TEST(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
     EXPECT_EQ(schema.Sequences[0].Cache, u"NO CACHE");
     EXPECT_FALSE(schema.Dependencies.empty());
 
-    const auto report = service.Test(target, {});
+    const auto report = service_.Test(target, {});
     EXPECT_EQ(report.Database, name);
     EXPECT_FALSE(report.Login.isEmpty());
-    const auto databases = service.GetServerDatabases(target, {});
+    const auto databases = service_.GetServerDatabases(target, {});
     EXPECT_NE(std::find(databases.begin(), databases.end(), name), databases.end());
 
     if (!Vantrel::Sql::SqlBackup::CanBackUp(target, schema.ServerInfo))
         return;
-    auto connection = service.Open(target, {});
+    auto connection = service_.Open(target, {});
     const QString where = Vantrel::Sql::SqlBackup::BackUp(
         *connection, name, Platform::DateTimeOffset::FromUtc(Platform::DateTime::UtcNow(), Platform::TimeSpan::Zero),
         {});
     EXPECT_TRUE(where.contains(name + u'-')) << where.toStdString();
+}
+
+// A login that may read and change one table and has no VIEW DEFINITION: the
+// read goes on, and what the server hides from it is empty.
+TEST_F(SqlRealServer, ReadsTheSchemaAsAUserWithLimitedRights) {
+    const ScratchDatabase database(service_, *master_);
+
+    auto connection = service_.Open(database.Target(), {});
+    for (const char* statement : {
+             "CREATE TABLE dbo.Customer (Id int CONSTRAINT PK_Customer PRIMARY KEY, Name nvarchar(50) NOT NULL)",
+             "CREATE SCHEMA sales",
+             "CREATE TABLE sales.[Order] (Id int CONSTRAINT PK_Order PRIMARY KEY, CustomerId int NOT NULL "
+             "CONSTRAINT FK_Order_Customer REFERENCES dbo.Customer (Id), Total decimal(18,2) NOT NULL CONSTRAINT "
+             "CK_Order_Total CHECK (Total >= 0), Tax AS (Total / 5))",
+             "CREATE VIEW sales.LargeOrders AS SELECT Id FROM sales.[Order] WHERE Total > 100",
+             "CREATE USER vantrel_owner WITHOUT LOGIN",
+             "CREATE SCHEMA archive AUTHORIZATION vantrel_owner",
+             "CREATE USER vantrel_reader WITHOUT LOGIN",
+             "GRANT SELECT, UPDATE ON sales.[Order] TO vantrel_reader",
+         })
+        Execute(*connection, QString::fromUtf8(statement));
+
+    Execute(*connection, QStringLiteral("EXECUTE AS USER = N'vantrel_reader'"));
+    const auto schema = Vantrel::Sql::Schema::SchemaReader::Read(*connection, {});
+    Execute(*connection, QStringLiteral("REVERT"));
+
+    ASSERT_EQ(schema.Tables.size(), 1u);
+    const auto& order = schema.Tables[0];
+    EXPECT_EQ(order.FullName(), u"sales.Order");
+    // The referenced table is hidden; the key keeps its column, so that column stays locked.
+    ASSERT_EQ(order.ForeignKeys.size(), 1u);
+    EXPECT_EQ(order.ForeignKeys[0].Columns.Items(), (std::vector<QString>{QStringLiteral("CustomerId")}));
+    EXPECT_EQ(order.ForeignKeys[0].ReferencedColumns.Items(), (std::vector<QString>{QString()}));
+    ASSERT_EQ(order.CheckConstraints.size(), 1u);
+    EXPECT_EQ(order.CheckConstraints[0].Definition, u"");
+    ASSERT_EQ(order.Columns.size(), 4u);
+    EXPECT_EQ(order.Columns[3].Name, u"Tax");
+    EXPECT_EQ(order.Columns[3].Computed, u"");  // computed, its definition hidden
+    const auto archive =
+        std::find_if(schema.Schemas.begin(), schema.Schemas.end(), [](const auto& s) { return s.Name == u"archive"; });
+    ASSERT_NE(archive, schema.Schemas.end());
+    EXPECT_EQ(archive->Owner, u"");
+    // Only db_owner may read the dependencies unless granted: there are none.
+    EXPECT_TRUE(schema.Dependencies.empty());
 }
 
 }  // namespace

@@ -246,6 +246,31 @@ TEST(SqlServiceTokens, NoTokenForAnythingButAzureSqlFromEntraId) {
     EXPECT_TRUE(credential.Requests().empty());
 }
 
+TEST(SqlServiceTokens, TheScopeNamesTheKnownResourceWhateverTheServersSpelling) {
+    // Spellings a server may send that still parse as Azure SQL: a token is
+    // asked for Azure SQL itself or not at all, never for the server's text.
+    const char* const resources[] = {
+        "HTTPS://DATABASE.WINDOWS.NET/",         "https://database.windows.net:443/", "https://@database.windows.net/",
+        "https://ｄａｔａｂａｓｅ.windows.net/",  // full-width letters
+        "https://databaſe.windows.net",           // long s
+        "https://DATABASE.usgovcloudapi.net",
+    };
+    FakeCredential credential;
+    for (const char* resource : resources) {
+        SCOPED_TRACE(resource);
+        try {
+            SqlService::GetAccessToken(credential, QString::fromUtf8(resource),
+                                       QStringLiteral("https://login.microsoftonline.com/tenant"), {});
+        } catch (const VantrelException&) {
+            continue;  // refused: no token asked for
+        }
+        const QStringList scopes = credential.Requests().back().Scopes;
+        EXPECT_TRUE(scopes == QStringList{QStringLiteral("https://database.windows.net/.default")} ||
+                    scopes == QStringList{QStringLiteral("https://database.usgovcloudapi.net/.default")})
+            << S(scopes.join(u' '));
+    }
+}
+
 // ---- Opening with each sign-in
 
 TEST_F(SqlServiceTest, SqlLoginUsesThePasswordFromTheCacheAndLogsTheOpening) {

@@ -130,6 +130,9 @@ protected:
                                "N'private note', CASE WHEN i % 2 = 0 THEN 'Springfield' ELSE 'Shelbyville' END "
                                "FROM n;")
                     .arg(People));
+        // Gaps in the identity key: a work table that numbered its rows anew
+        // instead of keeping the keys given would no longer match them.
+        Execute(*db_, QStringLiteral("DELETE dbo.People WHERE Id % 10 = 4;"));
         Execute(*db_, QStringLiteral("WITH n AS (SELECT TOP (3000) ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS i "
                                      "FROM sys.all_objects a CROSS JOIN sys.all_objects b) "
                                      "INSERT dbo.OrderLines (OrderId, LineNo, Region, Note, Amount) SELECT i / 7, "
@@ -216,10 +219,11 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
     EXPECT_EQ(done[0].Table, QStringLiteral("dbo.OrderLines"));
     EXPECT_EQ(done[0].Rows, 3000);
     EXPECT_EQ(done[1].Table, QStringLiteral("dbo.People"));
-    EXPECT_EQ(done[1].Rows, People);
+    const int64_t people = People - (People + 6) / 10;  // ids ending in 4 were deleted
+    EXPECT_EQ(done[1].Rows, people);
 
     // Row counts, unique e-mails, the one NULL e-mail still NULL, notes NULL.
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People")), People);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People")), people);
     EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT Email) FROM dbo.People WHERE Email IS "
                                          "NOT NULL")),
               0);

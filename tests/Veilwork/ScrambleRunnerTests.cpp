@@ -111,7 +111,7 @@ TEST_F(Runner, SendsTheTablesStatementsInOrder) {
                   QStringLiteral("SELECT TOP (@rows) [Id], [Email], [Phone] FROM [dbo].[People] WHERE ([Id] > @k0) "
                                  "ORDER BY [Id];"),
                   QStringLiteral("UPDATE t SET [Email] = s.[Email], [Phone] = s.[Phone] FROM [dbo].[People] AS t "
-                                 "INNER JOIN #scramble AS s ON t.[Id] = s.[Id];"),
+                                 "INNER JOIN #scramble AS s ON t.[Id] = s.[Id]; SELECT ROWCOUNT_BIG();"),
                   QStringLiteral("DROP TABLE #scramble;"),
                   QStringLiteral("ENABLE TRIGGER [DBO].[trgAudit] ON [dbo].[People];"),
                   QStringLiteral("Commit"),
@@ -443,9 +443,98 @@ TEST_F(Failures, ABatchThatStartsAtTheLastKeyAgainFailsTheTable) {
     });
     const std::string message = Message([&] { scene->Run(Three()); });
     EXPECT_EQ(message,
-              "The rows of dbo.B did not come back in key order (a batch started at or before the last key already "
-              "read), so Vantrel stopped rather than skip or repeat rows. Check the table's primary key and try "
-              "again. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
+              "The rows of dbo.B did not come back in key order (a row came at or before one already read), so "
+              "Vantrel stopped rather than skip or repeat rows. Check the table's primary key and try again. dbo.B "
+              "was left as it was. 1 table was scrambled before it: dbo.A.");
+    ExpectBLeftAsItWas(*scene);
+}
+
+// dbo.B's first read (of three rows) answered with the given keys instead.
+void AnswerFirstReadOfB(Scene& scene, std::vector<RowValue> keys) {
+    scene.Db().Inject(
+        [keys = std::move(keys), reads = 0](const Peer::Request& r, int) mutable -> std::optional<Peer::Reply> {
+            if (!r.Sql.startsWith(QStringLiteral("SELECT TOP (@rows) [Id], [Email], [Phone] FROM [dbo].[B]")) ||
+                ++reads != 1)
+                return std::nullopt;
+            Peer::ResultSet set;
+            set.Columns = {ColumnOf(QStringLiteral("Id"), QStringLiteral("int")),
+                           ColumnOf(QStringLiteral("Email"), QStringLiteral("nvarchar(200)")),
+                           ColumnOf(QStringLiteral("Phone"), QStringLiteral("varchar(30)"))};
+            for (const RowValue& key : keys)
+                set.Rows.push_back({key, QStringLiteral("x@example.com"), DbNull{}});
+            return Peer::Reply().Rows(set);
+        });
+}
+
+TEST_F(Failures, RowsOutOfKeyOrderInsideABatchFailTheTable) {
+    for (const auto& keys : {std::vector<RowValue>{int32_t(10), int32_t(20), int32_t(20)},
+                             std::vector<RowValue>{int32_t(10), int32_t(30), int32_t(20)}}) {
+        auto scene = Make();
+        AnswerFirstReadOfB(*scene, keys);
+        EXPECT_EQ(Message([&] { scene->Run(Three()); }),
+                  "The rows of dbo.B did not come back in key order (a row came at or before one already read), so "
+                  "Vantrel stopped rather than skip or repeat rows. Check the table's primary key and try again. "
+                  "dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
+        ExpectBLeftAsItWas(*scene);
+    }
+}
+
+TEST_F(Failures, ARowWithoutAKeyValueFailsTheTable) {
+    // A NULL last key would start the next read after NULL, which finds no row.
+    auto scene = Make();
+    AnswerFirstReadOfB(*scene, {int32_t(10), int32_t(20), DbNull{}});
+    EXPECT_EQ(Message([&] { scene->Run(Three()); }),
+              "The server sent a row of dbo.B without a value in its key column Id, so Vantrel stopped rather than "
+              "skip rows. Check the table's primary key and try again. dbo.B was left as it was. 1 table was "
+              "scrambled before it: dbo.A.");
+    ExpectBLeftAsItWas(*scene);
+}
+
+TEST_F(Failures, AStartKeyTheDatabasesCodePageCannotCarryFailsTheTable) {
+    // A varchar key in a Japanese collation, in a database whose code page is
+    // 1252: the last key read would reach the server as "??" and start every
+    // batch from the beginning again.
+    TableSpec codes{QStringLiteral("dbo.Codes"),
+                    {{QStringLiteral("Code"), QStringLiteral("varchar(10)"), false},
+                     {QStringLiteral("Note"), QStringLiteral("nvarchar(20)")}},
+                    {QStringLiteral("Code")},
+                    {}};
+    for (int i = 1; i <= 5; ++i)
+        codes.Rows.push_back({QStringLiteral("\u6771%1").arg(i), QStringLiteral("note %1").arg(i)});
+    Scene scene({codes});
+    auto data = codes.Data();
+    data.Columns[0].CodePage = 932;
+    scene.Db().Put(codes.Quoted(), data);
+    std::stop_source stop;
+    int reports = 0;
+    scene.OnStatus([&](const QString& text) {
+        if (text.endsWith(QStringLiteral(" rows read")) && ++reports > 5)
+            stop.request_stop();  // reading in circles
+    });
+    const auto options =
+        Options({{QStringLiteral("dbo.Codes"), {{QStringLiteral("Note"), Rule(ScrambleRule::Mask)}}}}, 2);
+    EXPECT_EQ(Message([&] { scene.Run(options, stop.get_token()); }),
+              "The key column Code of dbo.Codes holds text that the database's code page cannot carry back to the "
+              "server, so Vantrel cannot read the table in key order. Keep every column of this table. dbo.Codes was "
+              "left as it was. Nothing was changed.");
+    EXPECT_EQ(scene.Db().Committed().Tables.at(codes.Quoted()).Rows, codes.Rows);
+}
+
+TEST_F(Failures, AWriteBackThatMissesRowsFailsTheTable) {
+    auto scene = Make();
+    scene->Db().Inject([](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
+        if (!r.Sql.startsWith(QStringLiteral("UPDATE t SET")) || !r.Sql.contains(QStringLiteral("[dbo].[B]")))
+            return std::nullopt;
+        // The join found only four of the five rows in the work table.
+        Peer::ResultSet count;
+        count.Columns = {ColumnOf(QString(), QStringLiteral("bigint"))};
+        count.Rows = {{int64_t(4)}};
+        return Peer::Reply().Rows(count);
+    });
+    EXPECT_EQ(Message([&] { scene->Run(Three()); }),
+              "Vantrel read 5 rows of dbo.B but found only 4 of them again to write their new values, so it stopped "
+              "rather than leave rows unchanged. Check that nothing else changes the table while it is scrambled, "
+              "and try again. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
     ExpectBLeftAsItWas(*scene);
 }
 
@@ -518,6 +607,28 @@ TEST_F(Failures, StoppingInTheMiddleOfATableRollsItBackAndStaysACancellation) {
     const std::string message = Message([&] { scene->Run(Three(), stop.get_token()); });
     EXPECT_EQ(message, "cancelled: Stopped. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.");
     ExpectBLeftAsItWas(*scene);
+}
+
+TEST_F(Failures, StoppingWhileTheCommitIsUnderwayCountsTheCommittedTable) {
+    auto scene = Make();
+    std::stop_source stop;
+    int commits = 0;
+    scene->Db().Inject([&](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
+        if (r.Kind != Peer::RequestKind::Transaction || r.Transaction != Peer::TransactionRequest::Commit ||
+            ++commits != 2)
+            return std::nullopt;
+        // The server commits dbo.B; the user stops before its answer arrives.
+        stop.request_stop();
+        return Peer::Reply().CommitTransaction().Delay(std::chrono::milliseconds(200));
+    });
+    const std::string message = Message([&] { scene->Run(Three(), stop.get_token()); });
+    EXPECT_EQ(message,
+              "cancelled: Stopped. dbo.C was left as it was. 2 tables were scrambled before it: dbo.A, dbo.B.");
+    const auto db = scene->Db().Committed();
+    EXPECT_TRUE(Platform::IsNullOrAbsent(db.Tables.at(QStringLiteral("[dbo].[B]")).Rows[0][4]));
+    EXPECT_EQ(db.Tables.at(QStringLiteral("[dbo].[C]")).Rows, Named("dbo.C", 2).Rows);
+    EXPECT_TRUE(db.Triggers.at(QStringLiteral("[dbo].[trgB]")));
+    EXPECT_FALSE(scene->Db().InTransaction());
 }
 
 TEST_F(Failures, TheSettingsStatementsFailurePassesOnUnchanged) {

@@ -201,11 +201,15 @@ Peer::Reply Server::Handle(const Peer::Request& request) {
     std::lock_guard lock(mu_);
     if (injector_) {
         if (auto reply = injector_(request, index_++)) {
-            // An error inside a transaction ends it, as XACT_ABORT does.
-            for (const auto& step : reply->Steps)
-                if (const auto* t = std::get_if<Peer::TransactionStep>(&step);
-                    t && *t == Peer::TransactionStep::Rollback)
+            // An error inside a transaction ends it, as XACT_ABORT does; a
+            // commit sent in an injected reply commits.
+            for (const auto& step : reply->Steps) {
+                const auto* t = std::get_if<Peer::TransactionStep>(&step);
+                if (t && *t == Peer::TransactionStep::Commit && working_)
+                    committed_ = std::move(*working_);
+                if (t && *t != Peer::TransactionStep::Begin)
                     working_.reset();
+            }
             for (const auto& step : reply->Steps)
                 if (std::holds_alternative<Peer::DisconnectStep>(step))
                     working_.reset();  // a lost connection ends its transaction
@@ -359,9 +363,10 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
             if (int64_t(set.Rows.size()) >= std::get<int32_t>(*top))
                 break;
             if (!after.empty()) {
+                // As in SQL, a comparison with a NULL start value is never true.
                 int c = 0;
                 for (size_t k = 0; k < t->Key.size() && c == 0; ++k)
-                    c = CompareValues(row[size_t(t->Key[k])], after[k]);
+                    c = Platform::IsNullOrAbsent(after[k]) ? -1 : CompareValues(row[size_t(t->Key[k])], after[k]);
                 if (c <= 0)
                     continue;
             }
@@ -375,7 +380,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
     }
 
     if (auto m = match(QStringLiteral("UPDATE t SET (.*) FROM (") + TableName +
-                       QStringLiteral(") AS t INNER JOIN #scramble AS s ON (.*);"));
+                       QStringLiteral(") AS t INNER JOIN #scramble AS s ON (.*); SELECT ROWCOUNT_BIG\\(\\);"));
         m.hasMatch()) {
         Table* t = table(m.captured(2));
         if (!t || !db.Work)
@@ -414,15 +419,26 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
                     return c < 0;
             return false;
         });
+        int64_t changed = 0;
         for (Row& row : t->Rows) {
             auto it = std::lower_bound(work.begin(), work.end(), &row,
                                        [&](const Row* w, const Row* r) { return compare(*r, *w) > 0; });
             if (it == work.end() || compare(row, **it) != 0)
                 continue;
+            // As in SQL, NULL equals nothing, not even NULL.
+            if (std::any_of(on.begin(), on.end(), [&](const auto& j) {
+                    return Platform::IsNullOrAbsent(row[size_t(j.first)]) ||
+                           Platform::IsNullOrAbsent((**it)[size_t(j.second)]);
+                }))
+                continue;
             for (const auto& [a, b] : sets)
                 row[size_t(a)] = (**it)[size_t(b)];
+            ++changed;
         }
-        return Peer::Reply();
+        Peer::ResultSet count;
+        count.Columns = {ColumnOf(QString(), QStringLiteral("bigint"))};
+        count.Rows = {{changed}};
+        return Peer::Reply().Rows(count);
     }
 
     if (sql == QStringLiteral("DROP TABLE #scramble;")) {

@@ -98,7 +98,7 @@ TEST(Statements, EveryStatementQuotesNamesHoldingABracket) {
               QStringLiteral("SELECT TOP (0) [I]]d], [Pa]]rt], [E]]mail] INTO #scramble FROM [sa]]les].[Order]]s];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
               QStringLiteral("UPDATE t SET [E]]mail] = s.[E]]mail] FROM [sa]]les].[Order]]s] AS t INNER JOIN #scramble "
-                             "AS s ON t.[I]]d] = s.[I]]d] AND t.[Pa]]rt] = s.[Pa]]rt];"));
+                             "AS s ON t.[I]]d] = s.[I]]d] AND t.[Pa]]rt] = s.[Pa]]rt]; SELECT ROWCOUNT_BIG();"));
     EXPECT_EQ(ScrambleRunner::DropWorkTable(), QStringLiteral("DROP TABLE #scramble;"));
     EXPECT_EQ(ScrambleRunner::Trigger(u"DISABLE", QStringLiteral("[sa]]les].[trg]]Audit]"), name),
               QStringLiteral("DISABLE TRIGGER [sa]]les].[trg]]Audit] ON [sa]]les].[Order]]s];"));
@@ -121,7 +121,7 @@ TEST(Statements, SetStatementNumbersEveryByRowColumnAndIsEmptyWithoutOne) {
               QStringLiteral("SELECT TOP (0) [Id], [Email] INTO #scramble FROM [dbo].[People];"));
     EXPECT_EQ(ScrambleRunner::WriteBack(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE t SET [Email] = s.[Email] FROM [dbo].[People] AS t INNER JOIN #scramble AS s ON "
-                             "t.[Id] = s.[Id];"));
+                             "t.[Id] = s.[Id]; SELECT ROWCOUNT_BIG();"));
     EXPECT_TRUE(ScrambleRunner::SetStatement(Lines(), QStringLiteral("[dbo].[Lines]")).isEmpty());
 }
 
@@ -256,6 +256,11 @@ TEST(Statements, FailureMessagesNameTheTableAndWhatWasDone) {
                                     SqlError{3621, 0, 0, QStringLiteral("The statement has been terminated.")}})),
               QStringLiteral("Scrambling dbo.People failed: Violation of PRIMARY KEY constraint 'PK'. The statement "
                              "has been terminated. dbo.People was left as it was. Nothing was changed."));
+    // An error that is nothing but the key values gives none of them.
+    EXPECT_EQ(message(SqlException(
+                  {SqlError{2627, 1, 14, QStringLiteral("The duplicate key value is (anna@example.com).")}})),
+              QStringLiteral("Scrambling dbo.People failed: The server gave no reason. dbo.People was left as it was. "
+                             "Nothing was changed."));
     // A duplicate-key error without the sentence passes through whole.
     EXPECT_EQ(message(SqlException({SqlError{2601, 1, 14, QStringLiteral("Cannot insert duplicate key row.")}})),
               QStringLiteral("Scrambling dbo.People failed: Cannot insert duplicate key row. dbo.People was left as it "

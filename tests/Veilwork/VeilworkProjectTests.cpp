@@ -398,5 +398,23 @@ TEST(ProjectFile, LoadRefusesAFileLargerThanAnyProject) {
     }
 }
 
+TEST(ProjectFile, ReadsAndWritesHalfAMillionTablesInOnePass) {
+    // Entries are looked up by name as they are read: one pass over a file
+    // near the size limit, however many members it holds.
+    constexpr int Tables = 500000;
+    QByteArray text = WithTarget("\"tables\": {");
+    text.chop(1);
+    text.reserve(Tables * 16);
+    for (int i = 0; i < Tables; ++i)
+        text += (i ? ",\"t" : "\"t") + QByteArray::number(i) + "\":null";
+    text += "}}";
+    ASSERT_LT(text.size(), VeilworkProjectJsonContext::MaxBytes);
+    const VeilworkProject project = VeilworkProject::ParseBytes(text, File);
+    EXPECT_EQ(project.Options.Tables.size(), size_t(Tables));
+    // And written again the same way.
+    const QString written = VeilworkProject::ToJson(project.Target, project.Options);
+    EXPECT_EQ(VeilworkProject::Parse(written, File).Options.Tables.size(), size_t(Tables));
+}
+
 }  // namespace
 }  // namespace Vantrel::Veilwork

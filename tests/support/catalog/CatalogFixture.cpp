@@ -3,6 +3,7 @@
 #include "Platform/Types/DateTime.h"
 #include "Sql/Schema/SchemaReader.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -15,8 +16,8 @@ using Row = std::vector<RowValue>;
 
 namespace {
 
-// Column kinds as the catalog views give them.
-enum class K { Int, Text, Flag, Date, SmallInt, TinyInt, BigInt };
+// Column kinds as the catalog views give them; definitions are nvarchar(max).
+enum class K { Int, Text, LongText, Flag, Date, SmallInt, TinyInt, BigInt };
 
 std::vector<Peer::Column> Columns(std::initializer_list<K> kinds) {
     std::vector<Peer::Column> columns;
@@ -27,6 +28,10 @@ std::vector<Peer::Column> Columns(std::initializer_list<K> kinds) {
         case K::Text:
             c.Type = Peer::SqlType::NVarChar;
             c.Length = 4000;
+            break;
+        case K::LongText:
+            c.Type = Peer::SqlType::NVarChar;
+            c.Length = Peer::Column::Max;
             break;
         case K::Flag: c.Type = Peer::SqlType::Bit; break;
         case K::Date: c.Type = Peer::SqlType::DateTime; break;
@@ -39,7 +44,8 @@ std::vector<Peer::Column> Columns(std::initializer_list<K> kinds) {
     return columns;
 }
 
-constexpr K I = K::Int, S = K::Text, B = K::Flag, D = K::Date, I16 = K::SmallInt, I8 = K::TinyInt, I64 = K::BigInt;
+constexpr K I = K::Int, S = K::Text, L = K::LongText, B = K::Flag, D = K::Date, I16 = K::SmallInt, I8 = K::TinyInt,
+            I64 = K::BigInt;
 
 const RowValue Null = DbNull{};
 
@@ -142,17 +148,17 @@ std::vector<Peer::Column> CatalogColumns(int resultSet) {
     case 1: return Columns({S, S, S, I64, I64, I64, B});
     case 2: return Columns({I, S, S});
     case 3: return Columns({I, S, S, D, D, S, B, S, S, B, B, B, B, S, S, S, S, S});
-    case 4: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B, S, S, S, B, S, S, S, B, B, S, S, S, S, S, S});
-    case 5: return Columns({I, I, S, S, B, B, B, B, S});
+    case 4: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B, S, S, L, B, S, L, S, B, B, S, S, S, S, S, S});
+    case 5: return Columns({I, I, S, S, B, B, B, B, L});
     case 6: return Columns({I, I, S, B, B});
     case 7: return Columns({I, I, S, S, S, S, S, B, B});
     case 8: return Columns({I, S, S});
-    case 9: return Columns({I, S, S, S, B});
+    case 9: return Columns({I, S, S, L, B});
     case 10: return Columns({I, I, S, S, B, S, S, S, S});
-    case 11: return Columns({I, S, S, S, D, D, S, B, B, B, S});
+    case 11: return Columns({I, S, S, S, D, D, L, B, B, B, S});
     case 12: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B, S});
     case 13: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B});
-    case 14: return Columns({I, S, S, S, B, B, D, D, S, S});
+    case 14: return Columns({I, S, S, S, B, B, D, D, L, L});
     case 15: return Columns({I, S, S, B, S, I16, I8, I8, B, I});
     case 16: return Columns({I, S, S, S, S, S, S, S, B, B, I});
     case 17: return Columns({I, S, S, S});
@@ -634,12 +640,11 @@ std::vector<Peer::ResultSet> SalesCatalog() {
          {3004, T("sales"), T("trg_Order_Sealed"), T("sales.Order"), false, false, Created, Modified, Null, Null}}));
 
     // 15 user types: alias types, a CLR type (no base type) and a table type
-    sets.push_back(
-        Set(15, {{259, T("dbo"), T("Money4"), false, T("decimal"), Int16(9), Byte(19), Byte(4), true, Null},
-                 {261, T("dbo"), T("Name"), false, T("nvarchar"), Int16(80), Byte(0), Byte(0), true, Null},
-                 {257, T("dbo"), T("Phone"), false, T("varchar"), Int16(20), Byte(0), Byte(0), true, Null},
-                 {258, T("dbo"), T("Point"), false, Null, Int16(-1), Byte(0), Byte(0), true, Null},
-                 {260, T("sales"), T("OrderRows"), true, T("sysname"), Int16(-1), Byte(0), Byte(0), false, 4001}}));
+    sets.push_back(Set(15, {{259, T("dbo"), T("Money4"), false, T("decimal"), Int16(9), Byte(19), Byte(4), true, Null},
+                            {261, T("dbo"), T("Name"), false, T("nvarchar"), Int16(80), Byte(0), Byte(0), true, Null},
+                            {257, T("dbo"), T("Phone"), false, T("varchar"), Int16(20), Byte(0), Byte(0), true, Null},
+                            {258, T("dbo"), T("Point"), false, Null, Int16(-1), Byte(0), Byte(0), true, Null},
+                            {260, T("sales"), T("OrderRows"), true, Null, Int16(-1), Byte(0), Byte(0), false, 4001}}));
 
     // 16 sequences: default cache, no cache, a cache of 50
     sets.push_back(
@@ -666,23 +671,24 @@ std::vector<Peer::ResultSet> SalesCatalog() {
                             {T("reporting"), T("ana")},
                             {T("reporting"), T("CONTOSO\\Analysts")}}));
 
-    // 20 permissions; one on an object this login cannot see
+    // 20 permissions by grantee, class, target (NULL first) and permission; one on an object this login cannot see
     sets.push_back(
-        Set(20, {{T("ana"), T("EXECUTE"), T("GRANT"), T("OBJECT_OR_COLUMN"), T("dbo.GetCustomer"), Null},
+        Set(20, {{T("ana"), T("SELECT"), T("GRANT"), T("OBJECT_OR_COLUMN"), Null, Null},
                  {T("ana"), T("SELECT"), T("DENY"), T("OBJECT_OR_COLUMN"), T("dbo.Customer"), T("TaxId")},
-                 {T("ana"), T("SELECT"), T("GRANT"), T("OBJECT_OR_COLUMN"), Null, Null},
+                 {T("ana"), T("EXECUTE"), T("GRANT"), T("OBJECT_OR_COLUMN"), T("dbo.GetCustomer"), Null},
                  {T("reporting"), T("VIEW DEFINITION"), T("GRANT"), T("DATABASE"), Null, Null},
                  {T("reporting"), T("SELECT"), T("GRANT_WITH_GRANT_OPTION"), T("SCHEMA"), T("sales"), Null}}));
 
-    // 21 dependencies: the last three have no referencing object of this model
-    sets.push_back(Set(21, {{T("dbo.ActiveCustomers"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
+    // 21 dependencies by referencing object (NULL first), then referenced name; three have no referencing
+    // object of this model
+    sets.push_back(Set(21, {{Null, Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
+                            {T("dbo.activecustomers"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
+                            {T("dbo.ActiveCustomers"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
+                            {T("dbo.DroppedProc"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
                             {T("dbo.GetCustomer"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
                             {T("dbo.ImportOrders"), Null, T("Archive"), T("dbo"), T("OldOrders"), Null},
                             {T("dbo.ImportOrders"), Null, Null, T("sales"), T("OrderRows"), T("TYPE")},
-                            {T("dbo.trg_Customer_Audit"), Null, Null, T("dbo"), T("AuditLog"), T("USER_TABLE")},
-                            {T("dbo.activecustomers"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
-                            {T("dbo.DroppedProc"), Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")},
-                            {Null, Null, Null, T("dbo"), T("Customer"), T("USER_TABLE")}}));
+                            {T("dbo.trg_Customer_Audit"), Null, Null, T("dbo"), T("AuditLog"), T("USER_TABLE")}}));
 
     // 22 extended properties
     auto property = [](int cls, int major, int minor, const char* name, RowValue value) {
@@ -772,12 +778,30 @@ Peer::Reply ReplyOf(const std::vector<Peer::ResultSet>& sets) {
     return reply;
 }
 
+namespace {
+
+// The reply to a batch as a server sends it: the result sets of statements run
+// through sys.sp_executesql (at `procedureSets`) are followed by the
+// procedure's return status and its DONEPROC.
+Peer::Reply BatchReplyOf(const std::vector<Peer::ResultSet>& sets, std::initializer_list<size_t> procedureSets) {
+    static const QByteArray doneProc = QByteArray::fromHex("fe0100e0000000000000000000");
+    Peer::Reply reply;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        reply.Rows(sets[i]);
+        if (std::find(procedureSets.begin(), procedureSets.end(), i) != procedureSets.end())
+            reply.ReturnStatus(0).Raw(doneProc);
+    }
+    return reply;
+}
+
+}  // namespace
+
 Peer::Handler Handler(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog) {
     return [server = std::move(server), catalog = std::move(catalog)](const Peer::Request& request) {
         if (request.Sql == Sql::Schema::SchemaReader::ServerBatch())
-            return ReplyOf(server);
+            return BatchReplyOf(server, {1});
         if (request.Sql == Sql::Schema::SchemaReader::CatalogBatch())
-            return ReplyOf(catalog);
+            return BatchReplyOf(catalog, {10, 18});
         return Peer::Reply();
     };
 }

@@ -42,7 +42,9 @@ std::vector<Peer::ResultSet> SalesCatalog();
 std::vector<Peer::ResultSet> LargeCatalog(int tables, int columnsPerTable);
 
 // Answers the server batch with `server`, the catalog batch with `catalog`
-// (as many result sets as it holds) and anything else with an empty reply.
+// (as many result sets as it holds, those of sys.sp_executesql followed by its
+// return status and DONEPROC as on a server) and anything else with an empty
+// reply.
 Peer::Handler Handler(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog);
 
 // A reply of the given result sets, in order.
