@@ -132,17 +132,18 @@ std::optional<std::partial_ordering> Order(const RowValue& a, const RowValue& b)
         a);
 }
 
-// A char or varchar parameter travels in the code page of the database's
-// collation, whatever the key column's own collation. A start key that code
-// page cannot hold would reach the server changed and start the next batch
-// in the wrong place (over and over, or past rows).
+// A char or varchar parameter travels in the code page of its collation: the
+// key column's own when its name is known here, else the database's. A start
+// key that code page cannot hold would reach the server changed and start the
+// next batch in the wrong place (over and over, or past rows).
 void CheckCarried(Platform::Tds::SqlConnection& connection, const TablePlan& table, const ColumnInfo& column,
                   const SqlParameter& parameter) {
     const auto* text = std::get_if<QString>(&parameter.Value);
     if (!text || (parameter.DbType != SqlDbType::Char && parameter.DbType != SqlDbType::VarChar))
         return;
     Platform::Tds::Session& session = connection.Engine();
-    const Platform::Tds::TextCodec& codec = session.Codecs().For(session.DefaultCollation());
+    const Platform::Tds::TextCodec& codec =
+        session.Codecs().For(parameter.Collation.value_or(session.DefaultCollation()));
     if (codec.Decode(codec.Encode(*text)) != *text)
         throw VeilworkException(QStringLiteral("The key column %1 of %2 holds text that the database's code page "
                                                "cannot carry back to the server, so Vantrel cannot read the table "
