@@ -364,7 +364,13 @@ TEST_F(TdsClient, TimeOutAndStopWhileWaitingAreDistinctAndRecoverable) {
     {
         SqlCommand cmd(*c, QStringLiteral("slow"));
         cmd.CommandTimeout = 1;
-        EXPECT_THROW(cmd.ExecuteNonQuery({}), SqlTimeoutException);
+        try {
+            cmd.ExecuteNonQuery({});
+            ADD_FAILURE() << "no time-out";
+        } catch (const SqlTimeoutException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The command did not finish within its time-out of 1 second and was "
+                                                  "cancelled. Allow it more time or make it do less."));
+        }
         EXPECT_TRUE(c->IsOpen());
     }
     {
@@ -414,6 +420,29 @@ TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
     auto third = c->BeginTransaction({});
     third->Rollback();
     EXPECT_FALSE(third->IsActive());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, ATransactionEndsWithinItsOwnTimeOut) {
+    // The server takes 2 s to commit; the connection's command time-out is 1 s.
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Commit)
+            return Peer::Reply().Delay(2s).CommitTransaction();
+        return Peer::Reply();
+    });
+    auto c = Open(peer.Port(), QStringLiteral(";Command Timeout=1"));
+    {
+        auto tx = c->BeginTransaction({});
+        EXPECT_EQ(tx->CommandTimeout, 1);
+        EXPECT_THROW(tx->Commit({}), SqlTimeoutException);
+        EXPECT_EQ(peer.Attentions(), 1);
+        tx->Rollback();
+    }
+    auto tx = c->BeginTransaction({});
+    tx->CommandTimeout = 0;
+    tx->Commit({});
+    EXPECT_FALSE(tx->IsActive());
+    EXPECT_EQ(peer.Attentions(), 1);
     ExpectUsable(*c, peer);
 }
 
@@ -596,7 +625,12 @@ TEST_F(TdsClient, ConnectTimeOutAndStopEndASilentServer) {
     const uint16_t port = ntohs(a.sin_port);
     {
         auto c = Connection(port, QStringLiteral(";Connect Timeout=1"));
-        EXPECT_THROW(c->Open({}), SqlTimeoutException);
+        try {
+            c->Open({});
+            ADD_FAILURE() << "opened";
+        } catch (const SqlTimeoutException& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral(" did not finish within 1 second. "))) << e.what();
+        }
     }
     {
         auto c = Connection(port, QStringLiteral(";Connect Timeout=0"));
