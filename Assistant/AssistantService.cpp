@@ -215,14 +215,15 @@ auto AssistantService::Translated(const AssistantSettings& settings, const QStri
         throw AssistantException(settings.ProviderName() + QStringLiteral(" sent an answer longer than ") +
                                  QString::number(Providers::Constants::MaxResponseBytes / (1024 * 1024)) +
                                  QStringLiteral(" MB, more than the assistant reads. Ask again, more narrowly."));
+    } catch (const Core::Http::HttpTimeoutException&) {
+        // A time-out that raced the caller's own stop is the stop.
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        throw AssistantException(settings.ProviderName() + QStringLiteral(" took too long to answer."));
     } catch (const Core::Http::HttpRequestException& failure) {
         throw AssistantException(QStringLiteral("Could not reach ") + settings.ProviderName() + QStringLiteral(" at ") +
                                  settings.EndpointOrDefault() + QStringLiteral(": ") +
                                  SecretScrubber::Scrub(Providers::ProviderHttp::Mask(failure.Message(), key)));
-    } catch (const Core::Http::HttpTimeoutException&) {
-        if (stop.stop_requested())
-            throw;
-        throw AssistantException(settings.ProviderName() + QStringLiteral(" took too long to answer."));
     }
 }
 

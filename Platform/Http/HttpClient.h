@@ -57,10 +57,11 @@ public:
     using HttpRequestException::HttpRequestException;
 };
 
-// The client gave up on its own time-out (not the caller's stop token).
-class HttpTimeoutException : public OperationCanceledException {
+// The client gave up on its own time-out. This is a failure to report, not a
+// cancellation: only the caller's stop token cancels a request.
+class HttpTimeoutException : public HttpRequestException {
 public:
-    using OperationCanceledException::OperationCanceledException;
+    explicit HttpTimeoutException(const QString& message) : HttpRequestException(message) {}
 };
 
 class HttpClient {

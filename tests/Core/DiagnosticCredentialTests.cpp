@@ -1,5 +1,6 @@
 #include "Core/Diagnostics/DiagnosticCredential.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Http/HttpClient.h"
 #include "Core/OperationCanceledException.h"
 
 #include "LogTestSupport.h"
@@ -66,6 +67,17 @@ TEST_F(DiagnosticCredentialTest, ACancellationPassesOnWithoutALine) {
     DiagnosticCredential credential(inner_, QStringLiteral("az login"));
     EXPECT_THROW(credential.GetToken({{QStringLiteral("a")}, {}}, {}), OperationCanceledException);
     EXPECT_TRUE(Lines().isEmpty());
+}
+
+TEST_F(DiagnosticCredentialTest, AServerThatNeverAnsweredIsAFailureNotACancellation) {
+    EXPECT_CALL(*inner_, GetToken)
+        .WillOnce(::testing::Throw(Http::HttpTimeoutException(QStringLiteral("The server did not answer."))));
+    DiagnosticCredential credential(inner_, QStringLiteral("the browser sign-in"));
+    EXPECT_THROW(credential.GetToken({{QStringLiteral("a")}, {}}, {}), Http::HttpTimeoutException);
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_THAT(S(lines[0]), HasSubstr("with the browser sign-in failed: "));
+    EXPECT_THAT(S(lines[0]), HasSubstr("The server did not answer."));
 }
 
 TEST(DiagnosticCredentialDescribe, NamesScopesAndTenant) {

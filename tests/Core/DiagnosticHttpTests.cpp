@@ -7,7 +7,6 @@
 #include "LogTestSupport.h"
 #include "TestSupport.h"
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Http/HttpClient.h"
 #include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/ViewModels/Async.h"
 #include "Desktop/ViewModels/Command.h"
@@ -163,6 +164,16 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
     pending->finish();
     ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
     EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The run failed.")}));
+
+    // A server that never answered is a failure the user must see, not a
+    // cancellation: nobody asked for the stop.
+    command.ExecuteAsync();
+    pending->setException(
+        std::make_exception_ptr(Core::Http::HttpTimeoutException(QStringLiteral("The server did not answer."))));
+    pending->finish();
+    ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
+    EXPECT_EQ(caught.messages,
+              QStringList({QStringLiteral("The run failed."), QStringLiteral("The server did not answer.")}));
 }
 
 TEST(Async, ContinuationsRunOnTheContextsThreadAndNotAfterItIsGone) {
