@@ -1,7 +1,5 @@
 #include "Veilwork/ScrambleReader.h"
 
-#include "Platform/Tds/Protocol/Session.h"
-#include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
 #include "Veilwork/NameMatch.h"
@@ -133,24 +131,6 @@ std::optional<std::partial_ordering> Order(const RowValue& a, const RowValue& b)
         a);
 }
 
-// A char or varchar parameter travels in the code page of the database's
-// collation, whatever the key column's own collation. A start key that code
-// page cannot hold would reach the server changed and start the next batch
-// in the wrong place (over and over, or past rows).
-void CheckCarried(Platform::Tds::SqlConnection& connection, const TablePlan& table, const ColumnInfo& column,
-                  const SqlParameter& parameter) {
-    const auto* text = std::get_if<QString>(&parameter.Value);
-    if (!text || (parameter.DbType != SqlDbType::Char && parameter.DbType != SqlDbType::VarChar))
-        return;
-    Platform::Tds::Session& session = connection.Engine();
-    const Platform::Tds::TextCodec& codec = session.Codecs().For(session.DefaultCollation());
-    if (codec.Decode(codec.Encode(*text)) != *text)
-        throw VeilworkException(QStringLiteral("The key column %1 of %2 holds text that the database's code page "
-                                               "cannot carry back to the server, so Vantrel cannot read the table "
-                                               "in key order. Keep every column of this table.")
-                                    .arg(column.Name, table.FullName()));
-}
-
 }  // namespace
 
 QString Quote(QStringView name) { return Sql::Schema::TableScript::Quote(name); }
@@ -214,7 +194,19 @@ SqlParameter KeyParameter(const ColumnInfo& column, int i, const RowValue& value
     parameter.DbType = key->Type;
     parameter.Size = key->Size;
     parameter.Precision = key->Precision;
-    parameter.Scale = key->Scale;
+    parameter.Scale = key->Scale;  // as declared, datetime2(0) included
+    if (type.Family == FillFamily::Text && column.Collation) {
+        parameter.Collation = Platform::Tds::Collation::FromName(*column.Collation);
+        // A char or varchar value travels in its collation's code page. The
+        // key was read from this column in the same code page, so it goes
+        // back unchanged; in another code page it could reach the server
+        // changed and start the next batch in the wrong place.
+        if (!parameter.Collation && (key->Type == SqlDbType::Char || key->Type == SqlDbType::VarChar))
+            throw VeilworkException(QStringLiteral("The key column %1 has the collation %2, whose code page Vantrel "
+                                                   "does not know, so it cannot read the table in key order. Keep "
+                                                   "every column of this table.")
+                                        .arg(column.Name, *column.Collation));
+    }
     return parameter;
 }
 
@@ -247,10 +239,8 @@ ScrambleBatch Read(Platform::Tds::SqlConnection& connection, Platform::Tds::SqlT
         if (!keys.empty()) {
             if (after->size() < keys.size())
                 throw std::invalid_argument("The start key has fewer values than the table has key columns.");
-            for (size_t i = 0; i < keys.size(); ++i) {
+            for (size_t i = 0; i < keys.size(); ++i)
                 command.Parameters.push_back(KeyParameter(keys[i], int(i), (*after)[i]));
-                CheckCarried(connection, table, keys[i], command.Parameters.back());
-            }
         }
     }
 

@@ -7,7 +7,8 @@
 //
 // The start key travels as typed parameters @k0, @k1, ... whose types are
 // the key columns' own (length, precision and scale parsed from the column's
-// system type), so the server compares in the column's type.
+// system type, and the column's collation), so the server compares in the
+// column's type and text keys reach it in the code page they were read in.
 
 #include "Fernlot/FillType.h"
 #include "Platform/Tds/SqlCommand.h"
@@ -64,7 +65,8 @@ std::vector<Sql::Schema::ColumnInfo> KeyColumns(const TablePlan& table);
 Fernlot::FillType SystemType(const Sql::Schema::ColumnInfo& column);
 
 // The parameter "@k" + i carrying `value` with the exact type of the key
-// column (VeilworkException for a type that can not be paged on).
+// column (VeilworkException for a type that cannot be paged on, or a char or
+// varchar column whose collation is not known here).
 Platform::Tds::SqlParameter KeyParameter(const Sql::Schema::ColumnInfo& column, int i, const Platform::RowValue& value);
 
 // Whether the key of `next` may come after the key of `last` (both rows hold

@@ -302,6 +302,10 @@ ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSc
     if (status)
         status(Scrambling(fullName));
     std::unique_ptr<SqlTransaction> transaction = connection.BeginTransaction(stop);
+    // Committing or rolling back a large table can take as long as changing
+    // it did; a commit cut off by a time-out would leave the table's state
+    // unknown.
+    transaction->CommandTimeout = 0;
     try {
         const std::vector<QString> triggers = TriggerNames(schema, table, options);
         const QString name = QuoteName(table.Table->Schema, table.Table->Name);

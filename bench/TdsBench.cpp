@@ -1,8 +1,27 @@
-// Rows per second of the TDS client reading wide rows from the loopback peer
-// and bulk-copying rows into it, next to FreeTDS's bsqldb and freebcp against
-// the same peer. Prints the ratios at the end.
+// The TDS client beside FreeTDS, both against the same loopback peer over TLS:
 //
-//   bench_tds [--rows=N] [benchmark options]     (N defaults to 1000000)
+//   ReadWideRows  SELECT of N ten-column rows (int, nvarchar, decimal,
+//                 datetime, bigint, float, varchar, bit, varbinary, nvarchar),
+//                 every value read: SqlDataReader::GetValue here, db-lib
+//                 reading into bound variables (dbbind) in bench_freetds.
+//   BulkCopy      N four-column rows (int, nvarchar(40), decimal(18,2),
+//                 datetime) from memory into #bulk: SqlBulkCopy here, bcp from
+//                 memory (bcp_bind, bcp_sendrow) in bench_freetds.
+//
+// The peer sends the wide rows from tokens encoded once at start-up and only
+// checks and counts the bulk rows, so that it is not the bottleneck; its share
+// of a processor during each run is printed (near 1 would mean the figure is
+// the peer's). Connecting is left out of the times on both sides, and both use
+// the same packet size. Each benchmark runs both sides once to warm up, then
+// --runs rounds, alternating which side goes first, and reports medians: rows
+// per second of wall time, rows per second of the client's processor time
+// (this thread here; the bench_freetds process there), and the ratio.
+//
+//   bench_tds [--rows=N] [--runs=K] [--packet-size=S] [benchmark options]
+//   (N defaults to 1000000, K to 5, S to 8000)
+//
+// bench_freetds is built when FreeTDS's development files (freetds-dev) are
+// installed; without it only this client's figures are printed.
 
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
@@ -16,12 +35,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace Vantrel::Platform;
 using namespace Vantrel::Platform::Tds;
@@ -30,10 +54,41 @@ namespace Peer = Vantrel::Testing::TdsPeer;
 namespace {
 
 int64_t RowCount = 1'000'000;
+int Runs = 5;
+int PacketSize = 8000;
 
-struct Results {
-    double VantrelRead = 0, FreeTdsRead = 0, VantrelBulk = 0, FreeTdsBulk = 0;
-} results;
+#ifdef VANTREL_FREETDS_BENCH
+const QString FreeTdsProgram = QStringLiteral(VANTREL_FREETDS_BENCH);
+#else
+const QString FreeTdsProgram;
+#endif
+
+// The peer's threads run on the last processor this program may use, the
+// clients (this thread and bench_freetds, which inherits it) on the others,
+// so that the peer never takes the processor of the client it serves. Both
+// sides get the same arrangement. False when there are too few processors.
+bool SeparatePeerFromClients(cpu_set_t& clients) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3)
+        return false;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            last = cpu;
+    cpu_set_t peer;
+    CPU_ZERO(&peer);
+    CPU_SET(last, &peer);
+    clients = all;
+    CPU_CLR(last, &clients);
+    return sched_setaffinity(0, sizeof peer, &peer) == 0;  // threads the peers start inherit it
+}
+
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 Peer::Column Col(const char* name, Peer::SqlType type, int length = 0) {
     Peer::Column c;
@@ -43,7 +98,6 @@ Peer::Column Col(const char* name, Peer::SqlType type, int length = 0) {
     return c;
 }
 
-// Types every FreeTDS tool understands.
 std::vector<Peer::Column> WideColumns() {
     auto id = Col("id", Peer::SqlType::Int);
     id.Nullable = false;
@@ -62,11 +116,13 @@ std::vector<Peer::Column> WideColumns() {
             Col("note", Peer::SqlType::NVarChar, 100)};
 }
 
+const int64_t Start2020 = DateTime(2020, 1, 1).Ticks();
+
 std::vector<RowValue> WideRow(int64_t i) {
     return {int32_t(i),
             QStringLiteral("name %1").arg(i),
             Decimal::FromParts(false, uint32_t(i * 125), 0, 0, 2),
-            DateTime(2020, 1, 1).AddSeconds(double(i % 86400)),
+            DateTime(Start2020 + (i % 86400) * TimeSpan::TicksPerSecond),
             int64_t(i) * 1'000'003,
             double(i) / 7.0,
             QStringLiteral("C%1").arg(i % 1000),
@@ -84,92 +140,96 @@ std::vector<Peer::Column> BulkColumns() {
     return {id, Col("name", Peer::SqlType::NVarChar, 40), amount, Col("created", Peer::SqlType::DateTime)};
 }
 
-class GeneratedRows : public IDataReader {
+// The bulk rows from memory: the names made beforehand (as bench_freetds
+// makes them), the other values from the row number.
+class MemoryRows : public IDataReader {
 public:
-    explicit GeneratedRows(int64_t count) : count_(count) {}
+    explicit MemoryRows(const std::vector<QString>& names) : names_(names) {}
     int FieldCount() const override { return 4; }
     QString GetName(int i) const override {
-        static const char* names[] = {"id", "name", "amount", "created"};
+        static const char* const names[] = {"id", "name", "amount", "created"};
         return QString::fromLatin1(names[i]);
     }
-    bool Read() override { return ++at_ <= count_; }
+    bool Read() override { return ++at_ <= int64_t(names_.size()); }
     RowValue GetValue(int i) const override {
         switch (i) {
         case 0: return int32_t(at_);
-        case 1: return QStringLiteral("name %1").arg(at_);
+        case 1: return names_[size_t(at_ - 1)];
         case 2: return Decimal::FromParts(false, uint32_t(at_ * 125), 0, 0, 2);
-        default: return DateTime(2020, 1, 1).AddSeconds(double(at_ % 86400));
+        default: return DateTime(Start2020 + (at_ % 86400) * TimeSpan::TicksPerSecond);
         }
     }
 
 private:
-    int64_t count_;
+    const std::vector<QString>& names_;
     int64_t at_ = 0;
+};
+
+// One run of one side.
+struct Sample {
+    double Wall = 0;     // seconds
+    double Cpu = 0;      // the client's processor seconds
+    double PeerCpu = 0;  // the peer's processor seconds during the run
 };
 
 struct Environment {
     QTemporaryDir dir;
     Vantrel::Testing::CertificateFiles certs;
     QString password;
-    std::shared_ptr<Peer::ResultSet> wide;
     std::unique_ptr<Peer::Peer> readPeer, bulkPeer;
     QString freetdsConf;
-    QString bulkFile;
+    std::vector<QString> bulkNames;
+
+    bool separated = false;
 
     Environment() {
+        cpu_set_t clients;
+        separated = SeparatePeerFromClients(clients);
         certs = Vantrel::Testing::MakeSelfSignedCertificate(dir.filePath(QStringLiteral("certs")),
                                                             QStringLiteral("localhost"));
         password = QStringLiteral("B-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
-        wide = std::make_shared<Peer::ResultSet>();
-        wide->Columns = WideColumns();
-        wide->Rows.reserve(size_t(RowCount));
+        auto wide = std::make_shared<Peer::EncodedRows>(WideColumns());
         for (int64_t i = 1; i <= RowCount; ++i)
-            wide->Rows.push_back(WideRow(i));
+            wide->Add(WideRow(i));
+        std::shared_ptr<const Peer::EncodedRows> rows = wide;
+        bulkNames.reserve(size_t(RowCount));
+        for (int64_t i = 1; i <= RowCount; ++i)
+            bulkNames.push_back(QStringLiteral("name %1").arg(i));
 
         Peer::Options o;
         o.CertificateFile = certs.CertificateFile;
         o.KeyFile = certs.KeyFile;
         o.RequireEncryption = true;
         o.Logins = {{QStringLiteral("sa"), password}};
-        auto wideSet = wide;
+        o.KeepBulkRows = false;
         readPeer =
-            std::make_unique<Peer::Peer>(o, [wideSet](const Peer::Request&) { return Peer::Reply().Rows(*wideSet); });
+            std::make_unique<Peer::Peer>(o, [rows](const Peer::Request&) { return Peer::Reply().Encoded(rows); });
         readPeer->Start();
         bulkPeer = std::make_unique<Peer::Peer>(o, [](const Peer::Request& r) {
             if (r.Kind == Peer::RequestKind::BulkLoad)
-                return Peer::Reply().Count(int64_t(r.BulkRows.size()));
+                return Peer::Reply();  // the final DONE carries the rows received
             if (r.Sql.contains(QLatin1String("insert bulk"), Qt::CaseInsensitive))
                 return Peer::Reply();
-            Peer::ResultSet shape;
+            Peer::ResultSet shape;  // the columns of #bulk, for both sides' metadata queries
             shape.Columns = BulkColumns();
             return Peer::Reply().Rows(shape);
         });
         bulkPeer->Start();
+        if (separated)
+            sched_setaffinity(0, sizeof clients, &clients);
 
         freetdsConf = dir.filePath(QStringLiteral("freetds.conf"));
         QFile conf(freetdsConf);
         if (conf.open(QIODevice::WriteOnly))
             conf.write("[global]\n\ttds version = 7.4\n\tencryption = require\n\tclient charset = UTF-8\n");
-        bulkFile = dir.filePath(QStringLiteral("bulk.txt"));
-        QFile data(bulkFile);
-        if (data.open(QIODevice::WriteOnly)) {
-            GeneratedRows rows(RowCount);
-            QByteArray line;
-            while (rows.Read()) {
-                line = QByteArray::number(std::get<int32_t>(rows.GetValue(0))) + '\t' +
-                       std::get<QString>(rows.GetValue(1)).toUtf8() + '\t' +
-                       std::get<Decimal>(rows.GetValue(2)).ToString().toUtf8() + '\t' +
-                       std::get<DateTime>(rows.GetValue(3)).ToString(u"yyyy-MM-dd HH:mm:ss").toUtf8() + '\n';
-                data.write(line);
-            }
-        }
     }
 
     std::unique_ptr<SqlConnection> Connect(uint16_t port) {
-        auto c = std::make_unique<SqlConnection>(
-            QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;Application Name=Vantrel;Trust Server "
-                           "Certificate=True")
-                .arg(port));
+        auto c = std::make_unique<SqlConnection>(QStringLiteral("Data Source=localhost,%1;Initial Catalog=master;"
+                                                                "Application Name=Vantrel;Trust Server Certificate="
+                                                                "True;Packet Size=%2")
+                                                     .arg(port)
+                                                     .arg(PacketSize));
         auto secret = std::make_shared<SecureString>(password);
         secret->MakeReadOnly();
         c->SetCredential(SqlCredential(QStringLiteral("sa"), secret));
@@ -177,26 +237,37 @@ struct Environment {
         return c;
     }
 
-    // Runs a FreeTDS tool; the time it took in seconds, or a negative value
-    // when it failed.
-    double RunFreeTds(const QString& program, const QStringList& arguments, const QString& input = {}) {
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            return -1;
+    // One run of bench_freetds; nullopt when it is not built or failed.
+    std::optional<Sample> RunFreeTds(const char* mode, Peer::Peer& peer, int64_t rows = RowCount) {
+        if (FreeTdsProgram.isEmpty())
+            return std::nullopt;
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FREETDSCONF"), freetdsConf);
         env.insert(QStringLiteral("TDSVER"), QStringLiteral("7.4"));
+        env.insert(QStringLiteral("VANTREL_BENCH_PASSWORD"), password);
         p.setProcessEnvironment(env);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        if (!input.isEmpty())
-            p.setStandardInputFile(input);
-        auto start = std::chrono::steady_clock::now();
-        p.start(program, arguments);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-            return -1;
+        const double peerBefore = std::chrono::duration<double>(peer.CpuTime()).count();
+        const double start = Seconds(CLOCK_MONOTONIC);
+        p.start(FreeTdsProgram,
+                {QString::fromLatin1(mode), QStringLiteral("--port=%1").arg(peer.Port()),
+                 QStringLiteral("--rows=%1").arg(rows), QStringLiteral("--packet-size=%1").arg(PacketSize)});
+        const bool finished = p.waitForFinished(-1);
+        const double whole = Seconds(CLOCK_MONOTONIC) - start;
+        const double peerCpu = std::chrono::duration<double>(peer.CpuTime()).count() - peerBefore;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression line(QStringLiteral("rows=(\\d+) seconds=([0-9.]+) cpu=([0-9.]+)"));
+        const auto m = line.match(out);
+        if (!finished || p.exitCode() != 0 || !m.hasMatch()) {
+            std::fprintf(stderr, "bench_freetds %s failed: %s\n", mode, p.readAllStandardError().constData());
+            return std::nullopt;
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Sample s;
+        s.Wall = m.captured(2).toDouble();
+        s.Cpu = m.captured(3).toDouble();
+        // The peer's time covers the process's login too: its share is of the whole run.
+        s.PeerCpu = peerCpu * s.Wall / whole;
+        return s;
     }
 };
 
@@ -205,114 +276,211 @@ Environment& Env() {
     return env;
 }
 
-void BM_Vantrel_ReadWideRows(benchmark::State& state) {
+// The bulk rows as they must arrive: (id, name, amount, created) for 1..count.
+bool Arrived(const std::vector<std::vector<RowValue>>& rows, int64_t count) {
+    if (int64_t(rows.size()) != count)
+        return false;
+    for (int64_t i = 1; i <= count; ++i) {
+        const auto& r = rows[size_t(i - 1)];
+        const std::vector<RowValue> expected{int32_t(i), QStringLiteral("name %1").arg(i),
+                                             Decimal::FromParts(false, uint32_t(i * 125), 0, 0, 2),
+                                             DateTime(Start2020 + (i % 86400) * TimeSpan::TicksPerSecond)};
+        if (r != expected)
+            return false;
+    }
+    return true;
+}
+
+// Copies a few rows with each side into a peer that keeps them and checks
+// that both send the same values; false (after saying why) when not.
+bool BulkSidesAgree() {
+    auto& env = Env();
+    Peer::Options o;
+    o.CertificateFile = env.certs.CertificateFile;
+    o.KeyFile = env.certs.KeyFile;
+    o.RequireEncryption = true;
+    o.Logins = {{QStringLiteral("sa"), env.password}};
+    std::vector<std::vector<RowValue>> received;
+    Peer::Peer peer(o, [&](const Peer::Request& r) {
+        if (r.Kind == Peer::RequestKind::BulkLoad) {
+            received = r.BulkRows;
+            return Peer::Reply();
+        }
+        if (r.Sql.contains(QLatin1String("insert bulk"), Qt::CaseInsensitive))
+            return Peer::Reply();
+        Peer::ResultSet shape;
+        shape.Columns = BulkColumns();
+        return Peer::Reply().Rows(shape);
+    });
+    peer.Start();
+    constexpr int64_t Few = 3;
+    {
+        auto c = env.Connect(peer.Port());
+        const std::vector<QString> names(env.bulkNames.begin(), env.bulkNames.begin() + Few);
+        MemoryRows rows(names);
+        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::Default, nullptr);
+        bulk.DestinationTableName = QStringLiteral("#bulk");
+        bulk.WriteToServer(rows, {});
+    }
+    if (!Arrived(received, Few)) {
+        std::fprintf(stderr, "The client's bulk rows did not arrive as sent.\n");
+        return false;
+    }
+    received.clear();
+    if (!FreeTdsProgram.isEmpty() && env.RunFreeTds("bulk", peer, Few) && !Arrived(received, Few)) {
+        std::fprintf(stderr, "bench_freetds's bulk rows did not arrive as sent.\n");
+        return false;
+    }
+    return true;
+}
+
+// Times `work` (which returns the rows it handled) on this thread.
+template <typename Work>
+Sample Measure(Peer::Peer& peer, Work&& work) {
+    const double peerBefore = std::chrono::duration<double>(peer.CpuTime()).count();
+    const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const int64_t rows = work();
+    Sample s;
+    s.Wall = Seconds(CLOCK_MONOTONIC) - wall;
+    s.Cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    s.PeerCpu = std::chrono::duration<double>(peer.CpuTime()).count() - peerBefore;
+    if (rows != RowCount)
+        throw std::runtime_error("The client handled " + std::to_string(rows) + " rows instead of " +
+                                 std::to_string(RowCount) + ".");
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Figures {
+    double RowsPerSecond = 0;
+    double RowsPerCpuSecond = 0;
+    double PeerShare = 0;  // the peer's processor time over the run's wall time
+};
+
+Figures Medians(const std::vector<Sample>& samples) {
+    std::vector<double> rate, cpuRate, share;
+    for (const Sample& s : samples) {
+        rate.push_back(double(RowCount) / s.Wall);
+        cpuRate.push_back(double(RowCount) / s.Cpu);
+        share.push_back(s.PeerCpu / s.Wall);
+    }
+    return {Median(rate), Median(cpuRate), Median(share)};
+}
+
+struct Comparison {
+    const char* Name;
+    Figures Ours, Theirs;
+    bool HasTheirs = false;
+};
+std::vector<Comparison> comparisons;
+
+// Warms up, then runs both sides `Runs` times in alternating order; reports medians.
+template <typename Ours>
+void Compare(benchmark::State& state, const char* name, const char* mode, Peer::Peer& peer, Ours&& ours) {
+    auto& env = Env();
+    std::vector<Sample> mine, theirs;
+    bool freetds = true;
+    auto runTheirs = [&](bool keep) {
+        if (!freetds)
+            return;
+        auto s = env.RunFreeTds(mode, peer);
+        freetds = s.has_value();
+        if (s && keep)
+            theirs.push_back(*s);
+    };
+    for (auto _ : state) {
+        Measure(peer, ours);  // warm-up
+        runTheirs(false);
+        for (int run = 0; run < Runs; ++run) {
+            if (run % 2 == 0) {
+                mine.push_back(Measure(peer, ours));
+                runTheirs(true);
+            } else {
+                runTheirs(true);
+                mine.push_back(Measure(peer, ours));
+            }
+        }
+        Comparison c{name, Medians(mine), {}, !theirs.empty()};
+        if (c.HasTheirs)
+            c.Theirs = Medians(theirs);
+        state.SetIterationTime(double(RowCount) / c.Ours.RowsPerSecond);
+        state.counters["rows_per_s"] = c.Ours.RowsPerSecond;
+        state.counters["rows_per_cpu_s"] = c.Ours.RowsPerCpuSecond;
+        state.counters["peer_cpu"] = c.Ours.PeerShare;
+        if (c.HasTheirs) {
+            state.counters["freetds_rows_per_s"] = c.Theirs.RowsPerSecond;
+            state.counters["freetds_rows_per_cpu_s"] = c.Theirs.RowsPerCpuSecond;
+            state.counters["freetds_peer_cpu"] = c.Theirs.PeerShare;
+            state.counters["ratio"] = c.Ours.RowsPerSecond / c.Theirs.RowsPerSecond;
+        }
+        comparisons.push_back(c);
+    }
+}
+
+void BM_ReadWideRows(benchmark::State& state) {
     auto& env = Env();
     auto c = env.Connect(env.readPeer->Port());
-    int64_t total = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    Compare(state, "read wide rows", "read", *env.readPeer, [&] {
         SqlCommand cmd(*c, QStringLiteral("SELECT * FROM wide"));
         cmd.CommandTimeout = 0;
         auto r = cmd.ExecuteReader({});
         const int fields = r->FieldCount();
+        int64_t rows = 0;
         while (r->Read({})) {
             for (int i = 0; i < fields; ++i)
                 benchmark::DoNotOptimize(r->GetValue(i));
-            ++total;
+            ++rows;
         }
         r->Close();
         env.readPeer->ClearLog();
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
-    results.VantrelRead =
-        double(total) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return rows;
+    });
 }
 
-void BM_FreeTds_bsqldb_ReadWideRows(benchmark::State& state) {
+void BM_BulkCopy(benchmark::State& state) {
     auto& env = Env();
-    QString query = env.dir.filePath(QStringLiteral("query.sql"));
-    QFile q(query);
-    if (q.open(QIODevice::WriteOnly))
-        q.write("SELECT * FROM wide\n");
-    q.close();
-    double seconds = 0;
-    for (auto _ : state) {
-        double s = env.RunFreeTds(
-            QStringLiteral("bsqldb"),
-            {QStringLiteral("-S"), QStringLiteral("localhost:%1").arg(env.readPeer->Port()), QStringLiteral("-U"),
-             QStringLiteral("sa"), QStringLiteral("-P"), env.password, QStringLiteral("-i"), query});
-        if (s < 0) {
-            state.SkipWithError("bsqldb is missing or failed");
-            return;
-        }
-        seconds += s;
-        state.SetIterationTime(s);
-        env.readPeer->ClearLog();
-    }
-    const double rate = double(RowCount) * double(state.iterations()) / seconds;
-    state.counters["rows/s"] = rate;
-    results.FreeTdsRead = rate;
-}
-
-void BM_Vantrel_BulkCopy(benchmark::State& state) {
-    auto& env = Env();
-    auto c = env.Connect(env.bulkPeer->Port());
-    int64_t total = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto tx = c->BeginTransaction({});
-        GeneratedRows rows(RowCount);
-        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::KeepIdentity | SqlBulkCopyOptions::KeepNulls, tx.get());
-        bulk.DestinationTableName = QStringLiteral("#bulk");
-        total += bulk.WriteToServer(rows, {});
-        tx->Commit({});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        env.bulkPeer->ClearLog();
-        state.ResumeTiming();
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
-    results.VantrelBulk = double(total) / seconds;
-}
-
-void BM_FreeTds_freebcp_BulkCopy(benchmark::State& state) {
-    auto& env = Env();
-    double seconds = 0;
-    for (auto _ : state) {
-        double s = env.RunFreeTds(
-            QStringLiteral("freebcp"),
-            {QStringLiteral("#bulk"), QStringLiteral("in"), env.bulkFile, QStringLiteral("-c"), QStringLiteral("-S"),
-             QStringLiteral("localhost:%1").arg(env.bulkPeer->Port()), QStringLiteral("-U"), QStringLiteral("sa"),
-             QStringLiteral("-P"), env.password, QStringLiteral("-b"), QString::number(RowCount)});
-        if (s < 0) {
-            state.SkipWithError("freebcp is missing or failed");
-            return;
-        }
-        seconds += s;
-        state.SetIterationTime(s);
-        env.bulkPeer->ClearLog();
-    }
-    const double rate = double(RowCount) * double(state.iterations()) / seconds;
-    state.counters["rows/s"] = rate;
-    results.FreeTdsBulk = rate;
-}
-
-void PrintRatio(const char* what, double ours, double theirs, const char* tool) {
-    if (ours <= 0 || theirs <= 0) {
-        std::printf("%s: no comparison (%s did not run)\n", what, tool);
+    if (env.bulkNames.size() < 3 || !BulkSidesAgree()) {
+        state.SkipWithError("the two sides do not send the same rows");
         return;
     }
-    std::printf("%s: Vantrel %.0f rows/s, FreeTDS %s %.0f rows/s, ratio %.2f\n", what, ours, tool, theirs,
-                ours / theirs);
+    auto c = env.Connect(env.bulkPeer->Port());
+    Compare(state, "bulk copy", "bulk", *env.bulkPeer, [&] {
+        MemoryRows rows(env.bulkNames);
+        SqlBulkCopy bulk(*c, SqlBulkCopyOptions::Default, nullptr);
+        bulk.DestinationTableName = QStringLiteral("#bulk");
+        const int64_t copied = bulk.WriteToServer(rows, {});
+        env.bulkPeer->ClearLog();
+        return copied;
+    });
+}
+
+void Print(const Comparison& c) {
+    std::printf("%s, medians of %d runs:\n", c.Name, Runs);
+    auto line = [](const char* who, const Figures& f) {
+        std::printf("  %-14s %12.0f rows/s %14.0f rows per client CPU-second   peer busy %3.0f%%\n", who,
+                    f.RowsPerSecond, f.RowsPerCpuSecond, 100 * f.PeerShare);
+    };
+    line("Vantrel", c.Ours);
+    if (!c.HasTheirs) {
+        std::printf("  FreeTDS        not run (bench_freetds is built when freetds-dev is installed)\n");
+        return;
+    }
+    line("FreeTDS db-lib", c.Theirs);
+    std::printf("  ratio          %12.2f x rows/s %12.2f x per CPU-second\n",
+                c.Ours.RowsPerSecond / c.Theirs.RowsPerSecond, c.Ours.RowsPerCpuSecond / c.Theirs.RowsPerCpuSecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Vantrel_ReadWideRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_FreeTds_bsqldb_ReadWideRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
-BENCHMARK(BM_Vantrel_BulkCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_FreeTds_freebcp_BulkCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_ReadWideRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BulkCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -320,6 +488,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0)
             RowCount = std::max<int64_t>(1, std::atoll(argv[i] + 7));
+        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            Runs = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "--packet-size=", 14) == 0)
+            PacketSize = std::clamp(std::atoi(argv[i] + 14), 512, 32767);
         else
             args.push_back(argv[i]);
     }
@@ -327,8 +499,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%lld rows\n", static_cast<long long>(RowCount));
-    PrintRatio("read wide rows", results.VantrelRead, results.FreeTdsRead, "bsqldb");
-    PrintRatio("bulk copy", results.VantrelBulk, results.FreeTdsBulk, "freebcp");
+    std::printf("\n%lld rows, packets of %d bytes, TLS%s\n", static_cast<long long>(RowCount), PacketSize,
+                Env().separated ? ", the peer on a processor of its own" : "");
+    for (const Comparison& c : comparisons)
+        Print(c);
     return 0;
 }

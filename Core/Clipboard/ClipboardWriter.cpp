@@ -1,5 +1,7 @@
 #include "Core/Clipboard/ClipboardWriter.h"
 
+#include "Platform/Types/DurationText.h"
+
 #include <QProcess>
 
 namespace Vantrel::Core::Clipboard::ClipboardWriter {
@@ -63,8 +65,8 @@ void RunTool(const QString& program, const QString& arguments, const QString& te
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);
-            throw ClipboardException(program + " did not finish within " + QString::number(limit / 1000.0) +
-                                     " seconds.");
+            throw ClipboardException(program + " did not finish within " +
+                                     Platform::DurationText::Seconds(limit / 1000.0) + ".");
         }
     }
     // A tool that ends with an error code may have closed its input before

@@ -1,5 +1,7 @@
 #include "Platform/Http/HttpClient.h"
 
+#include "Platform/Types/DurationText.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -96,8 +98,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stop) 
                                             " bytes, more than this request accepts.");
     if (end == End::TimedOut)
         throw HttpTimeoutException("The server did not answer within " +
-                                   QString::number(static_cast<double>(timeout_.count()) / 1000.0) +
-                                   " seconds. Check the network connection and try again.");
+                                   Platform::DurationText::Seconds(static_cast<double>(timeout_.count()) / 1000.0) +
+                                   ". Check the network connection and try again.");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

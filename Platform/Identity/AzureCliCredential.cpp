@@ -4,6 +4,7 @@
 #include "Platform/Identity/IdentityNames.h"
 #include "Platform/Identity/OutsideText.h"
 #include "Platform/Identity/TokenResponse.h"
+#include "Platform/Types/DurationText.h"
 
 #include <QDir>
 #include <QProcess>
@@ -171,9 +172,8 @@ AccessToken AzureCliCredential::GetToken(const TokenRequestContext& context, std
             End(process);
             const auto seconds = std::chrono::duration<double>(options_.ProcessTimeout).count();
             throw AuthenticationFailedException(
-                QStringLiteral("The Azure CLI did not give a token within ") + QString::number(seconds) +
-                QStringLiteral(" seconds, so it was stopped. Run az account get-access-token in a terminal to see "
-                               "why."));
+                QStringLiteral("The Azure CLI did not give a token within ") + DurationText::Seconds(seconds) +
+                QStringLiteral(", so it was stopped. Run az account get-access-token in a terminal to see why."));
         }
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Collations of char/varchar/text columns and the code pages their bytes use.
 
+#include <QStringView>
+
 #include <cstdint>
+#include <optional>
 
 namespace Vantrel::Platform::Tds {
 
@@ -19,6 +22,11 @@ struct Collation {
 
     // Latin1_General_CI_AS, the fallback when the server named none.
     static Collation Default() { return {0x00D00409u, 0}; }
+    // The collation of a SQL Server collation name as the catalog gives it
+    // ("Latin1_General_100_CI_AS_SC_UTF8", "SQL_Latin1_General_CP1_CI_AS",
+    // "Japanese_CI_AS"), names compared ignoring case; nullopt for a name not
+    // known here.
+    static std::optional<Collation> FromName(QStringView name);
     friend bool operator==(const Collation&, const Collation&) = default;
 };
 

@@ -233,7 +233,6 @@ int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
         try {
             for (auto& row : leftOut)
                 message.AddRow(std::move(row));
-            ByteWriter row;
             while (!sourceEnded) {
                 if (stop.stop_requested())
                     throw OperationCanceledException();
@@ -242,12 +241,12 @@ int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
                     break;
                 }
                 ++rowNumber;
-                row.Bytes().clear();
+                ByteWriter& row = message.NewRow();
                 row.U8(Code(TokenType::Row));
                 for (const auto& t : targets)
                     WriteValue(row, t.Type, rows.GetValue(t.Source), session.Codecs(),
-                               QStringLiteral("column %1 of row %2").arg(t.Column.Name).arg(rowNumber));
-                message.AddRow(row.Bytes());
+                               ValueName(t.Column.Name, rowNumber));
+                message.EndRow();
             }
         } catch (...) {
             if (session.IsOpen())

@@ -71,13 +71,13 @@ TypeInfo ScaledType(const SqlParameter& p) {
     case SqlDbType::Decimal:
         t = Type(TdsType::DecimalN, 17);
         t.Precision = p.Precision ? std::min<uint8_t>(p.Precision, 38) : 38;
-        t.Scale = std::min(p.Scale, t.Precision);
+        t.Scale = std::min(p.Scale.value_or(0), t.Precision);
         return t;
     case SqlDbType::Time: t.Type = TdsType::TimeN; break;
     case SqlDbType::DateTime2: t.Type = TdsType::DateTime2N; break;
     default: t.Type = TdsType::DateTimeOffsetN; break;
     }
-    t.Scale = p.Scale ? std::min<uint8_t>(p.Scale, 7) : 7;
+    t.Scale = std::min<uint8_t>(p.Scale.value_or(7), 7);
     return t;
 }
 
@@ -102,7 +102,8 @@ TypeInfo FixedType(SqlDbType type) {
 
 }  // namespace
 
-TypeInfo ParameterTypeOf(const SqlParameter& p, const Collation& collation) {
+TypeInfo ParameterTypeOf(const SqlParameter& p, const Collation& defaultCollation) {
+    const Collation& collation = p.Collation ? *p.Collation : defaultCollation;
     if (!p.DbType)
         return ParameterType(p.Value, collation);
     switch (*p.DbType) {

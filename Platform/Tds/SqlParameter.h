@@ -48,10 +48,17 @@ struct SqlParameter {
     std::optional<SqlDbType> DbType;
     int Size = 0;           // characters or bytes; -1 for (max); 0 default
     uint8_t Precision = 0;  // decimal: 0 gives 38
-    uint8_t Scale = 0;      // decimal; time/datetime2/datetimeoffset (0 gives 7)
+    // decimal: absent gives 0; time, datetime2 and datetimeoffset: the
+    // fraction digits, 0 to 7, absent gives 7.
+    std::optional<uint8_t> Scale;
+    // char, varchar, text, nchar, nvarchar and ntext: the collation the value
+    // is declared with; 8-bit text is encoded in its code page. Absent gives
+    // the connection's default collation.
+    std::optional<Tds::Collation> Collation;
 };
 
-// The TYPE_INFO a parameter is sent with.
+// The TYPE_INFO a parameter is sent with; `collation` is the connection's
+// default collation.
 TypeInfo ParameterTypeOf(const SqlParameter& parameter, const Collation& collation);
 
 }  // namespace Vantrel::Platform::Tds

@@ -27,7 +27,7 @@ namespace {
 }  // namespace
 
 SqlTransaction::SqlTransaction(SqlConnection& connection, uint64_t descriptor)
-        : connection_(connection), descriptor_(descriptor) {}
+        : CommandTimeout(connection.Settings().CommandTimeout), connection_(connection), descriptor_(descriptor) {}
 
 SqlTransaction::~SqlTransaction() {
     if (!IsActive())
@@ -83,8 +83,7 @@ void SqlTransaction::End(TransactionRequest request, std::stop_token stop) {
 
 void SqlTransaction::Send(TransactionRequest request, std::stop_token stop) {
     Session& s = connection_.Engine();
-    MessageWriter w =
-        s.BeginRequest(PacketType::TransactionManager, connection_.Settings().CommandTimeout, std::move(stop));
+    MessageWriter w = s.BeginRequest(PacketType::TransactionManager, CommandTimeout, std::move(stop));
     ByteWriter body;
     body.U16(Code(request));
     body.U8(0);  // no name

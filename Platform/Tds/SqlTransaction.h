@@ -19,6 +19,12 @@ public:
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
 
+    // The time limit of Commit and Rollback in seconds, 0 none; the
+    // connection's Command Timeout at first. A commit cut off by its time-out
+    // may or may not have been applied: give a commit that may take long
+    // (a large transaction) no limit.
+    int CommandTimeout;
+
     // TransactionCompletedException when the transaction already ended
     // (committed, rolled back, or rolled back by the server after an error).
     // A commit that fails without ending the transaction leaves it open (roll

@@ -261,6 +261,75 @@ TEST_F(TdsClient, ParametersTravelTypedThroughSpExecuteSql) {
     EXPECT_EQ(std::get<QString>(req.Parameters[1].Value).count(QStringLiteral("@p")), int(values.size()));
 }
 
+TEST_F(TdsClient, ACharacterParameterTravelsInItsOwnCollation) {
+    auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
+    auto c = Open(peer.Port());
+    const QString japanese = QStringLiteral("\u6771\u4eac-1");
+    SqlCommand cmd(*c, QStringLiteral("SELECT 1 WHERE @k = @k AND @d = @d AND @n = @n"));
+    SqlParameter& key = cmd.Add(QStringLiteral("@k"), SqlDbType::VarChar, 10);
+    key.Value = japanese;
+    key.Collation = Collation::FromName(u"Japanese_CI_AS");
+    cmd.Add(QStringLiteral("@d"), SqlDbType::VarChar, 10).Value = japanese;  // the database's collation
+    SqlParameter& unicode = cmd.Add(QStringLiteral("@n"), SqlDbType::NChar, 6);
+    unicode.Value = japanese;
+    unicode.Collation = key.Collation;
+    cmd.ExecuteNonQuery({});
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& p = requests[0].Parameters;
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(std::get<QString>(p[1].Value), QStringLiteral("@k varchar(10),@d varchar(10),@n nchar(6)"));
+    // Declared with the collation given and encoded in its code page: every character arrives.
+    EXPECT_EQ(p[2].Type.CodePage, 932);
+    EXPECT_TRUE(p[2].Value == RowValue(japanese)) << DebugString(p[2].Value).toStdString();
+    // Without one, the database's code page (1252 here) cannot hold the characters.
+    EXPECT_EQ(p[3].Type.CodePage, 1252);
+    EXPECT_TRUE(p[3].Value == RowValue(QStringLiteral("?\?-1"))) << DebugString(p[3].Value).toStdString();
+    EXPECT_TRUE(p[4].Value == RowValue(japanese + QStringLiteral("  "))) << DebugString(p[4].Value).toStdString();
+}
+
+TEST_F(TdsClient, TimeParametersKeepTheScaleGivenZeroIncluded) {
+    auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
+    auto c = Open(peer.Port());
+    const DateTime moment(2024, 1, 2, 3, 4, 5, 6789012);
+    struct Case {
+        SqlDbType Type;
+        std::optional<uint8_t> Scale;
+        RowValue Value;
+        const char* Declaration;
+        RowValue Arrives;
+    };
+    const Case cases[] = {
+        {SqlDbType::DateTime2, 0, moment, "datetime2(0)", DateTime(2024, 1, 2, 3, 4, 6)},
+        {SqlDbType::DateTime2, 3, moment, "datetime2(3)", DateTime(2024, 1, 2, 3, 4, 5, 6790000)},
+        {SqlDbType::DateTime2, std::nullopt, moment, "datetime2(7)", moment},
+        {SqlDbType::Time, 0, TimeSpan(int64_t(75) * TimeSpan::TicksPerSecond + 4'000'000), "time(0)",
+         TimeSpan(int64_t(75) * TimeSpan::TicksPerSecond)},
+        {SqlDbType::DateTimeOffset, 0, DateTimeOffset(moment, TimeSpan(0)), "datetimeoffset(0)",
+         DateTimeOffset(DateTime(2024, 1, 2, 3, 4, 6), TimeSpan(0))},
+        {SqlDbType::Decimal, std::nullopt, Decimal::Parse(u"12"), "decimal(38,0)", Decimal::Parse(u"12")},
+    };
+    SqlCommand cmd(*c, QStringLiteral("SELECT 1"));
+    QString declarations;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SqlParameter& p = cmd.Add(QStringLiteral("@p%1").arg(i), cases[i].Type);
+        p.Scale = cases[i].Scale;
+        p.Value = cases[i].Value;
+        declarations += (i ? QStringLiteral(",") : QString()) + QStringLiteral("@p%1 ").arg(i) +
+                        QString::fromLatin1(cases[i].Declaration);
+    }
+    cmd.ExecuteNonQuery({});
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& p = requests[0].Parameters;
+    ASSERT_EQ(p.size(), std::size(cases) + 2);
+    EXPECT_EQ(std::get<QString>(p[1].Value), declarations);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Declaration);
+        EXPECT_TRUE(p[i + 2].Value == cases[i].Arrives) << DebugString(p[i + 2].Value).toStdString();
+    }
+}
+
 TEST_F(TdsClient, StopInTheMiddleOfALargeResultCancelsAndKeepsTheConnection) {
     auto& peer = StartPeer([](const Peer::Request&) {
         Peer::ResultSet rs;
@@ -295,7 +364,13 @@ TEST_F(TdsClient, TimeOutAndStopWhileWaitingAreDistinctAndRecoverable) {
     {
         SqlCommand cmd(*c, QStringLiteral("slow"));
         cmd.CommandTimeout = 1;
-        EXPECT_THROW(cmd.ExecuteNonQuery({}), SqlTimeoutException);
+        try {
+            cmd.ExecuteNonQuery({});
+            ADD_FAILURE() << "no time-out";
+        } catch (const SqlTimeoutException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The command did not finish within its time-out of 1 second and was "
+                                                  "cancelled. Allow it more time or make it do less."));
+        }
         EXPECT_TRUE(c->IsOpen());
     }
     {
@@ -345,6 +420,29 @@ TEST_F(TdsClient, TransactionsCommitAndAServerRollbackIsAlreadyFinished) {
     auto third = c->BeginTransaction({});
     third->Rollback();
     EXPECT_FALSE(third->IsActive());
+    ExpectUsable(*c, peer);
+}
+
+TEST_F(TdsClient, ATransactionEndsWithinItsOwnTimeOut) {
+    // The server takes 2 s to commit; the connection's command time-out is 1 s.
+    auto& peer = StartPeer([](const Peer::Request& r) {
+        if (r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Commit)
+            return Peer::Reply().Delay(2s).CommitTransaction();
+        return Peer::Reply();
+    });
+    auto c = Open(peer.Port(), QStringLiteral(";Command Timeout=1"));
+    {
+        auto tx = c->BeginTransaction({});
+        EXPECT_EQ(tx->CommandTimeout, 1);
+        EXPECT_THROW(tx->Commit({}), SqlTimeoutException);
+        EXPECT_EQ(peer.Attentions(), 1);
+        tx->Rollback();
+    }
+    auto tx = c->BeginTransaction({});
+    tx->CommandTimeout = 0;
+    tx->Commit({});
+    EXPECT_FALSE(tx->IsActive());
+    EXPECT_EQ(peer.Attentions(), 1);
     ExpectUsable(*c, peer);
 }
 
@@ -527,7 +625,12 @@ TEST_F(TdsClient, ConnectTimeOutAndStopEndASilentServer) {
     const uint16_t port = ntohs(a.sin_port);
     {
         auto c = Connection(port, QStringLiteral(";Connect Timeout=1"));
-        EXPECT_THROW(c->Open({}), SqlTimeoutException);
+        try {
+            c->Open({});
+            ADD_FAILURE() << "opened";
+        } catch (const SqlTimeoutException& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral(" did not finish within 1 second. "))) << e.what();
+        }
     }
     {
         auto c = Connection(port, QStringLiteral(";Connect Timeout=0"));

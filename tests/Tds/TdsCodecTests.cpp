@@ -365,6 +365,47 @@ TEST(TdsCollation, CodePagesFollowSortIdLocaleAndUtf8Flag) {
         EXPECT_EQ(c.C.CodePage(), c.CodePage) << std::hex << c.C.Info << " " << int(c.C.SortId);
 }
 
+TEST(TdsCollation, NamesGiveTheCollationTheServerSends) {
+    struct Case {
+        const char* Name;
+        std::optional<Collation> Expected;
+        int CodePage;
+    };
+    const Case cases[] = {
+        {"Latin1_General_CI_AS", Collation{0x00D00409, 0}, 1252},
+        {"latin1_general_ci_as", Collation{0x00D00409, 0}, 1252},
+        {"SQL_Latin1_General_CP1_CI_AS", Collation{0x00D00409, 52}, 1252},
+        {"SQL_Latin1_General_CP1251_CI_AS", Collation{0x00D00409, 106}, 1251},
+        {"SQL_Latin1_General_CP850_BIN", Collation{0x01000409, 40}, 850},
+        {"Japanese_CI_AS", Collation{0x00D00411, 0}, 932},
+        {"Japanese_XJIS_140_CS_AS_KS_WS", Collation{0x30000411, 0}, 932},
+        {"Cyrillic_General_CI_AI", Collation{0x00F00419, 0}, 1251},
+        {"Chinese_PRC_Stroke_CI_AS", Collation{0x00D20804, 0}, 936},
+        {"German_PhoneBook_100_CS_AS", Collation{0x20C10407, 0}, 1252},
+        {"Latin1_General_BIN", Collation{0x01000409, 0}, 1252},
+        {"Latin1_General_100_BIN2_UTF8", Collation{0x26000409, 0}, 65001},
+        {"Latin1_General_100_CI_AS_SC_UTF8", Collation{0x24D00409, 0}, 65001},
+        {"Vietnamese_90_CI_AS", Collation{0x10D0042A, 0}, 1258},
+        // Names whose collation cannot be told from its name here.
+        {"Latin1_General_100_CI_AS_SC", std::nullopt, 0},
+        {"Japanese_Bushu_Kakusu_140_CI_AS_VSS", std::nullopt, 0},
+        {"Klingon_CI_AS", std::nullopt, 0},
+        {"SQL_Klingon_CP1_CI_AS", std::nullopt, 0},
+        {"Latin1_General", std::nullopt, 0},
+        {"Latin1_General_CI", std::nullopt, 0},
+        {"CI_AS", std::nullopt, 0},
+        {"", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto collation = Collation::FromName(QString::fromLatin1(c.Name));
+        EXPECT_EQ(collation, c.Expected);
+        if (collation) {
+            EXPECT_EQ(collation->CodePage(), c.CodePage);
+        }
+    }
+}
+
 TEST(TdsCollation, Cp1258KeepsItsLastCharacterAndAnyAfterABadByte) {
     TextCodec codec(1258);
     // "a", "e" + combining acute (0xEC), then "o" last

@@ -490,21 +490,19 @@ TEST_F(Failures, ARowWithoutAKeyValueFailsTheTable) {
     ExpectBLeftAsItWas(*scene);
 }
 
-TEST_F(Failures, AStartKeyTheDatabasesCodePageCannotCarryFailsTheTable) {
+TEST_F(Runner, TextKeysInAnotherCodePageThanTheDatabasesResumeInTheirOwn) {
     // A varchar key in a Japanese collation, in a database whose code page is
-    // 1252: the last key read would reach the server as "??" and start every
-    // batch from the beginning again.
-    TableSpec codes{QStringLiteral("dbo.Codes"),
-                    {{QStringLiteral("Code"), QStringLiteral("varchar(10)"), false},
-                     {QStringLiteral("Note"), QStringLiteral("nvarchar(20)")}},
-                    {QStringLiteral("Code")},
-                    {}};
+    // 1252: sent in the database's code page, the last key read would reach
+    // the server as "??" and start every batch from the beginning again.
+    TableSpec codes{
+        QStringLiteral("dbo.Codes"),
+        {{QStringLiteral("Code"), QStringLiteral("varchar(10)"), false, false, QStringLiteral("Japanese_CI_AS")},
+         {QStringLiteral("Note"), QStringLiteral("nvarchar(20)")}},
+        {QStringLiteral("Code")},
+        {}};
     for (int i = 1; i <= 5; ++i)
         codes.Rows.push_back({QStringLiteral("\u6771%1").arg(i), QStringLiteral("note %1").arg(i)});
     Scene scene({codes});
-    auto data = codes.Data();
-    data.Columns[0].CodePage = 932;
-    scene.Db().Put(codes.Quoted(), data);
     std::stop_source stop;
     int reports = 0;
     scene.OnStatus([&](const QString& text) {
@@ -513,11 +511,25 @@ TEST_F(Failures, AStartKeyTheDatabasesCodePageCannotCarryFailsTheTable) {
     });
     const auto options =
         Options({{QStringLiteral("dbo.Codes"), {{QStringLiteral("Note"), Rule(ScrambleRule::Mask)}}}}, 2);
-    EXPECT_EQ(Message([&] { scene.Run(options, stop.get_token()); }),
-              "The key column Code of dbo.Codes holds text that the database's code page cannot carry back to the "
-              "server, so Vantrel cannot read the table in key order. Keep every column of this table. dbo.Codes was "
-              "left as it was. Nothing was changed.");
-    EXPECT_EQ(scene.Db().Committed().Tables.at(codes.Quoted()).Rows, codes.Rows);
+    const auto done = scene.Run(options, stop.get_token());
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].Rows, 5);
+
+    std::vector<QString> starts;
+    for (const auto& read : scene.Reads()) {
+        if (const Peer::Parameter* k0 = Param(read, "@k0")) {
+            EXPECT_EQ(k0->Type.CodePage, 932);
+            starts.push_back(std::get<QString>(k0->Value));
+        }
+    }
+    EXPECT_EQ(starts,
+              (std::vector<QString>{QStringLiteral("\u67712"), QStringLiteral("\u67714"), QStringLiteral("\u67715")}));
+    const auto after = scene.Committed(codes.Quoted());
+    ASSERT_EQ(after.size(), 5u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i][0], codes.Rows[i][0]);
+        EXPECT_NE(after[i][1], codes.Rows[i][1]);
+    }
 }
 
 TEST_F(Failures, AWriteBackThatMissesRowsFailsTheTable) {
@@ -629,6 +641,63 @@ TEST_F(Failures, StoppingWhileTheCommitIsUnderwayCountsTheCommittedTable) {
     EXPECT_EQ(db.Tables.at(QStringLiteral("[dbo].[C]")).Rows, Named("dbo.C", 2).Rows);
     EXPECT_TRUE(db.Triggers.at(QStringLiteral("[dbo].[trgB]")));
     EXPECT_FALSE(scene->Db().InTransaction());
+}
+
+TEST_F(Failures, ACommitOrRollbackSlowerThanTheCommandTimeOutIsWaitedFor) {
+    // The connection's command time-out is 1 s; the server takes 2 s to end
+    // dbo.B's transaction. A commit cut off by the time-out would leave the
+    // table committed on the server yet reported as left as it was; a
+    // rollback cut off would close the connection.
+    enum class Ending { Commit, RollbackAfterError, RollbackAfterStop };
+    struct Case {
+        const char* name;
+        Ending ending;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"commit", Ending::Commit, "no failure"},
+        {"rollback after an error", Ending::RollbackAfterError,
+         "Scrambling dbo.B failed: Injected failure. dbo.B was left as it was. 1 table was scrambled before it: "
+         "dbo.A."},
+        {"rollback after a stop", Ending::RollbackAfterStop,
+         "cancelled: Stopped. dbo.B was left as it was. 1 table was scrambled before it: dbo.A."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = Make();
+        scene->ConnectWith(QStringLiteral(";Command Timeout=1"));
+        std::stop_source stop;
+        if (c.ending == Ending::RollbackAfterStop)
+            scene->OnStatus([&](const QString& text) {
+                if (text == QStringLiteral("Scrambling dbo.B: 3 rows read"))
+                    stop.request_stop();
+            });
+        int commits = 0;
+        scene->Db().Inject([&](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
+            const bool commit =
+                r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Commit;
+            const bool rollback =
+                r.Kind == Peer::RequestKind::Transaction && r.Transaction == Peer::TransactionRequest::Rollback;
+            if (c.ending == Ending::Commit && commit && ++commits == 2)
+                return Peer::Reply().Delay(std::chrono::seconds(2)).CommitTransaction();
+            if (c.ending == Ending::RollbackAfterError && r.Sql.startsWith(QStringLiteral("UPDATE [dbo].[B]")))
+                return Peer::Reply().Error(50000, QStringLiteral("Injected failure."));
+            if (c.ending != Ending::Commit && rollback)
+                return Peer::Reply().Delay(std::chrono::seconds(2)).RollbackTransaction();
+            return std::nullopt;
+        });
+        EXPECT_EQ(Message([&] { scene->Run(Three(), stop.get_token()); }), c.message);
+        EXPECT_EQ(scene->Db().Tds().Attentions(), 0);
+        EXPECT_TRUE(scene->Connection().IsOpen());
+        if (c.ending == Ending::Commit) {
+            const auto db = scene->Db().Committed();
+            EXPECT_NE(db.Tables.at(QStringLiteral("[dbo].[B]")).Rows, Named("dbo.B", 5).Rows);
+            EXPECT_NE(db.Tables.at(QStringLiteral("[dbo].[C]")).Rows, Named("dbo.C", 2).Rows);
+            EXPECT_FALSE(scene->Db().InTransaction());
+        } else {
+            ExpectBLeftAsItWas(*scene);
+        }
+    }
 }
 
 TEST_F(Failures, TheSettingsStatementsFailurePassesOnUnchanged) {

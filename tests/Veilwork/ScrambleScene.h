@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -41,6 +42,7 @@ struct ColumnSpec {
     QString Type;
     bool Nullable = true;
     bool Identity = false;
+    std::optional<QString> Collation;  // as the catalog names it; Japanese_* collations use code page 932
 };
 
 // One table as both the schema and the server hold it.
@@ -60,6 +62,7 @@ struct TableSpec {
         for (const ColumnSpec& c : Columns) {
             ColumnInfo column = c.Identity ? Fixture::IdentityColumn(c.Name, c.Type) : Fixture::Column(c.Name, c.Type);
             column.Nullable = c.Nullable;
+            column.Collation = c.Collation;
             columns.push_back(column);
         }
         std::vector<Sql::Schema::IndexInfo> indexes;
@@ -70,8 +73,11 @@ struct TableSpec {
 
     Testing::Scramble::Table Data() const {
         Testing::Scramble::Table t;
-        for (const ColumnSpec& c : Columns)
+        for (const ColumnSpec& c : Columns) {
             t.Columns.push_back(ColumnOf(c.Name, c.Type, c.Nullable, c.Identity));
+            if (c.Collation && c.Collation->startsWith(QStringLiteral("Japanese")))
+                t.Columns.back().CodePage = 932;
+        }
         for (const QString& k : Key)
             t.Key.push_back(t.Find(k));
         t.Rows = Rows;
@@ -124,11 +130,11 @@ public:
     }
 
     std::vector<ScrambledTable> Run(const ScrambleOptions& options, std::stop_token stop = {}) {
-        auto connection = server_.Open();
+        connection_ = server_.Open(settings_);
         server_.ClearLog();
         statuses_.clear();
         return ScrambleRunner::Run(
-            *connection, schema_, Plan(options), options, *options.Seed, Now,
+            *connection_, schema_, Plan(options), options, *options.Seed, Now,
             [this](const QString& text) {
                 statuses_.push_back(text);
                 if (onStatus_)
@@ -138,9 +144,13 @@ public:
     }
 
     Server& Db() { return server_; }
+    // The connection of the last run, kept open until the next.
+    Platform::Tds::SqlConnection& Connection() { return *connection_; }
     const DatabaseSchema& Schema() const { return schema_; }
     const std::vector<QString>& Statuses() const { return statuses_; }
     void OnStatus(std::function<void(const QString&)> f) { onStatus_ = std::move(f); }
+    // Settings added to the connection string of the runs (";Command Timeout=1").
+    void ConnectWith(QString settings) { settings_ = std::move(settings); }
     std::vector<Row> Committed(const QString& quoted) const { return server_.Committed().Tables.at(quoted).Sorted(); }
 
     // The statements and loads sent, in order, as short texts ("Begin", the SQL, "BulkLoad").
@@ -175,6 +185,8 @@ private:
     DatabaseSchema schema_;
     std::vector<QString> statuses_;
     std::function<void(const QString&)> onStatus_;
+    QString settings_;
+    std::unique_ptr<Platform::Tds::SqlConnection> connection_;
 };
 
 inline const Peer::Parameter* Param(const Peer::Request& r, const char* name) {

@@ -176,10 +176,11 @@ void Server::Inject(Injector injector) {
 
 void Server::ClearLog() { peer_->ClearLog(); }
 
-std::unique_ptr<Platform::Tds::SqlConnection> Server::Connect() const {
+std::unique_ptr<Platform::Tds::SqlConnection> Server::Connect(const QString& settings) const {
     auto c = std::make_unique<Platform::Tds::SqlConnection>(
         QStringLiteral("Data Source=localhost,%1;Initial Catalog=Test;Application Name=Vantrel;Connect Timeout=30")
-            .arg(peer_->Port()));
+            .arg(peer_->Port()) +
+        settings);
     auto secret = std::make_shared<Platform::Tds::SecureString>(Password);
     secret->MakeReadOnly();
     c->SetCredential(Platform::Tds::SqlCredential(QStringLiteral("sa"), secret));
@@ -187,8 +188,8 @@ std::unique_ptr<Platform::Tds::SqlConnection> Server::Connect() const {
     return c;
 }
 
-std::unique_ptr<Platform::Tds::SqlConnection> Server::Open() const {
-    auto c = Connect();
+std::unique_ptr<Platform::Tds::SqlConnection> Server::Open(const QString& settings) const {
+    auto c = Connect(settings);
     c->Open({});
     return c;
 }

@@ -68,9 +68,10 @@ public:
     // Also drops the decoded bulk rows the peer keeps (for long runs).
     void ClearLog();
 
-    // A connection to the server, not yet open.
-    std::unique_ptr<Platform::Tds::SqlConnection> Connect() const;
-    std::unique_ptr<Platform::Tds::SqlConnection> Open() const;
+    // A connection to the server, not yet open; `settings` are added to its
+    // connection string (";Command Timeout=1").
+    std::unique_ptr<Platform::Tds::SqlConnection> Connect(const QString& settings = {}) const;
+    std::unique_ptr<Platform::Tds::SqlConnection> Open(const QString& settings = {}) const;
 
     Peer::Peer& Tds() { return *peer_; }
     std::vector<Peer::Request> Requests() const { return peer_->Requests(); }

@@ -227,6 +227,30 @@ TEST(Statements, KeyParametersCarryTheKeyColumnsExactType) {
                  VeilworkException);
 }
 
+TEST(Statements, TextKeyParametersCarryTheKeyColumnsCollation) {
+    const auto keyed = [](const char* type, const char* collation) {
+        auto column = Column(QStringLiteral("K"), QString::fromLatin1(type), false);
+        column.Collation = QString::fromLatin1(collation);
+        return ScrambleReader::KeyParameter(column, 0, QStringLiteral("\u6771"));
+    };
+    EXPECT_EQ(keyed("varchar(10)", "Japanese_CI_AS").Collation, Platform::Tds::Collation::FromName(u"Japanese_CI_AS"));
+    EXPECT_EQ(keyed("nchar(4)", "Japanese_CI_AS").Collation, Platform::Tds::Collation::FromName(u"Japanese_CI_AS"));
+    // Unicode text needs no code page; 8-bit text in an unknown one could
+    // reach the server changed, so such a key is refused.
+    EXPECT_FALSE(keyed("nvarchar(10)", "Klingon_CI_AS").Collation);
+    for (const char* type : {"char(4)", "varchar(10)"}) {
+        SCOPED_TRACE(type);
+        try {
+            keyed(type, "Klingon_CI_AS");
+            ADD_FAILURE() << "no failure";
+        } catch (const VeilworkException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The key column K has the collation Klingon_CI_AS, whose code page "
+                                                  "Vantrel does not know, so it cannot read the table in key order. "
+                                                  "Keep every column of this table."));
+        }
+    }
+}
+
 TEST(Statements, KeyOrderIsCheckedWhereItIsKnown) {
     using ScrambleReader::MayFollow;
     const auto row = [](RowValue a, RowValue b) {

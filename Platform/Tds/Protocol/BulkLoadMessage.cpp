@@ -21,20 +21,40 @@ BulkLoadMessage::BulkLoadMessage(Session& session, std::vector<uint8_t> metadata
     writer_.Append(metadata);
 }
 
-void BulkLoadMessage::AddRow(Row row) {
-    heldBytes_ += row.size();
-    held_.push_back(std::move(row));
+void BulkLoadMessage::AddRow(const uint8_t* data, size_t size) {
+    NewRow().Raw(data, size);
+    EndRow();
+}
+
+ByteWriter& BulkLoadMessage::NewRow() {
+    rowStart_ = firstByte_ + heldBytes_;
+    held_.Bytes().resize(rowStart_);  // drops a row begun but never ended
+    return held_;
+}
+
+void BulkLoadMessage::EndRow() {
+    const size_t size = held_.Size() - rowStart_;
+    sizes_.push_back(size);
+    heldBytes_ += size;
     // A packet's worth of rows behind the newest is room enough to choose
     // where the message ends.
-    while (held_.size() > 1 && heldBytes_ - held_.front().size() >= writer_.PayloadCapacity())
+    while (HeldRows() > 1 && heldBytes_ - sizes_[firstSize_] >= writer_.PayloadCapacity())
         Release();
 }
 
 void BulkLoadMessage::Release() {
-    writer_.Append(held_.front());
-    heldBytes_ -= held_.front().size();
-    held_.pop_front();
+    const size_t size = sizes_[firstSize_++];
+    std::vector<uint8_t>& held = held_.Bytes();
+    writer_.Append(held.data() + firstByte_, size);
+    firstByte_ += size;
+    heldBytes_ -= size;
     ++rowsSent_;
+    if (firstByte_ >= held.size() / 2) {
+        held.erase(held.begin(), held.begin() + std::ptrdiff_t(firstByte_));
+        firstByte_ = 0;
+        sizes_.erase(sizes_.begin(), sizes_.begin() + std::ptrdiff_t(firstSize_));
+        firstSize_ = 0;
+    }
 }
 
 size_t BulkLoadMessage::RowsToLeaveOut() const {
@@ -44,10 +64,10 @@ size_t BulkLoadMessage::RowsToLeaveOut() const {
         const size_t inPacket = end % capacity;
         return inPacket == 0 || inPacket + DoneSize <= capacity;
     };
-    const size_t m = held_.size();
+    const size_t m = HeldRows();
     std::vector<size_t> prefix(m + 1, 0);
     for (size_t i = 0; i < m; ++i)
-        prefix[i + 1] = prefix[i] + held_[i].size();
+        prefix[i + 1] = prefix[i] + sizes_[firstSize_ + i];
     size_t fallback = NoChoice;
     for (size_t out = 0; out <= m; ++out) {
         const size_t kept = m - out;
@@ -66,7 +86,7 @@ size_t BulkLoadMessage::RowsToLeaveOut() const {
 
 std::vector<BulkLoadMessage::Row> BulkLoadMessage::Finish() {
     const size_t out = RowsToLeaveOut();
-    while (held_.size() > out)
+    while (HeldRows() > out)
         Release();
     ByteWriter done;
     done.U8(Code(TokenType::Done));
@@ -76,9 +96,15 @@ std::vector<BulkLoadMessage::Row> BulkLoadMessage::Finish() {
     writer_.Append(done.Bytes());
     writer_.Finish();
     session_.RequestSent();
-    std::vector<Row> left(std::make_move_iterator(held_.begin()), std::make_move_iterator(held_.end()));
-    held_.clear();
-    heldBytes_ = 0;
+    std::vector<Row> left;
+    const uint8_t* at = held_.Bytes().data() + firstByte_;
+    for (size_t i = firstSize_; i < sizes_.size(); ++i) {
+        left.emplace_back(at, at + sizes_[i]);
+        at += sizes_[i];
+    }
+    held_.Bytes().clear();
+    sizes_.clear();
+    firstByte_ = firstSize_ = heldBytes_ = rowStart_ = 0;
     return left;
 }
 

@@ -49,6 +49,9 @@ public:
 
     // True when nothing is left in the current chunk.
     bool ChunkEmpty() const { return cur_ == end_; }
+    // The next n bytes when the current chunk holds them all, else null. They
+    // stay valid until the next read; Skip(n) passes over them.
+    const uint8_t* Contiguous(size_t n) const { return size_t(end_ - cur_) >= n ? cur_ : nullptr; }
 
 protected:
     // Sets the current chunk; called from Refill().

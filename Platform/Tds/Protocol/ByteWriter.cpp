@@ -8,11 +8,6 @@ QByteArray ByteWriter::ToByteArray() const {
     return QByteArray(reinterpret_cast<const char*>(bytes_.data()), qsizetype(bytes_.size()));
 }
 
-void ByteWriter::Unsigned(uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        U8(uint8_t(v >> (8 * i)));
-}
-
 void ByteWriter::BVarChar(QStringView text) {
     if (text.size() > 255)
         throw std::invalid_argument("A name sent to the server is longer than 255 characters.");

@@ -7,18 +7,23 @@
 
 namespace Vantrel::Platform::Tds {
 
+namespace {
+// Full packets are held until this many bytes of them wait.
+constexpr size_t SendAtOnce = 64 * 1024;
+}  // namespace
+
 MessageWriter::MessageWriter(PacketChannel& channel, PacketType type)
         : channel_(channel), type_(type), capacity_(channel.PacketSize()) {
-    packet_.reserve(capacity_);
-    packet_.resize(PacketHeaderSize);
+    buffer_.reserve(std::max(capacity_, SendAtOnce + capacity_));
+    buffer_.resize(PacketHeaderSize);
 }
 
 void MessageWriter::Append(const uint8_t* data, size_t size) {
     while (size > 0) {
-        if (packet_.size() == capacity_)
+        if (buffer_.size() - current_ == capacity_)
             Flush(false, false);
-        const size_t take = std::min(size, capacity_ - packet_.size());
-        packet_.insert(packet_.end(), data, data + take);
+        const size_t take = std::min(size, capacity_ - (buffer_.size() - current_));
+        buffer_.insert(buffer_.end(), data, data + take);
         data += take;
         size -= take;
     }
@@ -26,22 +31,27 @@ void MessageWriter::Append(const uint8_t* data, size_t size) {
 
 void MessageWriter::Finish(bool ignore) { Flush(true, ignore); }
 
-void MessageWriter::WipeBuffer() { Wipe(packet_.data(), packet_.capacity()); }
+void MessageWriter::WipeBuffer() { Wipe(buffer_.data(), buffer_.capacity()); }
 
 void MessageWriter::Flush(bool last, bool ignore) {
-    const size_t size = packet_.size();
+    const size_t size = buffer_.size() - current_;
     uint8_t status = 0;
     if (last)
         status = Code(PacketStatus::EndOfMessage) | (ignore ? Code(PacketStatus::Ignore) : 0);
-    packet_[0] = Code(type_);
-    packet_[1] = status;
-    packet_[2] = uint8_t(size >> 8);
-    packet_[3] = uint8_t(size);
-    packet_[4] = packet_[5] = 0;  // SPID
-    packet_[6] = packetId_++;
-    packet_[7] = 0;  // window
-    channel_.SendPacket(packet_.data(), size);
-    packet_.resize(PacketHeaderSize);
+    uint8_t* packet = buffer_.data() + current_;
+    packet[0] = Code(type_);
+    packet[1] = status;
+    packet[2] = uint8_t(size >> 8);
+    packet[3] = uint8_t(size);
+    packet[4] = packet[5] = 0;  // SPID
+    packet[6] = packetId_++;
+    packet[7] = 0;  // window
+    if (last || buffer_.size() >= SendAtOnce) {
+        channel_.SendPacket(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    current_ = buffer_.size();
+    buffer_.resize(current_ + PacketHeaderSize);
 }
 
 }  // namespace Vantrel::Platform::Tds

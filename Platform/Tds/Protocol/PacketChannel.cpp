@@ -6,7 +6,7 @@
 namespace Vantrel::Platform::Tds {
 
 namespace {
-constexpr size_t ReadChunk = 16384;
+constexpr size_t ReadChunk = 64 * 1024;
 }  // namespace
 
 WaitResult PacketChannel::Connect(const QString& host, uint16_t port) {
@@ -44,7 +44,7 @@ void PacketChannel::SendTlsRecordsInPrelogin() {
     w.Finish();
 }
 
-void PacketChannel::SendPacket(const uint8_t* packet, size_t size) { TransportWrite(packet, size); }
+void PacketChannel::SendPacket(const uint8_t* packets, size_t size) { TransportWrite(packets, size); }
 
 void PacketChannel::BeginMessage() {
     endOfMessage_ = true;
@@ -111,9 +111,9 @@ size_t PacketChannel::TransportRead(uint8_t* buffer, size_t size) {
     for (;;) {
         if (const size_t n = tls_->Decrypt(buffer, size))
             return n;
-        uint8_t chunk[ReadChunk];
-        const size_t got = RawRead(chunk, sizeof chunk);
-        tls_->Feed(chunk, got);
+        recordsIn_.resize(ReadChunk);
+        const size_t got = RawRead(recordsIn_.data(), recordsIn_.size());
+        tls_->Feed(recordsIn_.data(), got);
     }
 }
 
@@ -131,8 +131,8 @@ void PacketChannel::TransportWrite(const uint8_t* data, size_t size) {
         return;
     }
     tls_->Encrypt(data, size);
-    const std::vector<uint8_t> records = tls_->TakeOutput();
-    RawWrite(records.data(), records.size());
+    tls_->TakeOutput(recordsOut_);
+    RawWrite(recordsOut_.data(), recordsOut_.size());
 }
 
 }  // namespace Vantrel::Platform::Tds

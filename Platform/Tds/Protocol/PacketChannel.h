@@ -44,8 +44,8 @@ public:
     uint32_t PacketSize() const { return packetSize_; }
     void SetPacketSize(uint32_t size) { packetSize_ = size; }
 
-    // Sends one packet (header included) as it is.
-    void SendPacket(const uint8_t* packet, size_t size);
+    // Sends whole packets (headers included) as they are.
+    void SendPacket(const uint8_t* packets, size_t size);
 
     // Forgets what is left of the current message; the next read starts a new one.
     void BeginMessage();
@@ -77,6 +77,8 @@ private:
     uint32_t packetSize_ = LoginPacketSize;
     std::vector<uint8_t> packet_;
     bool endOfMessage_ = true;
+    std::vector<uint8_t> recordsIn_;   // TLS records received
+    std::vector<uint8_t> recordsOut_;  // TLS records on their way out
 };
 
 }  // namespace Vantrel::Platform::Tds

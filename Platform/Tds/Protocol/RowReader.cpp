@@ -41,7 +41,7 @@ void ReadRow(ByteSource& in, const std::vector<ColumnMetadata>& columns, RowForm
             if (skip)
                 SkipValue(in, columns[i].Type);
             else
-                row[i] = ReadValue(in, columns[i].Type, codecs);
+                ReadValueInto(in, columns[i].Type, codecs, row[i]);
         } catch (const TdsProtocolException& e) {
             ThrowProtocolInColumn(e.Detail(), columns[i].Name);
         } catch (const ValueOverflowException& e) {

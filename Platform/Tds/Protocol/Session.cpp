@@ -2,6 +2,7 @@
 
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/ProtocolError.h"
+#include "Platform/Types/DurationText.h"
 
 #include <QScopedValueRollback>
 
@@ -121,11 +122,11 @@ void Session::ThrowInterrupted(WaitResult reason) {
     const bool login = phase_ != Phase::Ready;
     Break();
     if (login && reason == WaitResult::TimedOut)
-        throw SqlTimeoutException(QStringLiteral("Connecting to %1 did not finish within %2 seconds. Check the server "
-                                                 "name and the network, or allow more time to connect.")
-                                      .arg(settings_.DataSource.trimmed())
-                                      .arg(settings_.ConnectTimeout),
-                                  true);
+        throw SqlTimeoutException(
+            QStringLiteral("Connecting to %1 did not finish within %2. Check the server name and the network, or "
+                           "allow more time to connect.")
+                .arg(settings_.DataSource.trimmed(), DurationText::Seconds(settings_.ConnectTimeout)),
+            true);
     if (login)
         throw OperationCanceledException(QStringLiteral("Connecting was cancelled."), true);
     if (reason == WaitResult::Stopped)
@@ -133,9 +134,9 @@ void Session::ThrowInterrupted(WaitResult reason) {
             QStringLiteral("The command was cancelled while it was being sent, so the connection was closed. Open a "
                            "new connection to go on."),
             true);
-    throw SqlTimeoutException(QStringLiteral("The command could not be sent within its time-out of %1 seconds, so "
-                                             "the connection was closed. Open a new connection and try again.")
-                                  .arg(timeoutSeconds_),
+    throw SqlTimeoutException(QStringLiteral("The command could not be sent within its time-out of %1, so the "
+                                             "connection was closed. Open a new connection and try again.")
+                                  .arg(DurationText::Seconds(timeoutSeconds_)),
                               true);
 }
 
@@ -148,11 +149,11 @@ void Session::ThrowUnconfirmedCancel() {
             QStringLiteral("The command was cancelled, but the server did not confirm it in time, so the connection "
                            "was closed. Open a new connection to go on."),
             true);
-    throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds, and the "
-                                             "server did not confirm its cancellation in time, so the connection was "
-                                             "closed. Open a new connection, and allow the command more time or make "
-                                             "it do less.")
-                                  .arg(timeoutSeconds_),
+    throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1, and the server "
+                                             "did not confirm its cancellation in time, so the connection was closed. "
+                                             "Open a new connection, and allow the command more time or make it do "
+                                             "less.")
+                                  .arg(DurationText::Seconds(timeoutSeconds_)),
                               true);
 }
 
@@ -200,17 +201,17 @@ void Session::FinishAttention() {
                                                             "server, which closed the connection. Open a new "
                                                             "connection to go on."),
                                              true);
-        throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds and "
-                                                 "ended with a severe error on the server, which closed the "
-                                                 "connection. Open a new connection to go on.")
-                                      .arg(timeoutSeconds_),
+        throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 and ended "
+                                                 "with a severe error on the server, which closed the connection. "
+                                                 "Open a new connection to go on.")
+                                      .arg(DurationText::Seconds(timeoutSeconds_)),
                                   true);
     }
     if (attentionReason_ == WaitResult::Stopped)
         throw OperationCanceledException();
-    throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 seconds and was "
+    throw SqlTimeoutException(QStringLiteral("The command did not finish within its time-out of %1 and was "
                                              "cancelled. Allow it more time or make it do less.")
-                                  .arg(timeoutSeconds_));
+                                  .arg(DurationText::Seconds(timeoutSeconds_)));
 }
 
 // ---- requests -------------------------------------------------------------

@@ -138,11 +138,20 @@ void TlsSession::Feed(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> TlsSession::TakeOutput() {
     std::vector<uint8_t> out;
-    uint8_t chunk[16384];
-    int n;
-    while ((n = BIO_read(out_, chunk, sizeof chunk)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
+    TakeOutput(out);
     return out;
+}
+
+void TlsSession::TakeOutput(std::vector<uint8_t>& records) {
+    records.resize(BIO_ctrl_pending(out_));
+    size_t at = 0;
+    while (at < records.size()) {
+        const int n = BIO_read(out_, records.data() + at, int(std::min<size_t>(records.size() - at, LargestWrite)));
+        if (n <= 0)
+            break;
+        at += size_t(n);
+    }
+    records.resize(at);
 }
 
 size_t TlsSession::Decrypt(uint8_t* buffer, size_t size) {

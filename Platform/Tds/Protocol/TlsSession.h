@@ -30,6 +30,8 @@ public:
     void Feed(const uint8_t* data, size_t size);
     // Records to send to the server.
     std::vector<uint8_t> TakeOutput();
+    // The same into `records` (replacing what it held), which keeps its memory.
+    void TakeOutput(std::vector<uint8_t>& records);
 
     // Decrypts what has been fed: the bytes written to `buffer`, 0 when more
     // records are needed. TdsException when the server ended TLS or sent

@@ -11,9 +11,11 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -104,6 +106,18 @@ Reply& Reply::Stream(ResultSet rows, std::chrono::milliseconds longest, std::opt
     Steps.emplace_back(StreamStep{std::move(rows), longest, std::move(info)});
     return *this;
 }
+Reply& Reply::Encoded(std::shared_ptr<const EncodedRows> rows) {
+    const size_t count = rows ? rows->RowCount() : 0;
+    return Encoded(std::move(rows), 0, count);
+}
+Reply& Reply::Encoded(std::shared_ptr<const EncodedRows> rows, size_t first, size_t count) {
+    if (!rows)
+        throw std::invalid_argument("An encoded result set is missing.");
+    first = std::min(first, rows->RowCount());
+    count = std::min(count, rows->RowCount() - first);
+    Steps.emplace_back(EncodedStep{std::move(rows), first, count});
+    return *this;
+}
 Reply& Reply::WithoutFinalDone() {
     FinalDone = false;
     return *this;
@@ -127,9 +141,11 @@ struct Peer::State {
     std::thread acceptThread;
     struct Worker {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<std::atomic<bool>> done;  // set, under `mu`, once its time is in endedCpu
     };
-    std::vector<Worker> workers;  // one per connection; finished ones are joined as new ones come
+    std::chrono::nanoseconds endedCpu{0};  // of threads that have ended (under `mu`)
+    std::set<clockid_t> liveCpu;           // the CPU clocks of running threads (under `mu`)
+    std::vector<Worker> workers;           // one per connection; finished ones are joined as new ones come
     std::set<int> openFds;
     SSL_CTX* tls = nullptr;
     std::atomic<uint64_t> nextDescriptor{1};
@@ -176,6 +192,34 @@ enum Token : uint8_t {
 enum DoneStatus : uint16_t { DoneMore = 0x01, DoneError = 0x02, DoneInXact = 0x04, DoneCount = 0x10, DoneAttn = 0x20 };
 
 struct Closed {};  // the connection is gone (or must be dropped)
+
+std::chrono::nanoseconds CpuOf(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0)
+        return {};
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Counts the processor time of the thread it lives on into the peer's total.
+class CpuAccount {
+public:
+    explicit CpuAccount(Peer::State& st) : st_(st) {
+        std::lock_guard lock(st_.mu);
+        if (pthread_getcpuclockid(pthread_self(), &clock_) == 0)
+            st_.liveCpu.insert(clock_);
+    }
+    ~CpuAccount() {
+        std::lock_guard lock(st_.mu);
+        st_.liveCpu.erase(clock_);
+        st_.endedCpu += CpuOf(CLOCK_THREAD_CPUTIME_ID);
+    }
+    CpuAccount(const CpuAccount&) = delete;
+    CpuAccount& operator=(const CpuAccount&) = delete;
+
+private:
+    Peer::State& st_;
+    clockid_t clock_{};
+};
 
 // VANTREL_TDS_PEER_TRACE=1 prints the header of every packet received (never
 // its contents) to standard error.
@@ -378,10 +422,12 @@ private:
     }
 
     void DrainTlsOutput() {
-        char buf[16384];
+        // Large enough for the records of a whole packet, sent at once.
+        if (tlsOut_.empty())
+            tlsOut_.resize(64 * 1024);
         int n;
-        while ((n = BIO_read(wbio_, buf, sizeof buf)) > 0)
-            SendRaw(buf, size_t(n));
+        while ((n = BIO_read(wbio_, tlsOut_.data(), int(tlsOut_.size()))) > 0)
+            SendRaw(tlsOut_.data(), size_t(n));
     }
 
     QByteArray TakeTlsOutput() {
@@ -455,46 +501,49 @@ private:
             return m;
         }
         MessageIn m;
-        bool first = true;
-        for (;;) {
-            char h[8];
-            ReadExact(h, 8);
-            uint8_t type = uint8_t(h[0]);
-            uint8_t status = uint8_t(h[1]);
-            uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
-            if (Tracing())
-                std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_,
-                             type, status, len, tlsOn_ ? " (TLS)" : "");
-            if (len < 8)
-                throw ProtocolError("A packet is shorter than its header.");
-            m.largest = std::max<uint32_t>(m.largest, len);
-            m.lengths.push_back(len);
-            QByteArray body(len - 8, '\0');
-            if (len > 8)
-                ReadExact(body.data(), len - 8);
-            if (first) {
-                m.type = type;
-                m.status = status;
-                first = false;
-            }
-            m.payload.append(body);
-            if (status & 0x01)
-                return m;
+        while (!ReadPacket(m)) {}
+        return m;
+    }
+
+    // Reads the next packet of `m` (the first sets its type and status) and
+    // appends its payload; true when it ends the message.
+    bool ReadPacket(MessageIn& m) {
+        char h[8];
+        ReadExact(h, 8);
+        uint8_t type = uint8_t(h[0]);
+        uint8_t status = uint8_t(h[1]);
+        uint16_t len = uint16_t((uint8_t(h[2]) << 8) | uint8_t(h[3]));
+        if (Tracing())
+            std::fprintf(stderr, "tds-peer: connection %d packet type 0x%02x status 0x%02x length %u%s\n", id_, type,
+                         status, len, tlsOn_ ? " (TLS)" : "");
+        if (len < 8)
+            throw ProtocolError("A packet is shorter than its header.");
+        if (m.lengths.empty()) {
+            m.type = type;
+            m.status = status;
         }
+        m.largest = std::max<uint32_t>(m.largest, len);
+        m.lengths.push_back(len);
+        const qsizetype at = m.payload.size();
+        m.payload.resize(at + len - 8);
+        if (len > 8)
+            ReadExact(m.payload.data() + at, len - 8);
+        return status & 0x01;
     }
 
     void SendPacket(uint8_t type, const char* data, size_t n, bool eom, bool raw) {
-        QByteArray p;
-        p.reserve(qsizetype(n + 8));
-        p.append(char(type));
-        p.append(char(eom ? 0x01 : 0x00));
-        p.append(char((n + 8) >> 8));
-        p.append(char((n + 8) & 0xFF));
-        p.append(char(0x00));
-        p.append(char(0x34 + (id_ & 0x7F)));  // SPID
-        p.append(char(packetId_++));
-        p.append(char(0));
-        p.append(data, qsizetype(n));
+        QByteArray& p = packetOut_;
+        p.resize(qsizetype(n + 8));
+        p[0] = char(type);
+        p[1] = char(eom ? 0x01 : 0x00);
+        p[2] = char((n + 8) >> 8);
+        p[3] = char((n + 8) & 0xFF);
+        p[4] = char(0x00);
+        p[5] = char(0x34 + (id_ & 0x7F));  // SPID
+        p[6] = char(packetId_++);
+        p[7] = char(0);
+        if (n > 0)
+            std::memcpy(p.data() + 8, data, n);
         if (raw)
             SendRaw(p.constData(), size_t(p.size()));
         else
@@ -534,6 +583,32 @@ private:
             Pump();
             c_.SendPacket(PReply, w.data.constData(), size_t(w.data.size()), true, false);
             w.data.clear();
+        }
+        // Appends bytes held elsewhere: full packets go straight from them.
+        void Append(QByteArrayView bytes) {
+            const size_t max = c_.packetSize_ - 8;
+            const char* data = bytes.data();
+            size_t n = size_t(bytes.size());
+            if (!w.data.isEmpty()) {
+                const size_t take = std::min(n, max - std::min(max, size_t(w.data.size())));
+                w.data.append(data, qsizetype(take));
+                data += take;
+                n -= take;
+                if (n == 0)
+                    return;
+                Pump();
+                if (!w.data.isEmpty()) {  // a full packet waits for what follows
+                    c_.SendPacket(PReply, w.data.constData(), size_t(w.data.size()), false, false);
+                    w.data.clear();
+                }
+            }
+            // Like Pump, the last full packet waits: the message's end may follow.
+            while (n > max) {
+                c_.SendPacket(PReply, data, max, false, false);
+                data += max;
+                n -= max;
+            }
+            w.data.append(data, qsizetype(n));
         }
 
     private:
@@ -948,13 +1023,26 @@ private:
 
     void Serve() {
         for (;;) {
-            MessageIn m = ReadMessage();
+            MessageIn m;
+            bool whole = true;
+            if (!queued_.empty()) {
+                m = std::move(queued_.front());
+                queued_.pop_front();
+            } else {
+                // A bulk load is read as it arrives; other messages whole.
+                whole = ReadPacket(m);
+                while (!whole && m.type != PBulk)
+                    whole = ReadPacket(m);
+            }
+            if (m.type == PBulk) {
+                Bulk(m, whole);
+                continue;
+            }
             largestPacket_ = m.largest;
             packetLengths_ = m.lengths;
             switch (m.type) {
             case PBatch: Batch(m.payload); break;
             case PRpc: Rpc(m.payload); break;
-            case PBulk: Bulk(m.payload); break;
             case PTransaction: Transaction(m.payload); break;
             case PAttention: {
                 CountAttention();
@@ -1052,46 +1140,92 @@ private:
         }
     }
 
-    void Bulk(const QByteArray& p) {
-        Reader r(p);
-        Request req = NewRequest(RequestKind::BulkLoad);
-        while (!r.AtEnd()) {
-            uint8_t token = r.U8();
-            if (token == TkColMetadata) {
-                uint16_t count = r.U16();
-                req.BulkColumns.clear();
-                if (count == 0xFFFF)
-                    continue;
-                for (int i = 0; i < count; ++i) {
-                    r.U32();  // user type
-                    uint16_t flags = r.U16();
-                    Column c = ReadTypeInfo(r, MetadataContext::Bulk);
-                    c.Identity = (flags & 0x10) != 0;
-                    c.Name = r.BVarChar();
-                    req.BulkColumns.push_back(std::move(c));
-                }
-            } else if (token == TkRow || token == TkNbcRow) {
-                QByteArray bitmap;
-                if (token == TkNbcRow)
-                    bitmap = r.Bytes(qsizetype((req.BulkColumns.size() + 7) / 8));
+    // Reads one token of a bulk load into `req`. Truncated when the bytes end
+    // inside it (nothing is then added to `req`).
+    void ReadBulkToken(Reader& r, Request& req) {
+        uint8_t token = r.U8();
+        if (token == TkColMetadata) {
+            uint16_t count = r.U16();
+            req.BulkColumns.clear();
+            if (count == 0xFFFF)
+                return;
+            for (int i = 0; i < count; ++i) {
+                r.U32();  // user type
+                uint16_t flags = r.U16();
+                Column c = ReadTypeInfo(r, MetadataContext::Bulk);
+                c.Identity = (flags & 0x10) != 0;
+                c.Name = r.BVarChar();
+                req.BulkColumns.push_back(std::move(c));
+            }
+        } else if (token == TkRow || token == TkNbcRow) {
+            const size_t n = req.BulkColumns.size();
+            QByteArray bitmap;
+            if (token == TkNbcRow)
+                bitmap = r.Bytes(qsizetype((n + 7) / 8));
+            auto isNull = [&](size_t i) {
+                return token == TkNbcRow && (uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1;
+            };
+            if (st_.options.KeepBulkRows) {
                 std::vector<RowValue> row;
-                for (size_t i = 0; i < req.BulkColumns.size(); ++i) {
-                    if (token == TkNbcRow && (uint8_t(bitmap[qsizetype(i / 8)]) >> (i % 8)) & 1)
+                row.reserve(n);
+                for (size_t i = 0; i < n; ++i) {
+                    if (isNull(i))
                         row.emplace_back(DbNull{});
                     else
                         row.push_back(ReadValue(r, req.BulkColumns[i], MetadataContext::Bulk));
                 }
                 req.BulkRows.push_back(std::move(row));
-            } else if (token == TkDone || token == TkDoneProc || token == TkDoneInProc) {
-                r.U16();
-                r.U16();
-                r.U64();
             } else {
-                throw ProtocolError("A bulk load holds an unexpected token.");
+                for (size_t i = 0; i < n; ++i)
+                    if (!isNull(i))
+                        SkipValue(r, req.BulkColumns[i], MetadataContext::Bulk);
             }
+            ++req.BulkRowCount;
+        } else if (token == TkDone || token == TkDoneProc || token == TkDoneInProc) {
+            r.U16();
+            r.U16();
+            r.U64();
+        } else {
+            throw ProtocolError("A bulk load holds an unexpected token.");
         }
+    }
+
+    // Reads the bulk load `m` as its packets arrive (`whole` when it is
+    // complete already): the rows of each packet are read while the client
+    // goes on sending.
+    void Bulk(MessageIn& m, bool whole) {
+        Request req;
+        qsizetype retryAt = 0;  // a token cut by a packet's end is read again once this much has arrived
+        for (;;) {
+            if (whole || m.payload.size() >= retryAt) {
+                Reader r(m.payload);
+                int done = 0;
+                try {
+                    while (!r.AtEnd()) {
+                        ReadBulkToken(r, req);
+                        done = r.Pos();
+                    }
+                } catch (const Truncated&) {
+                    if (whole)
+                        throw;
+                }
+                m.payload.remove(0, done);
+                retryAt = m.payload.isEmpty() ? 0 : 2 * m.payload.size();
+            }
+            if (whole)
+                break;
+            whole = ReadPacket(m);
+        }
+        largestPacket_ = m.largest;
+        packetLengths_ = m.lengths;
+        const Request head = NewRequest(RequestKind::BulkLoad);
+        req.Kind = head.Kind;
+        req.Connection = head.Connection;
+        req.LargestPacket = head.LargestPacket;
+        req.PacketLengths = head.PacketLengths;
         Output out(*this);
-        Send(out, Handle(req), Mode::Bulk, true, req.BulkRows.size());
+        const uint64_t rows = uint64_t(req.BulkRowCount);
+        Send(out, Handle(req), Mode::Bulk, true, rows);
     }
 
     void Transaction(const QByteArray& p) {
@@ -1301,6 +1435,10 @@ private:
                     w.Bytes(part.data);
                 } else if (auto raw = std::get_if<RawStep>(&step)) {
                     w.Bytes(raw->Tokens);
+                } else if (auto encoded = std::get_if<EncodedStep>(&step)) {
+                    w.Bytes(encoded->Rows->Metadata());
+                    out.Append(encoded->Rows->Tokens(encoded->First, encoded->Count));
+                    WriteDone(w, inner, DoneMore | DoneCount, 0xC1, encoded->Count);
                 } else if (auto stream = std::get_if<StreamStep>(&step)) {
                     if (SendStream(out, *stream))
                         return false;
@@ -1356,9 +1494,42 @@ private:
     QString gssError_;
     LoginRecord record_;
     std::deque<MessageIn> queued_;
+    QByteArray packetOut_;      // the packet being sent
+    std::vector<char> tlsOut_;  // TLS records on their way to the socket
 };
 
 }  // namespace
+
+// ---- EncodedRows ------------------------------------------------------------------
+
+EncodedRows::EncodedRows(std::vector<Column> columns, bool nullBitmapRows)
+        : columns_(std::move(columns)), nullBitmapRows_(nullBitmapRows) {
+    Writer w;
+    WriteColMetadata(w, columns_);
+    metadata_ = std::move(w.data);
+}
+
+std::shared_ptr<const EncodedRows> EncodedRows::Of(const ResultSet& set) {
+    auto encoded = std::make_shared<EncodedRows>(set.Columns, set.NullBitmapRows);
+    for (const auto& row : set.Rows)
+        encoded->Add(row);
+    return encoded;
+}
+
+void EncodedRows::Add(const std::vector<RowValue>& row) {
+    Writer one;  // a value that does not fit leaves nothing behind
+    WriteRow(one, columns_, row, nullBitmapRows_);
+    tokens_.append(one.data);
+    ends_.push_back(tokens_.size());
+}
+
+QByteArrayView EncodedRows::Tokens(size_t first, size_t count) const {
+    if (first > ends_.size() || count > ends_.size() - first)
+        throw std::out_of_range("The rows asked for lie outside the encoded result set.");
+    const qsizetype begin = first == 0 ? 0 : ends_[first - 1];
+    const qsizetype end = count == 0 ? begin : ends_[first + count - 1];
+    return QByteArrayView(tokens_.constData() + begin, end - begin);
+}
 
 // ---- Peer -------------------------------------------------------------------------
 
@@ -1414,6 +1585,7 @@ void Peer::Start() {
     std::shared_ptr<State> keep = state_;
     st.acceptThread = std::thread([keep] {
         State& s = *keep;
+        CpuAccount cpu(s);
         while (!s.stopping) {
             pollfd p{s.listenFd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
@@ -1440,6 +1612,7 @@ void Peer::Start() {
             auto done = std::make_shared<std::atomic<bool>>(false);
             s.workers.push_back({std::thread([keep, c, id, done] {
                                      {
+                                         CpuAccount cpu(*keep);
                                          Connection conn(*keep, c, id);
                                          conn.Run();
                                      }
@@ -1474,6 +1647,14 @@ void Peer::Stop() {
 }
 
 uint16_t Peer::Port() const { return state_->port; }
+
+std::chrono::nanoseconds Peer::CpuTime() const {
+    std::lock_guard lock(state_->mu);
+    std::chrono::nanoseconds total = state_->endedCpu;
+    for (clockid_t clock : state_->liveCpu)
+        total += CpuOf(clock);
+    return total;
+}
 
 void Peer::SetHandler(Handler handler) {
     std::lock_guard lock(state_->mu);

@@ -25,6 +25,7 @@
 #include "Platform/Types/RowValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <chrono>
@@ -162,8 +163,41 @@ struct RawStep {           // token bytes sent as they are (for tokens no other 
     QByteArray Tokens;
 };
 
+// A result set encoded once, its rows kept as the tokens that carry them, so
+// that replies can send any run of its rows without encoding or copying them
+// again (large result sets for benchmarks). Immutable once shared.
+class EncodedRows {
+public:
+    // Rows holding a NULL are NBCROW tokens when `nullBitmapRows` is true (see ResultSet).
+    explicit EncodedRows(std::vector<Column> columns, bool nullBitmapRows = true);
+    // Encodes every row of `set`; std::invalid_argument when a value does not fit its column.
+    static std::shared_ptr<const EncodedRows> Of(const ResultSet& set);
+
+    // Appends one row; std::invalid_argument when a value does not fit its column.
+    void Add(const std::vector<RowValue>& row);
+    size_t RowCount() const { return ends_.size(); }
+    const std::vector<Column>& Columns() const { return columns_; }
+    // The COLMETADATA token.
+    const QByteArray& Metadata() const { return metadata_; }
+    // The tokens of rows [first, first + count), which must lie within the set.
+    QByteArrayView Tokens(size_t first, size_t count) const;
+
+private:
+    std::vector<Column> columns_;
+    bool nullBitmapRows_;
+    QByteArray metadata_;
+    QByteArray tokens_;
+    std::vector<qsizetype> ends_;  // where each row's tokens end
+};
+
+struct EncodedStep {  // a result set of the rows [First, First + Count) of an encoded set
+    std::shared_ptr<const EncodedRows> Rows;
+    size_t First = 0;
+    size_t Count = 0;
+};
+
 using Step = std::variant<ResultSet, ErrorStep, InfoStep, CountStep, DelayStep, TransactionStep, ReturnStatusStep,
-                          OutputParameterStep, DisconnectStep, RawStep, StreamStep>;
+                          OutputParameterStep, DisconnectStep, RawStep, StreamStep, EncodedStep>;
 
 // What the peer answers to one request. Each result set ends with a DONE
 // (DONEINPROC for an RPC) carrying its row count and the MORE flag; the reply
@@ -212,6 +246,10 @@ public:
     // acknowledgement) or `longest` has passed (the result set then ends as usual).
     // With `info`, an INFO token precedes every row.
     Reply& Stream(ResultSet rows, std::chrono::milliseconds longest, std::optional<Message> info = {});
+    // A result set of encoded rows: all of them, or those from `first` on, at
+    // most `count` (fewer where the set ends).
+    Reply& Encoded(std::shared_ptr<const EncodedRows> rows);
+    Reply& Encoded(std::shared_ptr<const EncodedRows> rows, size_t first, size_t count);
     Reply& WithoutFinalDone();
 };
 
@@ -240,9 +278,10 @@ struct Request {
     // Rpc: the procedure name, or the well-known name for a procedure id
     // ("sp_executesql", "sp_prepare", "sp_execute", "sp_prepexec", ...).
     QString Procedure;
-    std::vector<Parameter> Parameters;  // Rpc: every parameter, the statement included
-    std::vector<Column> BulkColumns;    // BulkLoad: the columns the client described
-    std::vector<std::vector<RowValue>> BulkRows;
+    std::vector<Parameter> Parameters;            // Rpc: every parameter, the statement included
+    std::vector<Column> BulkColumns;              // BulkLoad: the columns the client described
+    std::vector<std::vector<RowValue>> BulkRows;  // BulkLoad: empty unless Options::KeepBulkRows
+    int64_t BulkRowCount = 0;                     // BulkLoad: the rows received
     // The transaction descriptor from the request's ALL_HEADERS (0 outside a
     // transaction).
     uint64_t TransactionDescriptor = 0;
@@ -332,6 +371,11 @@ struct Options {
     // How long the peer goes on as before (silent, or streaming rows) after an
     // ATTENTION before it acknowledges it.
     std::chrono::milliseconds AttentionDelay{0};
+    // Bulk loads are read as their packets arrive. When true every row is
+    // decoded into Request::BulkRows; when false the rows are only checked
+    // and counted (Request::BulkRowCount), so that long loads cost the peer
+    // little time and no memory.
+    bool KeepBulkRows = true;
 };
 
 class Peer {
@@ -355,6 +399,10 @@ public:
     std::vector<Request> Requests() const;
     int Attentions() const;   // ATTENTION messages received
     int Connections() const;  // connections accepted
+    // The processor time the peer's threads (its listener and connections,
+    // ended ones included) have used since the peer was made, so that a
+    // benchmark can show how busy the peer was.
+    std::chrono::nanoseconds CpuTime() const;
     void ClearLog();
     // Waits until at least `count` requests are recorded (false on time-out).
     bool WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;

@@ -337,14 +337,7 @@ void Writer::PatchU32(int at, uint32_t v) {
     PatchU16(at + 2, uint16_t(v >> 16));
 }
 
-void Reader::Need(qsizetype n) const {
-    if (n < 0 || pos_ + n > d_.size())
-        Bad("A message from the client ended early.");
-}
-uint8_t Reader::U8() {
-    Need(1);
-    return uint8_t(d_[pos_++]);
-}
+void Reader::Short() { throw Truncated("A message from the client ended early."); }
 uint8_t Reader::Peek() const {
     Need(1);
     return uint8_t(d_[pos_]);
@@ -1453,6 +1446,65 @@ RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx) {
     case SqlType::SqlVariant: return ReadVariant(r);
     }
     Bad("The peer cannot read a value of this column.");
+}
+
+void SkipValue(Reader& r, const Column& c, MetadataContext ctx) {
+    switch (c.Type) {
+    case SqlType::Char:
+    case SqlType::VarChar:
+    case SqlType::NChar:
+    case SqlType::NVarChar:
+    case SqlType::Binary:
+    case SqlType::VarBinary:
+    case SqlType::RowVersion:
+        if (c.Length != Column::Max) {
+            if (const uint16_t len = r.U16(); len != 0xFFFF)
+                r.Skip(len);
+            return;
+        }
+        break;
+    case SqlType::TinyInt:
+    case SqlType::SmallInt:
+    case SqlType::Int:
+    case SqlType::BigInt:
+    case SqlType::Bit:
+    case SqlType::Real:
+    case SqlType::Float:
+    case SqlType::Money:
+    case SqlType::SmallMoney:
+    case SqlType::DateTime:
+    case SqlType::SmallDateTime:
+        switch (TypeCode(c)) {
+        case TIntN:
+        case TBitN:
+        case TFltN:
+        case TMoneyN:
+        case TDateTimN: r.Skip(r.U8()); return;
+        default: r.Skip(FixedSize(c)); return;
+        }
+    case SqlType::Decimal:
+    case SqlType::Numeric:
+    case SqlType::Date:
+    case SqlType::Time:
+    case SqlType::DateTime2:
+    case SqlType::DateTimeOffset: {
+        const uint8_t len = r.U8();
+        if (len > 17)
+            Bad("A value is longer than its type allows.");
+        r.Skip(len);
+        return;
+    }
+    case SqlType::UniqueIdentifier: {
+        const uint8_t len = r.U8();
+        if (len != 0 && len != 16)
+            Bad("A uniqueidentifier value is not 16 bytes long.");
+        r.Skip(len);
+        return;
+    }
+    default: break;
+    }
+    // The rarer long values are read whole.
+    (void)ReadValue(r, c, ctx);
 }
 
 }  // namespace Vantrel::Testing::TdsPeer::Wire

@@ -19,6 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bytes end in the middle of what is being read (more may follow).
+class Truncated : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
+
 class Writer {
 public:
     QByteArray data;
@@ -42,12 +48,19 @@ public:
 class Reader {
 public:
     explicit Reader(const QByteArray& d, int pos = 0) : d_(d), pos_(pos) {}
-    uint8_t U8();
+    uint8_t U8() {
+        Need(1);
+        return uint8_t(d_.constData()[pos_++]);
+    }
     uint16_t U16();
     uint16_t U16BE();
     uint32_t U32();
     uint64_t U64();
     QByteArray Bytes(qsizetype n);
+    void Skip(qsizetype n) {
+        Need(n);
+        pos_ += int(n);
+    }
     QString Utf16(qsizetype chars);
     QString BVarChar();
     QString UsVarChar();
@@ -59,7 +72,11 @@ public:
     uint8_t Peek() const;
 
 private:
-    void Need(qsizetype n) const;
+    void Need(qsizetype n) const {
+        if (n < 0 || pos_ + n > d_.size())
+            Short();
+    }
+    [[noreturn]] static void Short();
     const QByteArray& d_;
     int pos_ = 0;
 };
@@ -80,6 +97,9 @@ QByteArray VariantBody(const RowValue& v);
 Column ReadTypeInfo(Reader& r, MetadataContext ctx);
 // In RPC parameters text/ntext/image values carry only a 4-byte length.
 RowValue ReadValue(Reader& r, const Column& c, MetadataContext ctx = MetadataContext::Result);
+// Passes over one value, checking its framing as ReadValue does but without
+// decoding text or bytes.
+void SkipValue(Reader& r, const Column& c, MetadataContext ctx = MetadataContext::Result);
 
 bool IsNull(const RowValue& v);
 

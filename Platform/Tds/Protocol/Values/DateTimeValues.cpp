@@ -4,6 +4,8 @@
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueConversions.h"
 
+#include <algorithm>
+
 namespace Vantrel::Platform::Tds {
 
 namespace {
@@ -15,11 +17,10 @@ constexpr int64_t DatetimeUnitsPerDay = 300LL * 86400;
 constexpr int64_t MinutesPerDay = 1440;
 constexpr int MaxOffsetMinutes = 14 * 60;
 
+// 10^n for n from 0 to 7 (the time scales).
 int64_t PowerOfTen(int n) {
-    int64_t v = 1;
-    while (n-- > 0)
-        v *= 10;
-    return v;
+    static constexpr int64_t Powers[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
+    return Powers[std::clamp(n, 0, 7)];
 }
 
 DateTime FromDays1900(int64_t days, int64_t ticksOfDay) {
@@ -57,27 +58,28 @@ void WriteTimeUnits(ByteWriter& out, int64_t ticksOfDay, int scale) {
 }
 
 // A date-time's ticks rounded to the scale; carries into the next day.
-int64_t RoundedDateTicks(const DateTime& d, int scale, const QString& what) {
+int64_t RoundedDateTicks(const DateTime& d, int scale, const ValueName& what) {
     const int64_t t = RoundTicks(d.Ticks(), scale);
     if (t > DateTime::MaxTicks)
         ThrowValue(what, QStringLiteral("rounds beyond the year 9999"));
     return t;
 }
 
-void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const DateTime& d, const QString& what) {
-    int64_t units = (ticksOfDay * 3 + 50000) / 100000;  // nearest 1/300 second
+void WriteDatetime8(ByteWriter& out, int64_t days, int64_t ticksOfDay, const ValueName& what) {
+    const bool beforeFirstDay = days < FirstDatetimeDay;  // before 1753-01-01, however it rounds
+    int64_t units = (ticksOfDay * 3 + 50000) / 100000;    // nearest 1/300 second
     if (units >= DatetimeUnitsPerDay) {
         units = 0;
         ++days;
     }
-    if (d.Year() < 1753 || days > LastDatetimeDay)
+    if (beforeFirstDay || days > LastDatetimeDay)
         ThrowValue(what, QStringLiteral("is outside the range of datetime (1753-01-01 to 9999-12-31)"));
     out.U8(8);
     out.I32(int32_t(days));
     out.U32(uint32_t(units));
 }
 
-void WriteSmallDatetime(ByteWriter& out, int64_t days, int64_t ticksOfDay, const QString& what) {
+void WriteSmallDatetime(ByteWriter& out, int64_t days, int64_t ticksOfDay, const ValueName& what) {
     // As SQL Server rounds: 29.998 seconds down, 29.999 seconds up.
     int64_t minutes =
         (ticksOfDay + TimeSpan::TicksPerMinute / 2 + TimeSpan::TicksPerMillisecond) / TimeSpan::TicksPerMinute;
@@ -139,7 +141,7 @@ RowValue ReadDateTimeOffset(ByteSource& in, int scale) {
     return DateTimeOffset::FromUtc(DateTime(utc), TimeSpan(int64_t(offset) * TimeSpan::TicksPerMinute));
 }
 
-void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     const DateTime d = std::get<DateTime>(v);
@@ -148,17 +150,17 @@ void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, 
     if (t.MaxLength == 4)
         WriteSmallDatetime(out, days, ticksOfDay, what);
     else
-        WriteDatetime8(out, days, ticksOfDay, d, what);
+        WriteDatetime8(out, days, ticksOfDay, what);
 }
 
-void WriteDate(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDate(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     out.U8(3);
     out.Unsigned(uint64_t(std::get<DateTime>(v).Ticks() / TimeSpan::TicksPerDay), 3);
 }
 
-void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::TimeSpan)
         ThrowWrongKind(what, v, t);
     int64_t ticks = std::get<TimeSpan>(v).Ticks();
@@ -171,7 +173,7 @@ void WriteTime(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QStr
     WriteTimeUnits(out, ticks, t.Scale);
 }
 
-void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::DateTime)
         ThrowWrongKind(what, v, t);
     const int64_t ticks = RoundedDateTicks(std::get<DateTime>(v), t.Scale, what);
@@ -180,7 +182,7 @@ void WriteDateTime2(ByteWriter& out, const TypeInfo& t, const RowValue& v, const
     out.Unsigned(uint64_t(ticks / TimeSpan::TicksPerDay), 3);
 }
 
-void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     DateTimeOffset dto;
     if (KindOf(v) == RowValueKind::DateTimeOffset)
         dto = std::get<DateTimeOffset>(v);

@@ -4,6 +4,7 @@
 
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -19,10 +20,10 @@ RowValue ReadDateTime2(ByteSource& in, int scale);
 RowValue ReadDateTimeOffset(ByteSource& in, int scale);
 
 // Each with its length byte, rounded to the type's precision.
-void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
-void WriteDate(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
-void WriteTime(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
-void WriteDateTime2(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
-void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
+void WriteLegacyDateTime(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
+void WriteDate(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
+void WriteTime(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
+void WriteDateTime2(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
+void WriteDateTimeOffset(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds

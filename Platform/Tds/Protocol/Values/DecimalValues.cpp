@@ -4,16 +4,24 @@
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueConversions.h"
 
+#include <algorithm>
+
 namespace Vantrel::Platform::Tds {
 
 namespace {
 
-UInt128 PowerOfTen(int n) {
-    UInt128 v = 1;
-    while (n-- > 0)
-        v *= 10;
-    return v;
-}
+struct PowersOfTen {
+    UInt128 Values[39];
+    constexpr PowersOfTen() : Values() {
+        Values[0] = 1;
+        for (int i = 1; i < 39; ++i)
+            Values[i] = Values[i - 1] * 10;
+    }
+};
+constexpr PowersOfTen Powers;
+
+// 10^n for n from 0 to 38 (every precision and scale of a decimal).
+UInt128 PowerOfTen(int n) { return Powers.Values[std::clamp(n, 0, 38)]; }
 
 }  // namespace
 
@@ -61,7 +69,7 @@ std::optional<UInt128> ScaledMagnitude(const Decimal& d, int precision, int scal
     return magnitude;
 }
 
-void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteDecimal(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto d = AsDecimal(v);
     if (!d)
         ThrowWrongKind(what, v, t);

@@ -4,6 +4,7 @@
 
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 #include <optional>
@@ -17,7 +18,7 @@ __extension__ typedef unsigned __int128 UInt128;
 // ValueOverflowException (its bytes are read).
 RowValue ReadDecimal(ByteSource& in, int length, int precision, int scale);
 // With the length byte, rounded half away from zero to the type's scale.
-void WriteDecimal(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
+void WriteDecimal(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
 
 // The value as a count of 10^-scale units, rounded half away from zero;
 // nullopt when it needs more than `precision` digits.

@@ -15,7 +15,7 @@ RowValue ReadFloat(ByteSource& in, int length) {
     ThrowProtocol(QStringLiteral("a floating number of %1 bytes").arg(length));
 }
 
-void WriteFloat(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteFloat(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto d = AsDouble(v);
     if (!d)
         ThrowWrongKind(what, v, t);

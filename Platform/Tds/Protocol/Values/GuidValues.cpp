@@ -10,7 +10,7 @@ RowValue ReadGuid(ByteSource& in) {
     return Platform::Guid(bytes);
 }
 
-void WriteGuid(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteGuid(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (KindOf(v) != RowValueKind::Guid)
         ThrowWrongKind(what, v, t);
     out.U8(16);

@@ -19,7 +19,7 @@ RowValue ReadInteger(ByteSource& in, int length) {
 
 RowValue ReadBit(ByteSource& in) { return in.U8() != 0; }
 
-void WriteInteger(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteInteger(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto i = AsInteger(v);
     if (!i)
         ThrowWrongKind(what, v, t);
@@ -46,7 +46,7 @@ void WriteInteger(ByteWriter& out, const TypeInfo& t, const RowValue& v, const Q
     out.Unsigned(uint64_t(*i), int(t.MaxLength));
 }
 
-void WriteBit(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteBit(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto i = AsInteger(v);
     if (!i || (KindOf(v) != RowValueKind::Flag && *i != 0 && *i != 1))
         ThrowWrongKind(what, v, t);

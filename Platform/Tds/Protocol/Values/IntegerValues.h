@@ -3,6 +3,7 @@
 
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -12,7 +13,7 @@ RowValue ReadInteger(ByteSource& in, int length);
 RowValue ReadBit(ByteSource& in);
 
 // With the length byte; the value must fit the type's length.
-void WriteInteger(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
-void WriteBit(ByteWriter& out, const TypeInfo& type, const RowValue& value, const QString& what);
+void WriteInteger(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
+void WriteBit(ByteWriter& out, const TypeInfo& type, const RowValue& value, const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds

@@ -27,7 +27,7 @@ RowValue ReadMoney(ByteSource& in, int length) {
     ThrowProtocol(QStringLiteral("a money value of %1 bytes").arg(length));
 }
 
-void WriteMoney(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteMoney(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     const auto d = AsDecimal(v);
     if (!d)
         ThrowWrongKind(what, v, t);

@@ -78,7 +78,7 @@ RowValue TextOrBytes(const QByteArray& bytes, const TypeInfo& t, TextCodecs& cod
     return bytes;
 }
 
-QByteArray ValueBytes(const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+QByteArray ValueBytes(const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     if (!t.IsText()) {
         if (KindOf(v) != RowValueKind::Bytes)
             ThrowWrongKind(what, v, t);
@@ -113,6 +113,62 @@ void PadFixed(const TypeInfo& t, QByteArray& bytes) {
     }
 }
 
+[[noreturn]] void ThrowTooLong(const ValueName& what, size_t bytes, const TypeInfo& t) {
+    ThrowValue(what, QStringLiteral("is %1 bytes long, longer than the column's %2 bytes").arg(bytes).arg(t.MaxLength));
+}
+
+bool IsAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The common values written without a copy: Unicode text, text of ASCII
+// characters (the same bytes in every code page) and bytes, up to 8000
+// bytes. False when the value takes the general way.
+bool WriteShortValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
+    if (t.IsPlp())
+        return false;
+    if (!t.IsText()) {
+        const QByteArray* bytes = std::get_if<QByteArray>(&v);
+        if (!bytes)
+            return false;
+        const size_t size = size_t(bytes->size());
+        if (size > t.MaxLength)
+            ThrowTooLong(what, size, t);
+        const size_t length = t.Type == BigBinary ? t.MaxLength : size;
+        out.U16(uint16_t(length));
+        out.Raw(bytes->constData(), size);
+        out.Fill(0, length - size);  // binary(n) is padded with zeros
+        return true;
+    }
+    const QString* text = std::get_if<QString>(&v);
+    if (!text)
+        return false;
+    const size_t units = size_t(text->size());
+    if (t.IsUnicode()) {
+        if (units * 2 > t.MaxLength)
+            ThrowTooLong(what, units * 2, t);
+        const size_t length = t.Type == NChar ? t.MaxLength : units * 2;
+        out.U16(uint16_t(length));
+        out.Raw(text->utf16(), units * 2);
+        for (size_t i = units * 2; i < length; ++i)
+            out.U8(i % 2 ? 0 : ' ');  // nchar(n) is padded with spaces
+        return true;
+    }
+    if (!IsAscii(*text))
+        return false;
+    if (units > t.MaxLength)
+        ThrowTooLong(what, units, t);
+    const size_t length = t.Type == BigChar ? t.MaxLength : units;
+    out.U16(uint16_t(length));
+    for (QChar c : *text)
+        out.U8(uint8_t(c.unicode()));
+    out.Fill(' ', length - units);  // char(n) is padded with spaces
+    return true;
+}
+
 }  // namespace
 
 QString DecodeText(const QByteArray& bytes, const TypeInfo& t, TextCodecs& codecs) {
@@ -138,6 +194,58 @@ RowValue ReadStringValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) 
     return TextOrBytes(in.Bytes(length), t, codecs);
 }
 
+namespace {
+
+// The text or bytes `value` holds, emptied, when nothing else shares them;
+// else a new one.
+template <typename T>
+T& Reusable(RowValue& value) {
+    if (T* held = std::get_if<T>(&value); held && held->isDetached())
+        return *held;
+    return value.emplace<T>();
+}
+
+bool IsAscii(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
+    const uint16_t length = ReadShortLength(in, t);
+    if (length == ShortNull) {
+        value = DbNull{};
+        return;
+    }
+    if (t.IsUnicode()) {
+        QString& text = Reusable<QString>(value);
+        text.resize(length / 2);
+        in.Read(text.data(), length);
+        return;
+    }
+    if (!t.IsText()) {
+        QByteArray& bytes = Reusable<QByteArray>(value);
+        bytes.resize(length);
+        in.Read(bytes.data(), length);
+        return;
+    }
+    // 8-bit text: ASCII is the same in every code page.
+    const uint8_t* bytes = in.Contiguous(length);
+    if (!bytes || !IsAscii(bytes, length)) {
+        value = TextOrBytes(in.Bytes(length), t, codecs);
+        return;
+    }
+    QString& text = Reusable<QString>(value);
+    text.resize(length);
+    QChar* out = text.data();
+    for (size_t i = 0; i < length; ++i)
+        out[i] = QChar(bytes[i]);
+    in.Skip(length);
+}
+
 void SkipStringValue(ByteSource& in, const TypeInfo& t) {
     if (t.IsPlp()) {
         ReadChunks(in, [&](uint32_t chunk) { in.Skip(chunk); });
@@ -159,7 +267,10 @@ void SkipLongValue(ByteSource& in, const TypeInfo& t) {
         in.Skip(length);
 }
 
-void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs,
+                      const ValueName& what) {
+    if (WriteShortValue(out, t, v, what))
+        return;
     const bool isNull = IsNullOrAbsent(v);
     QByteArray bytes;
     if (!isNull)
@@ -184,7 +295,7 @@ void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, Tex
     out.Raw(bytes);
 }
 
-void WriteLongValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteLongValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     if (IsNullOrAbsent(v)) {
         out.U8(0);
         return;

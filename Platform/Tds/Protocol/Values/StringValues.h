@@ -8,6 +8,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -16,6 +17,9 @@ namespace Vantrel::Platform::Tds {
 // types, in chunks.
 RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipStringValue(ByteSource& in, const TypeInfo& type);
+// The same for a type that is not (max), into `value`: the text or bytes it
+// holds are reused when nothing else shares them.
+void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
 // text, ntext, image: text pointer, time stamp, four-byte length, data.
 RowValue ReadLongValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipLongValue(ByteSource& in, const TypeInfo& type);
@@ -25,8 +29,8 @@ QString DecodeText(const QByteArray& bytes, const TypeInfo& type, TextCodecs& co
 
 // With the length prefix, fixed-length types padded as the server pads them.
 void WriteStringValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
-                      const QString& what);
+                      const ValueName& what);
 void WriteLongValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
-                    const QString& what);
+                    const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds

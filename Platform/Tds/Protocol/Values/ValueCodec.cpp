@@ -125,7 +125,7 @@ bool IsNotFinite(const RowValue& v) {
            (KindOf(v) == RowValueKind::Single && !std::isfinite(std::get<float>(v)));
 }
 
-void WriteByteLengthValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, const QString& what) {
+void WriteByteLengthValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, const ValueName& what) {
     if (IsNullOrAbsent(v)) {
         out.U8(0);
         return;
@@ -166,6 +166,13 @@ RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
     return DbNull{};
 }
 
+void ReadValueInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
+    if (FormOf(t.Type) == Form::String && !t.IsPlp())
+        ReadShortStringInto(in, t, codecs, value);
+    else
+        value = ReadValue(in, t, codecs);
+}
+
 void SkipValue(ByteSource& in, const TypeInfo& t) {
     switch (FormOf(t.Type)) {
     case Form::None: return;
@@ -177,7 +184,7 @@ void SkipValue(ByteSource& in, const TypeInfo& t) {
     }
 }
 
-void WriteValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     // SQL Server keeps no NaN or infinity: sent, they are refused or stored
     // as something else, whatever the column's type.
     if (IsNotFinite(v))

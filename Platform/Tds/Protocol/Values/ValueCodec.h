@@ -5,6 +5,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -14,12 +15,16 @@ namespace Vantrel::Platform::Tds {
 // TdsProtocolException; a correct value this program cannot hold a
 // ValueOverflowException after its bytes are read.
 RowValue ReadValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
+// The same into `value`, reusing the memory of the text or bytes it held
+// when nothing else shares them (a row read over and over).
+void ReadValueInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
 // Skips one value without converting it; its lengths are checked alike.
 void SkipValue(ByteSource& in, const TypeInfo& type);
 
 // Writes one value for a column or parameter of the given type. The value is
 // converted exactly or refused: TdsException naming `what` (the column or
 // parameter) when it is of a kind the type cannot take or out of its range.
-void WriteValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs, const QString& what);
+void WriteValue(ByteWriter& out, const TypeInfo& type, const RowValue& value, TextCodecs& codecs,
+                const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds

@@ -47,11 +47,11 @@ std::optional<double> AsDouble(const RowValue& v) {
     }
 }
 
-void ThrowValue(const QString& what, const QString& problem) {
-    throw TdsException(QStringLiteral("The value for %1 %2.").arg(what, problem));
+void ThrowValue(const ValueName& what, const QString& problem) {
+    throw TdsException(QStringLiteral("The value for %1 %2.").arg(what.Text(), problem));
 }
 
-void ThrowWrongKind(const QString& what, const RowValue& v, const TypeInfo& type) {
+void ThrowWrongKind(const ValueName& what, const RowValue& v, const TypeInfo& type) {
     ThrowValue(what, QStringLiteral("is a %1, which a %2 column cannot take").arg(KindName(KindOf(v)), TypeName(type)));
 }
 

@@ -2,6 +2,7 @@
 // What the value writers share: the numeric readings of a RowValue and the
 // failure for a value its column cannot take.
 
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 #include "Platform/Types/RowValue.h"
 
@@ -18,8 +19,8 @@ std::optional<Decimal> AsDecimal(const RowValue& v);
 std::optional<double> AsDouble(const RowValue& v);
 
 // TdsException: "The value for <what> <problem>."
-[[noreturn]] void ThrowValue(const QString& what, const QString& problem);
+[[noreturn]] void ThrowValue(const ValueName& what, const QString& problem);
 // The value is of a kind a column of this type cannot take.
-[[noreturn]] void ThrowWrongKind(const QString& what, const RowValue& v, const TypeInfo& type);
+[[noreturn]] void ThrowWrongKind(const ValueName& what, const RowValue& v, const TypeInfo& type);
 
 }  // namespace Vantrel::Platform::Tds

@@ -190,7 +190,7 @@ void SkipVariant(ByteSource& in, const TypeInfo& column) {
     in.Skip(total);
 }
 
-void WriteVariant(ByteWriter& out, const RowValue& v, TextCodecs& codecs, const QString& what) {
+void WriteVariant(ByteWriter& out, const RowValue& v, TextCodecs& codecs, const ValueName& what) {
     if (IsNullOrAbsent(v)) {
         out.U32(0);
         return;

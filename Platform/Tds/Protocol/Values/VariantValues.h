@@ -5,6 +5,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
 namespace Vantrel::Platform::Tds {
@@ -13,6 +14,6 @@ namespace Vantrel::Platform::Tds {
 // before its parts are, and the parts must fill it exactly.
 RowValue ReadVariant(ByteSource& in, const TypeInfo& column, TextCodecs& codecs);
 void SkipVariant(ByteSource& in, const TypeInfo& column);
-void WriteVariant(ByteWriter& out, const RowValue& value, TextCodecs& codecs, const QString& what);
+void WriteVariant(ByteWriter& out, const RowValue& value, TextCodecs& codecs, const ValueName& what);
 
 }  // namespace Vantrel::Platform::Tds
