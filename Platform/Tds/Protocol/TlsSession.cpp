@@ -45,13 +45,13 @@ TlsSession::TlsSession(const QString& host, bool verify, const QString& extraCaF
         throw TlsException(QStringLiteral("TLS could not be set up: %1.").arg(OpenSslErrors()), true);
     Configure(extraCaFile);
     ssl_.reset(SSL_new(context_.get()));
-    in_ = BIO_new(BIO_s_mem());
-    out_ = BIO_new(BIO_s_mem());
-    if (!ssl_ || !in_ || !out_) {
-        BIO_free(in_);
-        BIO_free(out_);
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new(BIO_s_mem()), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!ssl_ || !in || !out)
         throw TlsException(QStringLiteral("TLS could not be set up: %1.").arg(OpenSslErrors()), true);
-    }
+    // The session owns both memory buffers from here on.
+    in_ = in.release();
+    out_ = out.release();
     SSL_set_bio(ssl_.get(), in_, out_);
     SSL_set_connect_state(ssl_.get());
     SetHost();
