@@ -19,6 +19,8 @@
 //
 //   bench_tds [--rows=N] [--runs=K] [--packet-size=S] [benchmark options]
 //   (N defaults to 1000000, K to 5, S to 8000)
+// With VANTREL_BENCH_EACH_RUN set, each of this client's runs is also printed
+// to standard error, to show the spread behind a median.
 //
 // bench_freetds is built when FreeTDS's development files (freetds-dev) are
 // installed; without it only this client's figures are printed.
@@ -63,24 +65,30 @@ const QString FreeTdsProgram = QStringLiteral(VANTREL_FREETDS_BENCH);
 const QString FreeTdsProgram;
 #endif
 
-// The peer's threads run on the last processor this program may use, the
-// clients (this thread and bench_freetds, which inherits it) on the others,
-// so that the peer never takes the processor of the client it serves. Both
-// sides get the same arrangement. False when there are too few processors.
+// The peer's threads run on the last processor this program may use and the
+// clients (this thread, and bench_freetds, which inherits it) on the first,
+// so that the peer never takes the processor of the client it serves and both
+// clients run on the same processor: on a virtual machine, processors differ
+// in speed from one to the next and from one minute to the next, and a client
+// left to wander measures the machine rather than itself. False when there are
+// too few processors.
 bool SeparatePeerFromClients(cpu_set_t& clients) {
     cpu_set_t all;
     CPU_ZERO(&all);
     if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3)
         return false;
-    int last = -1;
+    int first = -1, last = -1;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all))
+        if (CPU_ISSET(cpu, &all)) {
+            if (first < 0)
+                first = cpu;
             last = cpu;
+        }
     cpu_set_t peer;
     CPU_ZERO(&peer);
     CPU_SET(last, &peer);
-    clients = all;
-    CPU_CLR(last, &clients);
+    CPU_ZERO(&clients);
+    CPU_SET(first, &clients);
     return sched_setaffinity(0, sizeof peer, &peer) == 0;  // threads the peers start inherit it
 }
 
@@ -344,6 +352,9 @@ Sample Measure(Peer::Peer& peer, Work&& work) {
     s.Wall = Seconds(CLOCK_MONOTONIC) - wall;
     s.Cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
     s.PeerCpu = std::chrono::duration<double>(peer.CpuTime()).count() - peerBefore;
+    if (std::getenv("VANTREL_BENCH_EACH_RUN"))
+        std::fprintf(stderr, "run: %.0f rows/s, %.0f rows per CPU-second\n", double(rows) / s.Wall,
+                     double(rows) / s.Cpu);
     if (rows != RowCount)
         throw std::runtime_error("The client handled " + std::to_string(rows) + " rows instead of " +
                                  std::to_string(RowCount) + ".");
@@ -500,7 +511,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%lld rows, packets of %d bytes, TLS%s\n", static_cast<long long>(RowCount), PacketSize,
-                Env().separated ? ", the peer on a processor of its own" : "");
+                Env().separated ? ", the clients on one processor, the peer on another" : "");
     for (const Comparison& c : comparisons)
         Print(c);
     return 0;
