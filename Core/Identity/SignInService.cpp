@@ -78,9 +78,19 @@ std::shared_ptr<TokenCredential> SignInService::GetCredential(bool useAzureCli, 
 }
 
 SignInAccount SignInService::SignIn(std::stop_token stop) {
+    std::optional<Id::AuthenticationRecord> earlier;
+    try {
+        earlier = LoadRecord(stop);
+    } catch (const std::exception&) {
+        // An unreadable record names no tokens; the new sign-in replaces it.
+    }
     const auto credential = CreateBrowserCredential(std::nullopt);
     Diagnostics::DiagnosticLog::Write(Category, QStringLiteral("Opening the browser to sign in."));
     const Id::AuthenticationRecord record = AuthenticateAndSave(*credential, stop);
+    // The account signed in before is forgotten with its record, as signing
+    // out would: no token of it stays behind that nothing could remove.
+    if (earlier && !earlier->HomeAccountId.isEmpty() && earlier->HomeAccountId != record.HomeAccountId)
+        RemoveTokens(*earlier, QStringLiteral("Removing the earlier account's tokens"));
     const QString tenant = record.TenantId.trimmed().isEmpty() ? QStringLiteral("the home tenant")
                                                                : QStringLiteral("tenant ") + record.TenantId;
     Diagnostics::DiagnosticLog::Write(Category, QStringLiteral("Signed in, in ") + tenant + u'.');
@@ -102,19 +112,21 @@ bool SignInService::SignOut() {
         // An unreadable record cannot name its tokens; the file still goes.
     }
     // Signing out leaves no usable token of the account on the machine.
-    if (record && !record->HomeAccountId.isEmpty()) {
-        try {
-            Id::TokenCache(settings_.TokenCacheName).RemoveAccount(record->HomeAccountId);
-        } catch (const std::exception& failure) {
-            Diagnostics::DiagnosticLog::Error(Category, QStringLiteral("Removing the signed-out account's tokens"),
-                                              failure);
-        }
-    }
+    if (record && !record->HomeAccountId.isEmpty())
+        RemoveTokens(*record, QStringLiteral("Removing the signed-out account's tokens"));
     if (::unlink(QFile::encodeName(recordPath_).constData()) == 0)
         return true;
     if (errno == ENOENT)
         return false;
     FileFailure("deleted", recordPath_);
+}
+
+void SignInService::RemoveTokens(const Id::AuthenticationRecord& record, const QString& what) const {
+    try {
+        Id::TokenCache(settings_.TokenCacheName).RemoveAccount(record.HomeAccountId);
+    } catch (const std::exception& failure) {
+        Diagnostics::DiagnosticLog::Error(Category, what, failure);
+    }
 }
 
 std::shared_ptr<Id::InteractiveBrowserCredential> SignInService::CreateBrowserCredential(

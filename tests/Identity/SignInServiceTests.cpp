@@ -202,6 +202,37 @@ TEST_F(SignInServiceTest, SignOutForgetsTheRecordAndTheAccountsTokens) {
     EXPECT_FALSE(service.SignOut());
 }
 
+TEST_F(SignInServiceTest, SigningInAsAnotherAccountForgetsTheEarlierAccountsTokens) {
+    RequireKeyring();
+    SignInService service = Service(false);
+    service.SignIn({});
+    const auto jane = service.GetCredential(false, {});
+    jane->GetToken({{Arm}, QString()}, {});
+    const auto cache = [&] {
+        return Platform::Identity::SecureStorage(Platform::Identity::TokenCache::PersistentSettings(cache_.Name()))
+            .Read()
+            .value_or(QByteArray());
+    };
+    const QByteArray janeId = FakeUser().ObjectId.toUtf8();
+    ASSERT_TRUE(cache().contains(janeId));
+
+    FakeUser bob;
+    bob.Username = QStringLiteral("bob.roe@contoso.example");
+    bob.ObjectId = QStringLiteral("99999999-8888-7777-6666-555555555555");
+    entra_.SetUser(bob);
+    EXPECT_EQ(service.SignIn({}).UserName, bob.Username);
+    service.GetCredential(false, {})->GetToken({{Arm}, QString()}, {});
+
+    EXPECT_FALSE(cache().contains(janeId));
+    EXPECT_TRUE(cache().contains(bob.ObjectId.toUtf8()));
+    const std::exception_ptr failure = FailureOf([&] { jane->GetToken({{Arm}, QString()}, {}); });
+    EXPECT_TRUE(InChain<Platform::Identity::AuthenticationRequiredException>(failure)) << MessageOf(failure);
+
+    // Signing in again as the same account keeps its tokens.
+    service.SignIn({});
+    EXPECT_TRUE(cache().contains(bob.ObjectId.toUtf8()));
+}
+
 TEST_F(SignInServiceTest, ACancelledSignInRemembersNothing) {
     entra_.SetAuthorizeAnswer(FakeEntra::AuthorizeAnswer::Nothing);
     SignInService service = Service(false);
