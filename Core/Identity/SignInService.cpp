@@ -78,18 +78,13 @@ std::shared_ptr<TokenCredential> SignInService::GetCredential(bool useAzureCli, 
 }
 
 SignInAccount SignInService::SignIn(std::stop_token stop) {
-    std::optional<Id::AuthenticationRecord> earlier;
-    try {
-        earlier = LoadRecord(stop);
-    } catch (const std::exception&) {
-        // An unreadable record names no tokens; the new sign-in replaces it.
-    }
+    const std::optional<Id::AuthenticationRecord> earlier = ReadableRecord(stop);
     const auto credential = CreateBrowserCredential(std::nullopt);
     Diagnostics::DiagnosticLog::Write(Category, QStringLiteral("Opening the browser to sign in."));
     const Id::AuthenticationRecord record = AuthenticateAndSave(*credential, stop);
     // The account signed in before is forgotten with its record, as signing
     // out would: no token of it stays behind that nothing could remove.
-    if (earlier && !earlier->HomeAccountId.isEmpty() && earlier->HomeAccountId != record.HomeAccountId)
+    if (earlier && earlier->HomeAccountId != record.HomeAccountId)
         RemoveTokens(*earlier, QStringLiteral("Removing the earlier account's tokens"));
     const QString tenant = record.TenantId.trimmed().isEmpty() ? QStringLiteral("the home tenant")
                                                                : QStringLiteral("tenant ") + record.TenantId;
@@ -105,14 +100,9 @@ std::optional<SignInAccount> SignInService::GetAccount(std::stop_token stop) {
 }
 
 bool SignInService::SignOut() {
-    std::optional<Id::AuthenticationRecord> record;
-    try {
-        record = LoadRecord({});
-    } catch (const std::exception&) {
-        // An unreadable record cannot name its tokens; the file still goes.
-    }
+    const std::optional<Id::AuthenticationRecord> record = ReadableRecord({});
     // Signing out leaves no usable token of the account on the machine.
-    if (record && !record->HomeAccountId.isEmpty())
+    if (record)
         RemoveTokens(*record, QStringLiteral("Removing the signed-out account's tokens"));
     if (::unlink(QFile::encodeName(recordPath_).constData()) == 0)
         return true;
@@ -121,7 +111,17 @@ bool SignInService::SignOut() {
     FileFailure("deleted", recordPath_);
 }
 
+std::optional<Id::AuthenticationRecord> SignInService::ReadableRecord(std::stop_token stop) const {
+    try {
+        return LoadRecord(stop);
+    } catch (const std::exception&) {
+        return std::nullopt;  // an unreadable record names no tokens
+    }
+}
+
 void SignInService::RemoveTokens(const Id::AuthenticationRecord& record, const QString& what) const {
+    if (record.HomeAccountId.isEmpty())
+        return;
     try {
         Id::TokenCache(settings_.TokenCacheName).RemoveAccount(record.HomeAccountId);
     } catch (const std::exception& failure) {

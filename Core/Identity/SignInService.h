@@ -69,6 +69,8 @@ private:
     std::optional<Platform::Identity::AuthenticationRecord> LoadRecord(std::stop_token stop) const;
     void SaveRecord(const Platform::Identity::AuthenticationRecord& record, std::stop_token stop) const;
     static SignInAccount ToAccount(const Platform::Identity::AuthenticationRecord& record);
+    // The remembered record, or nothing when there is none or it cannot be read.
+    std::optional<Platform::Identity::AuthenticationRecord> ReadableRecord(std::stop_token stop) const;
     // Removes the account's tokens from the cache; a failure is logged under `what`.
     void RemoveTokens(const Platform::Identity::AuthenticationRecord& record, const QString& what) const;
 
