@@ -14,7 +14,7 @@ constexpr size_t SendAtOnce = 64 * 1024;
 
 MessageWriter::MessageWriter(PacketChannel& channel, PacketType type)
         : channel_(channel), type_(type), capacity_(channel.PacketSize()) {
-    buffer_.reserve(std::max(capacity_, SendAtOnce + capacity_));
+    buffer_.reserve(SendAtOnce + capacity_);
     buffer_.resize(PacketHeaderSize);
 }
 

@@ -24,20 +24,6 @@ QByteArray IconvName(int codePage) {
 // every byte a cp1252 column can hold.
 bool Cp1252Hole(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
-bool IsAscii(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        if (uint8_t(data[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-bool IsAscii(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 void* Open(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     return cd == iconv_t(-1) ? nullptr : cd;
@@ -60,6 +46,20 @@ size_t Convert(void* converter, char** in, size_t* inLeft, std::vector<char>& bu
 void Reset(void* converter) { iconv(iconv_t(converter), nullptr, nullptr, nullptr, nullptr); }
 
 }  // namespace
+
+bool IsAscii(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (uint8_t(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
 
 void TextCodec::IconvClose::operator()(void* converter) const { iconv_close(iconv_t(converter)); }
 

@@ -7,10 +7,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 
 namespace Vantrel::Platform::Tds {
+
+// True when every byte or character is ASCII: the same in every code page.
+bool IsAscii(const char* data, size_t size);
+inline bool IsAscii(const uint8_t* data, size_t size) { return IsAscii(reinterpret_cast<const char*>(data), size); }
+bool IsAscii(QStringView text);
 
 // Converts between one code page and UTF-16. Characters the code page cannot
 // hold become '?', bytes that are not valid become '?' as well.

@@ -1,6 +1,7 @@
 #include "Platform/Tds/Protocol/Values/StringValues.h"
 
 #include "Platform/Tds/Protocol/ProtocolError.h"
+#include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueConversions.h"
 
 namespace Vantrel::Platform::Tds {
@@ -117,13 +118,6 @@ void PadFixed(const TypeInfo& t, QByteArray& bytes) {
     ThrowValue(what, QStringLiteral("is %1 bytes long, longer than the column's %2 bytes").arg(bytes).arg(t.MaxLength));
 }
 
-bool IsAscii(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 // The common values written without a copy: Unicode text, text of ASCII
 // characters (the same bytes in every code page) and bytes, up to 8000
 // bytes. False when the value takes the general way.
@@ -205,13 +199,6 @@ T& Reusable(RowValue& value) {
     return value.emplace<T>();
 }
 
-bool IsAscii(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] >= 0x80)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
@@ -287,9 +274,7 @@ void WriteStringValue(ByteWriter& out, const TypeInfo& t, const RowValue& v, Tex
         return;
     }
     if (uint32_t(bytes.size()) > t.MaxLength)
-        ThrowValue(
-            what,
-            QStringLiteral("is %1 bytes long, longer than the column's %2 bytes").arg(bytes.size()).arg(t.MaxLength));
+        ThrowTooLong(what, size_t(bytes.size()), t);
     PadFixed(t, bytes);
     out.U16(uint16_t(bytes.size()));
     out.Raw(bytes);
