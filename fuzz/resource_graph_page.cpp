@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     response.StatusCode = size > 0 ? 400 + data[0] % 200 : 500;
     response.Content = body;
     const QString error = Resources::ResourceGraphService::ReadError(response);
-    if (error.isEmpty() || error.size() > 2 * Resources::ResourceGraphService::MaxErrorTextBytes + 2)
+    if (error.isEmpty() || error.size() > 2 * Resources::ResourceGraphService::MaxErrorTextLength + 2)
         __builtin_trap();
     return 0;
 }

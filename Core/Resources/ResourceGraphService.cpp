@@ -4,18 +4,18 @@
 #include "Platform/Http/HttpStatus.h"
 #include "Platform/Identity/IdentityExceptions.h"
 #include "Platform/Identity/IdentityNames.h"
+#include "Platform/Identity/OutsideText.h"
 #include "Platform/Identity/TokenResponse.h"
 
 #include <QUrl>
 
-#include <algorithm>
 #include <set>
 #include <stdexcept>
 
 namespace Vantrel::Core::Resources {
 namespace {
 
-// A text member of an error, cut to MaxErrorTextBytes.
+// A text member of an error as one line of at most MaxErrorTextLength characters.
 QString TextMember(const nlohmann::json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end() || found->is_null())
@@ -23,8 +23,8 @@ QString TextMember(const nlohmann::json& object, const char* name) {
     if (!found->is_string())
         throw std::invalid_argument("not text");
     const std::string& text = found->get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(),
-                             std::min(static_cast<qsizetype>(text.size()), ResourceGraphService::MaxErrorTextBytes));
+    return Platform::Identity::OutsideText::OneLine(QString::fromUtf8(text.data(), qsizetype(text.size())),
+                                                    ResourceGraphService::MaxErrorTextLength);
 }
 
 }  // namespace

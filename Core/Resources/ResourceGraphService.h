@@ -38,11 +38,12 @@ public:
                                   std::stop_token stop) const;
 
     // The error text of a failed answer: "<code>: <message>" from its
-    // "error" object (each cut to MaxErrorTextBytes), else the reason phrase
+    // "error" object (each its first line, cut to MaxErrorTextLength
+    // characters, control characters made blanks), else the reason phrase
     // (the status code's standard one when the server sent none), else
     // "Unknown error".
     static QString ReadError(const Http::HttpResponse& response);
-    static constexpr qsizetype MaxErrorTextBytes = 4096;
+    static constexpr qsizetype MaxErrorTextLength = 4096;
 
     // The process-wide HTTPS client, made on first use with default settings.
     static std::shared_ptr<const Http::HttpClient> SharedClient();

@@ -1,7 +1,7 @@
 #pragma once
 // Text from outside (Entra ID's answers, az's output, the browser's
-// request) made safe to use: numbers read within bounds, and lines fit to
-// stand inside a failure message. Used inside the identity layer only.
+// request, Resource Graph's errors) made safe to use: numbers read within
+// bounds, and lines fit to stand inside a failure message.
 
 #include <nlohmann/json.hpp>
 

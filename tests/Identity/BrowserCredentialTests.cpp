@@ -346,8 +346,7 @@ TEST_F(BrowserSignIn, ThePersistentCacheLivesInTheKeyringAndServesANewCredential
     later.GetToken({{Sql}, user_.GuestTenants.front()}, {});
     EXPECT_EQ(entra_.TokenCalls().size(), 2u);
 
-    SecureStorage item(TokenCache::PersistentSettings(cache.Name()));
-    const std::optional<QByteArray> stored = item.Read();
+    const std::optional<QByteArray> stored = cache.Stored();
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->contains("\"rt-3\""));
     for (const QString& root : {qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_DATA_HOME")}) {

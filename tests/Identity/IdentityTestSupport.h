@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <typeinfo>
 
@@ -34,6 +35,10 @@ public:
     UniqueCacheName(const UniqueCacheName&) = delete;
     UniqueCacheName& operator=(const UniqueCacheName&) = delete;
     const QString& Name() const { return name_; }
+    // What the cache's item holds, if it exists.
+    std::optional<QByteArray> Stored() const {
+        return Platform::Identity::SecureStorage(Platform::Identity::TokenCache::PersistentSettings(name_)).Read();
+    }
 
 private:
     static inline int counter_ = 0;

@@ -191,7 +191,7 @@ TEST_F(ResourceGraphTest, ALongErrorTextIsCut) {
         FAIL() << "no failure";
     } catch (const Http::HttpRequestException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Resource Graph query failed (400): Big: ") +
-                                   QString(ResourceGraphService::MaxErrorTextBytes, u'm'));
+                                   QString(ResourceGraphService::MaxErrorTextLength, u'm'));
     }
 }
 

@@ -194,10 +194,7 @@ TEST_F(SignInServiceTest, SignOutForgetsTheRecordAndTheAccountsTokens) {
     const std::exception_ptr failure = FailureOf([&] { before->GetToken({{Arm}, QString()}, {}); });
     EXPECT_TRUE(InChain<Platform::Identity::AuthenticationRequiredException>(failure)) << MessageOf(failure);
     EXPECT_EQ(entra_.TokenCalls().size(), 1u);
-    EXPECT_FALSE(Platform::Identity::SecureStorage(Platform::Identity::TokenCache::PersistentSettings(cache_.Name()))
-                     .Read()
-                     .value_or(QByteArray())
-                     .contains("rt-"));
+    EXPECT_FALSE(cache_.Stored().value_or(QByteArray()).contains("rt-"));
 
     EXPECT_FALSE(service.SignOut());
 }
@@ -208,11 +205,7 @@ TEST_F(SignInServiceTest, SigningInAsAnotherAccountForgetsTheEarlierAccountsToke
     service.SignIn({});
     const auto jane = service.GetCredential(false, {});
     jane->GetToken({{Arm}, QString()}, {});
-    const auto cache = [&] {
-        return Platform::Identity::SecureStorage(Platform::Identity::TokenCache::PersistentSettings(cache_.Name()))
-            .Read()
-            .value_or(QByteArray());
-    };
+    const auto cache = [&] { return cache_.Stored().value_or(QByteArray()); };
     const QByteArray janeId = FakeUser().ObjectId.toUtf8();
     ASSERT_TRUE(cache().contains(janeId));
 
