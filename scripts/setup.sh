@@ -22,6 +22,20 @@ vantrel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
+# The pinned @faker-js/faker, for the test that re-runs the locale data export
+# and compares it with the committed data. Needs node and npm; without them
+# that one test is skipped.
+vantrel_install_node_packages() {
+  local tool=$vantrel_root/tools/faker-export
+  [ -f "$tool/node_modules/@faker-js/faker/package.json" ] && return 0
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "node and npm are not installed: the faker export check will be skipped." >&2
+    return 0
+  fi
+  (cd "$tool" && npm ci --no-audit --no-fund) ||
+    echo "npm ci in tools/faker-export failed; the faker export check will be skipped." >&2
+}
+
 vantrel_build() {
   local build_dir=$1
   if [ ! -f "$build_dir/build.ninja" ]; then
