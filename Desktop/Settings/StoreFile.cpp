@@ -1,5 +1,7 @@
 #include "Desktop/Settings/StoreFile.h"
 
+#include "Core/CHandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,29 +19,7 @@
 namespace Vantrel::Desktop::Settings::StoreFile {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    // Closes now and tells whether that went well.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Core::FileDescriptor;
 
 QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -114,6 +94,34 @@ void WriteBytes(const QString& path, QByteArrayView bytes) {
 }
 
 void Write(const QString& path, const QString& text) { WriteBytes(path, text.toUtf8()); }
+
+BoundedRead ReadBounded(const QString& path, qint64 limit, Links links) {
+    const int noFollow = links == Links::DoNotFollow ? O_NOFOLLOW : 0;
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+    BoundedRead result;
+    if (!file.IsOpen()) {
+        result.error = errno;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        result.error = errno;
+    else if (!S_ISREG(info.st_mode))
+        result.error = EINVAL;
+    while (result.error == 0 && result.bytes.size() <= limit) {
+        char buffer[16 * 1024];
+        const ssize_t read = ::read(file.Get(), buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            result.error = errno;
+        else if (read == 0)
+            break;
+        else
+            result.bytes.append(buffer, read);
+    }
+    return result;
+}
 
 void KeepDamaged(const QString& path) {
     FileDescriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
