@@ -1,5 +1,6 @@
 #include "Desktop/Settings/StoreFile.h"
 
+#include "Core/AtomicFile.h"
 #include "Core/CHandle.h"
 
 #include <QDir>
@@ -43,14 +44,6 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-// Syncs the folder so that the rename itself survives a power cut. A folder
-// that cannot be opened or synced leaves the new file in place all the same.
-void SyncFolder(const QString& folder) {
-    FileDescriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen())
-        ::fsync(dir.Get());
-}
-
 // The atomic write: `fill` writes the content into the temporary file's
 // descriptor and returns 0, or the errno of its failure.
 void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill) {
@@ -58,24 +51,9 @@ void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill
     errno = 0;
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         CannotWrite(path, errno ? errno : EACCES);
-    const QString temporary = TemporaryPathFor(path);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    FileDescriptor file(
-        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!file.IsOpen())
-        CannotWrite(path, errno);
-    int error = fill(file.Get());
-    if (error == 0 && ::fsync(file.Get()) != 0)
-        error = errno;
-    if (!file.Close() && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporaryName.constData());
-        CannotWrite(path, error);
-    }
-    SyncFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (const std::optional<Core::AtomicFile::Failure> failure =
+            Core::AtomicFile::Write(path, TemporaryPathFor(path), fill))
+        CannotWrite(path, failure->error);
 }
 
 }  // namespace
