@@ -1,19 +1,10 @@
 #include "Desktop/ProductInfo.h"
 
-#include <QCoreApplication>
-#include <QVersionNumber>
+#include "Core/Diagnostics/DiagnosticLog.h"
 
 namespace Vantrel::Desktop::ProductInfo {
 
-std::optional<QString> Version() {
-    const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    if (version.isNull())
-        return std::nullopt;
-    return QStringLiteral("%1.%2.%3")
-        .arg(version.majorVersion())
-        .arg(version.minorVersion())
-        .arg(version.microVersion());
-}
+std::optional<QString> Version() { return Core::Diagnostics::DiagnosticLog::ProgramVersion(); }
 
 QString WebsiteText() { return QStringLiteral("vantrel.example"); }
 

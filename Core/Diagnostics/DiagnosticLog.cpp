@@ -55,9 +55,7 @@ std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>&
 LogState& State() {
     static LogState* const state = [] {
         auto* created = new LogState;
-        if (DiagnosticLog::IsAskedFor(qEnvironmentVariableIsSet("VANTREL_DIAGNOSTICS")
-                                          ? std::optional<QString>(qEnvironmentVariable("VANTREL_DIAGNOSTICS"))
-                                          : std::nullopt)) {
+        if (DiagnosticLog::IsAskedForByEnvironment()) {
             std::lock_guard guard(created->lock);
             OpenLocked(*created, std::nullopt);
         }
@@ -71,28 +69,12 @@ QString ProgramName() {
     return name.isEmpty() ? QStringLiteral("vantrel") : name;
 }
 
-QString ProgramVersion() {
-    const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    if (version.isNull())
-        return QStringLiteral("unknown");
-    return QStringLiteral("%1.%2.%3")
-        .arg(version.majorVersion())
-        .arg(version.minorVersion())
-        .arg(version.microVersion());
-}
-
 // Local time for file names: yyyyMMdd-HHmmss-fff.
 QString FileTimeStamp(const QDateTime& local) {
     const QDate d = local.date();
     const QTime t = local.time();
     return QString::asprintf("%04d%02d%02d-%02d%02d%02d-%03d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
                              t.second(), t.msec());
-}
-
-QString LogFolder(const std::optional<QString>& folder) {
-    if (folder)
-        return *folder;
-    return QDir(VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs"));
 }
 
 bool MakeFolder(const QString& folder) { return !folder.isEmpty() && QDir().mkpath(folder); }
@@ -116,16 +98,10 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 QStringList Header() {
     QStringList lines;
-    lines << QStringLiteral("Vantrel diagnostics log for ") + ProgramName() + u' ' + ProgramVersion();
-
-    const QDateTime local = QDateTime::currentDateTime();
-    const int offset = local.offsetFromUtc();
-    const int offsetMinutes = std::abs(offset) / 60;
-    const QDate d = local.date();
-    const QTime t = local.time();
-    lines << QString::asprintf("Started %04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d, process %lld", d.year(), d.month(),
-                               d.day(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+', offsetMinutes / 60,
-                               offsetMinutes % 60, static_cast<long long>(QCoreApplication::applicationPid()));
+    lines << QStringLiteral("Vantrel diagnostics log for ") + ProgramName() + u' ' +
+                 DiagnosticLog::ProgramVersion().value_or(QStringLiteral("unknown"));
+    lines << QStringLiteral("Started ") + DiagnosticLog::LocalTimeText(QDateTime::currentDateTime()) +
+                 QStringLiteral(", process ") + QString::number(QCoreApplication::applicationPid());
 
     lines << DiagnosticLog::SystemLine();
     lines << QStringLiteral(
@@ -185,7 +161,7 @@ std::optional<QString> OpenLocked(LogState& state, const std::optional<QString>&
         const auto path = state.path.load();
         return path ? std::optional<QString>(*path) : std::nullopt;
     }
-    const QString logs = LogFolder(folder);
+    const QString logs = DiagnosticLog::LogsFolder(folder);
     if (!MakeFolder(logs))
         return std::nullopt;
     const QString app = DiagnosticLog::AppName();
@@ -321,7 +297,7 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString& text, const std::
     LogState& state = State();
     const QString scrubbed = SecretScrubber::Scrub(text);
     Write(QStringLiteral("Crash"), scrubbed);
-    const QString logs = LogFolder(folder);
+    const QString logs = DiagnosticLog::LogsFolder(folder);
     if (!MakeFolder(logs))
         return std::nullopt;
     const QString app = AppName();
@@ -351,6 +327,37 @@ bool DiagnosticLog::IsAskedFor(const std::optional<QString>& value) {
             return true;
     }
     return false;
+}
+
+bool DiagnosticLog::IsAskedForByEnvironment() {
+    return IsAskedFor(qEnvironmentVariableIsSet("VANTREL_DIAGNOSTICS")
+                          ? std::optional<QString>(qEnvironmentVariable("VANTREL_DIAGNOSTICS"))
+                          : std::nullopt);
+}
+
+QString DiagnosticLog::LogsFolder(const std::optional<QString>& folder) {
+    if (folder)
+        return *folder;
+    return QDir(VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs"));
+}
+
+std::optional<QString> DiagnosticLog::ProgramVersion() {
+    const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    if (version.isNull())
+        return std::nullopt;
+    return QStringLiteral("%1.%2.%3")
+        .arg(version.majorVersion())
+        .arg(version.minorVersion())
+        .arg(version.microVersion());
+}
+
+QString DiagnosticLog::LocalTimeText(const QDateTime& local) {
+    const int offset = local.offsetFromUtc();
+    const int offsetMinutes = std::abs(offset) / 60;
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second(), offset < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
 }
 
 QString DiagnosticLog::AppName() {

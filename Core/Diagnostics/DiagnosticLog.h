@@ -4,6 +4,7 @@
 // the application's setting. Each line is scrubbed of secrets before it is
 // written. Crash files are written whether or not the log is on.
 
+#include <QDateTime>
 #include <QString>
 
 #include <exception>
@@ -46,6 +47,20 @@ public:
     // Whether a switch value asks for the log: "1", "true", "yes" or "on",
     // trimmed, in any case.
     static bool IsAskedFor(const std::optional<QString>& value);
+
+    // Whether the VANTREL_DIAGNOSTICS environment variable, as it is now,
+    // asks for the log.
+    static bool IsAskedForByEnvironment();
+
+    // `folder` when given, else the data folder's "logs".
+    static QString LogsFolder(const std::optional<QString>& folder = std::nullopt);
+
+    // The running program's version as major.minor.build, from the
+    // application's version text; none when it carries no version.
+    static std::optional<QString> ProgramVersion();
+
+    // `local` as "yyyy-MM-dd HH:mm:ss" and its offset from UTC as "+hh:mm".
+    static QString LocalTimeText(const QDateTime& local);
 
     // "System: ", the operating system, its processor architecture and the
     // toolkit and compiler the program was built with: the log header's

@@ -1,5 +1,6 @@
 #include "Core/Identity/SignInService.h"
 
+#include "Core/AtomicFile.h"
 #include "Core/CHandle.h"
 #include "Core/Diagnostics/DiagnosticCredential.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
@@ -209,28 +210,20 @@ void SignInService::SaveRecord(const Id::AuthenticationRecord& record, std::stop
     if (recordPath_.contains(u'/') && !QDir().mkpath(target.absolutePath()))
         FileFailure("saved", target.absolutePath());
     const QString temporary = recordPath_ + u'.' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    // Whatever happens, no temporary file stays behind, and an earlier
-    // record is replaced only by a whole new one.
-    struct RemoveTemporary {
-        const QByteArray& name;
-        ~RemoveTemporary() { ::unlink(name.constData()); }
-    } cleanup{temporaryName};
-
-    FileDescriptor file(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file.IsOpen())
-        FileFailure("saved", temporary);
-    WriteAll(file.Get(), Id::AuthenticationRecordJson::Serialize(record), temporary);
-    if (::fsync(file.Get()) != 0 || !file.Close())
-        FileFailure("saved", temporary);
-    if (stop.stop_requested())
-        throw OperationCanceledException();
-    if (::rename(temporaryName.constData(), QFile::encodeName(recordPath_).constData()) != 0)
-        FileFailure("saved", recordPath_);
-    FileDescriptor folder(
-        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.IsOpen())
-        ::fsync(folder.Get());
+    const std::optional<AtomicFile::Failure> failure = AtomicFile::Write(
+        recordPath_, temporary,
+        [&](int fd) {
+            WriteAll(fd, Id::AuthenticationRecordJson::Serialize(record), temporary);
+            return 0;
+        },
+        [&] {
+            if (stop.stop_requested())
+                throw OperationCanceledException();
+        });
+    if (failure) {
+        errno = failure->error;
+        FileFailure("saved", failure->step == AtomicFile::Failure::Step::Rename ? recordPath_ : temporary);
+    }
 }
 
 SignInAccount SignInService::ToAccount(const Id::AuthenticationRecord& record) {

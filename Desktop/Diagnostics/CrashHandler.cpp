@@ -1,7 +1,6 @@
 #include "Desktop/Diagnostics/CrashHandler.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
-#include "Core/VantrelPaths.h"
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/Dialogs/DialogHost.h"
@@ -19,12 +18,10 @@
 #include <QThread>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,38 +53,15 @@ QString Title() {
     return state.title;
 }
 
-QString LogsFolder(const std::optional<QString>& folder) {
-    return folder ? *folder : QDir(Core::VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs"));
-}
-
 // The whole of a regular file of at most `limit` bytes; none otherwise.
 // Does not follow a symbolic link at the last step and never waits on a
 // pipe.
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 limit) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    Settings::StoreFile::BoundedRead read =
+        Settings::StoreFile::ReadBounded(path, limit, Settings::StoreFile::Links::DoNotFollow);
+    if (read.error != 0 || read.bytes.size() > limit)
         return std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
-        QByteArray bytes;
-        bool failed = false;
-        char buffer[16 * 1024];
-        while (bytes.size() <= limit) {
-            const ssize_t read = ::read(fd, buffer, sizeof buffer);
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0) {
-                failed = read < 0;
-                break;
-            }
-            bytes.append(buffer, read);
-        }
-        if (!failed && bytes.size() <= limit)
-            result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
+    return std::move(read.bytes);
 }
 
 // True when `path` names a file directly inside `folder`, symbolic links
@@ -145,7 +119,7 @@ QString Save(const QString& title, std::exception_ptr failure, bool keptRunning,
 }
 
 QString LastCrashFile(const std::optional<QString>& folder) {
-    return QDir(LogsFolder(folder))
+    return QDir(DiagnosticLog::LogsFolder(folder))
         .filePath(QStringLiteral("last-crash-") + DiagnosticLog::AppName() + QStringLiteral(".txt"));
 }
 
@@ -159,7 +133,7 @@ std::optional<QString> TakeLastCrash(const std::optional<QString>& folder) {
     if (!named)
         return std::nullopt;
     const QString path = QString::fromUtf8(*named).trimmed();
-    if (path.isEmpty() || !LiesDirectlyIn(path, LogsFolder(folder)))
+    if (path.isEmpty() || !LiesDirectlyIn(path, DiagnosticLog::LogsFolder(folder)))
         return std::nullopt;
     const std::optional<QByteArray> report = ReadSmallFile(path, MaxReportSize);
     if (!report)

@@ -3,8 +3,6 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Settings/SettingsStore.h"
 
-#include <QtGlobal>
-
 namespace Vantrel::Desktop::Diagnostics::DiagnosticsSwitch {
 
 using Core::Diagnostics::DiagnosticLog;
@@ -20,10 +18,7 @@ void Apply(bool on, const std::optional<QString>& folder) {
         DiagnosticLog::TurnOn(folder);
         return;
     }
-    const std::optional<QString> asked = qEnvironmentVariableIsSet("VANTREL_DIAGNOSTICS")
-                                             ? std::optional<QString>(qEnvironmentVariable("VANTREL_DIAGNOSTICS"))
-                                             : std::nullopt;
-    if (DiagnosticLog::IsOn() && !DiagnosticLog::IsAskedFor(asked))
+    if (DiagnosticLog::IsOn() && !DiagnosticLog::IsAskedForByEnvironment())
         DiagnosticLog::TurnOff();
 }
 

@@ -1,6 +1,6 @@
 #include "Desktop/Diagnostics/LogsFolder.h"
 
-#include "Core/VantrelPaths.h"
+#include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/ViewModels/Async.h"
 #include "Desktop/Views/Launcher.h"
 
@@ -9,12 +9,10 @@
 
 namespace Vantrel::Desktop::Diagnostics::LogsFolder {
 
-QString Path() { return QDir(Core::VantrelPaths::AppDataFolder()).filePath(QStringLiteral("logs")); }
-
 QFuture<void> OpenAsync(QWindow* window) {
     if (!window)
         return ViewModels::Async::Ready();
-    const QString folder = Path();
+    const QString folder = Core::Diagnostics::DiagnosticLog::LogsFolder();
     if (!QDir().mkpath(folder))
         return ViewModels::Async::Ready();
     Views::Launcher::Open(QUrl::fromLocalFile(folder));

@@ -8,9 +8,6 @@ class QWindow;
 
 namespace Vantrel::Desktop::Diagnostics::LogsFolder {
 
-// The data folder's "logs".
-QString Path();
-
 // Creates the folder when it is missing and asks the desktop to open it;
 // nothing when there is no window or the folder cannot be made. Finished
 // once the desktop has been asked.

@@ -9,10 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Vantrel::Desktop::Settings {
 namespace {
 
@@ -23,38 +19,15 @@ namespace {
 }
 
 // The file's bytes, or nothing when it does not exist. A file longer than
-// the settings may be is read only up to one byte past that length, which
-// is enough for the parser to refuse it.
+// the settings may be is read only a little past that length, which is
+// enough for the parser to refuse it.
 std::optional<QByteArray> ReadBounded(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        CannotRead(path, errno);
-    }
-    QByteArray bytes;
-    int error = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    else if (!S_ISREG(info.st_mode))
-        error = EINVAL;
-    while (error == 0 && bytes.size() <= SettingsFile::MaxSize) {
-        char buffer[16 * 1024];
-        const ssize_t read = ::read(fd, buffer, sizeof buffer);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0)
-            error = errno;
-        else if (read == 0)
-            break;
-        else
-            bytes.append(buffer, read);
-    }
-    ::close(fd);
-    if (error != 0)
-        CannotRead(path, error);
-    return bytes;
+    StoreFile::BoundedRead read = StoreFile::ReadBounded(path, SettingsFile::MaxSize);
+    if (read.error == ENOENT)
+        return std::nullopt;
+    if (read.error != 0)
+        CannotRead(path, read.error);
+    return std::move(read.bytes);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "Desktop/Settings/StoreFile.h"
 
+#include "Core/AtomicFile.h"
+#include "Core/CHandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,29 +20,7 @@
 namespace Vantrel::Desktop::Settings::StoreFile {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    // Closes now and tells whether that went well.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Core::FileDescriptor;
 
 QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -63,14 +44,6 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-// Syncs the folder so that the rename itself survives a power cut. A folder
-// that cannot be opened or synced leaves the new file in place all the same.
-void SyncFolder(const QString& folder) {
-    FileDescriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen())
-        ::fsync(dir.Get());
-}
-
 // The atomic write: `fill` writes the content into the temporary file's
 // descriptor and returns 0, or the errno of its failure.
 void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill) {
@@ -78,24 +51,9 @@ void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill
     errno = 0;
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         CannotWrite(path, errno ? errno : EACCES);
-    const QString temporary = TemporaryPathFor(path);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    FileDescriptor file(
-        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!file.IsOpen())
-        CannotWrite(path, errno);
-    int error = fill(file.Get());
-    if (error == 0 && ::fsync(file.Get()) != 0)
-        error = errno;
-    if (!file.Close() && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporaryName.constData());
-        CannotWrite(path, error);
-    }
-    SyncFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (const std::optional<Core::AtomicFile::Failure> failure =
+            Core::AtomicFile::Write(path, TemporaryPathFor(path), fill))
+        CannotWrite(path, failure->error);
 }
 
 }  // namespace
@@ -114,6 +72,34 @@ void WriteBytes(const QString& path, QByteArrayView bytes) {
 }
 
 void Write(const QString& path, const QString& text) { WriteBytes(path, text.toUtf8()); }
+
+BoundedRead ReadBounded(const QString& path, qint64 limit, Links links) {
+    const int noFollow = links == Links::DoNotFollow ? O_NOFOLLOW : 0;
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+    BoundedRead result;
+    if (!file.IsOpen()) {
+        result.error = errno;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        result.error = errno;
+    else if (!S_ISREG(info.st_mode))
+        result.error = EINVAL;
+    while (result.error == 0 && result.bytes.size() <= limit) {
+        char buffer[16 * 1024];
+        const ssize_t read = ::read(file.Get(), buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            result.error = errno;
+        else if (read == 0)
+            break;
+        else
+            result.bytes.append(buffer, read);
+    }
+    return result;
+}
 
 void KeepDamaged(const QString& path) {
     FileDescriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -5,6 +5,8 @@
 // user only, flushed and synced to disk, then renamed over the target, and
 // the folder is synced. A reader sees the old file or the new one, never a
 // part of either.
+//
+// Beside it, the one reader of the small files the desktop keeps.
 
 #include "Platform/Types/VantrelException.h"
 
@@ -31,6 +33,18 @@ void WriteBytes(const QString& path, QByteArrayView bytes);
 // Copies the file at `path` to `path` + ".damaged", replacing an earlier
 // copy. I/O errors and refused access are ignored.
 void KeepDamaged(const QString& path);
+
+// The bytes of the regular file at `path`, read without waiting on a pipe
+// and only until more than `limit` bytes are in (a longer file gives a
+// little more than `limit`, enough to tell it is too long), or the errno of
+// the failure: ENOENT when the file is missing, ELOOP when it is a symbolic
+// link and links are not followed, EINVAL when it is not a regular file.
+struct BoundedRead {
+    QByteArray bytes;
+    int error = 0;
+};
+enum class Links { Follow, DoNotFollow };
+BoundedRead ReadBounded(const QString& path, qint64 limit, Links links = Links::Follow);
 
 // The name of a new temporary file for `path`.
 QString TemporaryPathFor(const QString& path);

@@ -3,7 +3,6 @@
 #include "Core/VantrelLinks.h"
 #include "Desktop/Diagnostics/LogsFolder.h"
 #include "Desktop/ProductInfo.h"
-#include "Desktop/Themes/Theme.h"
 #include "Desktop/Views/Launcher.h"
 
 #include <QClipboard>
@@ -86,11 +85,6 @@ QString CrashViewModel::PrivacyNote() const {
 QString CrashViewModel::EmailTooltip() const {
     return QStringLiteral("Write to ") + Core::VantrelLinks::SupportAddress() +
            QStringLiteral(", then paste the details");
-}
-
-QString CrashViewModel::MonoFamily() const {
-    return Themes::Theme::FirstInstalled({QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-                                          QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")});
 }
 
 QString CrashViewModel::MailSubject() const {

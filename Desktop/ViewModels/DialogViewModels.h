@@ -85,7 +85,6 @@ class CrashViewModel : public ViewModelBase {
     Q_PROPERTY(QString details READ Details CONSTANT)
     Q_PROPERTY(QString status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(QString emailTooltip READ EmailTooltip CONSTANT)
-    Q_PROPERTY(QString monoFamily READ MonoFamily CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* copyCommand READ CopyCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* emailCommand READ EmailCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openLogsFolderCommand READ OpenLogsFolderCommand CONSTANT)
@@ -103,8 +102,6 @@ public:
     // Empty until the details are copied.
     QString Status() const { return status_; }
     QString EmailTooltip() const;
-    // The details box's font: "Cascadia Mono,Consolas,Menlo,DejaVu Sans Mono".
-    QString MonoFamily() const;
     // The subject of the support mail: the title, the version and "crash".
     QString MailSubject() const;
     Command* CopyCommand() const { return copy_; }

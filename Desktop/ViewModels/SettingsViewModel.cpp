@@ -1,5 +1,6 @@
 #include "Desktop/ViewModels/SettingsViewModel.h"
 
+#include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Diagnostics/LogsFolder.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Settings/StoreFile.h"
@@ -44,7 +45,7 @@ QStringList SettingsViewModel::ThemeNames() {
     return {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("System")};
 }
 
-QString SettingsViewModel::LogsFolder() const { return Diagnostics::LogsFolder::Path(); }
+QString SettingsViewModel::LogsFolder() const { return Core::Diagnostics::DiagnosticLog::LogsFolder(); }
 
 QStringList SettingsViewModel::RulesFileFilters() const { return {QStringLiteral("Rules file (*.json)")}; }
 

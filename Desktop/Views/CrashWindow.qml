@@ -52,7 +52,7 @@ DialogWindow {
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.NoWrap
-            font.family: window.viewModel.monoFamily
+            font.family: Theme.monoFamily
             font.pixelSize: 12
         }
     }

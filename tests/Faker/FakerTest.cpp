@@ -22,10 +22,7 @@ using FakerTests::Methods;
 
 namespace {
 
-QString SourceDir() {
-    const QByteArray fromEnvironment = qgetenv("VANTREL_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VANTREL_FAKER_SOURCE_DIR) : QString::fromUtf8(fromEnvironment);
-}
+QString SourceDir() { return QStringLiteral(VANTREL_SOURCE_DIR); }
 
 std::string Std(const QString& text) { return text.toStdString(); }
 

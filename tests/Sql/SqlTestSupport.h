@@ -111,10 +111,7 @@ inline QString Pretty(const QString& text) {
 }
 
 // The top of the source tree.
-inline QString SourceDir() {
-    const QString fromEnvironment = qEnvironmentVariable("VANTREL_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VANTREL_SQL_SOURCE_DIR) : fromEnvironment;
-}
+inline QString SourceDir() { return QStringLiteral(VANTREL_SOURCE_DIR); }
 
 // The text of a file in the source tree.
 inline QString SourceFile(const QString& relativePath) {
