@@ -14,12 +14,16 @@ QString AssistantSecrets::Key(AssistantProvider provider) {
     return QStringLiteral("assistant-key:") + Platform::InvariantText::ToLower(AssistantSettings::NameOf(provider));
 }
 
-bool AssistantSecrets::Has(AssistantProvider provider) const {
+std::optional<QString> AssistantSecrets::Get(AssistantProvider provider) const {
     if (!Store)
-        return false;
-    const std::optional<QString> key = Store->Get(Key(provider));
-    return key && !key->isEmpty();
+        return std::nullopt;
+    std::optional<QString> key = Store->Get(Key(provider));
+    if (key && key->isEmpty())
+        return std::nullopt;
+    return key;
 }
+
+bool AssistantSecrets::Has(AssistantProvider provider) const { return Get(provider).has_value(); }
 
 void AssistantSecrets::Set(AssistantProvider provider, const std::optional<QString>& key) const {
     const QString trimmed = key.value_or(QString()).trimmed();

@@ -19,6 +19,9 @@ public:
     // The entry's name: "assistant-key:anthropic" or "assistant-key:openai".
     static QString Key(AssistantProvider provider);
 
+    // The saved key of the provider; none when the store holds none (or an
+    // empty one, which no provider would take) or cannot be reached.
+    std::optional<QString> Get(AssistantProvider provider) const;
     // A key of at least one character is stored for the provider; false when
     // the store cannot be reached.
     bool Has(AssistantProvider provider) const;

@@ -32,17 +32,6 @@ const QString& NotSetUp() {
     return text;
 }
 
-// The saved key of a provider; none when the store holds none (or an empty
-// one, which no provider would take).
-std::optional<QString> SavedKey(const AssistantSecrets& secrets, AssistantProvider provider) {
-    if (!secrets.Store)
-        return std::nullopt;
-    std::optional<QString> key = secrets.Store->Get(AssistantSecrets::Key(provider));
-    if (key && key->isEmpty())
-        return std::nullopt;
-    return key;
-}
-
 // The messages with every occurrence of the key masked: a key the user
 // pasted into a question, or that came back in a result, stays with us.
 List<AssistantMessage> WithoutKey(const List<AssistantMessage>& messages, const QString& key) {
@@ -230,7 +219,7 @@ auto AssistantService::Translated(const AssistantSettings& settings, const QStri
 AssistantReply AssistantService::Ask(const AssistantRequest& request, const AssistantTextCallback& onText,
                                      std::stop_token stop) const {
     const AssistantSettings settings = Ready();
-    const std::optional<QString> key = SavedKey(Secrets, settings.Provider);
+    const std::optional<QString> key = Secrets.Get(settings.Provider);
     if (!key) {
         throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
                                  QStringLiteral(" key is not saved. Save it with: vantrel assistant setup"));
@@ -247,7 +236,7 @@ List<AssistantModel> AssistantService::Models(AssistantProvider provider, const 
     const AssistantSettings settings = AssistantSettings{provider, endpoint, QStringLiteral("list")}.Checked();
     QString useKey;
     if (IsBlank(key)) {
-        const std::optional<QString> saved = SavedKey(Secrets, provider);
+        const std::optional<QString> saved = Secrets.Get(provider);
         if (!saved) {
             throw AssistantException(
                 QStringLiteral("The ") + settings.ProviderName() +

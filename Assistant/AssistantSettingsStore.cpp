@@ -17,30 +17,18 @@ using Providers::BoundedJson::Json;
 
 namespace {
 
-// A member that is absent or null reads as none; any other kind than a
-// string makes the file unreadable.
-struct WrongKind {};
-
-std::optional<QString> FileMember(const Json& root, const char* name) {
-    const auto found = root.find(name);
-    if (found == root.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_string())
-        throw WrongKind{};
-    return Providers::BoundedJson::Text(*found);
-}
-
 std::optional<AssistantSettingsFile> ParseFile(const QByteArray& bytes) {
-    QByteArrayView text(bytes);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    const auto root = Providers::BoundedJson::TryParse(std::string_view(text.data(), size_t(text.size())));
+    // The parser skips a leading UTF-8 byte order mark itself.
+    const auto root = Providers::BoundedJson::TryParse(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!root || !root->is_object())
         return std::nullopt;  // not JSON, the literal null, or not an object
+    // A member that is absent or null reads as none; any other kind than a
+    // string makes the file unreadable.
     try {
-        return AssistantSettingsFile{FileMember(*root, "provider"), FileMember(*root, "endpoint"),
-                                     FileMember(*root, "model")};
-    } catch (const WrongKind&) {
+        using Providers::BoundedJson::NullableString;
+        return AssistantSettingsFile{NullableString(*root, "provider"), NullableString(*root, "endpoint"),
+                                     NullableString(*root, "model")};
+    } catch (const Providers::BoundedJson::JsonFault&) {
         return std::nullopt;
     }
 }

@@ -168,8 +168,6 @@ OpenAIProvider::Answer::Answer(QString model, std::optional<QString> key)
         : AnswerState(Name(), Api::RefusalReason, std::move(model), std::move(key)) {}
 
 QString OpenAIProvider::Answer::Handle(const SseEvent& event) {
-    if (done_)
-        return QString();
     if (event.Data == Api::Done) {
         done_ = true;
         return QString();

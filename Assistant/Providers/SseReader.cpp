@@ -9,24 +9,11 @@ namespace Vantrel::Assistant::Providers {
 
 namespace {
 
-// The encoding a byte-order mark at the start names; UTF-8 without one.
-QStringConverter::Encoding EncodingOf(QByteArrayView body) {
-    // Spelled with their lengths: the marks hold zero bytes.
-    if (body.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
-        return QStringConverter::Utf32BE;
-    if (body.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
-        return QStringConverter::Utf32LE;
-    if (body.startsWith(QByteArrayView("\xFE\xFF", 2)))
-        return QStringConverter::Utf16BE;
-    if (body.startsWith(QByteArrayView("\xFF\xFE", 2)))
-        return QStringConverter::Utf16LE;
-    return QStringConverter::Utf8;
-}
-
 QString Decode(const QByteArray& body) {
+    // The encoding a byte-order mark at the start names, UTF-8 without one.
     // The decoder drops a byte-order mark of its own encoding at the start
     // and turns malformed bytes into U+FFFD.
-    QStringDecoder decoder(EncodingOf(body));
+    QStringDecoder decoder(QStringConverter::encodingForData(body).value_or(QStringConverter::Utf8));
     return decoder.decode(body);
 }
 

@@ -82,8 +82,8 @@ protected:
         peer_.TrustInThisProcess();
         service_.Settings.Path = QDir(folder_.path()).filePath(QStringLiteral("assistant.json"));
         service_.Secrets.Store = store_;
-        store_->secrets[AssistantSecrets::Key(AssistantProvider::Anthropic)] = AnthropicKey;
-        store_->secrets[AssistantSecrets::Key(AssistantProvider::OpenAI)] = OpenAIKey;
+        store_->Set(AssistantSecrets::Key(AssistantProvider::Anthropic), AnthropicKey);
+        store_->Set(AssistantSecrets::Key(AssistantProvider::OpenAI), OpenAIKey);
     }
     void TearDown() override { Providers::ProviderHttp::SetTimeout(Providers::Constants::Timeout); }
 
@@ -350,7 +350,7 @@ TEST_F(AssistantEndToEnd, AnAnswerLongerThanTheAssistantReadsIsCutOff) {
 TEST_F(AssistantEndToEnd, AKeyThatCouldAddAHeaderIsNeverSent) {
     Use(AssistantProvider::OpenAI, "gpt-5");
     AnswerAlways(EventStream("data: [DONE]\n\n"));
-    store_->secrets[AssistantSecrets::Key(AssistantProvider::OpenAI)] = Q("sk-1\r\nX-Injected: yes");
+    store_->Set(AssistantSecrets::Key(AssistantProvider::OpenAI), Q("sk-1\r\nX-Injected: yes"));
     EXPECT_EQ(FailureOf([&] { service_.Ask(Question("q"), {}, {}); }),
               Q("The OpenAI key holds characters that API keys do not have. Copy the key again from OpenAI, and save "
                 "it again."));

@@ -77,9 +77,7 @@ protected:
     void SetUp(AssistantProvider provider, std::optional<QString> endpoint = std::nullopt) {
         service_.Settings.Save({provider, std::move(endpoint), Q("model-x")});
     }
-    void SaveKey(AssistantProvider provider, const char* key) {
-        store_->secrets[AssistantSecrets::Key(provider)] = Q(key);
-    }
+    void SaveKey(AssistantProvider provider, const char* key) { store_->Set(AssistantSecrets::Key(provider), Q(key)); }
 
     QTemporaryDir folder_;
     std::shared_ptr<ScriptedProvider> provider_ = std::make_shared<ScriptedProvider>();

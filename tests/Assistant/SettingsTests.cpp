@@ -223,10 +223,10 @@ TEST(AssistantSecrets, KeepsTheKeyTrimmedUnderItsProvidersName) {
     EXPECT_EQ(AssistantSecrets::Key(OpenAI), Q("assistant-key:openai"));
     EXPECT_FALSE(secrets.Has(OpenAI));
     secrets.Set(OpenAI, Q("  sk-proj-abc123  "));
-    EXPECT_EQ(store->secrets.at(Q("assistant-key:openai")), Q("sk-proj-abc123"));
+    EXPECT_EQ(store->Secrets().at(Q("assistant-key:openai")), Q("sk-proj-abc123"));
     EXPECT_TRUE(secrets.Has(OpenAI));
     EXPECT_FALSE(secrets.Has(Anthropic));
-    store->secrets[Q("assistant-key:anthropic")] = QString();
+    store->Set(Q("assistant-key:anthropic"), QString());
     EXPECT_FALSE(secrets.Has(Anthropic));
 }
 
@@ -241,12 +241,12 @@ TEST(AssistantSecrets, RefusesBlankKeysAndKeysThatCouldAddAHeader) {
                     "and save it again."))
             << key;
     }
-    EXPECT_TRUE(store->secrets.empty());
+    EXPECT_TRUE(store->Secrets().empty());
 }
 
 TEST(AssistantSecrets, AStoreThatCannotBeReachedIsNamedAndKeptAsTheCause) {
     auto store = std::make_shared<Tests::MemorySecretStore>();
-    store->reachable = false;
+    store->Lock(true);
     const AssistantSecrets secrets{store};
     EXPECT_FALSE(secrets.Has(OpenAI));
     try {

@@ -3,8 +3,7 @@
 
 #include "Assistant/AssistantException.h"
 #include "Assistant/AssistantRecords.h"
-#include "Core/Identity/ISecretStore.h"
-#include "Core/Identity/SecureStoreUnavailableException.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,30 +49,6 @@ QString FailureOf(Run&& run) {
     return QString();
 }
 
-// Secrets in memory; `reachable` false acts as a store that cannot be
-// reached (nothing read, Set throws, Remove reports false).
-class MemorySecretStore : public Core::Identity::ISecretStore {
-public:
-    std::optional<QString> Get(const QString& name) override {
-        if (!reachable)
-            return std::nullopt;
-        const auto found = secrets.find(name);
-        return found == secrets.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    void Set(const QString& name, const QString& secret) override {
-        if (!reachable) {
-            try {
-                throw std::runtime_error("no keyring");
-            } catch (...) {
-                throw Core::Identity::SecureStoreUnavailableException();
-            }
-        }
-        secrets[name] = secret;
-    }
-    bool Remove(const QString& name) override { return reachable && secrets.erase(name) > 0; }
-
-    std::map<QString, QString> secrets;
-    bool reachable = true;
-};
+using Testing::MemorySecretStore;
 
 }  // namespace Vantrel::Assistant::Tests

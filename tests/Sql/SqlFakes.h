@@ -1,61 +1,18 @@
 #pragma once
 // Stand-ins for the services the connection layer reaches through
-// interfaces: a secret store in memory, a token credential and a Resource
-// Graph client that record what they were asked.
+// interfaces: a token credential and a Resource Graph client that record
+// what they were asked (the secret store in memory is the shared fixture).
 
-#include "Core/Identity/ISecretStore.h"
-#include "Core/Identity/SecureStoreUnavailableException.h"
 #include "Core/Identity/TokenCredential.h"
 #include "Core/Resources/IResourceGraphService.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
 
 #include <QDateTime>
 
-#include <map>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace Vantrel::Testing::Sql {
-
-class MemorySecretStore final : public Core::Identity::ISecretStore {
-public:
-    std::optional<QString> Get(const QString& name) override {
-        std::lock_guard lock(mutex_);
-        if (locked_)
-            return std::nullopt;
-        auto found = secrets_.find(name);
-        return found == secrets_.end() ? std::nullopt : std::optional(found->second);
-    }
-    void Set(const QString& name, const QString& secret) override {
-        std::lock_guard lock(mutex_);
-        if (locked_) {
-            try {
-                throw std::runtime_error("The keyring is locked.");
-            } catch (...) {
-                throw Core::Identity::SecureStoreUnavailableException();
-            }
-        }
-        secrets_[name] = secret;
-    }
-    bool Remove(const QString& name) override {
-        std::lock_guard lock(mutex_);
-        return !locked_ && secrets_.erase(name) > 0;
-    }
-    // A locked store: reads give nothing, writes fail.
-    void Lock(bool locked) {
-        std::lock_guard lock(mutex_);
-        locked_ = locked;
-    }
-    std::map<QString, QString> Secrets() {
-        std::lock_guard lock(mutex_);
-        return secrets_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<QString, QString> secrets_;
-    bool locked_ = false;
-};
 
 class FakeCredential final : public Core::Identity::TokenCredential {
 public:
