@@ -265,7 +265,8 @@ const QStringList& FutureDateWords() {
 
 GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column, const FillType& type,
                        const DateTime& now) {
-    const QString c = Normalize(column.Name);
+    const NormalizedName name(column.Name);
+    const QStringView c = name.View();
     switch (type.Family) {
     case FillFamily::Integer:
     case FillFamily::Decimal:
@@ -274,7 +275,7 @@ GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::C
         return Choice(QStringLiteral("boolean"), QStringLiteral("True or false, from the column's type"));
     case FillFamily::Text:
     case FillFamily::Xml:
-    case FillFamily::Variant: return TextRules(c, Normalize(table.Name), type.Length);
+    case FillFamily::Variant: return TextRules(c, NormalizedName(table.Name).View(), type.Length);
     case FillFamily::Date:
     case FillFamily::DateTime:
     case FillFamily::DateTimeOffset: return DateRules(c, type, now);
@@ -285,23 +286,42 @@ GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::C
     }
 }
 
-QString Normalize(QStringView name) {
-    QString kept;
-    kept.reserve(name.size());
+qsizetype Normalize(QStringView name, char16_t* out) {
+    // Letters and decimal digits are kept (a lone surrogate is neither).
+    const auto kept = [](char32_t code) {
+        if (code < 0x80)
+            return (code >= U'a' && code <= U'z') || (code >= U'A' && code <= U'Z') || (code >= U'0' && code <= U'9');
+        return QChar::isLetter(code) || QChar::category(code) == QChar::Number_DecimalDigit;
+    };
+    qsizetype length = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar ch = name[i];
         if (ch.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(ch, name[i + 1]);
-            if (QChar::isLetter(code) || QChar::category(code) == QChar::Number_DecimalDigit) {
-                kept.append(ch);
-                kept.append(name[i + 1]);
+            if (kept(code)) {
+                const char32_t lower = Platform::InvariantText::LowerOf(code);
+                out[length++] = QChar::highSurrogate(lower);
+                out[length++] = QChar::lowSurrogate(lower);
             }
             ++i;
-        } else if (ch.isLetter() || ch.category() == QChar::Number_DecimalDigit) {
-            kept.append(ch);
+        } else if (kept(ch.unicode())) {
+            out[length++] = char16_t(Platform::InvariantText::LowerOf(ch.unicode()));
         }
     }
-    return Platform::InvariantText::ToLower(kept);
+    return length;
+}
+
+QString Normalize(QStringView name) {
+    QString kept(name.size(), Qt::Uninitialized);
+    kept.resize(Normalize(name, reinterpret_cast<char16_t*>(kept.data())));
+    return kept;
+}
+
+NormalizedName::NormalizedName(QStringView name) {
+    if (name.size() > Capacity)
+        long_ = Normalize(name);
+    else
+        length_ = Normalize(name, units_);
 }
 
 bool Has(QStringView text, const QStringList& words) { return ContainsAny(text, words); }

@@ -35,6 +35,22 @@ GeneratorChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::C
 // The name reduced to its letters and digits, lower-cased with invariant
 // rules ("Customer_E-Mail" becomes "customeremail").
 QString Normalize(QStringView name);
+// The same written into `out`, which holds at least name.size() units (the
+// result is never longer than the name); returns the result's length.
+qsizetype Normalize(QStringView name, char16_t* out);
+
+// Normalize(name) kept on the stack for the usual short names.
+class NormalizedName {
+public:
+    explicit NormalizedName(QStringView name);
+    QStringView View() const { return long_.isNull() ? QStringView(units_, length_) : QStringView(long_); }
+
+private:
+    static constexpr qsizetype Capacity = 128;
+    char16_t units_[Capacity];
+    qsizetype length_ = 0;
+    QString long_;
+};
 
 // Whether the text contains any of the words (ordinal, case-sensitive).
 bool Has(QStringView text, const QStringList& words);

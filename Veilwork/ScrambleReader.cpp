@@ -20,6 +20,7 @@ using Platform::RowValue;
 using Platform::Tds::SqlDbType;
 using Platform::Tds::SqlParameter;
 using Sql::Schema::ColumnInfo;
+using Sql::Schema::TableScript::Quote;
 
 namespace {
 
@@ -132,8 +133,6 @@ std::optional<std::partial_ordering> Order(const RowValue& a, const RowValue& b)
 }
 
 }  // namespace
-
-QString Quote(QStringView name) { return Sql::Schema::TableScript::Quote(name); }
 
 QString Value(int i) { return QStringLiteral("@k") + QString::number(i); }
 

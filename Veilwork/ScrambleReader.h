@@ -53,9 +53,6 @@ QString Following(const std::vector<Sql::Schema::ColumnInfo>& keyColumns);
 // The start key's value number i: "@k" + i.
 QString Value(int i);
 
-// One identifier: "[" + name with every "]" doubled + "]".
-QString Quote(QStringView name);
-
 // The table's columns named by the plan's key, in key order, found by name
 // ignoring case (std::out_of_range for a name the table lacks).
 std::vector<Sql::Schema::ColumnInfo> KeyColumns(const TablePlan& table);

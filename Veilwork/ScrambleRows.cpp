@@ -10,7 +10,6 @@
 #include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
 #include "Veilwork/VeilworkException.h"
-#include "Veilwork/VeilworkService.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -185,7 +184,7 @@ int64_t ScrambleRunner::Rows(SqlConnection& connection, SqlTransaction& transact
         if (batch.empty())
             break;
         CheckKeys(table, batch, start);
-        std::vector<ScrambleRow> fresh = VeilworkService::Scramble(batch, table, columns, values, batchNumber, &unique);
+        std::vector<ScrambleRow> fresh = ScrambleBatchValues(batch, table, columns, values, batchNumber, &unique);
         ScrambleRow last(batch.back().begin(), batch.back().begin() + qsizetype(keyCount));
 
         // Each row's key values, then its new values, handed over as the copy asks for them.

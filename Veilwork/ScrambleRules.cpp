@@ -2,7 +2,6 @@
 
 #include "Fernlot/Generators.h"
 #include "Fernlot/NameRules.h"
-#include "Platform/Types/InvariantText.h"
 #include "Veilwork/PlanTexts.h"
 
 #include <string_view>
@@ -85,54 +84,9 @@ bool Has(QStringView text, const QStringList& words) {
     return false;
 }
 
-namespace {
-
-// A column's name as the name rules compare it (NameRules::Normalize), kept on
-// the stack for the usual short names.
-class NormalizedName {
-public:
-    explicit NormalizedName(QStringView name) {
-        if (name.size() > Capacity) {
-            long_ = Fernlot::NameRules::Normalize(name);
-            return;
-        }
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const QChar c = name[i];
-            if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-                const char32_t code = QChar::surrogateToUcs4(c, name[i + 1]);
-                if (Kept(code)) {
-                    const char32_t lower = Platform::InvariantText::LowerOf(code);
-                    units_[length_++] = QChar::highSurrogate(lower);
-                    units_[length_++] = QChar::lowSurrogate(lower);
-                }
-                ++i;
-            } else if (Kept(c.unicode())) {
-                units_[length_++] = char16_t(Platform::InvariantText::LowerOf(c.unicode()));
-            }
-        }
-    }
-
-    QStringView View() const { return long_.isNull() ? QStringView(units_, length_) : QStringView(long_); }
-
-private:
-    static constexpr qsizetype Capacity = 128;
-
-    // Letters and decimal digits are kept (a lone surrogate is neither).
-    static bool Kept(char32_t code) {
-        if (code < 0x80)
-            return (code >= U'a' && code <= U'z') || (code >= U'A' && code <= U'Z') || (code >= U'0' && code <= U'9');
-        return QChar::isLetter(code) || QChar::category(code) == QChar::Number_DecimalDigit;
-    }
-    char16_t units_[Capacity];
-    qsizetype length_ = 0;
-    QString long_;
-};
-
-}  // namespace
-
 ScrambleChoice Choose(const Sql::Schema::TableInfo& table, const Sql::Schema::ColumnInfo& column,
                       const Fernlot::FillType& type, Platform::DateTime now) {
-    const NormalizedName normalized(column.Name);
+    const Fernlot::NameRules::NormalizedName normalized(column.Name);
     const QStringView c = normalized.View();
     const FillFamily family = type.Family;
 

@@ -551,4 +551,32 @@ RowValue UniqueResults::Scramble(ScrambleValues& values, const TablePlan& table,
                             QStringLiteral(" ran out of different values for it. Choose Fake or another rule."));
 }
 
+std::vector<std::vector<RowValue>> ScrambleBatchValues(const std::vector<std::vector<RowValue>>& rows,
+                                                       const TablePlan& table, const std::vector<ColumnPlan>& columns,
+                                                       ScrambleValues& values, int32_t batch, UniqueResults* unique) {
+    const size_t keys = table.Key.size();
+    std::vector<std::vector<RowValue>> result(rows.size(), std::vector<RowValue>(columns.size()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnPlan& column = columns[i];
+        const size_t at = keys + i;
+        if (column.Rule == ScrambleRule::Shuffle) {
+            std::vector<RowValue> shuffled;
+            shuffled.reserve(rows.size());
+            for (const std::vector<RowValue>& row : rows)
+                shuffled.push_back(row.at(at));
+            values.Shuffle(shuffled, table.FullName(), column.Name(), batch);
+            for (size_t j = 0; j < rows.size(); ++j)
+                result[j][i] = std::move(shuffled[j]);
+            continue;
+        }
+        const bool throughUnique = unique && column.Unique;
+        for (size_t j = 0; j < rows.size(); ++j) {
+            const RowValue& old = rows[j].at(at);
+            result[j][i] =
+                throughUnique ? unique->Scramble(values, table, column, old) : values.Scramble(column, old, 0);
+        }
+    }
+    return result;
+}
+
 }  // namespace Vantrel::Veilwork

@@ -125,4 +125,13 @@ private:
     std::map<QString, QHash<QString, QString>> columns_;
 };
 
+// The new values of one batch: one array per row of `rows` (a batch as
+// ScrambleReader reads it: key values first, then one value per entry of
+// `columns`), holding one new value per entry of `columns`. Shuffle permutes a
+// column's values within the batch; unique columns go through `unique` when
+// given. No database access.
+std::vector<std::vector<Platform::RowValue>> ScrambleBatchValues(
+    const std::vector<std::vector<Platform::RowValue>>& rows, const TablePlan& table,
+    const std::vector<ColumnPlan>& columns, ScrambleValues& values, int32_t batch, UniqueResults* unique);
+
 }  // namespace Vantrel::Veilwork

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -135,13 +136,10 @@ VeilworkProjectFile ReadShape(const QByteArray& utf8, const QString& path) {
     } catch (const VeilworkProjectJsonException& e) {
         const std::exception_ptr inner = std::current_exception();
         if (e.Line() == 1 && e.Column() == 1) {
-            QByteArray text = utf8;
-            if (text.startsWith("\xEF\xBB\xBF"))
-                text.remove(0, 3);
             throw VeilworkProjectException(path,
                                            QStringLiteral("a project file is JSON that starts with {, but this one "
                                                           "starts with \"") +
-                                               FirstLine(QString::fromUtf8(text)) + QStringLiteral("\"."),
+                                               FirstLine(QString::fromUtf8(utf8)) + QStringLiteral("\"."),
                                            1, 1, inner);
         }
         const QString where = e.Path().isEmpty() ? QStringLiteral("the start of the file") : e.Path();
@@ -224,14 +222,15 @@ VeilworkProject VeilworkProject::Parse(const QString& text, const QString& path)
 }
 
 VeilworkProject VeilworkProject::ParseBytes(const QByteArray& utf8, const QString& path) {
-    const bool bom = utf8.startsWith("\xEF\xBB\xBF");
-    if (QString::fromUtf8(bom ? utf8.mid(3) : utf8).trimmed().isEmpty())
-        throw VeilworkProjectException(
-            path, QStringLiteral("the file is empty. A project file is JSON that starts with {."), 1, 1);
     if (utf8.size() > VeilworkProjectJsonContext::MaxBytes)
         throw VeilworkProjectException(path, QStringLiteral("the file is larger than 16 MB, more than any project "
                                                             "file holds. Choose the project file itself."));
-    const VeilworkProjectFile file = ReadShape(utf8, path);
+    // Without its byte-order mark: the reader counts columns from after it anyway.
+    const QByteArray text = utf8.startsWith("\xEF\xBB\xBF") ? utf8.sliced(3) : utf8;
+    if (QString::fromUtf8(text).trimmed().isEmpty())
+        throw VeilworkProjectException(
+            path, QStringLiteral("the file is empty. A project file is JSON that starts with {."), 1, 1);
+    const VeilworkProjectFile file = ReadShape(text, path);
     const SqlTarget target = ReadTarget(file.Target, path);
 
     const QString locale = Blank(file.Locale) ? QStringLiteral("en") : file.Locale->trimmed();
@@ -273,22 +272,18 @@ VeilworkProject VeilworkProject::Load(const QString& path, std::stop_token stop)
         throw VantrelException(QStringLiteral("Vantrel cannot read the project file %1: %2. Check that the file can "
                                               "be read.")
                                    .arg(full, file.errorString()));
-    if (file.size() > VeilworkProjectJsonContext::MaxBytes)
-        throw VeilworkProjectException(full, QStringLiteral("the file is larger than 16 MB, more than any project "
-                                                            "file holds. Choose the project file itself."));
+    // One byte past the limit is enough for ParseBytes to refuse the file.
     QByteArray bytes;
-    while (!file.atEnd()) {
+    while (!file.atEnd() && bytes.size() <= VeilworkProjectJsonContext::MaxBytes) {
         if (stop.stop_requested())
             throw OperationCanceledException();
-        const QByteArray chunk = file.read(1 << 20);
+        const QByteArray chunk =
+            file.read(std::min<qint64>(1 << 20, VeilworkProjectJsonContext::MaxBytes + 1 - bytes.size()));
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
             throw VantrelException(QStringLiteral("Vantrel cannot read the project file %1: %2. Check that the file "
                                                   "can be read.")
                                        .arg(full, file.errorString()));
         bytes += chunk;
-        if (bytes.size() > VeilworkProjectJsonContext::MaxBytes)
-            throw VeilworkProjectException(full, QStringLiteral("the file is larger than 16 MB, more than any "
-                                                                "project file holds. Choose the project file itself."));
     }
     return ParseBytes(bytes, full);
 }

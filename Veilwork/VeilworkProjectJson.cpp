@@ -8,7 +8,6 @@
 
 #include <iterator>
 #include <limits>
-#include <unordered_map>
 
 namespace Vantrel::Veilwork {
 
@@ -525,19 +524,12 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 template <class T, class Write>
 Json MapJson(const VeilworkProjectMap<T>& map, Write&& write) {
     // The members are gathered first: each one set on the object by name
-    // would be looked for among every member before it.
+    // would be looked for among every member before it. The names are
+    // distinct already (the maps written are read or made from name maps).
     std::vector<std::pair<std::string, Json>> members;
-    std::unordered_map<std::string, size_t> places;
     members.reserve(map.size());
-    for (const auto& [name, value] : map) {
-        std::string key = Utf8(name);
-        Json json = value ? write(*value) : Json(nullptr);
-        const auto [place, added] = places.try_emplace(key, members.size());
-        if (added)
-            members.emplace_back(std::move(key), std::move(json));
-        else
-            members[place->second].second = std::move(json);
-    }
+    for (const auto& [name, value] : map)
+        members.emplace_back(Utf8(name), value ? write(*value) : Json(nullptr));
     return Json(Json::object_t(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end())));
 }
 

@@ -48,7 +48,7 @@ ScramblePreview VeilworkService::Preview(const Sql::SqlTarget& target, const Scr
         batch = ScrambleReader::Read(*connection, nullptr, tablePlan, changed, std::nullopt, rows > 0 ? rows : 1, stop);
     }
     ScrambleValues values(Seed(options), std::make_unique<Platform::Faker>(options.Locale), now);
-    const std::vector<ScrambleRow> fresh = Scramble(batch, tablePlan, changed, values, 0, nullptr);
+    const std::vector<ScrambleRow> fresh = ScrambleBatchValues(batch, tablePlan, changed, values, 0, nullptr);
 
     const size_t keys = tablePlan.Key.size();
     std::vector<ScramblePreviewRow> previewRows;
@@ -112,34 +112,6 @@ void VeilworkService::Locale(const ScrambleOptions& options) {
     if (!Platform::Faker::HasLocale(options.Locale))
         throw VeilworkException(QStringLiteral("Veilwork can not make names and addresses in ") + options.Locale +
                                 QStringLiteral(". Use a language such as en, en_GB, de or fr."));
-}
-
-std::vector<ScrambleRow> VeilworkService::Scramble(const ScrambleBatch& rows, const TablePlan& table,
-                                                   const std::vector<ColumnPlan>& columns, ScrambleValues& values,
-                                                   int32_t batch, UniqueResults* unique) {
-    const size_t keys = table.Key.size();
-    std::vector<ScrambleRow> result(rows.size(), ScrambleRow(columns.size()));
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const ColumnPlan& column = columns[i];
-        const size_t at = keys + i;
-        if (column.Rule == ScrambleRule::Shuffle) {
-            std::vector<RowValue> shuffled;
-            shuffled.reserve(rows.size());
-            for (const ScrambleRow& row : rows)
-                shuffled.push_back(row.at(at));
-            values.Shuffle(shuffled, table.FullName(), column.Name(), batch);
-            for (size_t j = 0; j < rows.size(); ++j)
-                result[j][i] = std::move(shuffled[j]);
-            continue;
-        }
-        const bool throughUnique = unique && column.Unique;
-        for (size_t j = 0; j < rows.size(); ++j) {
-            const RowValue& old = rows[j].at(at);
-            result[j][i] =
-                throughUnique ? unique->Scramble(values, table, column, old) : values.Scramble(column, old, 0);
-        }
-    }
-    return result;
 }
 
 }  // namespace Vantrel::Veilwork

@@ -61,13 +61,12 @@ public:
     // VeilworkException naming it otherwise.
     static void Locale(const ScrambleOptions& options);
 
-    // The new values of one batch: one array per row of `rows` (key values
-    // first, then one value per entry of `columns`), holding one new value per
-    // entry of `columns`. Shuffle permutes a column's values within the batch;
-    // unique columns go through `unique` when given. No database access.
+    // The new values of one batch, as ScrambleBatchValues makes them.
     static std::vector<ScrambleRow> Scramble(const ScrambleBatch& rows, const TablePlan& table,
                                              const std::vector<ColumnPlan>& columns, ScrambleValues& values,
-                                             int32_t batch, UniqueResults* unique);
+                                             int32_t batch, UniqueResults* unique) {
+        return ScrambleBatchValues(rows, table, columns, values, batch, unique);
+    }
 
 private:
     Sql::ISqlService& sql_;

@@ -18,8 +18,9 @@
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
 #include "Veilwork/ScramblePlanner.h"
+#include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
-#include "Veilwork/VeilworkService.h"
+#include "Veilwork/ScrambleValues.h"
 #include "tests/support/SchemaFixture.h"
 #include "tests/support/fixtures/TestCertificates.h"
 #include "tests/support/tds-peer/TdsPeer.h"
@@ -302,7 +303,7 @@ void BM_PerRowUpdate(benchmark::State& state) {
                 ScrambleReader::Read(*connection, transaction.get(), table, columns, start, BatchSize, {});
             if (batch.empty())
                 break;
-            const auto fresh = VeilworkService::Scramble(batch, table, columns, values, batchNumber, nullptr);
+            const auto fresh = ScrambleBatchValues(batch, table, columns, values, batchNumber, nullptr);
             for (size_t j = 0; j < batch.size(); ++j) {
                 Platform::Tds::SqlCommand update(*connection,
                                                  QStringLiteral("UPDATE [dbo].[People] SET [Email] = @v0, [Phone] = "
