@@ -50,9 +50,19 @@ std::optional<QString> SqlScope(const QString& resource) {
     return QStringLiteral("https://") + url.host() + QStringLiteral("/.default");
 }
 
-bool IsEntraAuthority(const QString& authority) {
+QString TenantOfPath(const QString& path) {
+    const QString segment = path.section(u'/', 0, 0, QString::SectionSkipEmpty);
+    if (segment.compare(u"common", Qt::CaseInsensitive) == 0 ||
+        segment.compare(u"organizations", Qt::CaseInsensitive) == 0)
+        return QString();
+    return segment;
+}
+
+std::optional<QString> EntraTenant(const QString& authority) {
     QUrl url;
-    return IsHttpsOn(authority, AuthorityHosts, url) && !url.hasFragment();
+    if (!IsHttpsOn(authority, AuthorityHosts, url) || url.hasFragment())
+        return std::nullopt;
+    return TenantOfPath(url.path());
 }
 
 }  // namespace Vantrel::Sql::AzureSql

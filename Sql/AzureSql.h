@@ -21,8 +21,13 @@ inline constexpr QStringView ServerDnsSuffix = u".database.windows.net";
 // host rather than from the server's spelling of it. Nothing otherwise.
 std::optional<QString> SqlScope(const QString& resource);
 
-// Whether `authority` is an https address on a known Entra ID authority host
-// (public, US government and China clouds).
-bool IsEntraAuthority(const QString& authority);
+// The tenant an authority address's path names: its first segment, or empty
+// text for "common", "organizations" or an empty path.
+QString TenantOfPath(const QString& path);
+
+// When `authority` is an https address on a known Entra ID authority host
+// (public, US government and China clouds), its tenant as TenantOfPath gives
+// it. Nothing otherwise.
+std::optional<QString> EntraTenant(const QString& authority);
 
 }  // namespace Vantrel::Sql::AzureSql

@@ -79,13 +79,14 @@ Platform::Tds::AccessToken SqlService::GetAccessToken(Core::Identity::TokenCrede
     // The server names both; a token for anything but Azure SQL could be used
     // in the user's name elsewhere.
     const std::optional<QString> scope = AzureSql::SqlScope(resource);
-    if (!scope || !AzureSql::IsEntraAuthority(authority))
+    const std::optional<QString> tenant = AzureSql::EntraTenant(authority);
+    if (!scope || !tenant)
         throw VantrelException(QStringLiteral("The server asked for an Entra ID token for \"") + resource +
                                QStringLiteral("\" from \"") + authority +
                                QStringLiteral("\", which is not Azure SQL signing in through Microsoft Entra ID, so "
                                               "Vantrel did not ask for one. Check that the server name is the Azure "
                                               "SQL server you meant."));
-    const Core::Identity::TokenRequestContext context{{*scope}, TenantFromAuthority(authority).value_or(QString())};
+    const Core::Identity::TokenRequestContext context{{*scope}, *tenant};
     const Core::Identity::AccessToken token = credential.GetToken(context, std::move(stop));
     return Platform::Tds::AccessToken{token.Token, token.ExpiresOn};
 }
@@ -94,16 +95,10 @@ std::optional<QString> SqlService::TenantFromAuthority(const QString& authority)
     const QUrl url(authority, QUrl::StrictMode);
     if (authority.isEmpty() || !url.isValid() || url.isRelative())
         return std::nullopt;
-    QString path = url.path();
-    while (path.startsWith(u'/'))
-        path.remove(0, 1);
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    const QString segment = path.section(u'/', 0, 0);
-    if (segment.isEmpty() || segment.compare(u"common", Qt::CaseInsensitive) == 0 ||
-        segment.compare(u"organizations", Qt::CaseInsensitive) == 0)
+    QString tenant = AzureSql::TenantOfPath(url.path());
+    if (tenant.isEmpty())
         return std::nullopt;
-    return segment;
+    return tenant;
 }
 
 QString SqlService::Describe(const SqlTarget& target) {

@@ -4,6 +4,7 @@
 #include "Core/Resources/ResourceGraphService.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Sql/AzureSql.h"
+#include "Sql/ReaderText.h"
 #include "Sql/SqlFailures.h"
 #include "Sql/SqlService.h"
 
@@ -12,12 +13,6 @@ namespace Vantrel::Sql {
 using Platform::Tds::SqlCommand;
 using Platform::Tds::SqlConnection;
 using Platform::Tds::SqlDataReader;
-
-namespace {
-
-QString TextOrEmpty(const SqlDataReader& reader, int i) { return reader.IsDBNull(i) ? QString() : reader.GetString(i); }
-
-}  // namespace
 
 SqlConnectionReport SqlService::Test(const SqlTarget& target, std::stop_token stop) {
     std::unique_ptr<SqlConnection> connection = Open(target, stop);

@@ -3,6 +3,7 @@
 
 #include "Sql/Schema/SchemaReader.h"
 
+#include "Sql/ReaderText.h"
 #include "Sql/Schema/SchemaCatalog.h"
 #include "Sql/SqlFailures.h"
 
@@ -27,15 +28,14 @@ int Seconds(std::chrono::seconds timeout) { return int(timeout.count()); }
 
 // The server batch's first result set, read into a ServerInfo without settings.
 ServerInfo ReadServerRow(const SqlDataReader& reader, const QString& dataSource) {
-    auto optional = [&](int i) { return reader.IsDBNull(i) ? std::nullopt : std::optional(reader.GetString(i)); };
     ServerInfo server;
     server.Name = reader.IsDBNull(0) ? dataSource : reader.GetString(0);
-    server.ProductVersion = reader.IsDBNull(1) ? QString() : reader.GetString(1);
-    server.ProductLevel = optional(2);
-    server.UpdateLevel = optional(3);
-    server.Edition = optional(4);
+    server.ProductVersion = TextOrEmpty(reader, 1);
+    server.ProductLevel = OptionalText(reader, 2);
+    server.UpdateLevel = OptionalText(reader, 3);
+    server.Edition = OptionalText(reader, 4);
     server.EngineEdition = reader.IsDBNull(5) ? 0 : reader.GetInt32(5);
-    server.Collation = optional(6);
+    server.Collation = OptionalText(reader, 6);
     return server;
 }
 
@@ -89,8 +89,7 @@ std::optional<ServerInfo> SchemaReader::ReadServer(SqlConnection& connection, st
         ReadNext(
             *reader,
             [&] {
-                settings.push_back(
-                    ServerSetting{reader->GetString(0), reader->IsDBNull(1) ? QString() : reader->GetString(1)});
+                settings.push_back(ServerSetting{reader->GetString(0), TextOrEmpty(*reader, 1)});
             },
             stop);
         server.Settings = std::move(settings);

@@ -10,6 +10,7 @@
 // DEFINITION. Those read as empty text, so a login with limited rights still
 // gets the rest of the schema.
 
+#include "Sql/ReaderText.h"
 #include "Sql/Schema/SchemaCatalog.h"
 #include "Sql/Schema/SchemaTexts.h"
 #include "Sql/Schema/SqlTypeNames.h"
@@ -24,15 +25,6 @@ using Catalog = SchemaReader::Catalog;
 namespace {
 
 QString Text(const SqlDataReader& r, int i) { return r.GetString(i); }
-
-std::optional<QString> OptionalText(const SqlDataReader& r, int i) {
-    if (r.IsDBNull(i))
-        return std::nullopt;
-    return r.GetString(i);
-}
-
-// A name or definition the server may hide from the login: empty when it does.
-QString Name(const SqlDataReader& r, int i) { return r.IsDBNull(i) ? QString() : r.GetString(i); }
 
 // Definitions are kept without the white space around them.
 std::optional<QString> Trimmed(std::optional<QString> text) {
@@ -81,8 +73,8 @@ int64_t Int64Of(const Platform::RowValue& value) {
 
 // The formatted type of columns name, schema, user-defined, max_length, precision, scale from `first` on.
 QString TypeAt(const SqlDataReader& r, int first) {
-    return SqlTypeNames::Format(Text(r, first), Name(r, first + 1), r.GetBoolean(first + 2), r.GetInt16(first + 3),
-                                r.GetByte(first + 4), r.GetByte(first + 5));
+    return SqlTypeNames::Format(Text(r, first), TextOrEmpty(r, first + 1), r.GetBoolean(first + 2),
+                                r.GetInt16(first + 3), r.GetByte(first + 4), r.GetByte(first + 5));
 }
 
 enum class OptionKind { Flag, Value };
@@ -158,7 +150,7 @@ SchemaReader::TableRow SchemaReader::ReadTable(const SqlDataReader& r) {
         external = ExternalTableInfo{Text(r, 13), OptionalText(r, 14), OptionalText(r, 15), OptionalText(r, 16),
                                      OptionalText(r, 17)};
 
-    return TableRow{Name(r, 1),         Text(r, 2),      kind,       r.GetDateTime(3),   r.GetDateTime(4),
+    return TableRow{TextOrEmpty(r, 1),  Text(r, 2),      kind,       r.GetDateTime(3),   r.GetDateTime(4),
                     OptionalText(r, 5), r.GetBoolean(6), Text(r, 7), OptionalText(r, 8), std::move(external)};
 }
 
@@ -205,7 +197,7 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
         },
         // 2 schemas
         [&r, &c] {
-            c.Schemas.push_back(SchemaRow{r.GetInt32(0), Text(r, 1), Name(r, 2)});
+            c.Schemas.push_back(SchemaRow{r.GetInt32(0), Text(r, 1), TextOrEmpty(r, 2)});
         },
         // 3 tables
         [&r, &c] {
@@ -228,26 +220,26 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
         // 7 foreign keys
         [&r, &c] {
             c.AddForeignKey(r.GetInt32(0), r.GetInt32(1),
-                            ForeignKeyRow{Text(r, 2), Name(r, 3), Name(r, 4), Text(r, 5), Text(r, 6), r.GetBoolean(7),
-                                          r.GetBoolean(8)});
+                            ForeignKeyRow{Text(r, 2), TextOrEmpty(r, 3), TextOrEmpty(r, 4), Text(r, 5), Text(r, 6),
+                                          r.GetBoolean(7), r.GetBoolean(8)});
         },
         // 8 foreign-key column pairs
-        [&r, &c] { c.AddForeignKeyColumn(r.GetInt32(0), Text(r, 1), Name(r, 2)); },
+        [&r, &c] { c.AddForeignKeyColumn(r.GetInt32(0), Text(r, 1), TextOrEmpty(r, 2)); },
         // 9 check constraints
         [&r, &c] {
             Catalog::Rows(c.Checks, r.GetInt32(0))
-                .push_back(CheckConstraintInfo{Text(r, 1), OptionalText(r, 2), Name(r, 3), r.GetBoolean(4)});
+                .push_back(CheckConstraintInfo{Text(r, 1), OptionalText(r, 2), TextOrEmpty(r, 3), r.GetBoolean(4)});
         },
         // 10 edge constraints, one row per clause
         [&r, &c] {
-            c.AddEdgeConnection(r.GetInt32(0), r.GetInt32(1),
-                                EdgeConstraintRow{Text(r, 2), Text(r, 3), r.GetBoolean(4)},
-                                EdgeConnection{Name(r, 5), Name(r, 6), Name(r, 7), Name(r, 8)});
+            c.AddEdgeConnection(
+                r.GetInt32(0), r.GetInt32(1), EdgeConstraintRow{Text(r, 2), Text(r, 3), r.GetBoolean(4)},
+                EdgeConnection{TextOrEmpty(r, 5), TextOrEmpty(r, 6), TextOrEmpty(r, 7), TextOrEmpty(r, 8)});
         },
         // 11 modules
         [&r, &c] {
             const int32_t id = r.GetInt32(0);
-            c.Modules.insert_or_assign(id, ModuleRow{Name(r, 1), Text(r, 2), Text(r, 3), r.GetDateTime(4),
+            c.Modules.insert_or_assign(id, ModuleRow{TextOrEmpty(r, 1), Text(r, 2), Text(r, 3), r.GetDateTime(4),
                                                      r.GetDateTime(5), Trimmed(OptionalText(r, 6)), r.GetBoolean(7),
                                                      r.GetBoolean(8), r.GetBoolean(9), OptionalText(r, 10)});
             c.ModuleIds.push_back(id);
@@ -284,7 +276,7 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
             std::optional<int32_t> table;
             if (!r.IsDBNull(9))
                 table = r.GetInt32(9);
-            c.UserTypes.emplace_back(r.GetInt32(0), UserTypeRow{Name(r, 1), Text(r, 2), isTableType,
+            c.UserTypes.emplace_back(r.GetInt32(0), UserTypeRow{TextOrEmpty(r, 1), Text(r, 2), isTableType,
                                                                 std::move(baseType), r.GetBoolean(8), table});
         },
         // 16 sequences
@@ -294,13 +286,13 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
                 cache = SchemaTexts::NoCache.toString();
             else if (!r.IsDBNull(10))
                 cache = QString::number(r.GetInt32(10));
-            c.Sequences.emplace_back(r.GetInt32(0),
-                                     SequenceRow{Name(r, 1), Text(r, 2), Name(r, 3), Text(r, 4), Text(r, 5), Text(r, 6),
-                                                 Text(r, 7), r.GetBoolean(8), std::move(cache)});
+            c.Sequences.emplace_back(
+                r.GetInt32(0), SequenceRow{TextOrEmpty(r, 1), Text(r, 2), TextOrEmpty(r, 3), Text(r, 4), Text(r, 5),
+                                           Text(r, 6), Text(r, 7), r.GetBoolean(8), std::move(cache)});
         },
         // 17 synonyms
         [&r, &c] {
-            c.Synonyms.emplace_back(r.GetInt32(0), SynonymRow{Name(r, 1), Text(r, 2), Text(r, 3)});
+            c.Synonyms.emplace_back(r.GetInt32(0), SynonymRow{TextOrEmpty(r, 1), Text(r, 2), Text(r, 3)});
         },
         // 18 principals
         [&r, &c] {
@@ -317,14 +309,11 @@ std::array<SchemaReader::RowHandler, SchemaReader::ResultSetCount> SchemaReader:
         },
         // 21 dependencies
         [&r, &c] {
-            c.Dependencies.push_back(DependencyInfo{Name(r, 0), OptionalText(r, 1), OptionalText(r, 2),
+            c.Dependencies.push_back(DependencyInfo{TextOrEmpty(r, 0), OptionalText(r, 1), OptionalText(r, 2),
                                                     OptionalText(r, 3), Text(r, 4), OptionalText(r, 5)});
         },
         // 22 extended properties
-        [&r, &c] {
-            c.AddExtendedProperty(r.GetByte(0), r.GetInt32(1), r.GetInt32(2), Text(r, 3),
-                                  r.IsDBNull(4) ? QString() : r.GetString(4));
-        },
+        [&r, &c] { c.AddExtendedProperty(r.GetByte(0), r.GetInt32(1), r.GetInt32(2), Text(r, 3), TextOrEmpty(r, 4)); },
         // 23 table space: pages of 8 KB to kilobytes
         [&r, &c] {
             c.Spaces.insert_or_assign(r.GetInt32(0),
