@@ -1,0 +1,59 @@
+#pragma once
+// The "veilwork-desktop.json" format: the saved scrambles and the
+// confirmation window's remembered choices.
+//
+// Written as UTF-8 without byte-order mark, two blanks a level, line feeds,
+// no line feed after the closing brace; camelCase members; missing values
+// left out, except map entries and list elements without a value, written as
+// null; enumerations by name (a number that names no member as that number).
+//
+// Read strictly: members by exact name in any order, others skipped;
+// enumerations by name (any letter case) or as whole numbers; numbers only as
+// whole JSON numbers within 32 bits; no comments or trailing commas. A
+// missing or null member takes its empty value (no text, 0, false, the
+// enumeration's first member). Anything else is a ScrambleListFormatException.
+
+#include "Platform/Types/VantrelException.h"
+#include "Sql/SqlTarget.h"
+#include "Veilwork/ScrambleOptions.h"
+#include "app/Services/SavedScramble.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+namespace Vantrel::Veilwork::Desktop::Services {
+
+// The text does not hold a list of scrambles.
+class ScrambleListFormatException : public VantrelException {
+public:
+    using VantrelException::VantrelException;
+};
+
+namespace ScrambleListFile {
+
+// Files longer than this are not read as a list.
+inline constexpr qsizetype MaxSize = 64 * 1024 * 1024;
+
+// One element of "scrambles" as read: either part may be missing.
+struct Entry {
+    std::optional<Sql::SqlTarget> Target;
+    std::optional<ScrambleOptions> Options;
+};
+
+// The root object as read.
+struct Contents {
+    // Missing when the root or its "scrambles" is; an element is missing
+    // when it was null.
+    std::optional<std::vector<std::optional<Entry>>> Scrambles;
+    std::optional<ScrambleDefaults> Scramble;
+};
+
+QByteArray Write(const std::vector<SavedScramble>& scrambles, const ScrambleDefaults& defaults);
+// Raises ScrambleListFormatException. A leading byte-order mark is skipped.
+Contents Read(QByteArrayView bytes);
+
+}  // namespace ScrambleListFile
+}  // namespace Vantrel::Veilwork::Desktop::Services

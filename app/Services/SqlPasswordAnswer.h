@@ -1,0 +1,16 @@
+#pragma once
+// The SQL-login password prompt's answer. Never formatted or logged: it has
+// no text form.
+
+#include <QString>
+
+namespace Vantrel::Veilwork::Desktop::Services {
+
+struct SqlPasswordAnswer {
+    QString Password;       // as typed; never empty
+    bool Remember = false;  // also keep it in the system's secret store
+
+    friend bool operator==(const SqlPasswordAnswer&, const SqlPasswordAnswer&) = default;
+};
+
+}  // namespace Vantrel::Veilwork::Desktop::Services

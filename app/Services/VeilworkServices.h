@@ -1,0 +1,97 @@
+#pragma once
+// The application's service hub: the long-lived services, made and filled
+// once by the composition root and handed to the main, database-picking and
+// workspace view models; and the few operations several of them need.
+//
+// Members are set once and never changed; the objects they point to live
+// until the process ends. Tests fill them with their own fakes.
+
+#include "Core/Identity/TokenCredential.h"
+#include "Sql/ISqlService.h"
+#include "Sql/SqlPasswords.h"
+#include "Sql/SqlTarget.h"
+#include "Veilwork/VeilworkService.h"
+#include "app/Services/IVeilworkWindows.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace Vantrel::Desktop::Dialogs {
+class IDialogService;
+}
+namespace Vantrel::Desktop::Settings {
+class SettingsStore;
+}
+namespace Vantrel::Desktop::ViewModels {
+class AccountViewModel;
+}
+namespace Vantrel::Assistant {
+class AssistantService;
+}
+
+namespace Vantrel::Veilwork::Desktop::Services {
+
+class ScrambleStore;
+
+// The engine for one target, with the SQL service it works through.
+struct Scrambler {
+    explicit Scrambler(std::shared_ptr<Sql::ISqlService> sql) : Sql(std::move(sql)), Engine(*Sql) {}
+    std::shared_ptr<Sql::ISqlService> Sql;
+    VeilworkService Engine;
+};
+
+class VeilworkServices {
+public:
+    using SqlServiceFactoryFunction =
+        std::function<std::shared_ptr<Sql::ISqlService>(std::shared_ptr<Core::Identity::TokenCredential>)>;
+
+    // A new SQL service with the given credential (or none) over the
+    // process-wide password cache. Safe to call from any thread.
+    SqlServiceFactoryFunction SqlServiceFactory;
+    Vantrel::Desktop::ViewModels::AccountViewModel* Account = nullptr;
+    Assistant::AssistantService* Assistant = nullptr;
+    Vantrel::Desktop::Settings::SettingsStore* Settings = nullptr;
+    ScrambleStore* Store = nullptr;
+    Vantrel::Desktop::Dialogs::IDialogService* Dialogs = nullptr;
+    IVeilworkWindows* Windows = nullptr;
+    std::shared_ptr<Sql::SqlPasswords> Passwords;
+
+    // The tenant whose Azure SQL databases are listed, from the settings as
+    // they are now; none or empty: the signed-in account's own.
+    std::optional<QString> TenantId() const;
+
+    // A new SQL service for work on `targets`; it carries the account's token
+    // credential only when one of them signs in with Entra ID. Blocks while
+    // the credential is made: call it from a worker, never the UI thread.
+    // The account's failures, a stop included, pass on.
+    std::shared_ptr<Sql::ISqlService> GetSqlService(const std::vector<Sql::SqlTarget>& targets,
+                                                    std::stop_token stop) const;
+    std::shared_ptr<Sql::ISqlService> GetSqlService(bool entraNeeded, std::stop_token stop) const;
+    // The engine for `target`. Blocks like GetSqlService.
+    std::shared_ptr<Scrambler> CreateScrambler(const Sql::SqlTarget& target, std::stop_token stop) const;
+
+    // Makes sure every SQL login among `targets` has a password in the cache,
+    // asking once for each distinct login (server and user, trimmed, any
+    // case) that has none; `reason`, when given, is shown in every prompt.
+    // True when none is missing any more; false as soon as a prompt is
+    // cancelled (later logins are not asked for). On the UI thread.
+    QFuture<bool> EnsurePasswordsAsync(const std::vector<Sql::SqlTarget>& targets,
+                                       const std::optional<QString>& reason);
+    // Keeps a typed password for the rest of the run and, with `remember`,
+    // in the secret store; the message to show when the secret store could
+    // not take it (the password is kept in memory all the same), else none.
+    std::optional<QString> RememberPassword(const QString& server, const QString& user, const QString& password,
+                                            bool remember) const;
+
+    // The line under a saved scramble: the server, then ", Windows sign-in"
+    // or ", SQL login <user>", then ", trusts its certificate" when it does.
+    static QString Describe(const Sql::SqlTarget& target);
+};
+
+}  // namespace Vantrel::Veilwork::Desktop::Services

@@ -1,0 +1,21 @@
+// Entry of the application's tests: a GUI application on the offscreen
+// platform, a fresh data folder and the diagnostics log off.
+
+#include "Desktop/DesktopApplication.h"
+
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 3;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qunsetenv("VANTREL_DIAGNOSTICS");
+    Vantrel::Desktop::DesktopApplication app(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
