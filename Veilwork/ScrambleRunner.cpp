@@ -344,12 +344,17 @@ std::vector<ScrambledTable> ScrambleRunner::Run(SqlConnection& connection, const
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             const QString message = Failure(failure, table.FullName(), done, SchemaNames(schema));
+            // Closed on the way, by the failure or by a rollback after it
+            // that failed: said so, whatever the failure itself says.
+            const bool closed = !connection.IsOpen();
             try {
                 std::rethrow_exception(failure);
             } catch (const OperationCanceledException& e) {
-                throw OperationCanceledException(message, e.LeavesConnectionUnusable());
+                throw OperationCanceledException(message, closed || e.LeavesConnectionUnusable());
+            } catch (const VantrelException& e) {
+                throw VeilworkException(message, closed || e.LeavesConnectionUnusable());
             } catch (...) {
-                throw VeilworkException(message);
+                throw VeilworkException(message, closed);
             }
         }
     }

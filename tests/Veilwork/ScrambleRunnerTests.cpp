@@ -700,6 +700,63 @@ TEST_F(Failures, ACommitOrRollbackSlowerThanTheCommandTimeOutIsWaitedFor) {
     }
 }
 
+// A failure inside a table that leaves the connection closed on the way (the
+// rollback after it loses the connection) says the connection is unusable, on
+// the failure path and the stop path alike, so that nothing goes on over it;
+// with the rollback answered the connection stays open and usable.
+TEST_F(Failures, AFailureSaysTheConnectionIsUnusableWhenItWasClosedOnTheWay) {
+    enum class Cause { RefusedLoad, Stop };
+    struct Case {
+        const char* name;
+        Cause cause;
+        bool rollbackLost;
+        const char* message;
+    };
+    const char* const failed =
+        "Scrambling dbo.B failed: Injected failure. dbo.B was left as it was. 1 table was scrambled before it: "
+        "dbo.A.";
+    const char* const stopped = "cancelled: Stopped. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.";
+    const Case cases[] = {
+        {"a refused bulk load, the rollback answered", Cause::RefusedLoad, false, failed},
+        {"a refused bulk load, the connection lost at the rollback", Cause::RefusedLoad, true, failed},
+        {"a stop, the rollback answered", Cause::Stop, false, stopped},
+        {"a stop, the connection lost at the rollback", Cause::Stop, true, stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = Make();
+        std::stop_source stop;
+        if (c.cause == Cause::Stop)
+            scene->OnStatus([&](const QString& text) {
+                if (text == QStringLiteral("Scrambling dbo.B: 3 rows read"))
+                    stop.request_stop();
+            });
+        scene->Db().Inject([&](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
+            if (c.cause == Cause::RefusedLoad && r.Kind == Peer::RequestKind::BulkLoad)
+                return Peer::Reply().Error(4815, QStringLiteral("Injected failure."));
+            if (c.rollbackLost && r.Kind == Peer::RequestKind::Transaction &&
+                r.Transaction == Peer::TransactionRequest::Rollback)
+                return Peer::Reply().Disconnect();
+            return std::nullopt;
+        });
+        std::string message = "no failure";
+        bool unusable = false;
+        try {
+            scene->Run(Three(), stop.get_token());
+        } catch (const OperationCanceledException& e) {
+            message = "cancelled: " + e.Message().toStdString();
+            unusable = e.LeavesConnectionUnusable();
+        } catch (const VeilworkException& e) {
+            message = e.Message().toStdString();
+            unusable = e.LeavesConnectionUnusable();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(unusable, c.rollbackLost);
+        EXPECT_EQ(scene->Connection().IsOpen(), !c.rollbackLost);
+        ExpectBLeftAsItWas(*scene);
+    }
+}
+
 TEST_F(Failures, TheSettingsStatementsFailurePassesOnUnchanged) {
     auto scene = Make();
     scene->Db().Inject([](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
