@@ -9,6 +9,7 @@
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
+#include "Veilwork/ScrambleStatements.h"
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 #include "tests/Veilwork/ScrambleScene.h"
@@ -69,7 +70,7 @@ TEST_F(Runner, ReadsInKeyedBatchesAndWritesEveryRowBack) {
     // NULL and the fixed status.
     ScrambleValues values(*options.Seed, QStringLiteral("en"), Now);
     const TablePlan plan = *scene.Plan(options).Find(u"dbo.People");
-    const auto perRow = ScrambleRunner::PerRow(plan);
+    const auto perRow = ScrambleStatements::PerRow(plan);
     const auto after = scene.Committed(people.Quoted());
     ASSERT_EQ(after.size(), 12u);
     for (size_t i = 0; i < after.size(); ++i) {
@@ -150,7 +151,7 @@ TEST_F(Runner, TheWorkTablesBulkLoadHoldsKeysWithIdentityValuesAndNewValuesWithN
 
     ScrambleValues values(*options.Seed, QStringLiteral("en"), Now);
     const TablePlan plan = *scene.Plan(options).Find(u"dbo.People");
-    const auto perRow = ScrambleRunner::PerRow(plan);
+    const auto perRow = ScrambleStatements::PerRow(plan);
     std::vector<Row> loaded;
     for (const auto& load : loads)
         loaded.insert(loaded.end(), load.BulkRows.begin(), load.BulkRows.end());
