@@ -1,40 +1,46 @@
-// The run and one table's transaction: settings, triggers, the set-based
-// update, the commit or rollback, and the failure messages.
+// The run and one table's transaction: the settings, the triggers switched off
+// and on, the set-based update, the keyed-batch path of the per-row columns,
+// and the commit or the rollback.
+//
+// The keyed-batch path: the table is read in key order batch by batch, each
+// batch's new values are made in memory and bulk-copied with the row keys into
+// the work table #scramble, and one UPDATE joined on the key writes them all
+// back at the end. The table itself is not written while it is read, so keyset
+// paging over it stays stable.
 
 #include "Veilwork/ScrambleRunner.h"
 
-#include "Core/Diagnostics/SecretScrubber.h"
+#include "Fernlot/RowReader.h"
 #include "Platform/Faker/Faker.h"
+#include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
-#include "Platform/Tds/SqlErrors.h"
 #include "Platform/Types/Decimal.h"
-#include "Platform/Types/InvariantText.h"
 #include "Sql/Schema/TableScript.h"
-#include "Veilwork/NameMatch.h"
+#include "Veilwork/RowValueScrubber.h"
+#include "Veilwork/RunTexts.h"
+#include "Veilwork/ScrambleReader.h"
+#include "Veilwork/ScrambleStatements.h"
+#include "Veilwork/ScrambleValues.h"
 #include "Veilwork/VeilworkException.h"
 
 #include <QLocale>
-#include <QStringList>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
-namespace Vantrel::Veilwork {
+namespace Vantrel::Veilwork::ScrambleRunner {
 
+using Fernlot::ColumnFill;
 using Platform::RowValue;
 using Platform::Tds::SqlCommand;
 using Platform::Tds::SqlConnection;
 using Platform::Tds::SqlTransaction;
 using Sql::Schema::DatabaseSchema;
-using Sql::Schema::TableScript::QuoteName;
 
 namespace {
-
-QString Join(const std::vector<ScrambledTable>& done) {
-    QStringList names;
-    for (const ScrambledTable& table : done)
-        names << table.Table;
-    return names.join(QStringLiteral(", "));
-}
 
 Platform::SharedList<QString> ChangedNames(const TablePlan& table) {
     std::vector<QString> names;
@@ -43,222 +49,74 @@ Platform::SharedList<QString> ChangedNames(const TablePlan& table) {
     return names;
 }
 
-// The message of a failure as the user may read it, without row values: a
-// SQL error's text without the key values of duplicate-key errors, and every
-// text without the values it quotes; a text that quotes a value it could not
-// read says so without the value.
-QString Reason(const std::exception_ptr& failure, const QSet<QString>& names) {
-    const auto clean = [&](const QString& text) {
-        return ScrambleRunner::WithoutRowValues(QString(text).remove(ScrambleRunner::DuplicateValue()), names)
-            .trimmed();
-    };
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Platform::Tds::SqlException& e) {
-        // Each error on its own, so that the key values of one end with it.
-        QStringList texts;
-        for (const auto& error : e.Errors()) {
-            const QString text = clean(error.Message);
-            if (!text.isEmpty())
-                texts << text;
-        }
-        if (!texts.isEmpty())
-            return texts.join(QLatin1Char(' '));
-        const QString whole = clean(e.Message());
-        return whole.isEmpty() ? QStringLiteral("The server gave no reason.") : whole;
-    } catch (const Platform::FormatException&) {
-        return QStringLiteral("A value is not in a form its column's type can read.");
-    } catch (const VantrelException& e) {
-        return clean(e.Message());
-    } catch (const std::exception& e) {
-        return clean(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("An unexpected failure stopped it.");
+QString OutOfOrder(const QString& table) {
+    return QStringLiteral(
+               "The rows of %1 did not come back in key order (a row came at or before one already read), so "
+               "Vantrel stopped rather than skip or repeat rows. Check the table's primary key and try again.")
+        .arg(table);
+}
+
+// Every row of a batch holds its key values, each key after the one before it
+// (the start key first): a NULL start key would end the reading early, and a
+// repeated key would be read twice.
+void CheckKeys(const TablePlan& table, const ScrambleBatch& batch, const std::optional<ScrambleRow>& start) {
+    const size_t keyCount = table.Key.size();
+    const ScrambleRow* previous = start ? &*start : nullptr;
+    for (const ScrambleRow& row : batch) {
+        for (size_t k = 0; k < keyCount; ++k)
+            if (Platform::IsNullOrAbsent(row.at(k)))
+                throw VeilworkException(QStringLiteral("The server sent a row of %1 without a value in its key "
+                                                       "column %2, so Vantrel stopped rather than skip rows. Check "
+                                                       "the table's primary key and try again.")
+                                            .arg(table.FullName(), table.Key[k]));
+        if (previous && !ScrambleReader::MayFollow(*previous, row, int(keyCount)))
+            throw VeilworkException(OutOfOrder(table.FullName()));
+        previous = &row;
     }
 }
 
-// A quoted text: a quote not inside a word, the shortest run up to the same
-// quote not followed by a word character (so that O'Brien stays one text).
-const QRegularExpression& QuotedText() {
-    static const QRegularExpression expression(QStringLiteral(R"re((?<!\w)(['"])(.*?)\1(?!\w))re"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    return expression;
+// Rows read but not found again by the write-back's join (a key that does not
+// match itself in the work table, or a row deleted meanwhile) would keep their
+// old values while the table is counted as scrambled.
+QString NotFoundAgain(const QString& table, int64_t read, int64_t written) {
+    return QStringLiteral(
+               "Vantrel read %1 rows of %2 but found only %3 of them again to write their new values, so it "
+               "stopped rather than leave rows unchanged. Check that nothing else changes the table while it is "
+               "scrambled, and try again.")
+        .arg(QLocale().toString(qlonglong(read)), table, QLocale().toString(qlonglong(written)));
 }
 
-// SQL Server's overflow errors name the value unquoted: "..., value = 300."
-const QRegularExpression& EqualsValue() {
-    static const QRegularExpression expression(QStringLiteral(R"re(,? ?\bvalue = \S+?(?=\.?(?:\s|$)))re"));
-    return expression;
-}
-
-// The client's range errors put the value in brackets before what it misses:
-// "The value for column Age of row 3 (300) is outside the range of tinyint."
-const QRegularExpression& BracketedValue() {
-    static const QRegularExpression expression(
-        QStringLiteral(R"re( \([^()]*\)(?= (?:is outside the range of|does not fit) ))re"));
-    return expression;
-}
-
-void AddName(QSet<QString>& names, const QString& name) {
-    if (!name.isEmpty())
-        names.insert(name);
-}
-
-// The trigger's parent, as the schema names it, is the table: spelled exactly
-// so, or in other case where no table of the schema is spelled exactly as the
-// parent (a case-sensitive database may hold dbo.People and dbo.PEOPLE).
-bool OnTable(const DatabaseSchema& schema, const QString& parent, const QString& fullName) {
-    if (parent == fullName)
-        return true;
-    if (Platform::InvariantText::CompareIgnoreCase(parent, fullName) != 0)
-        return false;
-    const auto* owner =
-        FindByName(schema.Tables, parent, [](const Sql::Schema::TableInfo& table) { return table.FullName(); });
-    return !owner || owner->FullName() == fullName;
-}
-
-}  // namespace
-
-QString ScrambleRunner::Quote(QStringView name) { return Sql::Schema::TableScript::Quote(name); }
-
-const QRegularExpression& ScrambleRunner::DuplicateValue() {
-    // Up to the last closing bracket of the error's text: a key value may hold brackets of its own.
-    static const QRegularExpression expression(QStringLiteral("The duplicate key value is \\(.*\\)\\.?"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    return expression;
-}
-
-QString ScrambleRunner::Settings() { return QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"); }
-
-std::vector<QString> ScrambleRunner::TriggerNames(const DatabaseSchema& schema, const TablePlan& table,
-                                                  const ScrambleOptions& options) {
-    std::vector<QString> names;
-    if (options.FireTriggers)
-        return names;
-    const QString fullName = table.FullName();
-    for (const auto& trigger : schema.Triggers) {
-        if (trigger.IsDisabled || !trigger.Parent || !OnTable(schema, *trigger.Parent, fullName))
-            continue;
-        names.push_back(QuoteName(trigger.Schema.value_or(table.Table->Schema), trigger.Name));
-    }
-    return names;
-}
-
-QString ScrambleRunner::Trigger(QStringView verb, const QString& trigger, const QString& name) {
-    return verb.toString() + QStringLiteral(" TRIGGER ") + trigger + QStringLiteral(" ON ") + name + QLatin1Char(';');
-}
-
-QString ScrambleRunner::SetStatement(const TablePlan& table, const QString& name) {
-    QStringList assignments;
-    int number = 0;
-    for (const ColumnPlan& column : table.Changed()) {
-        if (!column.BySet())
-            continue;
-        assignments << Quote(column.Name()) + QStringLiteral(" = ") +
-                           (column.Rule == ScrambleRule::Null ? QStringLiteral("NULL")
-                                                              : QStringLiteral("@v") + QString::number(number));
-        ++number;
-    }
-    if (assignments.isEmpty())
-        return QString();
-    return QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
-           QStringLiteral("; SELECT ROWCOUNT_BIG();");
-}
-
-QString ScrambleRunner::Scrambling(const QString& table) { return QStringLiteral("Scrambling ") + table; }
-
-QString ScrambleRunner::RowsRead(const QString& table, int64_t rows) {
-    return QStringLiteral("Scrambling ") + table + QStringLiteral(": ") + QLocale().toString(qlonglong(rows)) +
-           QStringLiteral(" rows read");
-}
-
-QString ScrambleRunner::Writing(const QString& table) { return QStringLiteral("Writing ") + table; }
-
-QString ScrambleRunner::Before(const std::vector<ScrambledTable>& done) {
-    if (done.empty())
-        return QStringLiteral(" Nothing was changed.");
-    return QLatin1Char(' ') + QLocale().toString(qlonglong(done.size())) +
-           (done.size() == 1 ? QStringLiteral(" table was") : QStringLiteral(" tables were")) +
-           QStringLiteral(" scrambled before it: ") + Join(done) + QLatin1Char('.');
-}
-
-QSet<QString> ScrambleRunner::SchemaNames(const DatabaseSchema& schema) {
-    QSet<QString> names;
-    AddName(names, schema.Database);
-    for (const auto& owner : schema.Schemas)
-        AddName(names, owner.Name);
-    for (const auto& table : schema.Tables) {
-        AddName(names, table.Schema);
-        AddName(names, table.Name);
-        AddName(names, table.FullName());
-        AddName(names, schema.Database + QLatin1Char('.') + table.FullName());
-        for (const auto& column : table.Columns) {
-            AddName(names, column.Name);
-            AddName(names, column.DefaultName.value_or(QString()));
-        }
-        for (const auto& index : table.Indexes)
-            AddName(names, index.Name);
-        for (const auto& key : table.ForeignKeys)
-            AddName(names, key.Name);
-        for (const auto& check : table.CheckConstraints)
-            AddName(names, check.Name);
-    }
-    for (const auto& trigger : schema.Triggers)
-        AddName(names, trigger.Name);
-    return names;
-}
-
-QString ScrambleRunner::WithoutRowValues(const QString& text, const QSet<QString>& names) {
-    QString result = Core::Diagnostics::SecretScrubber::WithoutSqlValues(text);
-    result.remove(EqualsValue());
-    result.remove(BracketedValue());
-    QString kept;
-    qsizetype from = 0;
-    for (auto it = QuotedText().globalMatch(result); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QString inner = match.captured(2);
-        kept += QStringView(result).mid(from, match.capturedStart() - from);
-        if (inner == u"..." || names.contains(inner))
-            kept += match.captured(0);
-        else
-            kept += match.captured(1) + QStringLiteral("...") + match.captured(1);
-        from = match.capturedEnd();
-    }
-    kept += QStringView(result).mid(from);
-    return kept;
-}
-
-QString ScrambleRunner::Failure(const std::exception_ptr& failure, const QString& table,
-                                const std::vector<ScrambledTable>& done, const QSet<QString>& names) {
-    const QString left = QLatin1Char(' ') + table + QStringLiteral(" was left as it was.") + Before(done);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OperationCanceledException&) {
-        return QStringLiteral("Stopped.") + left;
-    } catch (const VeilworkException& e) {
-        return e.Message().trimmed() + left;
-    } catch (...) {
-        return QStringLiteral("Scrambling ") + table + QStringLiteral(" failed: ") + Reason(failure, names) + left;
-    }
-}
-
-void ScrambleRunner::Execute(SqlConnection& connection, SqlTransaction& transaction, const QString& text,
-                             std::stop_token stop) {
+// Sends one statement in the transaction with no command time-out and discards any result.
+void Execute(SqlConnection& connection, SqlTransaction& transaction, const QString& text, const std::stop_token& stop) {
     SqlCommand command(connection, text, &transaction);
     command.CommandTimeout = 0;
-    command.ExecuteNonQuery(std::move(stop));
+    command.ExecuteNonQuery(stop);
 }
 
-void ScrambleRunner::Triggers(SqlConnection& connection, SqlTransaction& transaction,
-                              const std::vector<QString>& triggers, const QString& name, QStringView verb,
-                              std::stop_token stop) {
+// One statement a trigger: verb ("DISABLE" or "ENABLE") + " TRIGGER " + trigger + " ON " + table + ";".
+void Triggers(SqlConnection& connection, SqlTransaction& transaction, const std::vector<QString>& triggers,
+              const QString& name, QStringView verb, const std::stop_token& stop) {
     for (const QString& trigger : triggers)
-        Execute(connection, transaction, Trigger(verb, trigger, name), stop);
+        Execute(connection, transaction, ScrambleStatements::Trigger(verb, trigger, name), stop);
 }
 
-int64_t ScrambleRunner::Set(SqlConnection& connection, SqlTransaction& transaction, const TablePlan& table,
-                            const QString& name, std::stop_token stop) {
-    const QString text = SetStatement(table, name);
+// Runs a command that ends in "SELECT ROWCOUNT_BIG();"; the rows its statement changed in `table`.
+int64_t Count(SqlCommand& command, const TablePlan& table, const std::stop_token& stop) {
+    const RowValue count = command.ExecuteScalar(stop);
+    if (const auto* rows = std::get_if<int64_t>(&count))
+        return *rows;
+    if (const auto* rows = std::get_if<Platform::Decimal>(&count))
+        return rows->ToInt64();
+    throw VeilworkException(QStringLiteral("The server did not say how many rows of %1 it changed, so Vantrel "
+                                           "stopped. Try again.")
+                                .arg(table.FullName()));
+}
+
+// The set-based update of the Null and Fixed columns; the rows it changed (0
+// without sending anything when there are none). `name` is the table's quoted name.
+int64_t Set(SqlConnection& connection, SqlTransaction& transaction, const TablePlan& table, const QString& name,
+            const std::stop_token& stop) {
+    const QString text = ScrambleStatements::SetStatement(table, name);
     if (text.isEmpty())
         return 0;
     SqlCommand command(connection, text, &transaction);
@@ -272,21 +130,95 @@ int64_t ScrambleRunner::Set(SqlConnection& connection, SqlTransaction& transacti
                                  Platform::IsNullOrAbsent(column.Value) ? RowValue(Platform::DbNull{}) : column.Value);
         ++number;
     }
-    return Count(command, table, std::move(stop));
+    return Count(command, table, stop);
 }
 
-int64_t ScrambleRunner::Count(SqlCommand& command, const TablePlan& table, std::stop_token stop) {
-    const RowValue count = command.ExecuteScalar(std::move(stop));
-    if (const auto* rows = std::get_if<int64_t>(&count))
-        return *rows;
-    if (const auto* rows = std::get_if<Platform::Decimal>(&count))
-        return rows->ToInt64();
-    throw VeilworkException(QStringLiteral("The server did not say how many rows of %1 it changed, so Vantrel "
-                                           "stopped. Try again.")
-                                .arg(table.FullName()));
+// Bulk-copies the rows (one value per fill, in fill order) into #scramble,
+// keeping identity values and NULLs, streaming, with no time-out.
+void Copy(SqlConnection& connection, SqlTransaction& transaction, const Platform::SharedList<ColumnFill>& fills,
+          Fernlot::RowReader::Rows rows, const std::stop_token& stop) {
+    Fernlot::RowReader reader(fills, std::move(rows));
+    Platform::Tds::SqlBulkCopy bulk(
+        connection, Platform::Tds::SqlBulkCopyOptions::KeepIdentity | Platform::Tds::SqlBulkCopyOptions::KeepNulls,
+        &transaction);
+    bulk.DestinationTableName = ScrambleStatements::WorkTableName;
+    bulk.BulkCopyTimeout = 0;
+    bulk.EnableStreaming = true;
+    for (const ColumnFill& fill : fills)
+        bulk.ColumnMappings.push_back({fill.Name(), fill.Name()});
+    bulk.WriteToServer(reader, stop);
 }
 
-void ScrambleRunner::RollBack(SqlTransaction& transaction) noexcept {
+// The keyed-batch path of the per-row columns through the work table; the rows read.
+int64_t Rows(SqlConnection& connection, SqlTransaction& transaction, const TablePlan& table, const QString& name,
+             const ScrambleOptions& options, ScrambleValues& values, const ScrambleStatus& status,
+             const std::stop_token& stop) {
+    const QString fullName = table.FullName();
+    const std::vector<ColumnPlan> columns = ScrambleStatements::PerRow(table);
+    const size_t keyCount = table.Key.size();
+    if (keyCount == 0)
+        throw VeilworkException(QStringLiteral("%1 has no primary key to read its rows by, so its columns can only "
+                                               "be set to NULL or a fixed value.")
+                                    .arg(fullName));
+    if (options.BatchSize < 1)
+        throw VeilworkException(QStringLiteral("The batch size, the rows changed at a time, must be 1 or more."));
+    const Platform::SharedList<ColumnFill> fills = ScrambleStatements::Fills(table);
+
+    Execute(connection, transaction, ScrambleStatements::WorkTable(table, name), stop);
+    UniqueResults unique;
+    std::optional<ScrambleRow> start;
+    int64_t read = 0;
+    int32_t batchNumber = 0;
+    ScrambleRow buffer(keyCount + columns.size());
+    while (true) {
+        ScrambleBatch batch =
+            ScrambleReader::Read(connection, &transaction, table, columns, start, options.BatchSize, stop);
+        if (batch.empty())
+            break;
+        CheckKeys(table, batch, start);
+        std::vector<ScrambleRow> fresh = ScrambleBatchValues(batch, table, columns, values, batchNumber, &unique);
+        ScrambleRow last(batch.back().begin(), batch.back().begin() + qsizetype(keyCount));
+
+        // Each row's key values, then its new values, handed over as the copy asks for them.
+        size_t next = 0;
+        Copy(
+            connection, transaction, fills,
+            [&]() -> std::optional<Fernlot::RowReader::Row> {
+                if (next >= batch.size())
+                    return std::nullopt;
+                ScrambleRow& row = batch[next];
+                ScrambleRow& made = fresh[next];
+                ++next;
+                for (size_t k = 0; k < keyCount; ++k)
+                    buffer[k] = std::move(row[k]);
+                for (size_t c = 0; c < made.size(); ++c)
+                    buffer[keyCount + c] = std::move(made[c]);
+                return Fernlot::RowReader::Row(buffer);
+            },
+            stop);
+
+        read += int64_t(batch.size());
+        start = std::move(last);
+        if (status)
+            status(RunTexts::RowsRead(fullName, read));
+        ++batchNumber;
+    }
+    if (status)
+        status(RunTexts::Writing(fullName));
+    {
+        SqlCommand writeBack(connection, ScrambleStatements::WriteBack(table, name), &transaction);
+        writeBack.CommandTimeout = 0;
+        const int64_t written = Count(writeBack, table, stop);
+        if (written != read)
+            throw VeilworkException(NotFoundAgain(fullName, read, written));
+    }
+    Execute(connection, transaction, ScrambleStatements::DropWorkTable(), stop);
+    return read;
+}
+
+// Rolls back without a stop token; any failure of the rollback itself is
+// ignored (the server rolls back an open transaction when its connection ends).
+void RollBack(SqlTransaction& transaction) noexcept {
     try {
         transaction.Rollback({});
     } catch (...) {
@@ -295,20 +227,21 @@ void ScrambleRunner::RollBack(SqlTransaction& transaction) noexcept {
     }
 }
 
-ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSchema& schema, const TablePlan& table,
-                                     const ScrambleOptions& options, ScrambleValues& values,
-                                     const ScrambleStatus& status, std::stop_token stop) {
+// One table in its own transaction; a failure rolls it back and passes on unchanged.
+ScrambledTable Table(SqlConnection& connection, const DatabaseSchema& schema, const TablePlan& table,
+                     const ScrambleOptions& options, ScrambleValues& values, const ScrambleStatus& status,
+                     const std::stop_token& stop) {
     const QString fullName = table.FullName();
     if (status)
-        status(Scrambling(fullName));
+        status(RunTexts::Scrambling(fullName));
     std::unique_ptr<SqlTransaction> transaction = connection.BeginTransaction(stop);
     // Committing or rolling back a large table can take as long as changing
     // it did; a commit cut off by a time-out would leave the table's state
     // unknown.
     transaction->CommandTimeout = 0;
     try {
-        const std::vector<QString> triggers = TriggerNames(schema, table, options);
-        const QString name = QuoteName(table.Table->Schema, table.Table->Name);
+        const std::vector<QString> triggers = ScrambleStatements::TriggerNames(schema, table, options);
+        const QString name = Sql::Schema::TableScript::QuoteName(table.Table->Schema, table.Table->Name);
         Triggers(connection, *transaction, triggers, name, u"DISABLE", stop);
         int64_t rows = Set(connection, *transaction, table, name, stop);
         if (table.ReadsRows())
@@ -326,12 +259,13 @@ ScrambledTable ScrambleRunner::Table(SqlConnection& connection, const DatabaseSc
     }
 }
 
-std::vector<ScrambledTable> ScrambleRunner::Run(SqlConnection& connection, const DatabaseSchema& schema,
-                                                const ScramblePlan& plan, const ScrambleOptions& options, int32_t seed,
-                                                Platform::DateTime now, const ScrambleStatus& status,
-                                                std::stop_token stop) {
+}  // namespace
+
+std::vector<ScrambledTable> Run(SqlConnection& connection, const DatabaseSchema& schema, const ScramblePlan& plan,
+                                const ScrambleOptions& options, int32_t seed, Platform::DateTime now,
+                                const ScrambleStatus& status, std::stop_token stop) {
     {
-        SqlCommand settings(connection, Settings());
+        SqlCommand settings(connection, ScrambleStatements::Settings());
         settings.ExecuteNonQuery(stop);
     }
     ScrambleValues values(seed, std::make_unique<Platform::Faker>(options.Locale), now);
@@ -343,17 +277,23 @@ std::vector<ScrambledTable> ScrambleRunner::Run(SqlConnection& connection, const
             done.push_back(Table(connection, schema, table, options, values, status, stop));
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            const QString message = Failure(failure, table.FullName(), done, SchemaNames(schema));
+            const QString message =
+                RunTexts::Failure(failure, table.FullName(), done, RowValueScrubber::SchemaNames(schema));
+            // Closed on the way, by the failure or by a rollback after it
+            // that failed: said so, whatever the failure itself says.
+            const bool closed = !connection.IsOpen();
             try {
                 std::rethrow_exception(failure);
             } catch (const OperationCanceledException& e) {
-                throw OperationCanceledException(message, e.LeavesConnectionUnusable());
+                throw OperationCanceledException(message, closed || e.LeavesConnectionUnusable());
+            } catch (const VantrelException& e) {
+                throw VeilworkException(message, closed || e.LeavesConnectionUnusable());
             } catch (...) {
-                throw VeilworkException(message);
+                throw VeilworkException(message, closed);
             }
         }
     }
     return done;
 }
 
-}  // namespace Vantrel::Veilwork
+}  // namespace Vantrel::Veilwork::ScrambleRunner

@@ -2,6 +2,7 @@
 
 namespace Vantrel::Veilwork {
 
-VeilworkException::VeilworkException(const QString& message) : VantrelException(message) {}
+VeilworkException::VeilworkException(const QString& message, bool leavesConnectionUnusable)
+        : VantrelException(message, leavesConnectionUnusable) {}
 
 }  // namespace Vantrel::Veilwork

@@ -1,6 +1,7 @@
 #pragma once
-// The scramble engine's failure for the user: a message alone, written as a
-// complete English sentence that says what to do next.
+// The scramble engine's failure for the user: a message written as a complete
+// English sentence that says what to do next, and whether the connection it
+// happened on was closed (LeavesConnectionUnusable).
 
 #include "Platform/Types/VantrelException.h"
 
@@ -10,7 +11,7 @@ namespace Vantrel::Veilwork {
 
 class VeilworkException : public VantrelException {
 public:
-    explicit VeilworkException(const QString& message);
+    explicit VeilworkException(const QString& message, bool leavesConnectionUnusable = false);
 };
 
 }  // namespace Vantrel::Veilwork

@@ -20,6 +20,7 @@
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
+#include "Veilwork/ScrambleStatements.h"
 #include "Veilwork/ScrambleValues.h"
 #include "tests/support/SchemaFixture.h"
 #include "tests/support/fixtures/TestCertificates.h"
@@ -290,7 +291,7 @@ void BM_PerRowUpdate(benchmark::State& state) {
     const auto options = Choices();
     const auto plan = ScramblePlanner::Plan(schema, options, Now);
     const TablePlan& table = plan.Tables[0];
-    const auto columns = ScrambleRunner::PerRow(table);
+    const auto columns = ScrambleStatements::PerRow(table);
     for (auto _ : state) {
         auto connection = server.Open();
         server.Reset(rows);

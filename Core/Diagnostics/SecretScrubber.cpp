@@ -11,8 +11,8 @@ constexpr auto IgnoreCase = ScrubPattern::IgnoreCase;
 constexpr auto SingleLine = ScrubPattern::SingleLine;
 constexpr auto NoOptions = ScrubPattern::NoOptions;
 
-const std::array<ScrubPattern, 6>& SecretRules() {
-    static const std::array<ScrubPattern, 6> rules{
+const std::array<ScrubPattern, 7>& SecretRules() {
+    static const std::array<ScrubPattern, 7> rules{
         // Authorization header: name and separator stay.
         ScrubPattern(uR"re((?<name>\bAuthorization\s*[:=]\s*)(?:Bearer\s+|Basic\s+)?[^\s,;]+)re", u"${name}***",
                      IgnoreCase),
@@ -20,6 +20,13 @@ const std::array<ScrubPattern, 6>& SecretRules() {
         ScrubPattern(uR"re(\bBearer\s+[A-Za-z0-9\-._~+/]+=*)re", u"Bearer ***", IgnoreCase),
         // JSON web token; case matters.
         ScrubPattern(uR"re(\beyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", u"***", NoOptions),
+        // API keys of the model providers, wherever they stand: Anthropic's
+        // "sk-ant-api03-..." and OpenAI's "sk-proj-...", "sk-svcacct-...",
+        // "sk-admin-..." and older "sk-..." keys, each "sk-" and a run of at
+        // least 20 URL-safe characters holding a capital or a digit (a run of
+        // lower-case words after "sk-" is prose). Case matters. The possessive
+        // runs keep the match linear on a run of any length.
+        ScrubPattern(uR"re((?<!\w)sk-(?=[a-z_-]*+[A-Z0-9])[A-Za-z0-9_-]{20,}+)re", u"***", NoOptions),
         // Password in a URL's user information.
         ScrubPattern(uR"re((?<start>://[^/\s:@]+:)[^@\s/]+@)re", u"${start}***@", NoOptions),
         // Secret-named JSON property with a string value. The string is

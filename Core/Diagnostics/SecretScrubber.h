@@ -6,7 +6,8 @@
 
 namespace Vantrel::Core::Diagnostics::SecretScrubber {
 
-// Authorization header values, bearer tokens, JSON web tokens, URL passwords,
+// Authorization header values, bearer tokens, JSON web tokens, the model
+// providers' API keys (Anthropic's and OpenAI's "sk-..." keys), URL passwords,
 // secret-named JSON properties and key=value pairs become "***"; then the
 // row values SQL Server quotes in its error messages are removed
 // (WithoutSqlValues). A null or empty text gives an empty string. Scrubbing

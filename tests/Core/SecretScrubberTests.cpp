@@ -82,6 +82,56 @@ TEST_P(ScrubTable, GivesExpectedTextAndIsStableWhenRepeated) {
 INSTANTIATE_TEST_SUITE_P(Examples, ScrubTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key-shaped run of `length` characters cycling through `alphabet`, made up
+// for the tests.
+QString KeyBody(qsizetype length,
+                QStringView alphabet = u"Aa0Bb1Cc2Dd3Ee4Ff5Gg6Hh7Ii8Jj9Kk-Ll_MmNnOoPpQqRrSsTtUuVvWwXxYyZz") {
+    QString body;
+    for (qsizetype i = 0; i < length; ++i)
+        body += alphabet[(i * 7) % alphabet.size()];
+    return body;
+}
+
+// The API keys of the assistant's providers, in the shapes they hand out:
+// Anthropic's "sk-ant-api03-" keys (and its admin keys), OpenAI's project,
+// service-account and admin keys and its older user keys of "sk-" and 48
+// letters and digits. Each is masked wherever it stands; texts that only look
+// like the start of one are left alone.
+const std::vector<ScrubCase>& KeyCases() {
+    static const std::vector<ScrubCase> cases = [] {
+        const QString anthropic = U(u"sk-ant-api03-") + KeyBody(93) + U(u"AA");
+        const QString anthropicAdmin = U(u"sk-ant-admin01-") + KeyBody(93) + U(u"AA");
+        const QString project = U(u"sk-proj-") + KeyBody(156);
+        const QString service = U(u"sk-svcacct-") + KeyBody(156);
+        const QString admin = U(u"sk-admin-") + KeyBody(156);
+        const QString user = U(u"sk-") + KeyBody(48, u"aB3cD4eF5gH6iJ7kL8mN9oP0qRsTuVwXyZ");
+        const QString words = U(u"task-list-") + KeyBody(40) + U(u" risk-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+        const QString shortTokens = U(u"sk-1 sk-ant-KEY sk-proj-abc123 sk-ant-api03-SECRET sk-FUZZ-KEY");
+        const QString lowerCase = U(u"sk-the-quick-brown-fox-jumps-over-the-lazy-dog");
+        const QString upperCase = U(u"SK-PROJ-") + KeyBody(60);
+        return std::vector<ScrubCase>{
+            {"AnthropicKeyAlone", anthropic, U(u"***")},
+            {"AnthropicKeyInAQuestion", U(u"Why is ") + anthropic + U(u" refused?"), U(u"Why is *** refused?")},
+            {"AnthropicAdminKeyOnALineOfItsOwn", U(u"keys:\n") + anthropicAdmin + U(u"\nend"), U(u"keys:\n***\nend")},
+            {"ProjectKeyQuotedInJson", U(u"{\"x-api-key\":\"") + project + U(u"\"}"), U(u"{\"x-api-key\":\"***\"}")},
+            {"ServiceAccountKeyInALogLine", U(u"[assistant] using ") + service + U(u"; retrying"),
+             U(u"[assistant] using ***; retrying")},
+            {"AdminKeyAfterAnEnvironmentName", U(u"OPENAI_ADMIN_KEY=") + admin, U(u"OPENAI_ADMIN_KEY=***")},
+            {"UserKeyAtTheEnd", U(u"key: ") + user, U(u"key: ***")},
+            {"TwoKeysAfterABracketAndAHyphen", U(u"(") + user + U(u")-") + anthropic + U(u"."), U(u"(***)-***.")},
+            {"PrefixAlone", U(u"Keys start with sk- or sk-ant-."), U(u"Keys start with sk- or sk-ant-.")},
+            {"PrefixInsideAWord", words, words},
+            {"ShortTokens", shortTokens, shortTokens},
+            {"LowerCaseWordsAfterThePrefix", lowerCase, lowerCase},
+            {"UpperCasePrefix", upperCase, upperCase},
+        };
+    }();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProviderKeys, ScrubTable, ::testing::ValuesIn(KeyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Secrets of every form with a value of a mebibyte (and long runs around
 // them): the engine must finish every match, whatever the length.
 struct LongCase {
@@ -124,6 +174,7 @@ const std::vector<LongCase>& LongCases() {
          U(u"AccountKey=***;EndpointSuffix=core")},
         {"KeyValueSingleQuoted", U(u"client secret = '"), Filler(u"x y;"), U(u"' rest"),
          U(u"client secret = *** rest")},
+        {"ProviderKey", U(u"key sk-proj-"), Filler(u"aZ09_-"), U(u" end"), U(u"key *** end")},
         {"SecretAfterLongText", Filler(u"Opened dbo.Customers in 12 ms. "), U(u" password=abc"), U(u" end"),
          Filler(u"Opened dbo.Customers in 12 ms. ") + U(u" password=*** end")},
         {"DuplicateKey", U(u"Violation. The duplicate key value is ("), Filler(u"a, (b)"), U(u"). End"),

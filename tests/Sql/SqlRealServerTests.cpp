@@ -11,33 +11,28 @@
 #include "Sql/SqlService.h"
 #include "tests/Sql/SqlFakes.h"
 #include "tests/Sql/SqlTestSupport.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QStringList>
 
 namespace Vantrel::Testing::Sql {
 namespace {
-
-using namespace Qt::StringLiterals;
 
 using Platform::Tds::SqlCommand;
 using Vantrel::Sql::SqlPasswords;
 using Vantrel::Sql::SqlService;
 using Vantrel::Sql::SqlSignIn;
 using Vantrel::Sql::SqlTarget;
-using Vantrel::Sql::Schema::TableScript::Quote;
 
 // The server named by VANTREL_TEST_SQLSERVER, or none.
 std::optional<SqlTarget> RealServer(SqlPasswords& passwords) {
-    const QStringList parts = qEnvironmentVariable("VANTREL_TEST_SQLSERVER").split(u';');
-    if (parts.size() < 3)
+    const auto server = Testing::RealServer::FromEnvironment();
+    if (!server)
         return std::nullopt;
-    const bool trust = parts.size() > 3 && parts[3].trimmed().compare(u"trust", Qt::CaseInsensitive) == 0;
-    SqlTarget target{parts[0], QStringLiteral("master"), SqlSignIn::SqlLogin, trust, parts[1]};
-    passwords.Set(target.Server, parts[1], parts[2], false);
+    SqlTarget target{server->Server, QStringLiteral("master"), SqlSignIn::SqlLogin, server->Trust, server->Login};
+    passwords.Set(target.Server, server->Login, server->Password, false);
     return target;
 }
 
@@ -47,57 +42,45 @@ void Execute(Platform::Tds::SqlConnection& connection, const QString& sql) {
 }
 
 // A database of the test's own on the server, made with the target's login
-// and dropped again at the end.
-class ScratchDatabase {
+// and dropped again at the end, with a target that reaches it.
+class TestDatabase {
 public:
-    ScratchDatabase(SqlService& service, const SqlTarget& master)
-            : admin_(service.Open(master, {})),
-              target_(master),
-              name_(QStringLiteral("VantrelTest_%1_%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(QRandomGenerator::global()->bounded(1000000))) {
-        Execute(*admin_, u"CREATE DATABASE "_s + Quote(name_));
-        target_.Database = name_;
+    TestDatabase(SqlService& service, const SqlTarget& master)
+            : database_([&service, master] { return service.Open(master, {}); }, QStringLiteral("VantrelTest")),
+              target_(master) {
+        target_.Database = database_.Name();
     }
-    ~ScratchDatabase() {
-        try {
-            Execute(*admin_, u"ALTER DATABASE "_s + Quote(name_) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s);
-            Execute(*admin_, u"DROP DATABASE "_s + Quote(name_));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "could not drop " << name_.toStdString() << ": " << e.what();
-        }
-    }
-    ScratchDatabase(const ScratchDatabase&) = delete;
-    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
-    const QString& Name() const { return name_; }
-    // The target of the scratch database, with the same login.
+    const QString& Name() const { return database_.Name(); }
+    // The target of the test's database, with the same login.
     const SqlTarget& Target() const { return target_; }
 
 private:
-    std::unique_ptr<Platform::Tds::SqlConnection> admin_;
+    ScratchDatabase database_;
     SqlTarget target_;
-    QString name_;
 };
 
+// Every name quoted: a name that is a reserved word stops a statement that
+// writes it bare.
 const QStringList SchemaStatements = {
-    QStringLiteral("CREATE SCHEMA sales"),
-    QStringLiteral("CREATE TYPE dbo.Phone FROM varchar(20) NULL"),
-    QStringLiteral("CREATE SEQUENCE sales.TicketNo AS int START WITH 1 INCREMENT BY 5 NO CACHE"),
-    QStringLiteral("CREATE TABLE dbo.Customer (Id int IDENTITY(1,1) CONSTRAINT PK_Customer PRIMARY KEY, "
-                   "FirstName nvarchar(50) NOT NULL, LastName nvarchar(50) NOT NULL, "
-                   "FullName AS (FirstName + N' ' + LastName) PERSISTED, Phone dbo.Phone, "
-                   "Email nvarchar(200) NOT NULL CONSTRAINT UQ_Customer_Email UNIQUE, "
-                   "Notes nvarchar(max) SPARSE NULL, Balance decimal(18,2) NOT NULL CONSTRAINT DF_Customer_Balance "
-                   "DEFAULT (0) CONSTRAINT CK_Customer_Balance CHECK (Balance >= 0))"),
-    QStringLiteral("CREATE INDEX IX_Customer_Name ON dbo.Customer (LastName, FirstName DESC) INCLUDE (Email)"),
-    QStringLiteral("CREATE TABLE sales.[Order] (Id int IDENTITY(100,1) CONSTRAINT PK_Order PRIMARY KEY, "
-                   "CustomerId int NOT NULL CONSTRAINT FK_Order_Customer REFERENCES dbo.Customer (Id) ON DELETE "
-                   "CASCADE, Total decimal(18,2) NOT NULL)"),
-    QStringLiteral("CREATE VIEW dbo.ActiveCustomers AS SELECT Id, Email FROM dbo.Customer"),
-    QStringLiteral("CREATE PROCEDURE dbo.GetCustomer @Id int AS SELECT * FROM dbo.Customer WHERE Id = @Id"),
-    QStringLiteral("CREATE TRIGGER dbo.trg_Order ON sales.[Order] AFTER INSERT, UPDATE AS SET NOCOUNT ON"),
-    QStringLiteral("EXEC sys.sp_addextendedproperty N'MS_Description', N'People who buy from us.', N'SCHEMA', "
+    QStringLiteral("CREATE SCHEMA [sales]"),
+    QStringLiteral("CREATE TYPE [dbo].[Phone] FROM varchar(20) NULL"),
+    QStringLiteral("CREATE SEQUENCE [sales].[TicketNo] AS int START WITH 1 INCREMENT BY 5 NO CACHE"),
+    QStringLiteral("CREATE TABLE [dbo].[Customer] ([Id] int IDENTITY(1,1) CONSTRAINT [PK_Customer] PRIMARY KEY, "
+                   "[FirstName] nvarchar(50) NOT NULL, [LastName] nvarchar(50) NOT NULL, "
+                   "[FullName] AS ([FirstName] + N' ' + [LastName]) PERSISTED, [Phone] [dbo].[Phone], "
+                   "[Email] nvarchar(200) NOT NULL CONSTRAINT [UQ_Customer_Email] UNIQUE, "
+                   "[Notes] nvarchar(max) SPARSE NULL, [Balance] decimal(18,2) NOT NULL CONSTRAINT "
+                   "[DF_Customer_Balance] DEFAULT (0) CONSTRAINT [CK_Customer_Balance] CHECK ([Balance] >= 0))"),
+    QStringLiteral("CREATE INDEX [IX_Customer_Name] ON [dbo].[Customer] ([LastName], [FirstName] DESC) INCLUDE "
+                   "([Email])"),
+    QStringLiteral("CREATE TABLE [sales].[Order] ([Id] int IDENTITY(100,1) CONSTRAINT [PK_Order] PRIMARY KEY, "
+                   "[CustomerId] int NOT NULL CONSTRAINT [FK_Order_Customer] REFERENCES [dbo].[Customer] ([Id]) ON "
+                   "DELETE CASCADE, [Total] decimal(18,2) NOT NULL)"),
+    QStringLiteral("CREATE VIEW [dbo].[ActiveCustomers] AS SELECT [Id], [Email] FROM [dbo].[Customer]"),
+    QStringLiteral("CREATE PROCEDURE [dbo].[GetCustomer] @Id int AS SELECT * FROM [dbo].[Customer] WHERE [Id] = @Id"),
+    QStringLiteral("CREATE TRIGGER [dbo].[trg_Order] ON [sales].[Order] AFTER INSERT, UPDATE AS SET NOCOUNT ON"),
+    QStringLiteral("EXEC [sys].[sp_addextendedproperty] N'MS_Description', N'People who buy from us.', N'SCHEMA', "
                    "N'dbo', N'TABLE', N'Customer'"),
 };
 
@@ -118,7 +101,7 @@ protected:
 };
 
 TEST_F(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
-    const ScratchDatabase database(service_, *master_);
+    const TestDatabase database(service_, *master_);
     const QString& name = database.Name();
     const SqlTarget& target = database.Target();
     {
@@ -186,20 +169,21 @@ TEST_F(SqlRealServer, ReadsTheSchemaOfADatabaseItMadeAndBacksItUp) {
 // A login that may read and change one table and has no VIEW DEFINITION: the
 // read goes on, and what the server hides from it is empty.
 TEST_F(SqlRealServer, ReadsTheSchemaAsAUserWithLimitedRights) {
-    const ScratchDatabase database(service_, *master_);
+    const TestDatabase database(service_, *master_);
 
     auto connection = service_.Open(database.Target(), {});
     for (const char* statement : {
-             "CREATE TABLE dbo.Customer (Id int CONSTRAINT PK_Customer PRIMARY KEY, Name nvarchar(50) NOT NULL)",
-             "CREATE SCHEMA sales",
-             "CREATE TABLE sales.[Order] (Id int CONSTRAINT PK_Order PRIMARY KEY, CustomerId int NOT NULL "
-             "CONSTRAINT FK_Order_Customer REFERENCES dbo.Customer (Id), Total decimal(18,2) NOT NULL CONSTRAINT "
-             "CK_Order_Total CHECK (Total >= 0), Tax AS (Total / 5))",
-             "CREATE VIEW sales.LargeOrders AS SELECT Id FROM sales.[Order] WHERE Total > 100",
-             "CREATE USER vantrel_owner WITHOUT LOGIN",
-             "CREATE SCHEMA archive AUTHORIZATION vantrel_owner",
-             "CREATE USER vantrel_reader WITHOUT LOGIN",
-             "GRANT SELECT, UPDATE ON sales.[Order] TO vantrel_reader",
+             "CREATE TABLE [dbo].[Customer] ([Id] int CONSTRAINT [PK_Customer] PRIMARY KEY, [Name] nvarchar(50) NOT "
+             "NULL)",
+             "CREATE SCHEMA [sales]",
+             "CREATE TABLE [sales].[Order] ([Id] int CONSTRAINT [PK_Order] PRIMARY KEY, [CustomerId] int NOT NULL "
+             "CONSTRAINT [FK_Order_Customer] REFERENCES [dbo].[Customer] ([Id]), [Total] decimal(18,2) NOT NULL "
+             "CONSTRAINT [CK_Order_Total] CHECK ([Total] >= 0), [Tax] AS ([Total] / 5))",
+             "CREATE VIEW [sales].[LargeOrders] AS SELECT [Id] FROM [sales].[Order] WHERE [Total] > 100",
+             "CREATE USER [vantrel_owner] WITHOUT LOGIN",
+             "CREATE SCHEMA [archive] AUTHORIZATION [vantrel_owner]",
+             "CREATE USER [vantrel_reader] WITHOUT LOGIN",
+             "GRANT SELECT, UPDATE ON [sales].[Order] TO [vantrel_reader]",
          })
         Execute(*connection, QString::fromUtf8(statement));
 

@@ -1,7 +1,8 @@
 // The runner against a real SQL Server, when VANTREL_TEST_SQLSERVER names one
 // as "server;login;password" (optionally ";trust" to accept its certificate
 // without checking it). Each test makes a database of its own and drops it
-// afterwards. Skipped otherwise.
+// afterwards, whatever failed. Every name in the tests' SQL is quoted (LineNo,
+// for one, is a reserved word). Skipped otherwise.
 
 #include "Platform/Tds/SecureString.h"
 #include "Platform/Tds/SqlCommand.h"
@@ -10,13 +11,14 @@
 #include "Veilwork/ScrambleRunner.h"
 #include "Veilwork/VeilworkException.h"
 #include "tests/support/SchemaFixture.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 
 namespace Vantrel::Veilwork {
 namespace {
@@ -29,21 +31,17 @@ using Platform::Tds::SqlConnection;
 const Platform::DateTime Now(2026, 5, 1);
 constexpr int People = 12345;
 
-std::unique_ptr<SqlConnection> Connect(const QString& database) {
-    const QStringList parts = qEnvironmentVariable("VANTREL_TEST_SQLSERVER").split(QLatin1Char(';'));
-    if (parts.size() < 3)
-        return nullptr;
+std::unique_ptr<SqlConnection> Connect(const Testing::RealServer& server, const QString& database) {
     Platform::Tds::SqlConnectionStringBuilder b;
-    b.DataSource = parts[0];
+    b.DataSource = server.Server;
     b.InitialCatalog = database;
     b.ApplicationName = QStringLiteral("Vantrel");
-    b.TrustServerCertificate =
-        parts.size() > 3 && parts[3].trimmed().compare(QLatin1String("trust"), Qt::CaseInsensitive) == 0;
+    b.TrustServerCertificate = server.Trust;
     b.ConnectTimeout = 30;
     auto c = std::make_unique<SqlConnection>(b);
-    auto secret = std::make_shared<Platform::Tds::SecureString>(parts[2]);
+    auto secret = std::make_shared<Platform::Tds::SecureString>(server.Password);
     secret->MakeReadOnly();
-    c->SetCredential(Platform::Tds::SqlCredential(parts[1], secret));
+    c->SetCredential(Platform::Tds::SqlCredential(server.Login, secret));
     c->Open({});
     return c;
 }
@@ -80,26 +78,18 @@ std::map<QString, QStringList> Rows(SqlConnection& c, const QString& sql) {
     return rows;
 }
 
-// A database of its own, dropped at the end.
+// A database of its own, dropped when the test ends (after its connection
+// is closed, as the members go in reverse order).
 class RealServer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
             GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
-        master_ = Connect(QStringLiteral("master"));
-        ASSERT_TRUE(master_) << "VANTREL_TEST_SQLSERVER must be server;login;password";
-        name_ =
-            QStringLiteral("VantrelRunner_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        Execute(*master_, QStringLiteral("CREATE DATABASE [%1];").arg(name_));
-        db_ = Connect(name_);
-    }
-
-    void TearDown() override {
-        db_.reset();
-        if (master_ && !name_.isEmpty())
-            Execute(*master_, QStringLiteral("ALTER DATABASE [%1] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP "
-                                             "DATABASE [%1];")
-                                  .arg(name_));
+        const auto server = Testing::RealServer::FromEnvironment();
+        ASSERT_TRUE(server) << "VANTREL_TEST_SQLSERVER must be server;login;password";
+        database_.emplace([server = *server] { return Connect(server, QStringLiteral("master")); },
+                          QStringLiteral("VantrelRunner"));
+        db_ = Connect(*server, database_->Name());
     }
 
     // dbo.People (identity key, a unique e-mail, nullable varchar phone,
@@ -107,37 +97,38 @@ protected:
     // (a composite key of int and smallint) and dbo.Audit, filled the same way
     // every time.
     void Create() {
-        Execute(*db_, QStringLiteral("DROP TABLE IF EXISTS dbo.People; DROP TABLE IF EXISTS dbo.OrderLines; DROP "
-                                     "TABLE IF EXISTS dbo.Audit;"));
-        Execute(*db_, QStringLiteral(
-                          "CREATE TABLE dbo.Audit (Id int IDENTITY(1,1) PRIMARY KEY, What nvarchar(50) NOT NULL);"
-                          "CREATE TABLE dbo.People (Id int IDENTITY(1,1) NOT NULL CONSTRAINT PK_People PRIMARY KEY, "
-                          "Email nvarchar(200) NULL, Phone varchar(30) NULL, Name nvarchar(100) NULL, Notes "
-                          "nvarchar(max) NULL, City varchar(50) NULL);"
-                          "CREATE UNIQUE INDEX UX_People_Email ON dbo.People (Email);"
-                          "CREATE TABLE dbo.OrderLines (OrderId int NOT NULL, LineNo smallint NOT NULL, Region "
-                          "char(2) NOT NULL, Note nvarchar(200) NULL, Amount decimal(9,2) NULL, CONSTRAINT "
-                          "PK_OrderLines PRIMARY KEY (OrderId, LineNo));"));
-        Execute(*db_, QStringLiteral("CREATE TRIGGER dbo.trg_People_Audit ON dbo.People AFTER UPDATE AS INSERT "
-                                     "dbo.Audit (What) SELECT N'changed' FROM inserted;"));
+        Execute(*db_, QStringLiteral("DROP TABLE IF EXISTS [dbo].[People]; DROP TABLE IF EXISTS [dbo].[OrderLines]; "
+                                     "DROP TABLE IF EXISTS [dbo].[Audit];"));
         Execute(*db_,
-                QStringLiteral("WITH n AS (SELECT TOP (%1) ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS i FROM "
-                               "sys.all_objects a CROSS JOIN sys.all_objects b) "
-                               "INSERT dbo.People (Email, Phone, Name, Notes, City) SELECT CASE WHEN i = 5 THEN "
-                               "NULL ELSE CONCAT(N'person', i, N'@example.com') END, CASE WHEN i % 7 = 0 THEN NULL "
-                               "ELSE CONCAT('+1 555 ', 1000 + i % 9000) END, CASE WHEN i % 3 = 0 THEN "
-                               "CONCAT(N'Zo\u00eb \u00d1and\u00fa \u6771\u4eac ', i) ELSE CONCAT(N'Person ', i) END, "
-                               "N'private note', CASE WHEN i % 2 = 0 THEN 'Springfield' ELSE 'Shelbyville' END "
-                               "FROM n;")
+                QStringLiteral(
+                    "CREATE TABLE [dbo].[Audit] ([Id] int IDENTITY(1,1) PRIMARY KEY, [What] nvarchar(50) NOT NULL);"
+                    "CREATE TABLE [dbo].[People] ([Id] int IDENTITY(1,1) NOT NULL CONSTRAINT [PK_People] PRIMARY KEY, "
+                    "[Email] nvarchar(200) NULL, [Phone] varchar(30) NULL, [Name] nvarchar(100) NULL, [Notes] "
+                    "nvarchar(max) NULL, [City] varchar(50) NULL);"
+                    "CREATE UNIQUE INDEX [UX_People_Email] ON [dbo].[People] ([Email]);"
+                    "CREATE TABLE [dbo].[OrderLines] ([OrderId] int NOT NULL, [LineNo] smallint NOT NULL, [Region] "
+                    "char(2) NOT NULL, [Note] nvarchar(200) NULL, [Amount] decimal(9,2) NULL, CONSTRAINT "
+                    "[PK_OrderLines] PRIMARY KEY ([OrderId], [LineNo]));"));
+        Execute(*db_, QStringLiteral("CREATE TRIGGER [dbo].[trg_People_Audit] ON [dbo].[People] AFTER UPDATE AS "
+                                     "INSERT [dbo].[Audit] ([What]) SELECT N'changed' FROM [inserted];"));
+        Execute(*db_,
+                QStringLiteral("WITH [n] AS (SELECT TOP (%1) ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS [i] FROM "
+                               "[sys].[all_objects] AS [a] CROSS JOIN [sys].[all_objects] AS [b]) "
+                               "INSERT [dbo].[People] ([Email], [Phone], [Name], [Notes], [City]) SELECT CASE WHEN "
+                               "[i] = 5 THEN NULL ELSE CONCAT(N'person', [i], N'@example.com') END, CASE WHEN [i] % 7 "
+                               "= 0 THEN NULL ELSE CONCAT('+1 555 ', 1000 + [i] % 9000) END, CASE WHEN [i] % 3 = 0 "
+                               "THEN CONCAT(N'Zo\u00eb \u00d1and\u00fa \u6771\u4eac ', [i]) ELSE CONCAT(N'Person ', "
+                               "[i]) END, N'private note', CASE WHEN [i] % 2 = 0 THEN 'Springfield' ELSE "
+                               "'Shelbyville' END FROM [n];")
                     .arg(People));
         // Gaps in the identity key: a work table that numbered its rows anew
         // instead of keeping the keys given would no longer match them.
-        Execute(*db_, QStringLiteral("DELETE dbo.People WHERE Id % 10 = 4;"));
-        Execute(*db_, QStringLiteral("WITH n AS (SELECT TOP (3000) ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS i "
-                                     "FROM sys.all_objects a CROSS JOIN sys.all_objects b) "
-                                     "INSERT dbo.OrderLines (OrderId, LineNo, Region, Note, Amount) SELECT i / 7, "
-                                     "CAST(i % 7 AS smallint), CASE WHEN i % 2 = 0 THEN 'NZ' ELSE 'DE' END, "
-                                     "CONCAT(N'line ', i), CAST(i AS decimal(9,2)) / 4 FROM n;"));
+        Execute(*db_, QStringLiteral("DELETE [dbo].[People] WHERE [Id] % 10 = 4;"));
+        Execute(*db_, QStringLiteral("WITH [n] AS (SELECT TOP (3000) ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS "
+                                     "[i] FROM [sys].[all_objects] AS [a] CROSS JOIN [sys].[all_objects] AS [b]) "
+                                     "INSERT [dbo].[OrderLines] ([OrderId], [LineNo], [Region], [Note], [Amount]) "
+                                     "SELECT [i] / 7, CAST([i] % 7 AS smallint), CASE WHEN [i] % 2 = 0 THEN 'NZ' ELSE "
+                                     "'DE' END, CONCAT(N'line ', [i]), CAST([i] AS decimal(9,2)) / 4 FROM [n];"));
     }
 
     // The schema model of the tables above, as the schema reader gives it.
@@ -203,16 +194,15 @@ protected:
         return ScrambleRunner::Run(*db_, schema, plan, options, *options.Seed, Now, nullptr, {});
     }
 
-    std::unique_ptr<SqlConnection> master_;
+    std::optional<Testing::ScratchDatabase> database_;
     std::unique_ptr<SqlConnection> db_;
-    QString name_;
 };
 
 TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
     Create();
-    const auto before = Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, Name FROM dbo.People"));
-    const auto linesBefore = Rows(*db_, QStringLiteral("SELECT CONCAT(OrderId, '/', LineNo), Region, Note FROM "
-                                                       "dbo.OrderLines"));
+    const auto before = Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [Name] FROM [dbo].[People]"));
+    const auto linesBefore = Rows(*db_, QStringLiteral("SELECT CONCAT([OrderId], '/', [LineNo]), [Region], [Note] "
+                                                       "FROM [dbo].[OrderLines]"));
 
     const auto done = Run(Options());
     ASSERT_EQ(done.size(), 2u);
@@ -223,22 +213,22 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
     EXPECT_EQ(done[1].Rows, people);
 
     // Row counts, unique e-mails, the one NULL e-mail still NULL, notes NULL.
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People")), people);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT Email) FROM dbo.People WHERE Email IS "
-                                         "NOT NULL")),
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [dbo].[People]")), people);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT [Email]) FROM [dbo].[People] WHERE "
+                                         "[Email] IS NOT NULL")),
               0);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE Email IS NULL")), 1);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE Notes IS NOT NULL")), 0);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [dbo].[People] WHERE [Email] IS NULL")), 1);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [dbo].[People] WHERE [Notes] IS NOT NULL")), 0);
     // The two cities become two fake cities, each the same wherever it stood.
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(DISTINCT City) FROM dbo.People")), 2);
-    EXPECT_GT(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.People WHERE City NOT IN ('Springfield', "
-                                         "'Shelbyville')")),
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(DISTINCT [City]) FROM [dbo].[People]")), 2);
+    EXPECT_GT(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [dbo].[People] WHERE [City] NOT IN "
+                                         "('Springfield', 'Shelbyville')")),
               0);
 
     // Every e-mail changed; masked phones and notes keep their last characters
     // (a digit may by chance be masked into itself, so nearly all of them change);
     // NULL phones stay NULL; names and regions untouched.
-    const auto after = Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, Name FROM dbo.People"));
+    const auto after = Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [Name] FROM [dbo].[People]"));
     ASSERT_EQ(after.size(), before.size());
     size_t phones = 0, phonesChanged = 0;
     for (const auto& [id, was] : before) {
@@ -256,8 +246,8 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
         EXPECT_EQ(now[2], was[2]) << id.toStdString();
     }
     EXPECT_GT(phonesChanged, phones * 99 / 100);
-    const auto linesAfter = Rows(*db_, QStringLiteral("SELECT CONCAT(OrderId, '/', LineNo), Region, Note FROM "
-                                                      "dbo.OrderLines"));
+    const auto linesAfter = Rows(*db_, QStringLiteral("SELECT CONCAT([OrderId], '/', [LineNo]), [Region], [Note] "
+                                                      "FROM [dbo].[OrderLines]"));
     ASSERT_EQ(linesAfter.size(), linesBefore.size());
     size_t notesChanged = 0;
     for (const auto& [key, was] : linesBefore) {
@@ -267,30 +257,32 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
     EXPECT_GT(notesChanged, linesBefore.size() * 99 / 100);
 
     // The trigger did not fire and is enabled again; no work table is left.
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM dbo.Audit")), 0);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM sys.triggers WHERE name = 'trg_People_Audit' AND "
-                                         "is_disabled = 0")),
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [dbo].[Audit]")), 0);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [sys].[triggers] WHERE [name] = 'trg_People_Audit' "
+                                         "AND [is_disabled] = 0")),
               1);
     EXPECT_EQ(Count(*db_, QStringLiteral("SELECT CASE WHEN OBJECT_ID('tempdb..#scramble') IS NULL THEN 0 ELSE 1 END")),
               0);
 
     // The same data and seed give the same result.
-    const auto first = Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, City FROM dbo.People"));
-    const auto firstLines = Rows(*db_, QStringLiteral("SELECT CONCAT(OrderId, '/', LineNo), Note, Amount FROM "
-                                                      "dbo.OrderLines"));
+    const auto first = Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [City] FROM [dbo].[People]"));
+    const auto firstLines = Rows(*db_, QStringLiteral("SELECT CONCAT([OrderId], '/', [LineNo]), [Note], [Amount] "
+                                                      "FROM [dbo].[OrderLines]"));
     Create();
     Run(Options());
-    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, City FROM dbo.People")), first);
-    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT CONCAT(OrderId, '/', LineNo), Note, Amount FROM dbo.OrderLines")),
+    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [City] FROM [dbo].[People]")), first);
+    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT CONCAT([OrderId], '/', [LineNo]), [Note], [Amount] FROM "
+                                        "[dbo].[OrderLines]")),
               firstLines);
 }
 
 TEST_F(RealServer, AFailingTableIsRolledBackWithItsTrigger) {
     Create();
     // A check constraint the fixed value breaks, on the table scrambled second.
-    Execute(*db_, QStringLiteral("ALTER TABLE dbo.People ADD CONSTRAINT CK_People_City CHECK (City IN "
+    Execute(*db_, QStringLiteral("ALTER TABLE [dbo].[People] ADD CONSTRAINT [CK_People_City] CHECK ([City] IN "
                                  "('Springfield', 'Shelbyville'));"));
-    const auto before = Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, Name, Notes, City FROM dbo.People"));
+    const auto before =
+        Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [Name], [Notes], [City] FROM [dbo].[People]"));
     ScrambleOptions options = Options();
     ColumnScramble city = Rule(ScrambleRule::Fixed);
     city.Value = QStringLiteral("Ogdenville");
@@ -309,9 +301,10 @@ TEST_F(RealServer, AFailingTableIsRolledBackWithItsTrigger) {
                                             "it: dbo.OrderLines.")))
             << message.toStdString();
     }
-    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT Id, Email, Phone, Name, Notes, City FROM dbo.People")), before);
-    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM sys.triggers WHERE name = 'trg_People_Audit' AND "
-                                         "is_disabled = 0")),
+    EXPECT_EQ(Rows(*db_, QStringLiteral("SELECT [Id], [Email], [Phone], [Name], [Notes], [City] FROM [dbo].[People]")),
+              before);
+    EXPECT_EQ(Count(*db_, QStringLiteral("SELECT COUNT(*) FROM [sys].[triggers] WHERE [name] = 'trg_People_Audit' "
+                                         "AND [is_disabled] = 0")),
               1);
     EXPECT_EQ(Count(*db_, QStringLiteral("SELECT @@TRANCOUNT")), 0);
 }

@@ -9,6 +9,7 @@
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleReader.h"
 #include "Veilwork/ScrambleRunner.h"
+#include "Veilwork/ScrambleStatements.h"
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 #include "tests/Veilwork/ScrambleScene.h"
@@ -69,7 +70,7 @@ TEST_F(Runner, ReadsInKeyedBatchesAndWritesEveryRowBack) {
     // NULL and the fixed status.
     ScrambleValues values(*options.Seed, QStringLiteral("en"), Now);
     const TablePlan plan = *scene.Plan(options).Find(u"dbo.People");
-    const auto perRow = ScrambleRunner::PerRow(plan);
+    const auto perRow = ScrambleStatements::PerRow(plan);
     const auto after = scene.Committed(people.Quoted());
     ASSERT_EQ(after.size(), 12u);
     for (size_t i = 0; i < after.size(); ++i) {
@@ -150,7 +151,7 @@ TEST_F(Runner, TheWorkTablesBulkLoadHoldsKeysWithIdentityValuesAndNewValuesWithN
 
     ScrambleValues values(*options.Seed, QStringLiteral("en"), Now);
     const TablePlan plan = *scene.Plan(options).Find(u"dbo.People");
-    const auto perRow = ScrambleRunner::PerRow(plan);
+    const auto perRow = ScrambleStatements::PerRow(plan);
     std::vector<Row> loaded;
     for (const auto& load : loads)
         loaded.insert(loaded.end(), load.BulkRows.begin(), load.BulkRows.end());
@@ -697,6 +698,63 @@ TEST_F(Failures, ACommitOrRollbackSlowerThanTheCommandTimeOutIsWaitedFor) {
         } else {
             ExpectBLeftAsItWas(*scene);
         }
+    }
+}
+
+// A failure inside a table that leaves the connection closed on the way (the
+// rollback after it loses the connection) says the connection is unusable, on
+// the failure path and the stop path alike, so that nothing goes on over it;
+// with the rollback answered the connection stays open and usable.
+TEST_F(Failures, AFailureSaysTheConnectionIsUnusableWhenItWasClosedOnTheWay) {
+    enum class Cause { RefusedLoad, Stop };
+    struct Case {
+        const char* name;
+        Cause cause;
+        bool rollbackLost;
+        const char* message;
+    };
+    const char* const failed =
+        "Scrambling dbo.B failed: Injected failure. dbo.B was left as it was. 1 table was scrambled before it: "
+        "dbo.A.";
+    const char* const stopped = "cancelled: Stopped. dbo.B was left as it was. 1 table was scrambled before it: dbo.A.";
+    const Case cases[] = {
+        {"a refused bulk load, the rollback answered", Cause::RefusedLoad, false, failed},
+        {"a refused bulk load, the connection lost at the rollback", Cause::RefusedLoad, true, failed},
+        {"a stop, the rollback answered", Cause::Stop, false, stopped},
+        {"a stop, the connection lost at the rollback", Cause::Stop, true, stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = Make();
+        std::stop_source stop;
+        if (c.cause == Cause::Stop)
+            scene->OnStatus([&](const QString& text) {
+                if (text == QStringLiteral("Scrambling dbo.B: 3 rows read"))
+                    stop.request_stop();
+            });
+        scene->Db().Inject([&](const Peer::Request& r, int) -> std::optional<Peer::Reply> {
+            if (c.cause == Cause::RefusedLoad && r.Kind == Peer::RequestKind::BulkLoad)
+                return Peer::Reply().Error(4815, QStringLiteral("Injected failure."));
+            if (c.rollbackLost && r.Kind == Peer::RequestKind::Transaction &&
+                r.Transaction == Peer::TransactionRequest::Rollback)
+                return Peer::Reply().Disconnect();
+            return std::nullopt;
+        });
+        std::string message = "no failure";
+        bool unusable = false;
+        try {
+            scene->Run(Three(), stop.get_token());
+        } catch (const OperationCanceledException& e) {
+            message = "cancelled: " + e.Message().toStdString();
+            unusable = e.LeavesConnectionUnusable();
+        } catch (const VeilworkException& e) {
+            message = e.Message().toStdString();
+            unusable = e.LeavesConnectionUnusable();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(unusable, c.rollbackLost);
+        EXPECT_EQ(scene->Connection().IsOpen(), !c.rollbackLost);
+        ExpectBLeftAsItWas(*scene);
     }
 }
 

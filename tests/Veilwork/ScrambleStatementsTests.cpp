@@ -1,17 +1,13 @@
 // The exact text of every statement the scramble engine sends, the key
 // parameters' types, and the key-order check, without a server.
 
-#include "Fernlot/FernlotException.h"
-#include "Platform/Tds/SqlErrors.h"
 #include "Platform/Types/Decimal.h"
 #include "Veilwork/ScrambleReader.h"
-#include "Veilwork/ScrambleRunner.h"
+#include "Veilwork/ScrambleStatements.h"
 #include "Veilwork/VeilworkException.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <QLocale>
 
 namespace Vantrel::Veilwork {
 namespace {
@@ -65,7 +61,7 @@ TablePlan Brackets() {
 
 TEST(Statements, KeysetReadOfACompositeKey) {
     const TablePlan lines = Lines();
-    const std::vector<ColumnPlan> columns = ScrambleRunner::PerRow(lines);
+    const std::vector<ColumnPlan> columns = ScrambleStatements::PerRow(lines);
     EXPECT_EQ(ScrambleReader::Query(lines, columns, true),
               QStringLiteral("SELECT TOP (@rows) [OrderId], [LineNo], [Note] FROM [dbo].[Lines] WHERE ([OrderId] > "
                              "@k0) OR ([OrderId] = @k0 AND [LineNo] > @k1) ORDER BY [OrderId], [LineNo];"));
@@ -88,22 +84,22 @@ TEST(Statements, ATableWithoutKeyIsReadWithoutWhereOrOrder) {
 TEST(Statements, EveryStatementQuotesNamesHoldingABracket) {
     const TablePlan plan = Brackets();
     const QString name = QStringLiteral("[sa]]les].[Order]]s]");
-    EXPECT_EQ(ScrambleReader::Query(plan, ScrambleRunner::PerRow(plan), true),
+    EXPECT_EQ(ScrambleReader::Query(plan, ScrambleStatements::PerRow(plan), true),
               QStringLiteral("SELECT TOP (@rows) [I]]d], [Pa]]rt], [E]]mail] FROM [sa]]les].[Order]]s] WHERE ([I]]d] > "
                              "@k0) OR ([I]]d] = @k0 AND [Pa]]rt] > @k1) ORDER BY [I]]d], [Pa]]rt];"));
     EXPECT_EQ(
-        ScrambleRunner::SetStatement(plan, name),
+        ScrambleStatements::SetStatement(plan, name),
         QStringLiteral("UPDATE [sa]]les].[Order]]s] SET [No]]te] = NULL, [Co]]de] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
+    EXPECT_EQ(ScrambleStatements::WorkTable(plan, name),
               QStringLiteral("SELECT TOP (0) [I]]d], [Pa]]rt], [E]]mail] INTO #scramble FROM [sa]]les].[Order]]s];"));
-    EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
+    EXPECT_EQ(ScrambleStatements::WriteBack(plan, name),
               QStringLiteral("UPDATE t SET [E]]mail] = s.[E]]mail] FROM [sa]]les].[Order]]s] AS t INNER JOIN #scramble "
                              "AS s ON t.[I]]d] = s.[I]]d] AND t.[Pa]]rt] = s.[Pa]]rt]; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::DropWorkTable(), QStringLiteral("DROP TABLE #scramble;"));
-    EXPECT_EQ(ScrambleRunner::Trigger(u"DISABLE", QStringLiteral("[sa]]les].[trg]]Audit]"), name),
+    EXPECT_EQ(ScrambleStatements::DropWorkTable(), QStringLiteral("DROP TABLE #scramble;"));
+    EXPECT_EQ(ScrambleStatements::Trigger(u"DISABLE", QStringLiteral("[sa]]les].[trg]]Audit]"), name),
               QStringLiteral("DISABLE TRIGGER [sa]]les].[trg]]Audit] ON [sa]]les].[Order]]s];"));
-    EXPECT_EQ(ScrambleRunner::Quote(u"Order]s"), QStringLiteral("[Order]]s]"));
-    EXPECT_EQ(ScrambleRunner::Settings(), QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"));
+    EXPECT_EQ(ScrambleStatements::Quote(u"Order]s"), QStringLiteral("[Order]]s]"));
+    EXPECT_EQ(ScrambleStatements::Settings(), QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"));
 }
 
 TEST(Statements, SetStatementNumbersEveryByRowColumnAndIsEmptyWithoutOne) {
@@ -115,14 +111,14 @@ TEST(Statements, SetStatementNumbersEveryByRowColumnAndIsEmptyWithoutOne) {
         PlanOf(Table(QStringLiteral("dbo.People"), {id, notes, email, status}), {QStringLiteral("Id")},
                {Kept(id), Changed(notes, ScrambleRule::Null), Changed(email, ScrambleRule::Fake),
                 Changed(status, ScrambleRule::Fixed, QStringLiteral("gone"))});
-    EXPECT_EQ(ScrambleRunner::SetStatement(people, QStringLiteral("[dbo].[People]")),
+    EXPECT_EQ(ScrambleStatements::SetStatement(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE [dbo].[People] SET [Notes] = NULL, [Status] = @v1; SELECT ROWCOUNT_BIG();"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(people, QStringLiteral("[dbo].[People]")),
+    EXPECT_EQ(ScrambleStatements::WorkTable(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("SELECT TOP (0) [Id], [Email] INTO #scramble FROM [dbo].[People];"));
-    EXPECT_EQ(ScrambleRunner::WriteBack(people, QStringLiteral("[dbo].[People]")),
+    EXPECT_EQ(ScrambleStatements::WriteBack(people, QStringLiteral("[dbo].[People]")),
               QStringLiteral("UPDATE t SET [Email] = s.[Email] FROM [dbo].[People] AS t INNER JOIN #scramble AS s ON "
                              "t.[Id] = s.[Id]; SELECT ROWCOUNT_BIG();"));
-    EXPECT_TRUE(ScrambleRunner::SetStatement(Lines(), QStringLiteral("[dbo].[Lines]")).isEmpty());
+    EXPECT_TRUE(ScrambleStatements::SetStatement(Lines(), QStringLiteral("[dbo].[Lines]")).isEmpty());
 }
 
 // A case-sensitive database may hold columns whose names differ only in
@@ -138,20 +134,20 @@ TEST(Statements, ColumnsDifferingOnlyInCaseAreToldApart) {
                {Kept(text), Kept(id), Changed(email, ScrambleRule::Fake), Changed(shout, ScrambleRule::Mask)});
     const QString name = QStringLiteral("[dbo].[People]");
     EXPECT_EQ(
-        ScrambleReader::Query(plan, ScrambleRunner::PerRow(plan), true),
+        ScrambleReader::Query(plan, ScrambleStatements::PerRow(plan), true),
         QStringLiteral("SELECT TOP (@rows) [id], [Email], [EMAIL] FROM [dbo].[People] WHERE ([id] > @k0) ORDER BY "
                        "[id];"));
-    EXPECT_EQ(ScrambleRunner::WorkTable(plan, name),
+    EXPECT_EQ(ScrambleStatements::WorkTable(plan, name),
               QStringLiteral("SELECT TOP (0) [id] AS [c0], [Email] AS [c1], [EMAIL] AS [c2] INTO #scramble FROM "
                              "[dbo].[People];"));
-    EXPECT_EQ(ScrambleRunner::WriteBack(plan, name),
+    EXPECT_EQ(ScrambleStatements::WriteBack(plan, name),
               QStringLiteral("UPDATE t SET [Email] = s.[c1], [EMAIL] = s.[c2] FROM [dbo].[People] AS t INNER JOIN "
                              "#scramble AS s ON t.[id] = s.[c0]; SELECT ROWCOUNT_BIG();"));
     std::vector<QString> fills;
-    for (const auto& fill : ScrambleRunner::Fills(plan))
+    for (const auto& fill : ScrambleStatements::Fills(plan))
         fills.push_back(fill.Name());
     EXPECT_EQ(fills, (std::vector<QString>{QStringLiteral("c0"), QStringLiteral("c1"), QStringLiteral("c2")}));
-    EXPECT_EQ(ScrambleRunner::Fills(plan)[0].Type, FillType::Parse(u"int"));
+    EXPECT_EQ(ScrambleStatements::Fills(plan)[0].Type, FillType::Parse(u"int"));
 }
 
 TEST(Statements, WorkTableFillsAreTheKeyThenThePerRowColumns) {
@@ -160,7 +156,7 @@ TEST(Statements, WorkTableFillsAreTheKeyThenThePerRowColumns) {
     const auto mail = Column(QStringLiteral("Mail"), QStringLiteral("varchar(80)"));
     const TablePlan plan = PlanOf(Table(QStringLiteral("dbo.T"), {number, mail}), {QStringLiteral("NUMBER")},
                                   {Kept(number), Changed(mail, ScrambleRule::Mask)});
-    const auto fills = ScrambleRunner::Fills(plan);
+    const auto fills = ScrambleStatements::Fills(plan);
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0].Name(), QStringLiteral("Number"));
     EXPECT_EQ(fills[0].Type, FillType::Parse(u"int"));  // the alias type's system type
@@ -272,139 +268,6 @@ TEST(Statements, KeyOrderIsCheckedWhereItIsKnown) {
     EXPECT_TRUE(MayFollow(row(earlier, int16_t(0)), row(guid, int16_t(0)), 2));
 }
 
-TEST(Statements, ProgressAndFailureTexts) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(ScrambleRunner::Scrambling(QStringLiteral("dbo.People")), QStringLiteral("Scrambling dbo.People"));
-    EXPECT_EQ(ScrambleRunner::RowsRead(QStringLiteral("dbo.People"), 10000),
-              QStringLiteral("Scrambling dbo.People: 10,000 rows read"));
-    EXPECT_EQ(ScrambleRunner::RowsRead(QStringLiteral("dbo.Big"), int64_t(3000000000)),
-              QStringLiteral("Scrambling dbo.Big: 3,000,000,000 rows read"));
-    EXPECT_EQ(ScrambleRunner::Writing(QStringLiteral("dbo.People")), QStringLiteral("Writing dbo.People"));
-    EXPECT_EQ(ScrambleRunner::Before({}), QStringLiteral(" Nothing was changed."));
-    const ScrambledTable a{QStringLiteral("dbo.A"), 1, {}, {}};
-    const ScrambledTable b{QStringLiteral("dbo.B"), 1, {}, {}};
-    EXPECT_EQ(ScrambleRunner::Before({a}), QStringLiteral(" 1 table was scrambled before it: dbo.A."));
-    EXPECT_EQ(ScrambleRunner::Before({a, b}), QStringLiteral(" 2 tables were scrambled before it: dbo.A, dbo.B."));
-}
-
-TEST(Statements, FailureMessagesNameTheTableAndWhatWasDone) {
-    const ScrambledTable a{QStringLiteral("dbo.A"), 1, {}, {}};
-    const QString people = QStringLiteral("dbo.People");
-    const QSet<QString> names{people, QStringLiteral("UX_People_Email"), QStringLiteral("PK")};
-    const auto message = [&](auto failure, std::vector<ScrambledTable> done = {}) {
-        return ScrambleRunner::Failure(std::make_exception_ptr(failure), people, done, names);
-    };
-    using Platform::Tds::SqlError;
-    using Platform::Tds::SqlException;
-    EXPECT_EQ(message(SqlException({SqlError{2601, 1, 14,
-                                             QStringLiteral("Cannot insert duplicate key row in object 'dbo.People' "
-                                                            "with unique index 'UX_People_Email'. The duplicate key "
-                                                            "value is (42).")}})),
-              QStringLiteral("Scrambling dbo.People failed: Cannot insert duplicate key row in object 'dbo.People' "
-                             "with unique index 'UX_People_Email'. dbo.People was left as it was. Nothing was "
-                             "changed."));
-    // The key values may span lines and hold brackets of their own; each error of a reply is stripped on its own.
-    EXPECT_EQ(message(SqlException({SqlError{2627, 1, 14,
-                                             QStringLiteral("Violation of PRIMARY KEY constraint 'PK'. The duplicate "
-                                                            "key value is (a\nb, (42) secret).")},
-                                    SqlError{3621, 0, 0, QStringLiteral("The statement has been terminated.")}})),
-              QStringLiteral("Scrambling dbo.People failed: Violation of PRIMARY KEY constraint 'PK'. The statement "
-                             "has been terminated. dbo.People was left as it was. Nothing was changed."));
-    // An error that is nothing but the key values gives none of them.
-    EXPECT_EQ(message(SqlException(
-                  {SqlError{2627, 1, 14, QStringLiteral("The duplicate key value is (anna@example.com).")}})),
-              QStringLiteral("Scrambling dbo.People failed: The server gave no reason. dbo.People was left as it was. "
-                             "Nothing was changed."));
-    // A duplicate-key error without the sentence passes through whole.
-    EXPECT_EQ(message(SqlException({SqlError{2601, 1, 14, QStringLiteral("Cannot insert duplicate key row.")}})),
-              QStringLiteral("Scrambling dbo.People failed: Cannot insert duplicate key row. dbo.People was left as it "
-                             "was. Nothing was changed."));
-    EXPECT_EQ(
-        message(SqlException({SqlError{547, 0, 16, QStringLiteral("  The UPDATE statement conflicted.  ")}}), {a}),
-        QStringLiteral("Scrambling dbo.People failed: The UPDATE statement conflicted. dbo.People was left as it "
-                       "was. 1 table was scrambled before it: dbo.A."));
-    EXPECT_EQ(message(OperationCanceledException(), {a}),
-              QStringLiteral("Stopped. dbo.People was left as it was. 1 table was scrambled before it: dbo.A."));
-    EXPECT_EQ(message(VeilworkException(QStringLiteral("Veilwork can not fake values with Email."))),
-              QStringLiteral("Veilwork can not fake values with Email. dbo.People was left as it was. Nothing was "
-                             "changed."));
-    // Conversion, range and client failures are reported the same way, without the values involved.
-    EXPECT_EQ(message(Fernlot::FernlotException(QStringLiteral("A value for column Age is not a tinyint."))),
-              QStringLiteral("Scrambling dbo.People failed: A value for column Age is not a tinyint. dbo.People was "
-                             "left as it was. Nothing was changed."));
-    EXPECT_EQ(message(Platform::FormatException("The text \"anna@example.com\" is not a number.")),
-              QStringLiteral("Scrambling dbo.People failed: A value is not in a form its column's type can read. "
-                             "dbo.People was left as it was. Nothing was changed."));
-    EXPECT_EQ(message(std::out_of_range("The date and time falls outside the years 1 to 9999.")),
-              QStringLiteral("Scrambling dbo.People failed: The date and time falls outside the years 1 to 9999. "
-                             "dbo.People was left as it was. Nothing was changed."));
-    EXPECT_EQ(message(Platform::Tds::TdsException(QStringLiteral("The connection to the server was lost."))),
-              QStringLiteral("Scrambling dbo.People failed: The connection to the server was lost. dbo.People was "
-                             "left as it was. Nothing was changed."));
-}
-
-// Row values are the data being scrambled: no failure message holds one,
-// whichever part of the server, the client or the value conversion names it.
-TEST(Statements, FailureMessagesHoldNoRowValues) {
-    TableInfo people =
-        Table(QStringLiteral("dbo.People"),
-              {IdentityColumn(QStringLiteral("Id")), Column(QStringLiteral("Email"), QStringLiteral("nvarchar(20)")),
-               Column(QStringLiteral("Age"), QStringLiteral("tinyint"))},
-              {PrimaryKey({QStringLiteral("Id")})});
-    Sql::Schema::CheckConstraintInfo check;
-    check.Name = QStringLiteral("CK_People_Age");
-    people.CheckConstraints = List<Sql::Schema::CheckConstraintInfo>{check};
-    Sql::Schema::DatabaseSchema schema = Database({people});
-    schema.Database = QStringLiteral("Shop");
-    const QSet<QString> names = ScrambleRunner::SchemaNames(schema);
-    const auto reason = [&](auto failure) {
-        const QString message =
-            ScrambleRunner::Failure(std::make_exception_ptr(failure), QStringLiteral("dbo.People"), {}, names);
-        const QString head = QStringLiteral("Scrambling dbo.People failed: ");
-        const QString tail = QStringLiteral(" dbo.People was left as it was. Nothing was changed.");
-        EXPECT_TRUE(message.startsWith(head) && message.endsWith(tail)) << message.toStdString();
-        return message.mid(head.size(), message.size() - head.size() - tail.size());
-    };
-    using Platform::Tds::SqlError;
-    using Platform::Tds::SqlException;
-    const auto server = [](int number, const char* text) {
-        return SqlException({SqlError{number, 1, 16, QString::fromUtf8(text)}});
-    };
-    const std::vector<std::pair<QString, QString>> cases{
-        {reason(server(245,
-                       "Conversion failed when converting the nvarchar value 'anna@example.com' to data type "
-                       "int.")),
-         QStringLiteral("Conversion failed when converting the nvarchar value '...' to data type int.")},
-        {reason(server(2628,
-                       "String or binary data would be truncated in table 'Shop.dbo.People', column 'Email'. "
-                       "Truncated value: 'anna.smith@example.'.")),
-         QStringLiteral("String or binary data would be truncated in table 'Shop.dbo.People', column 'Email'. "
-                        "Truncated value: '...'.")},
-        {reason(server(248, "The conversion of the varchar value '4412345678' overflowed an int column.")),
-         QStringLiteral("The conversion of the varchar value '...' overflowed an int column.")},
-        {reason(server(220, "Arithmetic overflow error for data type tinyint, value = 300.")),
-         QStringLiteral("Arithmetic overflow error for data type tinyint.")},
-        {reason(server(547,
-                       "The UPDATE statement conflicted with the CHECK constraint \"CK_People_Age\". The "
-                       "conflict occurred in database \"Shop\", table \"dbo.People\", column 'Age'.")),
-         QStringLiteral("The UPDATE statement conflicted with the CHECK constraint \"CK_People_Age\". The conflict "
-                        "occurred in database \"Shop\", table \"dbo.People\", column 'Age'.")},
-        // A trigger's own error may quote anything, a name with a quote of its own too.
-        {reason(server(50000, "Customer 'O'Brien' may not change 'Email'.")),
-         QStringLiteral("Customer '...' may not change 'Email'.")},
-        {reason(Platform::Tds::TdsException(
-             QStringLiteral("The value for column Age of row 3 (300) is outside the range of tinyint."))),
-         QStringLiteral("The value for column Age of row 3 is outside the range of tinyint.")},
-        {reason(Platform::Tds::TdsException(
-             QStringLiteral("The value for column Score of row 7 (12345.678) does not fit decimal(5,2)."))),
-         QStringLiteral("The value for column Score of row 7 does not fit decimal(5,2).")},
-        {reason(Platform::OverflowException("The time span \"25:61\" has a part out of range; use hours 0-23.")),
-         QStringLiteral("The time span \"...\" has a part out of range; use hours 0-23.")},
-    };
-    for (const auto& [got, expected] : cases)
-        EXPECT_EQ(got, expected);
-}
-
 TEST(Statements, TriggersOfTheTableInSchemaOrderUnlessTheyFire) {
     const auto table = Table(QStringLiteral("dbo.People"), {Column(QStringLiteral("Id"), QStringLiteral("int"))});
     const auto plan = PlanOf(table, {}, {});
@@ -415,10 +278,10 @@ TEST(Statements, TriggersOfTheTableInSchemaOrderUnlessTheyFire) {
     auto disabled = Trigger(QStringLiteral("dbo.People"), QStringLiteral("trgOff"), true);
     const auto schema = Database({table}, {other, ownSchema, disabled, noSchema, DatabaseTrigger(QStringLiteral("d"))});
     ScrambleOptions options;
-    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, plan, options),
+    EXPECT_EQ(ScrambleStatements::TriggerNames(schema, plan, options),
               (std::vector<QString>{QStringLiteral("[DBO].[trg]]Audit]"), QStringLiteral("[dbo].[trgNoSchema]")}));
     options.FireTriggers = true;
-    EXPECT_TRUE(ScrambleRunner::TriggerNames(schema, plan, options).empty());
+    EXPECT_TRUE(ScrambleStatements::TriggerNames(schema, plan, options).empty());
 }
 
 // A case-sensitive database may hold dbo.People and dbo.PEOPLE: each table's
@@ -430,9 +293,9 @@ TEST(Statements, TriggersOfATableWhoseNameDiffersOnlyInCaseFromAnother) {
         Database({people, shouting}, {Trigger(QStringLiteral("dbo.People"), QStringLiteral("trgPeople")),
                                       Trigger(QStringLiteral("dbo.PEOPLE"), QStringLiteral("trgShout"))});
     const ScrambleOptions options;
-    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(people, {}, {}), options),
+    EXPECT_EQ(ScrambleStatements::TriggerNames(schema, PlanOf(people, {}, {}), options),
               std::vector<QString>{QStringLiteral("[dbo].[trgPeople]")});
-    EXPECT_EQ(ScrambleRunner::TriggerNames(schema, PlanOf(shouting, {}, {}), options),
+    EXPECT_EQ(ScrambleStatements::TriggerNames(schema, PlanOf(shouting, {}, {}), options),
               std::vector<QString>{QStringLiteral("[dbo].[trgShout]")});
 }
 

@@ -3,6 +3,7 @@
 // scramble's summary and the backup.
 
 #include "Fernlot/FillValues.h"
+#include "Veilwork/ScrambleStatements.h"
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 #include "tests/Veilwork/ScrambleScene.h"
@@ -94,7 +95,7 @@ TEST_F(Service, PreviewShowsKeysAndEachChangedColumnBeforeAndAfter) {
     // The new values are the value makers' with the options' seed; Notes shows
     // empty (NULL) and Status the fixed value.
     ScrambleValues values(*options.Seed, QStringLiteral("en"), Now);
-    const auto perRow = ScrambleRunner::PerRow(*plan.Find(u"dbo.People"));
+    const auto perRow = ScrambleStatements::PerRow(*plan.Find(u"dbo.People"));
     const auto shown = [](const Platform::RowValue& v) { return Fernlot::FillValues::Display(v); };
     const ScramblePreviewRow& third = preview.Rows[2];
     EXPECT_EQ(third.Key.Items(), Texts({"30"}));
