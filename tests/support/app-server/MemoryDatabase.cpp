@@ -38,16 +38,41 @@ int CompareRows(const Row& a, const Row& b, const std::vector<int>& key) {
     return 0;
 }
 
-const RowValue* Parameter(const Peer::Request& request, const QString& name) {
+
+Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
+
+// An entry by name: outside a transaction the committed one; inside, the
+// transaction's copy, made at the first use.
+template <class V>
+V* Find(bool transaction, std::map<QString, V>& copies, std::map<QString, V>& committed, const QString& name) {
+    if (transaction) {
+        if (const auto copy = copies.find(name); copy != copies.end())
+            return &copy->second;
+    }
+    const auto it = committed.find(name);
+    if (it == committed.end())
+        return nullptr;
+    if (!transaction)
+        return &it->second;
+    return &copies.emplace(name, it->second).first->second;
+}
+
+}  // namespace
+
+const RowValue* ParameterOf(const Peer::Request& request, const QString& name) {
     for (const auto& p : request.Parameters)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &p.Value;
     return nullptr;
 }
 
-Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
-
-}  // namespace
+std::vector<Row> NullsAsDbNull(std::vector<Row> rows) {
+    for (Row& row : rows)
+        for (RowValue& value : row)
+            if (Platform::IsNullOrAbsent(value))
+                value = Platform::DbNull{};
+    return rows;
+}
 
 int CompareValues(const RowValue& a, const RowValue& b) {
     if (a.index() != b.index())
@@ -206,29 +231,11 @@ void MemoryDatabase::End(int connection) {
 }
 
 Table* MemoryDatabase::FindTable(Session& session, const QString& name) {
-    if (session.Transaction) {
-        if (const auto copy = session.Tables.find(name); copy != session.Tables.end())
-            return &copy->second;
-    }
-    const auto it = committed_.Tables.find(name);
-    if (it == committed_.Tables.end())
-        return nullptr;
-    if (!session.Transaction)
-        return &it->second;
-    return &session.Tables.emplace(name, it->second).first->second;
+    return Find(session.Transaction, session.Tables, committed_.Tables, name);
 }
 
 bool* MemoryDatabase::FindTrigger(Session& session, const QString& name) {
-    if (session.Transaction) {
-        if (const auto copy = session.Triggers.find(name); copy != session.Triggers.end())
-            return &copy->second;
-    }
-    const auto it = committed_.Triggers.find(name);
-    if (it == committed_.Triggers.end())
-        return nullptr;
-    if (!session.Transaction)
-        return &it->second;
-    return &session.Triggers.emplace(name, it->second).first->second;
+    return Find(session.Transaction, session.Triggers, committed_.Triggers, name);
 }
 
 void MemoryDatabase::Commit(Session& session) {
@@ -302,7 +309,7 @@ std::optional<Peer::Reply> MemoryDatabase::Statement(const Peer::Request& reques
                 return Failure(QStringLiteral("Invalid column name ") + a.captured(1));
             RowValue value;
             if (a.captured(2) != u"NULL") {
-                const RowValue* given = Parameter(request, a.captured(2));
+                const RowValue* given = ParameterOf(request, a.captured(2));
                 if (!given)
                     return Failure(QStringLiteral("Must declare the scalar variable ") + a.captured(2));
                 value = Platform::IsNullOrAbsent(*given) ? RowValue() : *given;
@@ -352,7 +359,7 @@ std::optional<Peer::Reply> MemoryDatabase::Statement(const Peer::Request& reques
         const Table* t = table(m.captured(2));
         if (!t)
             return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
-        const RowValue* top = Parameter(request, QStringLiteral("@rows"));
+        const RowValue* top = ParameterOf(request, QStringLiteral("@rows"));
         if (!top || !std::holds_alternative<int32_t>(*top))
             return Failure(QStringLiteral("Must declare the scalar variable @rows."));
         Peer::ResultSet set;
@@ -367,7 +374,7 @@ std::optional<Peer::Reply> MemoryDatabase::Statement(const Peer::Request& reques
         Row after;
         if (!m.captured(4).isEmpty()) {
             for (size_t k = 0; k < t->Key.size(); ++k) {
-                const RowValue* v = Parameter(request, QStringLiteral("@k") + QString::number(k));
+                const RowValue* v = ParameterOf(request, QStringLiteral("@k") + QString::number(k));
                 if (!v)
                     return Failure(QStringLiteral("Must declare the scalar variable @k") + QString::number(k));
                 after.push_back(*v);
@@ -477,16 +484,10 @@ std::optional<Peer::Reply> MemoryDatabase::Statement(const Peer::Request& reques
                 order.push_back(at);
             }
         }
-        Peer::ResultSet set;
-        set.Columns = t->Columns;
-        set.Rows = t->Rows;
-        std::stable_sort(set.Rows.begin(), set.Rows.end(),
+        std::vector<Row> rows = t->Rows;
+        std::stable_sort(rows.begin(), rows.end(),
                          [&](const Row& a, const Row& b) { return CompareRows(a, b, order) < 0; });
-        for (Row& row : set.Rows)
-            for (RowValue& value : row)
-                if (Platform::IsNullOrAbsent(value))
-                    value = Platform::DbNull{};
-        return Peer::Reply().Rows(set);
+        return Peer::Reply().Rows(Peer::ResultSet{t->Columns, NullsAsDbNull(std::move(rows))});
     }
 
     return std::nullopt;

@@ -53,6 +53,13 @@ struct Database {
 // (SQL Server's order), bytes.
 int CompareValues(const RowValue& a, const RowValue& b);
 
+// The value of the request's parameter of that name (ignoring case), or nullptr.
+const RowValue* ParameterOf(const Peer::Request& request, const QString& name);
+
+// The rows with every NULL as DbNull, as a client reads them (the servers
+// keep a NULL written by a client as absent).
+std::vector<Row> NullsAsDbNull(std::vector<Row> rows);
+
 // A peer column of a type text ("nvarchar(50)", "decimal(9,2)", ...).
 Peer::Column ColumnOf(const QString& name, const QString& type, bool nullable = true, bool identity = false);
 
