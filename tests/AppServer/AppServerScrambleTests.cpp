@@ -4,6 +4,7 @@
 // every table either fully scrambled or exactly as it was.
 
 #include "tests/AppServer/AppServerScene.h"
+#include "tests/AppServer/ChildProcess.h"
 
 #include "Platform/Tds/SqlCommand.h"
 #include "Veilwork/ScramblePlanner.h"
@@ -11,14 +12,7 @@
 #include <QSet>
 
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace Vantrel::Testing::Scramble {
 namespace {
@@ -63,8 +57,7 @@ void ExpectOnlyChanged(const TableSpec& spec, const std::vector<Row>& after, con
 
 TEST_F(AppServerScene, AScrambleChangesExactlyThePlannedColumnsAndNothingElse) {
     const Veilwork::ScrambleOptions options = Sales::Personal();
-    const auto changed =
-        ChangedColumns(Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), options, Now));
+    const auto changed = ChangedColumns(Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), options, Now));
     std::vector<QString> steps;
     const Veilwork::ScrambleSummary summary =
         veilwork_.Scramble(Target(), options, Now, [&](const QString& step) { steps.push_back(step); }, {});
@@ -119,46 +112,6 @@ TEST_F(AppServerScene, AnOpenTransactionIsSeenByNoOtherConnectionAndRollsBackWhe
         EXPECT_TRUE(Platform::IsNullOrAbsent(row.back()));
 }
 
-// The scramble child (tests/AppServer/scramble-child.cpp), started with its
-// own environment; killed with SIGKILL by Kill().
-class Child {
-public:
-    Child(const QStringList& arguments, const std::map<std::string, std::string>& env) {
-        std::vector<std::string> args{VANTREL_SCRAMBLE_CHILD};
-        for (const QString& a : arguments)
-            args.push_back(a.toStdString());
-        std::vector<std::string> vars;
-        for (char** e = environ; *e; ++e)
-            vars.emplace_back(*e);
-        for (const auto& [name, value] : env)
-            vars.push_back(name + '=' + value);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& v : vars)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-    }
-    ~Child() { Kill(); }
-    bool Started() const { return pid_ > 0; }
-    // Kills the child and waits for it to end; its exit status.
-    int Kill() {
-        if (pid_ <= 0)
-            return status_;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status_, 0);
-        pid_ = -1;
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-};
-
 TEST_F(AppServerScene, AClientKilledHalfWayThroughATableLeavesEveryTableScrambledOrAsItWas) {
     // The server holds the write-back of dbo.Orders, the second table, until
     // the child is killed: dbo.Customer is committed by then, dbo.Orders is
@@ -177,8 +130,9 @@ TEST_F(AppServerScene, AClientKilledHalfWayThroughATableLeavesEveryTableScramble
         held.notify_all();
         return std::chrono::milliseconds(10min);
     });
-    Child child({QString::number(server_.Port()), QStringLiteral("Sales")},
-                {{"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
+    ChildProcess child(QStringLiteral(VANTREL_SCRAMBLE_CHILD),
+                       {QString::number(server_.Port()), QStringLiteral("Sales")},
+                       {{"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
     ASSERT_TRUE(child.Started());
     {
         std::unique_lock lock(mutex);
@@ -189,8 +143,8 @@ TEST_F(AppServerScene, AClientKilledHalfWayThroughATableLeavesEveryTableScramble
     EXPECT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(server_.WaitForNoTransaction(30s)) << "the server kept the killed client's transaction";
 
-    const auto changed = ChangedColumns(
-        Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), Sales::Personal(), Now));
+    const auto changed =
+        ChangedColumns(Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), Sales::Personal(), Now));
     const QString sales = QStringLiteral("Sales");
     ExpectOnlyChanged(Sales::Customer(), server_.Rows(sales, QStringLiteral("dbo.Customer")),
                       changed.at(QStringLiteral("dbo.Customer")));

@@ -42,8 +42,9 @@ TEST_F(AppServerScene, TheConnectionTestReportsTheServerTheLoginAndTheDatabase) 
 
 TEST_F(AppServerScene, TheDatabaseListComesFromMasterInNameOrder) {
     const auto names = sql_.GetServerDatabases(Target(QStringLiteral("anything")), {});
-    EXPECT_EQ(std::vector<QString>(names.begin(), names.end()),
-              (std::vector<QString>{QStringLiteral("Inventory"), QStringLiteral("Reporting"), QStringLiteral("Sales")}));
+    EXPECT_EQ(
+        std::vector<QString>(names.begin(), names.end()),
+        (std::vector<QString>{QStringLiteral("Inventory"), QStringLiteral("Reporting"), QStringLiteral("Sales")}));
     EXPECT_EQ(server_.Tds().Logins().at(0).Database, u"master");
 }
 
@@ -162,13 +163,15 @@ TEST_F(AppServerScene, TheSalesPlanSuggestsPersonLeavesTheMemoryTableOutAndChang
     const DatabaseSchema schema = sql_.ReadSchema(Target(), {});
     const QString personal = QStringLiteral("dbo.Person");
     const QString leftOut = QStringLiteral("dbo.SessionCache");
-    auto withPerson = [](QStringList tables) {
-        return Sales::Ticking(tables << QStringLiteral("dbo.Person"));
-    };
+    auto withPerson = [](QStringList tables) { return Sales::Ticking(tables << QStringLiteral("dbo.Person")); };
     const PlanCase cases[] = {
         {"as stored", Sales::Options(), 2, 7, {leftOut}, {personal}},
-        {"suggestion taken", withPerson({QStringLiteral("dbo.Customer"), QStringLiteral("dbo.Orders"), leftOut}), 3,
-         12, {leftOut}, {}},
+        {"suggestion taken",
+         withPerson({QStringLiteral("dbo.Customer"), QStringLiteral("dbo.Orders"), leftOut}),
+         3,
+         12,
+         {leftOut},
+         {}},
         {"without the left-out table", Sales::Options(false), 2, 7, {}, {personal}},
         {"the three personal tables", Sales::Personal(), 3, 12, {}, {}},
     };
@@ -208,8 +211,7 @@ TEST_F(AppServerScene, TheSalesPlanSuggestsPersonLeavesTheMemoryTableOutAndChang
 
 TEST_F(AppServerScene, APreviewReadsTheFirstFiftyRowsInKeyOrderAndWritesNothing) {
     const Veilwork::ScrambleOptions options = Sales::Personal();
-    const Veilwork::ScramblePlan plan =
-        Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), options, Now);
+    const Veilwork::ScramblePlan plan = Veilwork::ScramblePlanner::Plan(sql_.ReadSchema(Target(), {}), options, Now);
     const Veilwork::ScramblePreview preview =
         veilwork_.Preview(Target(), plan, options, QStringLiteral("dbo.Customer"), 50, Now, {});
     EXPECT_EQ(std::vector<QString>(preview.Columns.begin(), preview.Columns.end()),

@@ -6,9 +6,9 @@
 #include "Sql/Schema/TableScript.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleRunner.h"
+#include "tests/support/SchemaFixture.h"
 #include "tests/support/app-server/ScrambleServer.h"
 #include "tests/support/app-server/TableSpec.h"
-#include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -24,12 +24,12 @@ using Platform::InvariantText::CompareIgnoreCase;
 const QString Master = QStringLiteral("master");
 
 // The statements of the SQL service and of the backup, as the application sends them.
-const QString TestQuery =
-    QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)), "
-                   "CAST(SERVERPROPERTY('Edition') AS nvarchar(128)), SUSER_SNAME(), DB_NAME()");
-const QString DatabaseListQuery =
-    QStringLiteral("SELECT name FROM sys.databases WHERE database_id > 4 AND state = 0 AND name NOT IN (N'master', "
-                   "N'tempdb', N'model', N'msdb') ORDER BY name");
+const QString TestQuery = QStringLiteral(
+    "SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)), "
+    "CAST(SERVERPROPERTY('Edition') AS nvarchar(128)), SUSER_SNAME(), DB_NAME()");
+const QString DatabaseListQuery = QStringLiteral(
+    "SELECT name FROM sys.databases WHERE database_id > 4 AND state = 0 AND name NOT IN (N'master', "
+    "N'tempdb', N'model', N'msdb') ORDER BY name");
 const QString BackupFolderQuery =
     QStringLiteral("SELECT CAST(SERVERPROPERTY('InstanceDefaultBackupPath') AS nvarchar(4000));");
 const QRegularExpression BackupStatement(
@@ -148,7 +148,8 @@ bool AppServer::InTransaction() const {
 bool AppServer::WaitForNoTransaction(std::chrono::milliseconds timeout) const {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (const Held& held : databases_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (!held.Data->WaitForNoTransaction(std::max(left, std::chrono::milliseconds(0))))
             return false;
     }
@@ -177,8 +178,8 @@ void AppServer::Inject(Injector injector) {
 
 Peer::Reply AppServer::BackupFailure(const QString& file) {
     return Peer::Reply()
-        .Error(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).")
-                         .arg(file))
+        .Error(3201,
+               QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).").arg(file))
         .Error(3013, QStringLiteral("BACKUP DATABASE is terminating abnormally."));
 }
 
@@ -186,8 +187,9 @@ std::optional<Peer::Message> AppServer::Admit(const Peer::LoginRecord& login) {
     const QString asked = login.Database.isEmpty() ? Master : login.Database;
     const Held* held = Find(asked);
     if (!held)
-        return Refusal(4060, 11,
-                       QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(asked));
+        return Refusal(
+            4060, 11,
+            QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(asked));
     QString user;
     switch (login.Authentication) {
     case Peer::AuthenticationKind::SqlLogin:
@@ -267,9 +269,9 @@ std::optional<Peer::Reply> AppServer::Service(const Peer::Request& request, cons
             TableCatalog::CatalogSets(held.Spec.Name, held.Spec.Description, held.Spec.Tables, counts));
     }
     if (sql == TestQuery) {
-        const Peer::ResultSet set{{Text(128), Text(128), Text(128), Text(128)},
-                                  {{options_.Server.ProductVersion, options_.Server.Edition, session.User,
-                                    session.Database}}};
+        const Peer::ResultSet set{
+            {Text(128), Text(128), Text(128), Text(128)},
+            {{options_.Server.ProductVersion, options_.Server.Edition, session.User, session.Database}}};
         return Peer::Reply().Rows(set);
     }
     if (sql == DatabaseListQuery) {
@@ -278,7 +280,8 @@ std::optional<Peer::Reply> AppServer::Service(const Peer::Request& request, cons
         for (const Held& held : databases_)
             if (held.Spec.Name != Master)
                 names.push_back(held.Spec.Name);
-        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });
         for (const QString& name : names)
             set.Rows.push_back({name});
         return Peer::Reply().Rows(set);

@@ -38,7 +38,6 @@ int CompareRows(const Row& a, const Row& b, const std::vector<int>& key) {
     return 0;
 }
 
-
 Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
 
 // An entry by name: outside a transaction the committed one; inside, the

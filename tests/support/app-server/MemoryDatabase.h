@@ -90,7 +90,7 @@ public:
 private:
     struct Session {
         bool Transaction = false;
-        std::map<QString, Table> Tables;  // copies of the tables the transaction touched
+        std::map<QString, Table> Tables;   // copies of the tables the transaction touched
         std::map<QString, bool> Triggers;  // trigger states the transaction touched
         std::optional<Table> Work;
         std::optional<Table> WorkAtBegin;

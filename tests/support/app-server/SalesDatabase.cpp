@@ -16,15 +16,15 @@ using Platform::Decimal;
 
 const RowValue Null = DbNull{};
 
-constexpr std::array FirstNames{u"Ana",   u"Ben",  u"Chloé", u"Dmitri", u"Emma",  u"Farid", u"Grace",
-                                u"Hugo",  u"Ines", u"Jonas", u"Kenji",  u"Lena",  u"Mateo", u"Nora",
-                                u"Oskar", u"Priya", u"Quinn", u"Rosa",  u"Sven",  u"Tariq"};
-constexpr std::array LastNames{u"Almeida", u"Brown",  u"Castillo", u"Dubois",   u"Eriksen", u"Fischer", u"García",
-                               u"Haddad",  u"Ivanova", u"Jensen",  u"Kowalski", u"Larsen",  u"Moreau",  u"Nakamura",
-                               u"O'Brien", u"Petrov", u"Quist",    u"Rossi",    u"Schmidt", u"Tanaka"};
+constexpr std::array FirstNames{u"Ana",   u"Ben",   u"Chloé", u"Dmitri", u"Emma", u"Farid", u"Grace",
+                                u"Hugo",  u"Ines",  u"Jonas", u"Kenji",  u"Lena", u"Mateo", u"Nora",
+                                u"Oskar", u"Priya", u"Quinn", u"Rosa",   u"Sven", u"Tariq"};
+constexpr std::array LastNames{u"Almeida", u"Brown",   u"Castillo", u"Dubois",   u"Eriksen", u"Fischer", u"García",
+                               u"Haddad",  u"Ivanova", u"Jensen",   u"Kowalski", u"Larsen",  u"Moreau",  u"Nakamura",
+                               u"O'Brien", u"Petrov",  u"Quist",    u"Rossi",    u"Schmidt", u"Tanaka"};
 constexpr std::array Cities{u"Lisbon", u"Leeds", u"Lyon", u"Hamburg", u"Oslo", u"Turin", u"Kraków", u"Osaka"};
-constexpr std::array Streets{u"Harbour Road", u"Mill Lane", u"Station Street", u"Church Walk", u"King's Parade",
-                             u"Rua Augusta", u"Lange Straße", u"Via Roma"};
+constexpr std::array Streets{u"Harbour Road",  u"Mill Lane",   u"Station Street", u"Church Walk",
+                             u"King's Parade", u"Rua Augusta", u"Lange Straße",   u"Via Roma"};
 constexpr std::array Statuses{u"new", u"paid", u"shipped", u"returned"};
 
 template <size_t N>
@@ -57,12 +57,14 @@ TableSpec Customer() {
     for (int i = 1; i <= 500; ++i) {
         const QString first = Pick(FirstNames, i);
         const QString last = Pick(LastNames, i * 7 + i / 20);
-        t.Rows.push_back({int32_t(i), first, last,
-                          i % 50 == 0 ? Null : RowValue(QStringLiteral("%1.%2%3@example.com")
-                                                            .arg(first.toLower(), last.toLower().remove(u'\''))
-                                                            .arg(i)),
-                          i % 7 == 0 ? Null : RowValue(Phone(i)), i % 11 == 0 ? Null : RowValue(Day(1950, i * 37)),
-                          Pick(Cities, i * 3), DateTime(2023, 1, 1).AddSeconds(i * 5 * 3600.0)});
+        t.Rows.push_back(
+            {int32_t(i), first, last,
+             i % 50 == 0
+                 ? Null
+                 : RowValue(
+                       QStringLiteral("%1.%2%3@example.com").arg(first.toLower(), last.toLower().remove(u'\'')).arg(i)),
+             i % 7 == 0 ? Null : RowValue(Phone(i)), i % 11 == 0 ? Null : RowValue(Day(1950, i * 37)),
+             Pick(Cities, i * 3), DateTime(2023, 1, 1).AddSeconds(i * 5 * 3600.0)});
     }
     return t;
 }
@@ -159,7 +161,8 @@ DatabaseSpec Inventory() {
                       {}};
     for (int i = 1; i <= 25; ++i)
         product.Rows.push_back({int32_t(i), QStringLiteral("P-%1").arg(i, 6, 10, QLatin1Char('0')),
-                                QStringLiteral("Part %1").arg(i), Decimal::FromParts(false, uint32_t(i * 12500), 0, 0, 4)});
+                                QStringLiteral("Part %1").arg(i),
+                                Decimal::FromParts(false, uint32_t(i * 12500), 0, 0, 4)});
     return DatabaseSpec{QStringLiteral("Inventory"), {product}, std::nullopt};
 }
 

@@ -49,8 +49,7 @@ int Position(const TableSpec& table, const QString& column) {
     for (size_t i = 0; i < table.Columns.size(); ++i)
         if (Platform::InvariantText::CompareIgnoreCase(table.Columns[i].Name, column) == 0)
             return int(i);
-    throw std::invalid_argument("the table " + table.FullName.toStdString() + " has no column " +
-                                column.toStdString());
+    throw std::invalid_argument("the table " + table.FullName.toStdString() + " has no column " + column.toStdString());
 }
 
 struct Names {
@@ -78,11 +77,40 @@ std::map<QString, int> SchemaIds(const std::vector<TableSpec>& tables) {
 }
 
 Row DatabaseRow(const QString& name) {
-    return {name,  Latin, uint8_t(160), QStringLiteral("FULL"), Created, QStringLiteral("Developer"), Null,
-            false, false, true,         true,                   false,   false,  QStringLiteral("OFF"),
-            QStringLiteral("CHECKSUM"), true, true, true, true, true, true, false, false, false, false,
-            QStringLiteral("MULTI_USER"), QStringLiteral("NONE"), QStringLiteral("DISABLED"), false, false, 60,
-            false, false, false};
+    return {name,
+            Latin,
+            uint8_t(160),
+            QStringLiteral("FULL"),
+            Created,
+            QStringLiteral("Developer"),
+            Null,
+            false,
+            false,
+            true,
+            true,
+            false,
+            false,
+            QStringLiteral("OFF"),
+            QStringLiteral("CHECKSUM"),
+            true,
+            true,
+            true,
+            true,
+            true,
+            true,
+            false,
+            false,
+            false,
+            false,
+            QStringLiteral("MULTI_USER"),
+            QStringLiteral("NONE"),
+            QStringLiteral("DISABLED"),
+            false,
+            false,
+            60,
+            false,
+            false,
+            false};
 }
 
 Row TableRow(int id, const TableSpec& table) {
@@ -111,9 +139,12 @@ Row ColumnRow(int id, int column, const ColumnSpec& c) {
     const StoredType t = Stored(c.Type);
     const RowValue one = c.Identity ? RowValue(QStringLiteral("1")) : Null;
     const RowValue collation = IsText(t.Name) ? RowValue(c.Collation.value_or(Latin)) : Null;
-    return {id,          column,     c.Name, t.Name, QStringLiteral("sys"), false, t.MaxLength, t.Precision,
-            t.Scale,     c.Nullable, c.Identity, one, one, Null, false, Null, Null, collation, false, false,
-            Null,        Null,       Null,   Null,   Null,                  Null};
+    return {id,         column,      c.Name,      t.Name,  QStringLiteral("sys"),
+            false,      t.MaxLength, t.Precision, t.Scale, c.Nullable,
+            c.Identity, one,         one,         Null,    false,
+            Null,       Null,        collation,   false,   false,
+            Null,       Null,        Null,        Null,    Null,
+            Null};
 }
 
 // The space of a table: its rows, and pages for rows of about 200 bytes.
@@ -188,10 +219,10 @@ std::vector<Peer::ResultSet> CatalogSets(const QString& name, const std::optiona
     for (int i = 0; i < Sql::Schema::SchemaReader::ResultSetCount; ++i)
         sets.push_back(Set(i));
     sets[0].Rows.push_back(DatabaseRow(name));
-    sets[1].Rows = {{name, QStringLiteral("ROWS"), QStringLiteral("PRIMARY"), int64_t(1024), int64_t(-1),
-                     int64_t(8192), false},
-                    {name + QStringLiteral("_log"), QStringLiteral("LOG"), Null, int64_t(1024), int64_t(268435456),
-                     int64_t(10), true}};
+    sets[1].Rows = {
+        {name, QStringLiteral("ROWS"), QStringLiteral("PRIMARY"), int64_t(1024), int64_t(-1), int64_t(8192), false},
+        {name + QStringLiteral("_log"), QStringLiteral("LOG"), Null, int64_t(1024), int64_t(268435456), int64_t(10),
+         true}};
     const std::map<QString, int> schemas = SchemaIds(tables);
     for (const auto& [schema, id] : schemas)
         sets[2].Rows.push_back({id, schema, QStringLiteral("dbo")});
@@ -209,9 +240,10 @@ std::vector<Peer::ResultSet> CatalogSets(const QString& name, const std::optiona
         for (size_t c = 0; c < table.Columns.size(); ++c)
             sets[4].Rows.push_back(ColumnRow(id, int(c) + 1, table.Columns[c]));
         if (!table.Key.isEmpty()) {
-            sets[5].Rows.push_back({id, 1, QStringLiteral("PK_") + Split(table.FullName).Name,
-                                    table.MemoryOptimized ? QStringLiteral("NONCLUSTERED") : QStringLiteral("CLUSTERED"),
-                                    true, true, false, false, Null});
+            sets[5].Rows.push_back(
+                {id, 1, QStringLiteral("PK_") + Split(table.FullName).Name,
+                 table.MemoryOptimized ? QStringLiteral("NONCLUSTERED") : QStringLiteral("CLUSTERED"), true, true,
+                 false, false, Null});
             for (const QString& column : table.Key)
                 sets[6].Rows.push_back({id, 1, table.Columns[size_t(Position(table, column))].Name, false, false});
         }

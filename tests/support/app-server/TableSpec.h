@@ -24,8 +24,8 @@ struct ColumnSpec {
     QString Name;
     QString Type;  // as SQL Server writes it: "nvarchar(50)", "decimal(12,2)", "datetime2(3)"
     bool Nullable = true;
-    bool Identity = false;  // seed 1, increment 1
-    std::optional<QString> Collation;  // as the catalog names it; Japanese_* collations use code page 932
+    bool Identity = false;               // seed 1, increment 1
+    std::optional<QString> Collation;    // as the catalog names it; Japanese_* collations use code page 932
     std::optional<QString> Description;  // MS_Description
 };
 
