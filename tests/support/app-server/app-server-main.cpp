@@ -163,16 +163,6 @@ bool Command(const QString& line, AppServer& server, Behaviour& behaviour) {
     return true;
 }
 
-const char* KindName(Peer::RequestKind kind) {
-    switch (kind) {
-    case Peer::RequestKind::Batch: return "batch";
-    case Peer::RequestKind::Rpc: return "rpc";
-    case Peer::RequestKind::BulkLoad: return "bulk";
-    case Peer::RequestKind::Transaction: return "transaction";
-    }
-    return "?";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,7 +209,7 @@ int main(int argc, char** argv) {
         if (log) {
             std::lock_guard lock(output);
             Say(QStringLiteral("%1 %2 %3")
-                    .arg(QLatin1String(KindName(request.Kind)))
+                    .arg(QLatin1String(Peer::KindName(request.Kind)))
                     .arg(request.Connection)
                     .arg(request.Sql.left(200).simplified()));
         }

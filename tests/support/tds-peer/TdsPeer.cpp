@@ -123,6 +123,16 @@ Reply& Reply::WithoutFinalDone() {
     return *this;
 }
 
+const char* KindName(RequestKind kind) {
+    switch (kind) {
+    case RequestKind::Batch: return "batch";
+    case RequestKind::Rpc: return "rpc";
+    case RequestKind::BulkLoad: return "bulk";
+    case RequestKind::Transaction: return "transaction";
+    }
+    return "?";
+}
+
 // ---- shared state -------------------------------------------------------------
 
 struct Peer::State {

@@ -260,6 +260,9 @@ enum class RequestKind {
     Transaction,  // transaction-manager request
 };
 
+// "batch", "rpc", "bulk" or "transaction", for logs.
+const char* KindName(RequestKind kind);
+
 enum class TransactionRequest { None, Begin, Commit, Rollback, Save };
 
 struct Parameter {
