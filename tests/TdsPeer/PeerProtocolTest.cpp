@@ -1,11 +1,15 @@
 // The peer's paths that FreeTDS's tools do not reach, driven by a bare
 // client: attention, RPC parameters and output values, transaction-manager
-// requests and server-side rollback, access tokens, routing, packet size.
+// requests and server-side rollback, access tokens, routing, packet size,
+// admission of logins and the end of served connections.
 
 #include "tests/TdsPeer/RawClient.h"
 #include "tests/support/tds-peer/TdsPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace Vantrel::Testing::TdsPeer {
 namespace {
@@ -314,6 +318,47 @@ TEST_F(PeerProtocolTest, RoutingFollowsTheLoginAck) {
     EXPECT_EQ(r.U8(), 0);  // TCP
     EXPECT_EQ(r.U16(), 11433);
     EXPECT_EQ(r.UsVarChar(), QStringLiteral("replica.example.test"));
+}
+
+TEST_F(PeerProtocolTest, TheAdmissionHookRefusesALoginAndServedConnectionsReportTheirEnd) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> ended;
+    Options o;
+    o.Admit = [](const LoginRecord& login) -> std::optional<Message> {
+        if (login.Connection == 1)
+            return std::nullopt;
+        Message refusal;
+        refusal.Number = 4060;
+        refusal.Class = 11;
+        refusal.Text = QStringLiteral("Cannot open database \"Payroll\" requested by the login. The login failed.");
+        return refusal;
+    };
+    o.ConnectionEnded = [&](int connection) {
+        {
+            std::lock_guard lock(mutex);
+            ended.push_back(connection);
+        }
+        changed.notify_all();
+    };
+    Start([](const Request&) { return Reply(); }, o);
+    auto admitted = LoggedIn();
+    {
+        RawClient refused(peer_->Port());
+        auto tokens = refused.Login({User, Password});
+        EXPECT_EQ(Find(tokens, LoginAck), nullptr);
+        ASSERT_NE(Find(tokens, ErrorToken), nullptr);
+        EXPECT_EQ(Find(tokens, ErrorToken)->Number, 4060);
+    }
+    const auto logins = peer_->Logins();
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_TRUE(logins[0].Accepted);
+    EXPECT_FALSE(logins[1].Accepted);
+
+    admitted.reset();  // the client goes away
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<int>{1}) << "only the admitted connection was served";
 }
 
 TEST_F(PeerProtocolTest, GrantedPacketSizeBoundsEveryReplyPacket) {

@@ -13,7 +13,7 @@
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 #include "tests/Veilwork/ScrambleScene.h"
-#include "tests/Veilwork/ScrambleServer.h"
+#include "tests/support/app-server/ScrambleServer.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>

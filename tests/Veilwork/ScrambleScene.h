@@ -6,8 +6,9 @@
 #include "Sql/Schema/TableScript.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleRunner.h"
-#include "tests/Veilwork/ScrambleServer.h"
 #include "tests/support/SchemaFixture.h"
+#include "tests/support/app-server/ScrambleServer.h"
+#include "tests/support/app-server/TableSpec.h"
 
 #include <gtest/gtest.h>
 
@@ -32,58 +33,12 @@ using Sql::Schema::ColumnInfo;
 using Sql::Schema::DatabaseSchema;
 using Sql::Schema::TableInfo;
 using Testing::Scramble::ColumnOf;
+using Testing::Scramble::ColumnSpec;
 using Testing::Scramble::Server;
+using Testing::Scramble::TableSpec;
 using Row = std::vector<RowValue>;
 
 inline const DateTime Now(2026, 5, 1);
-
-struct ColumnSpec {
-    QString Name;
-    QString Type;
-    bool Nullable = true;
-    bool Identity = false;
-    std::optional<QString> Collation;  // as the catalog names it; Japanese_* collations use code page 932
-};
-
-// One table as both the schema and the server hold it.
-struct TableSpec {
-    QString FullName;
-    std::vector<ColumnSpec> Columns;
-    QStringList Key;
-    std::vector<Row> Rows;
-
-    QString Quoted() const {
-        const auto [schema, name] = Fixture::SplitFullName(FullName);
-        return Sql::Schema::TableScript::QuoteName(schema, name);
-    }
-
-    TableInfo Info() const {
-        std::vector<ColumnInfo> columns;
-        for (const ColumnSpec& c : Columns) {
-            ColumnInfo column = c.Identity ? Fixture::IdentityColumn(c.Name, c.Type) : Fixture::Column(c.Name, c.Type);
-            column.Nullable = c.Nullable;
-            column.Collation = c.Collation;
-            columns.push_back(column);
-        }
-        std::vector<Sql::Schema::IndexInfo> indexes;
-        if (!Key.isEmpty())
-            indexes.push_back(Fixture::PrimaryKey(Key));
-        return Fixture::Table(FullName, columns, indexes);
-    }
-
-    Testing::Scramble::Table Data() const {
-        Testing::Scramble::Table t;
-        for (const ColumnSpec& c : Columns) {
-            t.Columns.push_back(ColumnOf(c.Name, c.Type, c.Nullable, c.Identity));
-            if (c.Collation && c.Collation->startsWith(QStringLiteral("Japanese")))
-                t.Columns.back().CodePage = 932;
-        }
-        for (const QString& k : Key)
-            t.Key.push_back(t.Find(k));
-        t.Rows = Rows;
-        return t;
-    }
-};
 
 inline ColumnScramble Rule(ScrambleRule rule, std::optional<QString> value = std::nullopt) {
     ColumnScramble c;

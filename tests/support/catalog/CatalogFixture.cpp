@@ -796,12 +796,16 @@ Peer::Reply BatchReplyOf(const std::vector<Peer::ResultSet>& sets, std::initiali
 
 }  // namespace
 
+Peer::Reply ServerReply(const std::vector<Peer::ResultSet>& server) { return BatchReplyOf(server, {1}); }
+
+Peer::Reply CatalogReply(const std::vector<Peer::ResultSet>& catalog) { return BatchReplyOf(catalog, {10, 18}); }
+
 Peer::Handler Handler(std::vector<Peer::ResultSet> server, std::vector<Peer::ResultSet> catalog) {
     return [server = std::move(server), catalog = std::move(catalog)](const Peer::Request& request) {
         if (request.Sql == Sql::Schema::SchemaReader::ServerBatch())
-            return BatchReplyOf(server, {1});
+            return ServerReply(server);
         if (request.Sql == Sql::Schema::SchemaReader::CatalogBatch())
-            return BatchReplyOf(catalog, {10, 18});
+            return CatalogReply(catalog);
         return Peer::Reply();
     };
 }

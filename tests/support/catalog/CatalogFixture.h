@@ -50,4 +50,11 @@ Peer::Handler Handler(std::vector<Peer::ResultSet> server, std::vector<Peer::Res
 // A reply of the given result sets, in order.
 Peer::Reply ReplyOf(const std::vector<Peer::ResultSet>& sets);
 
+// The replies to the server batch (its two result sets) and to the catalog
+// batch (its result sets) as a server sends them: the result sets of
+// statements run through sys.sp_executesql are followed by the procedure's
+// return status and DONEPROC.
+Peer::Reply ServerReply(const std::vector<Peer::ResultSet>& server);
+Peer::Reply CatalogReply(const std::vector<Peer::ResultSet>& catalog);
+
 }  // namespace Vantrel::Testing::CatalogFixture

@@ -123,6 +123,16 @@ Reply& Reply::WithoutFinalDone() {
     return *this;
 }
 
+const char* KindName(RequestKind kind) {
+    switch (kind) {
+    case RequestKind::Batch: return "batch";
+    case RequestKind::Rpc: return "rpc";
+    case RequestKind::BulkLoad: return "bulk";
+    case RequestKind::Transaction: return "transaction";
+    }
+    return "?";
+}
+
 // ---- shared state -------------------------------------------------------------
 
 struct Peer::State {
@@ -383,14 +393,18 @@ public:
     }
 
     void Run() {
+        bool served = false;
         try {
-            if (!Login())
-                return;
-            Serve();
+            if (Login()) {
+                served = true;
+                Serve();
+            }
         } catch (const Closed&) {
         } catch (const std::exception&) {
             // A damaged message or a lost socket ends the connection.
         }
+        if (served && st_.options.ConnectionEnded)
+            st_.options.ConnectionEnded(id_);
     }
 
 private:
@@ -676,13 +690,8 @@ private:
         rbio_ = wbio_ = nullptr;
     }
 
-    void Refuse(int32_t number, const QString& text) {
+    void Refuse(const Message& m) {
         Output out(*this);
-        Message m;
-        m.Number = number;
-        m.Class = 14;
-        m.State = 1;
-        m.Text = text;
         WriteMessageToken(out.w, TkError, m, st_.options.ServerName);
         WriteDone(out.w, TkDone, DoneError, 0, 0);
         out.End();
@@ -828,11 +837,12 @@ private:
 
         QByteArray finalSspi;
         bool ok = false;
-        QString refusal;
-        int32_t refusalNumber = 18456;
+        Message refusal;
+        refusal.Number = 18456;
+        refusal.Class = 14;
         if (fedAuth) {
             rec.Authentication = AuthenticationKind::AccessToken;
-            refusal = QStringLiteral("Login failed for user '<token-identified principal>'.");
+            refusal.Text = QStringLiteral("Login failed for user '<token-identified principal>'.");
             if (o.FedAuth && !tokenInLogin && rec.FedAuthLibrary == 2) {
                 SendFedAuthInfo();
                 MessageIn m = ReadMessage();
@@ -847,8 +857,8 @@ private:
             ok = o.FedAuth && tokenInLogin && token == o.FedAuth->ExpectedToken;
         } else if (flags2 & 0x80) {
             rec.Authentication = AuthenticationKind::Integrated;
-            refusalNumber = 18452;
-            refusal = QStringLiteral(
+            refusal.Number = 18452;
+            refusal.Text = QStringLiteral(
                 "Login failed. The login is from an untrusted domain and cannot be used with Integrated "
                 "authentication.");
             if (o.Kerberos && sspiLen > 0) {
@@ -857,10 +867,16 @@ private:
             }
         } else {
             rec.Authentication = AuthenticationKind::SqlLogin;
-            refusal = QStringLiteral("Login failed for user '%1'.").arg(rec.User);
+            refusal.Text = QStringLiteral("Login failed for user '%1'.").arg(rec.User);
             for (const SqlLogin& l : o.Logins)
                 if (l.User.compare(rec.User, Qt::CaseInsensitive) == 0 && l.Password == password)
                     ok = true;
+        }
+        if (ok && o.Admit) {
+            if (std::optional<Message> refused = o.Admit(rec)) {
+                ok = false;
+                refusal = std::move(*refused);
+            }
         }
         rec.Accepted = ok;
         {
@@ -869,7 +885,7 @@ private:
         }
         st_.changed.notify_all();
         if (!ok) {
-            Refuse(refusalNumber, refusal);
+            Refuse(refusal);
             return false;
         }
 

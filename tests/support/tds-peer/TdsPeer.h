@@ -260,6 +260,9 @@ enum class RequestKind {
     Transaction,  // transaction-manager request
 };
 
+// "batch", "rpc", "bulk" or "transaction", for logs.
+const char* KindName(RequestKind kind);
+
 enum class TransactionRequest { None, Begin, Commit, Rollback, Save };
 
 struct Parameter {
@@ -376,6 +379,14 @@ struct Options {
     // and counted (Request::BulkRowCount), so that long loads cost the peer
     // little time and no memory.
     bool KeepBulkRows = true;
+    // Asked once a login's credentials are accepted: a message refuses the
+    // login with it (as a server refuses a database the login cannot open,
+    // error 4060), nothing admits it. Runs on the connection's thread.
+    std::function<std::optional<Message>(const LoginRecord& login)> Admit;
+    // Called on the connection's thread when a connection whose login was
+    // accepted ends, however it ends (the client closed it or went away, a
+    // Disconnect step, Stop), after its last reply, before its socket closes.
+    std::function<void(int connection)> ConnectionEnded;
 };
 
 class Peer {

@@ -56,16 +56,6 @@ ResultSet Rows(int count) {
     return rs;
 }
 
-const char* KindName(RequestKind k) {
-    switch (k) {
-    case RequestKind::Batch: return "batch";
-    case RequestKind::Rpc: return "rpc";
-    case RequestKind::BulkLoad: return "bulk";
-    case RequestKind::Transaction: return "transaction";
-    }
-    return "?";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,8 +1,6 @@
-#include "tests/Veilwork/ScrambleServer.h"
+#include "tests/support/app-server/MemoryDatabase.h"
 
 #include "Fernlot/FillType.h"
-#include "Platform/Tds/Credential.h"
-#include "Platform/Tds/SecureString.h"
 #include "Platform/Types/InvariantText.h"
 
 #include <QRegularExpression>
@@ -16,7 +14,6 @@ using Fernlot::FillFamily;
 
 namespace {
 
-const QString Password = QStringLiteral("Secret-1");
 const QString Name = QStringLiteral(R"((\[(?:[^\]]|\]\])*\]))");
 const QString TableName = Name + QStringLiteral(R"(\.)") + Name.mid(1, Name.size() - 2);
 
@@ -27,13 +24,6 @@ std::vector<QString> Names(const QString& list) {
     for (auto it = quoted.globalMatch(list); it.hasNext();)
         names.push_back(it.next().captured(1).replace(QStringLiteral("]]"), QStringLiteral("]")));
     return names;
-}
-
-const CertificateFiles& Certificates() {
-    static QTemporaryDir dir;
-    static const CertificateFiles files =
-        MakeCaSignedCertificate(dir.filePath(QStringLiteral("ca")), QStringLiteral("localhost"));
-    return files;
 }
 
 template <class T>
@@ -48,16 +38,40 @@ int CompareRows(const Row& a, const Row& b, const std::vector<int>& key) {
     return 0;
 }
 
-const RowValue* Parameter(const Peer::Request& request, const QString& name) {
+Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
+
+// An entry by name: outside a transaction the committed one; inside, the
+// transaction's copy, made at the first use.
+template <class V>
+V* Find(bool transaction, std::map<QString, V>& copies, std::map<QString, V>& committed, const QString& name) {
+    if (transaction) {
+        if (const auto copy = copies.find(name); copy != copies.end())
+            return &copy->second;
+    }
+    const auto it = committed.find(name);
+    if (it == committed.end())
+        return nullptr;
+    if (!transaction)
+        return &it->second;
+    return &copies.emplace(name, it->second).first->second;
+}
+
+}  // namespace
+
+const RowValue* ParameterOf(const Peer::Request& request, const QString& name) {
     for (const auto& p : request.Parameters)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &p.Value;
     return nullptr;
 }
 
-Peer::Reply Failure(const QString& text) { return Peer::Reply().Error(50000, text); }
-
-}  // namespace
+std::vector<Row> NullsAsDbNull(std::vector<Row> rows) {
+    for (Row& row : rows)
+        for (RowValue& value : row)
+            if (Platform::IsNullOrAbsent(value))
+                value = Platform::DbNull{};
+    return rows;
+}
 
 int CompareValues(const RowValue& a, const RowValue& b) {
     if (a.index() != b.index())
@@ -136,117 +150,125 @@ Peer::Column ColumnOf(const QString& name, const QString& type, bool nullable, b
     return c;
 }
 
-Server::Server() {
-    Peer::Options options;
-    options.CertificateFile = Certificates().CertificateFile;
-    options.KeyFile = Certificates().KeyFile;
-    options.RequireEncryption = true;
-    options.Logins = {{QStringLiteral("sa"), Password}};
-    peer_ = std::make_unique<Peer::Peer>(options, [this](const Peer::Request& r) { return Handle(r); });
-    peer_->Start();
-}
-
-Server::~Server() { peer_->Stop(); }
-
-void Server::Put(const QString& table, Table data) {
+void MemoryDatabase::Put(const QString& table, Table data) {
     std::lock_guard lock(mu_);
     committed_.Tables[table] = std::move(data);
 }
 
-void Server::PutTrigger(const QString& trigger, bool enabled) {
+void MemoryDatabase::PutTrigger(const QString& trigger, bool enabled) {
     std::lock_guard lock(mu_);
     committed_.Triggers[trigger] = enabled;
 }
 
-Database Server::Committed() const {
+Database MemoryDatabase::Committed() const {
     std::lock_guard lock(mu_);
-    return committed_;
+    Database db = committed_;
+    for (const auto& [connection, session] : sessions_)
+        if (session.Work && !db.Work)
+            db.Work = session.Work;
+    return db;
 }
 
-bool Server::InTransaction() const {
+std::optional<Table> MemoryDatabase::CommittedTable(const QString& table) const {
     std::lock_guard lock(mu_);
-    return working_.has_value();
+    const auto it = committed_.Tables.find(table);
+    if (it == committed_.Tables.end())
+        return std::nullopt;
+    return it->second;
 }
 
-void Server::Inject(Injector injector) {
+bool MemoryDatabase::InTransaction() const {
     std::lock_guard lock(mu_);
-    injector_ = std::move(injector);
-    index_ = 0;
+    return std::any_of(sessions_.begin(), sessions_.end(), [](const auto& s) { return s.second.Transaction; });
 }
 
-void Server::ClearLog() { peer_->ClearLog(); }
-
-std::unique_ptr<Platform::Tds::SqlConnection> Server::Connect(const QString& settings) const {
-    auto c = std::make_unique<Platform::Tds::SqlConnection>(
-        QStringLiteral("Data Source=localhost,%1;Initial Catalog=Test;Application Name=Vantrel;Connect Timeout=30")
-            .arg(peer_->Port()) +
-        settings);
-    auto secret = std::make_shared<Platform::Tds::SecureString>(Password);
-    secret->MakeReadOnly();
-    c->SetCredential(Platform::Tds::SqlCredential(QStringLiteral("sa"), secret));
-    c->SetCertificateAuthorityFile(Certificates().CaFile);
-    return c;
+bool MemoryDatabase::WaitForNoTransaction(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, timeout, [&] {
+        return std::none_of(sessions_.begin(), sessions_.end(), [](const auto& s) { return s.second.Transaction; });
+    });
 }
 
-std::unique_ptr<Platform::Tds::SqlConnection> Server::Open(const QString& settings) const {
-    auto c = Connect(settings);
-    c->Open({});
-    return c;
-}
-
-Peer::Reply Server::Abort(const QString& message, int number) {
-    return Peer::Reply().Error(number, message).RollbackTransaction();
-}
-
-Peer::Reply Server::Handle(const Peer::Request& request) {
+std::optional<Peer::Reply> MemoryDatabase::Run(const Peer::Request& request) {
     std::lock_guard lock(mu_);
-    if (injector_) {
-        if (auto reply = injector_(request, index_++)) {
-            // An error inside a transaction ends it, as XACT_ABORT does; a
-            // commit sent in an injected reply commits.
-            for (const auto& step : reply->Steps) {
-                const auto* t = std::get_if<Peer::TransactionStep>(&step);
-                if (t && *t == Peer::TransactionStep::Commit && working_)
-                    committed_ = std::move(*working_);
-                if (t && *t != Peer::TransactionStep::Begin)
-                    working_.reset();
-            }
-            for (const auto& step : reply->Steps)
-                if (std::holds_alternative<Peer::DisconnectStep>(step))
-                    working_.reset();  // a lost connection ends its transaction
-            return *reply;
+    Session& session = sessions_[request.Connection];
+    if (request.Kind != Peer::RequestKind::Transaction)
+        return Statement(request, session);
+    switch (request.Transaction) {
+    case Peer::TransactionRequest::Begin:
+        if (!session.Transaction) {
+            session.Transaction = true;
+            session.WorkAtBegin = session.Work;
         }
+        break;
+    case Peer::TransactionRequest::Commit: Commit(session); break;
+    case Peer::TransactionRequest::Rollback: Rollback(session); break;
+    default: break;
     }
-    if (request.Kind == Peer::RequestKind::Transaction) {
-        switch (request.Transaction) {
-        case Peer::TransactionRequest::Begin: working_ = committed_; break;
-        case Peer::TransactionRequest::Commit:
-            if (working_)
-                committed_ = std::move(*working_);
-            working_.reset();
-            break;
-        case Peer::TransactionRequest::Rollback: working_.reset(); break;
-        default: break;
-        }
-        return Peer::Reply();
-    }
-    return Statement(request);
+    return Peer::Reply();
 }
 
-Peer::Reply Server::Statement(const Peer::Request& request) {
-    Database& db = working_ ? *working_ : committed_;
+void MemoryDatabase::Apply(int connection, const Peer::Reply& reply) {
+    std::lock_guard lock(mu_);
+    Session& session = sessions_[connection];
+    for (const auto& step : reply.Steps) {
+        const auto* t = std::get_if<Peer::TransactionStep>(&step);
+        if (t && *t == Peer::TransactionStep::Commit)
+            Commit(session);
+        else if ((t && *t == Peer::TransactionStep::Rollback) || std::holds_alternative<Peer::DisconnectStep>(step))
+            Rollback(session);
+    }
+}
+
+void MemoryDatabase::End(int connection) {
+    std::lock_guard lock(mu_);
+    const auto it = sessions_.find(connection);
+    if (it == sessions_.end())
+        return;
+    Rollback(it->second);
+    sessions_.erase(it);
+}
+
+Table* MemoryDatabase::FindTable(Session& session, const QString& name) {
+    return Find(session.Transaction, session.Tables, committed_.Tables, name);
+}
+
+bool* MemoryDatabase::FindTrigger(Session& session, const QString& name) {
+    return Find(session.Transaction, session.Triggers, committed_.Triggers, name);
+}
+
+void MemoryDatabase::Commit(Session& session) {
+    if (!session.Transaction)
+        return;
+    for (auto& [name, table] : session.Tables)
+        committed_.Tables[name] = std::move(table);
+    for (const auto& [name, enabled] : session.Triggers)
+        committed_.Triggers[name] = enabled;
+    session = Session{false, {}, {}, std::move(session.Work), std::nullopt};
+    changed_.notify_all();
+}
+
+void MemoryDatabase::Rollback(Session& session) {
+    if (!session.Transaction)
+        return;
+    session = Session{false, {}, {}, std::move(session.WorkAtBegin), std::nullopt};
+    changed_.notify_all();
+}
+
+std::optional<Peer::Reply> MemoryDatabase::Statement(const Peer::Request& request, Session& session) {
+    std::optional<Table>& workTable = session.Work;
     if (request.Kind == Peer::RequestKind::BulkLoad) {
-        if (!db.Work)
+        if (!workTable)
             return Failure(QStringLiteral("Invalid object name '#scramble'."));
         for (const Row& in : request.BulkRows) {
-            Row row(db.Work->Columns.size());
+            Row row(workTable->Columns.size());
             for (size_t c = 0; c < request.BulkColumns.size(); ++c) {
-                const int at = db.Work->Find(request.BulkColumns[c].Name);
+                const int at = workTable->Find(request.BulkColumns[c].Name);
                 if (at < 0)
                     return Failure(QStringLiteral("Unknown bulk column ") + request.BulkColumns[c].Name);
                 row[size_t(at)] = Platform::IsNullOrAbsent(in[c]) ? RowValue() : in[c];
             }
-            db.Work->Rows.push_back(std::move(row));
+            workTable->Rows.push_back(std::move(row));
         }
         return Peer::Reply().Count(int64_t(request.BulkRows.size()));
     }
@@ -257,10 +279,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
                                   QRegularExpression::DotMatchesEverythingOption)
             .match(sql);
     };
-    auto table = [&](const QString& name) -> Table* {
-        auto it = db.Tables.find(name);
-        return it == db.Tables.end() ? nullptr : &it->second;
-    };
+    auto table = [&](const QString& name) { return FindTable(session, name); };
 
     if (sql == QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"))
         return Peer::Reply();
@@ -268,10 +287,10 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
     if (auto m = match(QStringLiteral("(DISABLE|ENABLE) TRIGGER (") + TableName + QStringLiteral(") ON (") + TableName +
                        QStringLiteral(");"));
         m.hasMatch()) {
-        auto it = db.Triggers.find(m.captured(2));
-        if (it == db.Triggers.end() || !table(m.captured(4)))
+        bool* enabled = FindTrigger(session, m.captured(2));
+        if (!enabled || !table(m.captured(4)))
             return Failure(QStringLiteral("Cannot find the object ") + m.captured(2));
-        it->second = m.captured(1) == u"ENABLE";
+        *enabled = m.captured(1) == u"ENABLE";
         return Peer::Reply();
     }
 
@@ -289,7 +308,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
                 return Failure(QStringLiteral("Invalid column name ") + a.captured(1));
             RowValue value;
             if (a.captured(2) != u"NULL") {
-                const RowValue* given = Parameter(request, a.captured(2));
+                const RowValue* given = ParameterOf(request, a.captured(2));
                 if (!given)
                     return Failure(QStringLiteral("Must declare the scalar variable ") + a.captured(2));
                 value = Platform::IsNullOrAbsent(*given) ? RowValue() : *given;
@@ -309,29 +328,29 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
         const Table* t = table(m.captured(2));
         if (!t)
             return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
-        if (db.Work)
+        if (workTable)
             return Failure(QStringLiteral("There is already an object named '#scramble' in the database."));
-        Table work;
+        Table made;
         for (const QString& name : Names(m.captured(1))) {
             const int at = t->Find(name);
             if (at < 0)
                 return Failure(QStringLiteral("Invalid column name ") + name);
-            work.Columns.push_back(t->Columns[size_t(at)]);
+            made.Columns.push_back(t->Columns[size_t(at)]);
         }
-        db.Work = std::move(work);
+        workTable = std::move(made);
         return Peer::Reply();
     }
 
     if (sql == QStringLiteral("SELECT TOP 0 * FROM #scramble;")) {
-        if (!db.Work)
+        if (!workTable)
             return Failure(QStringLiteral("Invalid object name '#scramble'."));
         Peer::ResultSet shape;
-        shape.Columns = db.Work->Columns;
+        shape.Columns = workTable->Columns;
         return Peer::Reply().Rows(shape);
     }
 
     if (sql.startsWith(QStringLiteral("INSERT BULK #scramble ")))
-        return db.Work ? Peer::Reply() : Failure(QStringLiteral("Invalid object name '#scramble'."));
+        return workTable ? Peer::Reply() : Failure(QStringLiteral("Invalid object name '#scramble'."));
 
     if (auto m = match(QStringLiteral("SELECT TOP \\(@rows\\) (.*) FROM (") + TableName +
                        QStringLiteral(")( WHERE .*)?( ORDER BY .*)?;"));
@@ -339,7 +358,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
         const Table* t = table(m.captured(2));
         if (!t)
             return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
-        const RowValue* top = Parameter(request, QStringLiteral("@rows"));
+        const RowValue* top = ParameterOf(request, QStringLiteral("@rows"));
         if (!top || !std::holds_alternative<int32_t>(*top))
             return Failure(QStringLiteral("Must declare the scalar variable @rows."));
         Peer::ResultSet set;
@@ -354,7 +373,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
         Row after;
         if (!m.captured(4).isEmpty()) {
             for (size_t k = 0; k < t->Key.size(); ++k) {
-                const RowValue* v = Parameter(request, QStringLiteral("@k") + QString::number(k));
+                const RowValue* v = ParameterOf(request, QStringLiteral("@k") + QString::number(k));
                 if (!v)
                     return Failure(QStringLiteral("Must declare the scalar variable @k") + QString::number(k));
                 after.push_back(*v);
@@ -384,7 +403,7 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
                        QStringLiteral(") AS t INNER JOIN #scramble AS s ON (.*); SELECT ROWCOUNT_BIG\\(\\);"));
         m.hasMatch()) {
         Table* t = table(m.captured(2));
-        if (!t || !db.Work)
+        if (!t || !workTable)
             return Failure(QStringLiteral("Invalid object name ") + m.captured(2));
         std::vector<std::pair<int, int>> sets;  // table column <- work column
         static const QRegularExpression assignment(Name + QStringLiteral(" = s\\.") + Name);
@@ -393,28 +412,28 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
             const QString target = Names(a.captured(1)).front();
             if (target != Names(a.captured(2)).front())
                 return Failure(QStringLiteral("Mismatched assignment ") + a.captured(0));
-            sets.emplace_back(t->Find(target), db.Work->Find(target));
+            sets.emplace_back(t->Find(target), workTable->Find(target));
         }
         std::vector<std::pair<int, int>> on;
         static const QRegularExpression join(QStringLiteral("t\\.") + Name + QStringLiteral(" = s\\.") + Name);
         for (auto it = join.globalMatch(m.captured(4)); it.hasNext();) {
             const auto j = it.next();
-            on.emplace_back(t->Find(Names(j.captured(1)).front()), db.Work->Find(Names(j.captured(2)).front()));
+            on.emplace_back(t->Find(Names(j.captured(1)).front()), workTable->Find(Names(j.captured(2)).front()));
         }
         for (const auto& [a, b] : sets)
             if (a < 0 || b < 0)
                 return Failure(QStringLiteral("Invalid column name in ") + sql);
         // The work rows sorted by the join columns, found by binary search.
-        std::vector<const Row*> work;
-        for (const Row& w : db.Work->Rows)
-            work.push_back(&w);
+        std::vector<const Row*> sorted;
+        for (const Row& w : workTable->Rows)
+            sorted.push_back(&w);
         auto compare = [&](const Row& tableRow, const Row& workRow) {
             for (const auto& [a, b] : on)
                 if (int c = CompareValues(tableRow[size_t(a)], workRow[size_t(b)]))
                     return c;
             return 0;
         };
-        std::sort(work.begin(), work.end(), [&](const Row* x, const Row* y) {
+        std::sort(sorted.begin(), sorted.end(), [&](const Row* x, const Row* y) {
             for (const auto& [a, b] : on)
                 if (int c = CompareValues((*x)[size_t(b)], (*y)[size_t(b)]))
                     return c < 0;
@@ -422,9 +441,9 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
         });
         int64_t changed = 0;
         for (Row& row : t->Rows) {
-            auto it = std::lower_bound(work.begin(), work.end(), &row,
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), &row,
                                        [&](const Row* w, const Row* r) { return compare(*r, *w) > 0; });
-            if (it == work.end() || compare(row, **it) != 0)
+            if (it == sorted.end() || compare(row, **it) != 0)
                 continue;
             // As in SQL, NULL equals nothing, not even NULL.
             if (std::any_of(on.begin(), on.end(), [&](const auto& j) {
@@ -443,13 +462,34 @@ Peer::Reply Server::Statement(const Peer::Request& request) {
     }
 
     if (sql == QStringLiteral("DROP TABLE #scramble;")) {
-        if (!db.Work)
+        if (!workTable)
             return Failure(QStringLiteral("Cannot drop the table '#scramble'."));
-        db.Work.reset();
+        workTable.reset();
         return Peer::Reply();
     }
 
-    return Failure(QStringLiteral("The test server does not know the statement: ") + sql);
+    if (auto m = match(QStringLiteral("SELECT \\* FROM (") + TableName + QStringLiteral(")(?: ORDER BY (.*))?;"));
+        m.hasMatch()) {
+        const Table* t = table(m.captured(1));
+        if (!t)
+            return Failure(QStringLiteral("Invalid object name ") + m.captured(1));
+        std::vector<int> order = t->Key;
+        if (m.hasCaptured(3)) {
+            order.clear();
+            for (const QString& name : Names(m.captured(3))) {
+                const int at = t->Find(name);
+                if (at < 0)
+                    return Failure(QStringLiteral("Invalid column name ") + name);
+                order.push_back(at);
+            }
+        }
+        std::vector<Row> rows = t->Rows;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const Row& a, const Row& b) { return CompareRows(a, b, order) < 0; });
+        return Peer::Reply().Rows(Peer::ResultSet{t->Columns, NullsAsDbNull(std::move(rows))});
+    }
+
+    return std::nullopt;
 }
 
 }  // namespace Vantrel::Testing::Scramble
