@@ -68,6 +68,42 @@ const ColumnMetadata* DestinationColumn(const std::vector<ColumnMetadata>& colum
     return nullptr;
 }
 
+// A failure of the rows being copied. It passes the connection's settling
+// of failures unchanged: it says nothing about this connection.
+struct SourceFailure {
+    std::exception_ptr Failure;
+};
+
+template <typename Call>
+decltype(auto) FromSource(Call&& call) {
+    try {
+        return std::forward<Call>(call)();
+    } catch (...) {
+        throw SourceFailure{std::current_exception()};
+    }
+}
+
+// The rows being copied, their failures marked as the source's.
+class SourceRows final : public IDataReader {
+public:
+    explicit SourceRows(IDataReader& rows) : rows_(rows) {}
+    int FieldCount() const override {
+        return FromSource([&] { return rows_.FieldCount(); });
+    }
+    QString GetName(int i) const override {
+        return FromSource([&] { return rows_.GetName(i); });
+    }
+    bool Read() override {
+        return FromSource([&] { return rows_.Read(); });
+    }
+    RowValue GetValue(int i) const override {
+        return FromSource([&] { return rows_.GetValue(i); });
+    }
+
+private:
+    IDataReader& rows_;
+};
+
 }  // namespace
 
 QString QuoteName(const QString& name) {
@@ -209,6 +245,15 @@ QString SqlBulkCopy::InsertBulkStatement(const QString& table, const std::vector
 int64_t SqlBulkCopy::WriteToServer(IDataReader& rows, std::stop_token stop) {
     const QString table = CheckTableName(DestinationTableName);
     Session& session = connection_.Engine();
+    SourceRows source(rows);
+    try {
+        return session.Guard([&] { return Copy(session, table, source, stop); });
+    } catch (const SourceFailure& f) {
+        std::rethrow_exception(f.Failure);
+    }
+}
+
+int64_t SqlBulkCopy::Copy(Session& session, const QString& table, IDataReader& rows, const std::stop_token& stop) {
     const std::vector<Target> targets = Targets(DestinationColumns(table, stop), rows, table);
     const QString statement = InsertBulkStatement(table, targets);
     ByteWriter metadata;

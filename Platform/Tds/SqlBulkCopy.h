@@ -70,6 +70,7 @@ private:
     std::vector<Target> Targets(const std::vector<ColumnMetadata>& destination, IDataReader& rows,
                                 const QString& table) const;
     QString InsertBulkStatement(const QString& table, const std::vector<Target>& targets) const;
+    int64_t Copy(Session& session, const QString& table, IDataReader& rows, const std::stop_token& stop);
     SqlConnection& connection_;
     SqlBulkCopyOptions options_;
     SqlTransaction* transaction_;

@@ -129,23 +129,29 @@ std::unique_ptr<SqlDataReader> SqlCommand::Execute(std::stop_token stop, bool on
     return reader;
 }
 
+// Each call settles its failure with the session once its reader, closed or
+// destroyed, has done with the reply.
 int64_t SqlCommand::ExecuteNonQuery(std::stop_token stop) {
-    auto reader = Execute(stop, true);
-    reader->Close(stop);
-    return reader->RecordsAffected();
+    return connection_.Engine().Guard([&] {
+        auto reader = Execute(stop, true);
+        reader->Close(stop);
+        return reader->RecordsAffected();
+    });
 }
 
 RowValue SqlCommand::ExecuteScalar(std::stop_token stop) {
-    auto reader = Execute(stop, true);
-    RowValue result;
-    if (reader->FieldCount() > 0 && reader->Read(stop))
-        result = reader->GetValue(0);
-    reader->Close(stop);
-    return result;
+    return connection_.Engine().Guard([&] {
+        auto reader = Execute(stop, true);
+        RowValue result;
+        if (reader->FieldCount() > 0 && reader->Read(stop))
+            result = reader->GetValue(0);
+        reader->Close(stop);
+        return result;
+    });
 }
 
 std::unique_ptr<SqlDataReader> SqlCommand::ExecuteReader(std::stop_token stop) {
-    return Execute(std::move(stop), false);
+    return connection_.Engine().Guard([&] { return Execute(stop, false); });
 }
 
 }  // namespace Vantrel::Platform::Tds

@@ -54,27 +54,29 @@ int SqlConnection::PacketSize() const { return session_ ? session_->PacketSize()
 
 Session& SqlConnection::Engine() {
     if (!session_)
-        throw InvalidOperationException(QStringLiteral("The connection is not open. Open it first."));
+        throw InvalidOperationException(QStringLiteral("The connection is not open. Open it first."), true);
     return *session_;
 }
 
 std::unique_ptr<SqlTransaction> SqlConnection::BeginTransaction(std::stop_token stop) {
     Session& s = Engine();
-    if (s.TransactionDescriptor() != 0)
-        throw InvalidOperationException(
-            QStringLiteral("A transaction is already open on this connection. Commit or roll it back first."));
-    MessageWriter w = s.BeginRequest(PacketType::TransactionManager, settings_.CommandTimeout, std::move(stop));
-    ByteWriter body;
-    body.U16(Code(TransactionRequest::Begin));
-    body.U8(0);  // keep the connection's isolation level
-    body.U8(0);  // no name
-    w.Append(body.Bytes());
-    w.Finish();
-    s.RequestSent();
-    s.FinishReply();
-    if (s.TransactionDescriptor() == 0)
-        ThrowProtocol(QStringLiteral("a transaction start without a transaction descriptor"));
-    return std::unique_ptr<SqlTransaction>(new SqlTransaction(*this, s.TransactionDescriptor()));
+    return s.Guard([&] {
+        if (s.TransactionDescriptor() != 0)
+            throw InvalidOperationException(
+                QStringLiteral("A transaction is already open on this connection. Commit or roll it back first."));
+        MessageWriter w = s.BeginRequest(PacketType::TransactionManager, settings_.CommandTimeout, stop);
+        ByteWriter body;
+        body.U16(Code(TransactionRequest::Begin));
+        body.U8(0);  // keep the connection's isolation level
+        body.U8(0);  // no name
+        w.Append(body.Bytes());
+        w.Finish();
+        s.RequestSent();
+        s.FinishReply();
+        if (s.TransactionDescriptor() == 0)
+            ThrowProtocol(QStringLiteral("a transaction start without a transaction descriptor"));
+        return std::unique_ptr<SqlTransaction>(new SqlTransaction(*this, s.TransactionDescriptor()));
+    });
 }
 
 }  // namespace Vantrel::Platform::Tds

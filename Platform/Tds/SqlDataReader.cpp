@@ -7,7 +7,8 @@
 
 namespace Vantrel::Platform::Tds {
 
-SqlDataReader::SqlDataReader(Session& session, int timeout) : session_(session), timeout_(timeout) {}
+SqlDataReader::SqlDataReader(Session& session, int timeout)
+        : session_(session), timeout_(timeout), reply_(session.ReplyNumber()) {}
 
 SqlDataReader::~SqlDataReader() {
     try {
@@ -15,10 +16,10 @@ SqlDataReader::~SqlDataReader() {
     } catch (...) {}
 }
 
-void SqlDataReader::Start(std::stop_token stop) {
+void SqlDataReader::Start(const std::stop_token& stop) {
     state_ = State::BetweenSets;
     try {
-        NextResult(std::move(stop));
+        MoveToNextResult(stop);
     } catch (...) {
         state_ = State::Closed;
         throw;
@@ -31,10 +32,11 @@ void SqlDataReader::StartCall(const std::stop_token& stop) {
         session_.SetLimit(timeout_, stop);
 }
 
-void SqlDataReader::CountRows() {
-    const DoneToken& d = session_.LastDone();
-    if (d.Command != CurrentCommandSelect)
-        recordsAffected_ = AddRowCount(recordsAffected_, d);
+void SqlDataReader::CountRows() { recordsAffected_ = session_.RowsChanged(); }
+
+bool SqlDataReader::Orphans() const {
+    const bool open = state_ == State::InSet || state_ == State::BetweenSets;
+    return !open && session_.ReplyPending() && session_.ReplyNumber() == reply_;
 }
 
 void SqlDataReader::OnDone() {
@@ -56,6 +58,10 @@ bool SqlDataReader::Finish() {
 }
 
 bool SqlDataReader::Read(std::stop_token stop) {
+    return session_.Guard([&] { return Advance(stop); }, [this] { return Orphans(); });
+}
+
+bool SqlDataReader::Advance(const std::stop_token& stop) {
     hasRow_ = false;
     if (state_ != State::InSet)
         return false;
@@ -78,6 +84,10 @@ bool SqlDataReader::Read(std::stop_token stop) {
 }
 
 bool SqlDataReader::NextResult(std::stop_token stop) {
+    return session_.Guard([&] { return MoveToNextResult(stop); }, [this] { return Orphans(); });
+}
+
+bool SqlDataReader::MoveToNextResult(const std::stop_token& stop) {
     hasRow_ = false;
     if (state_ == State::Finished || state_ == State::Closed)
         return false;
@@ -85,7 +95,7 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
     if (state_ == State::InSet) {
         {
             QScopedValueRollback skip(session_.SkipRows, true);
-            while (Read(stop)) {}
+            while (Advance(stop)) {}
         }
         if (state_ == State::Finished)
             return false;
@@ -117,6 +127,10 @@ bool SqlDataReader::NextResult(std::stop_token stop) {
 }
 
 void SqlDataReader::Close(std::stop_token stop) {
+    session_.Guard([&] { CloseReply(stop); }, [this] { return Orphans(); });
+}
+
+void SqlDataReader::CloseReply(const std::stop_token& stop) {
     if (state_ == State::Closed)
         return;
     hasRow_ = false;
@@ -127,14 +141,9 @@ void SqlDataReader::Close(std::stop_token stop) {
     StartCall(stop);
     {
         QScopedValueRollback skip(session_.SkipRows, true);
-        for (;;) {
-            const Session::Token t = session_.Next();
-            if (t == Session::Token::End)
-                break;
-            if (t == Session::Token::Done)
-                CountRows();
-        }
+        while (session_.Next() != Session::Token::End) {}
     }
+    CountRows();
     if (session_.HasErrors())
         session_.ThrowErrors();
 }

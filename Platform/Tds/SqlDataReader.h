@@ -61,7 +61,13 @@ private:
     friend class SqlCommand;
     enum class State { InSet, BetweenSets, Finished, Closed };
     SqlDataReader(Session& session, int timeout);
-    void Start(std::stop_token stop);
+    void Start(const std::stop_token& stop);
+    // The calls' work; the public calls settle their failures with the session.
+    bool Advance(const std::stop_token& stop);
+    bool MoveToNextResult(const std::stop_token& stop);
+    void CloseReply(const std::stop_token& stop);
+    // The reader has ended while its reply is still pending.
+    bool Orphans() const;
     // A fresh time limit for a call of the caller's; a reader that serves one
     // ExecuteNonQuery or ExecuteScalar keeps the command's limit throughout.
     void StartCall(const std::stop_token& stop);
@@ -75,6 +81,7 @@ private:
 
     Session& session_;
     int timeout_;
+    uint64_t reply_;  // the session's number of the reply this reader reads
     bool oneLimit_ = false;
     State state_ = State::BetweenSets;
     std::shared_ptr<const std::vector<ColumnMetadata>> columns_;

@@ -53,6 +53,10 @@ void SqlTransaction::End(TransactionRequest request, std::stop_token stop) {
         throw InvalidOperationException(QStringLiteral("The connection of this transaction is closed, so the server "
                                                        "has rolled the transaction back. Open a new connection."),
                                         true);
+    connection_.Engine().Guard([&] { EndOnServer(request, stop); });
+}
+
+void SqlTransaction::EndOnServer(TransactionRequest request, const std::stop_token& stop) {
     Session& s = connection_.Engine();
     if (s.TransactionDescriptor() != descriptor_) {
         finished_ = true;
@@ -61,7 +65,7 @@ void SqlTransaction::End(TransactionRequest request, std::stop_token stop) {
                            "errors). Start a new transaction."));
     }
     try {
-        Send(request, std::move(stop));
+        Send(request, stop);
     } catch (const VantrelException&) {
         if (!s.IsOpen() || s.TransactionDescriptor() != descriptor_) {
             finished_ = true;

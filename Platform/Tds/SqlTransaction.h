@@ -42,6 +42,7 @@ private:
     friend class SqlConnection;
     SqlTransaction(SqlConnection& connection, uint64_t descriptor);
     void End(TransactionRequest request, std::stop_token stop);
+    void EndOnServer(TransactionRequest request, const std::stop_token& stop);
     void Send(TransactionRequest request, std::stop_token stop);
     SqlConnection& connection_;
     uint64_t descriptor_;

@@ -25,6 +25,9 @@ public:
     // True when the connection (or session) the failure happened on can no
     // longer be used.
     bool LeavesConnectionUnusable() const noexcept { return leavesConnectionUnusable_; }
+    // For the layer that owns the connection: sets the answer from the
+    // connection's state as the failure leaves its public calls.
+    void SetLeavesConnectionUnusable(bool unusable) noexcept { leavesConnectionUnusable_ = unusable; }
 
 private:
     QString message_;

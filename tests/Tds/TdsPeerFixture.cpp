@@ -142,6 +142,12 @@ Outcome OutcomeOfCall(const std::function<void()>& run) {
             o.Kind = "OperationCanceledException";
         } else if (dynamic_cast<const TdsProtocolException*>(&e)) {
             o.Kind = "TdsProtocolException";
+        } else if (dynamic_cast<const ValueOverflowException*>(&e)) {
+            o.Kind = "ValueOverflowException";
+        } else if (dynamic_cast<const TlsException*>(&e)) {
+            o.Kind = "TlsException";
+        } else if (dynamic_cast<const InvalidOperationException*>(&e)) {
+            o.Kind = "InvalidOperationException";
         }
     } catch (const std::exception& e) {
         o.Kind = "std::exception";

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 using namespace Vantrel::Platform;
@@ -256,4 +258,124 @@ TEST_F(TdsClient, BulkLoadsKeepTheirClosingDoneWholeInTheLastPacket) {
         EXPECT_EQ(loads, gap >= 1 && gap <= 12 ? 2 : 1);
     }
     ExpectUsable(*c, peer);
+}
+
+namespace {
+
+// A result set of one decimal(38,0) column whose row holds 2^100, beyond
+// what a Decimal holds: read, it is a value overflow that keeps the reply.
+QByteArray OverflowingDecimalRow() {
+    ByteWriter w;
+    w.U8(0x81);  // COLMETADATA: one nullable decimal(38,0) column
+    w.U16(1);
+    w.U32(0);
+    w.U16(1);
+    for (uint8_t b : {0x6A, 17, 38, 0})
+        w.U8(b);
+    w.BVarChar(u"d");
+    w.U8(0xD1);  // ROW: 17 bytes, positive, 2^100
+    w.U8(17);
+    w.U8(1);
+    for (int i = 0; i < 16; ++i)
+        w.U8(i == 12 ? 0x10 : 0x00);
+    return Tokens(w);
+}
+
+// A result set of one int column, its DONE, then a row of no result set.
+QByteArray RowAfterItsResultSet() {
+    ByteWriter w;
+    w.U8(0x81);
+    w.U16(1);
+    w.U32(0);
+    w.U16(1);
+    for (uint8_t b : {0x26, 4})
+        w.U8(b);
+    w.BVarChar(u"a");
+    w.U8(0xD1);
+    w.I32(7);
+    WriteDoneToken(w, 0xFD, 0x0011, 0xC1, 1);  // MORE | COUNT, a SELECT of one row
+    w.U8(0xD1);
+    w.I32(8);
+    return Tokens(w);
+}
+
+}  // namespace
+
+TEST_F(TdsClient, AFailureIsUnusableExactlyWhenItLeavesTheConnectionClosed) {
+    using Call = std::function<void(SqlConnection&)>;
+    const Call nonQuery = [](SqlConnection& c) { SqlCommand(c, QStringLiteral("UPDATE t")).ExecuteNonQuery({}); };
+    const Call scalar = [](SqlConnection& c) { SqlCommand(c, QStringLiteral("SELECT d")).ExecuteScalar({}); };
+    const Call nextResult = [](SqlConnection& c) {
+        SqlCommand cmd(c, QStringLiteral("SELECT a"));
+        auto reader = cmd.ExecuteReader({});
+        while (reader->NextResult({})) {}
+    };
+    const Call begin = [](SqlConnection& c) { c.BeginTransaction({}); };
+    ByteWriter unknown;
+    unknown.U8(0x01);  // a token of no known type
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* Name;
+        Peer::Reply Reply;  // to every request but a transaction's
+        Peer::Reply Transaction;
+        Call Run;
+        const char* Kind;
+        bool Open;
+    };
+    const Case cases[] = {
+        {"row counts beyond 2^63, read by a command", Peer::Reply().Count(most).Count(1), {}, nonQuery,
+         "TdsProtocolException", false},
+        {"row counts beyond 2^63, read by a reader", Peer::Reply().Count(most).Count(1), {}, nextResult,
+         "TdsProtocolException", false},
+        {"row counts beyond 2^63 in a transaction's reply", {},
+         Peer::Reply().BeginTransaction().Count(most).Count(1), begin, "TdsProtocolException", false},
+        {"a transaction start without its descriptor", {}, Peer::Reply().CommitTransaction(), begin,
+         "TdsProtocolException", false},
+        {"a row outside a result set", Peer::Reply().Raw(RowAfterItsResultSet()), {}, nextResult,
+         "TdsProtocolException", false},
+        {"a value too large, then the rest of the reply", Peer::Reply().Raw(OverflowingDecimalRow()), {}, scalar,
+         "ValueOverflowException", true},
+        {"a value too large, then a broken reply",
+         Peer::Reply().Raw(OverflowingDecimalRow() + Tokens(unknown)), {}, scalar, "ValueOverflowException", false},
+        {"an error of severity 16", Peer::Reply().Error(547, QStringLiteral("Conflict.")), {}, scalar,
+         "SqlException", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto& peer = StartPeer([k](const Peer::Request& r) {
+            return r.Kind == Peer::RequestKind::Transaction ? k.Transaction : k.Reply;
+        });
+        auto c = Open(peer.Port());
+        const Outcome o = OutcomeOf([&] { k.Run(*c); });
+        EXPECT_EQ(o.Kind, k.Kind) << o.Describe();
+        EXPECT_EQ(c->IsOpen(), k.Open) << o.Describe();
+        EXPECT_EQ(o.Unusable, !c->IsOpen()) << o.Describe();
+        if (c->IsOpen())
+            ExpectUsable(*c, peer);  // no reply left pending
+    }
+}
+
+TEST_F(TdsClient, ALoginMessageThatNeverEndsIsRefusedLongBeforeTheTimeOut) {
+    struct Case {
+        const char* Name;
+        Peer::EndlessMessage Where;
+        const char* Fault;
+    };
+    const Case cases[] = {
+        {"the pre-login reply", Peer::EndlessMessage::PreloginReply, "PRELOGIN reply longer than"},
+        {"the TLS handshake", Peer::EndlessMessage::TlsHandshake, "TLS handshake message longer than"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto options = PeerOptions();
+        options.Endless = k.Where;
+        auto& peer = StartPeer({}, options);
+        // The server streams 64 MB and then waits; without a limit on the
+        // message the client would wait for the time-out.
+        auto c = Connection(peer.Port(), QStringLiteral(";Connect Timeout=10"));
+        const Outcome o = OutcomeOf([&] { c->Open({}); });
+        EXPECT_EQ(o.Kind, "TdsProtocolException") << o.Describe();
+        EXPECT_TRUE(o.Failure.contains(QString::fromUtf8(k.Fault))) << o.Describe();
+        EXPECT_FALSE(c->IsOpen());
+    }
 }

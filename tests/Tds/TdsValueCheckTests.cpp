@@ -116,6 +116,44 @@ TEST(TdsValueChecks, ValuesOfTheRightSizeAreReadAsBefore) {
     }
 }
 
+TEST(TdsValueChecks, AShortFixedLengthValueIsRefusedUnlessItsColumnIsNullable) {
+    // A NOT NULL char(n), nchar(n) or binary(n) value is always padded to n;
+    // only a nullable column made with ANSI_PADDING OFF keeps values trimmed.
+    struct Fixed {
+        const char* Name;
+        const char* TypeInfo;
+        const char* Short;  // a value shorter than its column
+        const char* Full;   // a value that fills it
+        const char* Fault;
+    };
+    const Fixed cases[] = {
+        {"binary(4)", "ad 0400", "0200 0102", "0400 01020000", "2 bytes in a NOT NULL binary column of 4"},
+        {"nchar(3)", "ef 0600 0904d00034", "0200 6100", "0600 610020002000", "2 bytes in a NOT NULL nchar column of 6"},
+        {"char(3)", "af 0300 0904d00034", "0200 6162", "0300 616220", "2 bytes in a NOT NULL char column of 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ColumnMetadata notNull = Column(c.TypeInfo);
+        ColumnMetadata nullable = notNull;
+        nullable.Flags = 0x0001;
+        for (const bool skip : {false, true}) {
+            const QString failure = RowFailure(notNull, Hex(c.Short), skip);
+            EXPECT_TRUE(failure.contains(QString::fromUtf8(c.Fault))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QStringLiteral("in column Amount"))) << failure.toStdString();
+            EXPECT_EQ(RowFailure(notNull, Hex(c.Full), skip), QString());
+            EXPECT_EQ(RowFailure(nullable, Hex(c.Short), skip), QString());
+        }
+    }
+    // The nullable column's short value is read as sent.
+    MemorySource in(Hex("0200 6162"));
+    TextCodecs codecs;
+    std::vector<RowValue> row;
+    ColumnMetadata nullable = Column("af 0300 0904d00034");
+    nullable.Flags = 0x0001;
+    ReadRow(in, {nullable}, RowForm::Plain, false, codecs, row);
+    EXPECT_TRUE(row.at(0) == RowValue(QStringLiteral("ab")));
+}
+
 namespace {
 
 // Virtual memory of this process in bytes.

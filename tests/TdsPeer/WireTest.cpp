@@ -185,5 +185,35 @@ TEST(WireCollation, CodePagesTravelInTheCollation) {
     EXPECT_EQ(CodePageOfCollation(QByteArray("\x09\x04\xD0\x04\x00", 5)), 65001);
 }
 
+TEST(WireValues, TextInASqlVariantCarriesItsCollationBeforeItsMaximumLength) {
+    struct Text {
+        const char* Name;
+        SqlType Base;
+        int CodePage;
+        QString Value;
+        const char* Body;  // base type, property count, collation, maximum length, data
+    };
+    const Text texts[] = {
+        {"varchar", SqlType::VarChar, 1252, QStringLiteral("Gr\u00f6\u00dfe"), "a7 07 0904d00034 0500 4772f6df65"},
+        {"varchar 932", SqlType::VarChar, 932, QStringLiteral("\u6771"), "a7 07 1104d00000 0200 938c"},
+        {"char", SqlType::Char, 1252, QStringLiteral("ab  "), "af 07 0904d00034 0400 61622020"},
+        {"nvarchar", SqlType::NVarChar, 1252, QStringLiteral("v\u00e4"), "e7 07 0904d00034 0400 7600e400"},
+        {"nchar", SqlType::NChar, 1252, QStringLiteral("\u00e4 "), "ef 07 0904d00034 0400 e4002000"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.Name);
+        Column c = C(SqlType::SqlVariant, 0, 18, 0, t.CodePage);
+        c.VariantText = t.Base;
+        const QByteArray body = QByteArray::fromHex(QByteArray(t.Body).replace(' ', ""));
+        EXPECT_EQ(VariantBody(t.Value, c).toHex(' '), body.toHex(' '));
+        Writer framed;
+        framed.U32(uint32_t(body.size()));
+        framed.Bytes(body);
+        Reader r(framed.data);
+        EXPECT_EQ(ReadValue(r, c), RowValue(t.Value));
+        EXPECT_TRUE(r.AtEnd());
+    }
+}
+
 }  // namespace
 }  // namespace Vantrel::Testing::TdsPeer::Wire

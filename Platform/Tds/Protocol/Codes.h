@@ -104,6 +104,11 @@ enum class EncryptionOption : uint8_t { Off = 0, On = 1, NotSupported = 2, Requi
 // Requests of a transaction-manager message.
 enum class TransactionRequest : uint16_t { Begin = 5, Commit = 7, Rollback = 8 };
 
+// Bits of LOGIN7's option flags.
+enum class Login7Options1 : uint8_t { UseDatabase = 0x20, DatabaseFatal = 0x40, SetLanguage = 0x80 };
+enum class Login7Options2 : uint8_t { LanguageFatal = 0x01, Odbc = 0x02, IntegratedSecurity = 0x80 };
+enum class Login7Options3 : uint8_t { Extension = 0x10 };
+
 enum class FeatureId : uint8_t { FedAuth = 0x02, Terminator = 0xFF };
 constexpr uint8_t FedAuthLibraryMsal = 0x02;
 constexpr uint8_t FedAuthWorkflowDefault = 0x03;

@@ -51,7 +51,7 @@ void LoginExchange::Prelogin(const QString& host) {
         w.Append(BuildPrelogin(fedAuth));
         w.Finish();
     }
-    prelogin_ = ParsePrelogin(s.channel_.ReadWholeMessage());
+    prelogin_ = ParsePrelogin(s.channel_.ReadWholeMessage(LargestPreloginReply, "PRELOGIN reply"));
     if (prelogin_.Encryption != EncryptionOption::On && prelogin_.Encryption != EncryptionOption::Required)
         throw TlsException(QStringLiteral("The server %1 does not offer an encrypted connection, and this program "
                                           "only connects with encryption. Turn on encryption on the server.")

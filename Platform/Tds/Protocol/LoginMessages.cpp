@@ -2,6 +2,7 @@
 
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/ProtocolError.h"
+#include "Platform/Tds/SqlErrors.h"
 
 namespace Vantrel::Platform::Tds {
 
@@ -10,15 +11,11 @@ namespace {
 constexpr size_t PreloginOptionEntry = 5;  // token, offset, length
 constexpr size_t NonceLength = 32;
 
-// LOGIN7 layout: a fixed part of 94 bytes; offset/length pairs from byte 36.
+constexpr uint32_t ClientProgramVersion = 1;
+// Bytes of LOGIN7's fixed part: its fields, then the places and lengths of
+// the variable ones and the long SSPI length.
 constexpr size_t Login7FixedSize = 94;
-constexpr size_t Login7FirstSlot = 36;
-constexpr size_t Login7SspiSlot = 78;
-constexpr size_t Login7SspiLong = 90;
-constexpr uint8_t OptionFlags1 = 0xE0;  // USE_DB_ON, INIT_DB_FATAL, SET_LANG_ON
-constexpr uint8_t OptionFlags2 = 0x03;  // INIT_LANG_FATAL, ODBC
-constexpr uint8_t IntegratedSecurity = 0x80;
-constexpr uint8_t ExtensionPresent = 0x10;  // OptionFlags3
+constexpr size_t ClientIdSize = 6;
 
 struct Option {
     PreloginOption Token;
@@ -49,45 +46,70 @@ void ReadPreloginOption(PreloginReply& r, uint8_t token, const uint8_t* d, size_
     }
 }
 
-// Writes the offset/length pairs of LOGIN7 and the variable part they point into.
-class Login7Writer {
-public:
-    Login7Writer() { fixed_.Bytes().resize(Login7FixedSize, 0); }
-    void Reserve(size_t bytes) { data_.Bytes().reserve(bytes); }
-    uint16_t OffsetNow() const { return uint16_t(Login7FixedSize + data_.Size()); }
-    void Text(QStringView text) {
-        Slot(text.isEmpty() ? 0 : OffsetNow(), uint16_t(text.size()));
-        data_.Utf16(text);
-    }
-    void Slot(uint16_t offset, uint16_t length) {
-        fixed_.PatchU16(slot_, offset);
-        fixed_.PatchU16(slot_ + 2, length);
-        slot_ += 4;
-    }
-    void SkipTo(size_t slot) { slot_ = slot; }
-    ByteWriter& Data() { return data_; }
-    ByteWriter& Fixed() { return fixed_; }
-    std::vector<uint8_t> Finish() {
-        fixed_.Raw(data_.Bytes().data(), data_.Size());
-        Wipe(data_.Bytes().data(), data_.Size());
-        fixed_.PatchU32(0, uint32_t(fixed_.Size()));
-        return std::move(fixed_.Bytes());
-    }
-
-private:
-    ByteWriter fixed_;
-    ByteWriter data_;
-    size_t slot_ = Login7FirstSlot;
+// Where one variable field of LOGIN7 lies: its offset from the message's
+// start and its length (characters for text, bytes otherwise).
+struct Login7Field {
+    uint16_t Offset = 0;
+    uint16_t Length = 0;
 };
 
-void WritePassword(Login7Writer& w, const Login7Request& q) {
+[[noreturn]] void ThrowLoginTooLong() {
+    throw TdsException(QStringLiteral("The sign-in details are too long for a SQL Server login message. Shorten the "
+                                      "names in the connection settings."),
+                       true);
+}
+
+// The variable part of LOGIN7, which follows the fixed part.
+class Login7Data {
+public:
+    explicit Login7Data(size_t bytes) { data_.Bytes().reserve(bytes); }
+    ~Login7Data() { Wipe(data_.Bytes().data(), data_.Size()); }
+    Login7Data(const Login7Data&) = delete;
+    Login7Data& operator=(const Login7Data&) = delete;
+
+    // Where the next byte goes, from the message's start.
+    uint16_t OffsetNow() const {
+        const size_t offset = Login7FixedSize + data_.Size();
+        if (offset > 0xFFFF)
+            ThrowLoginTooLong();
+        return uint16_t(offset);
+    }
+    // An empty field lies nowhere (offset 0).
+    Login7Field Text(QStringView text) {
+        const Login7Field f{text.isEmpty() ? uint16_t(0) : OffsetNow(), Checked(size_t(text.size()))};
+        data_.Utf16(text);
+        return f;
+    }
+    Login7Field Bytes(const QByteArray& bytes, uint16_t length) {
+        const Login7Field f{bytes.isEmpty() ? uint16_t(0) : OffsetNow(), length};
+        data_.Raw(bytes);
+        return f;
+    }
+    ByteWriter& Writer() { return data_; }
+
+private:
+    static uint16_t Checked(size_t length) {
+        if (length > 0xFFFF)
+            ThrowLoginTooLong();
+        return uint16_t(length);
+    }
+    ByteWriter data_;
+};
+
+Login7Field WritePassword(Login7Data& d, const Login7Request& q) {
     const int units = (q.Password && !q.Integrated && !q.FedAuth) ? q.Password->Length() : 0;
-    w.Slot(units ? w.OffsetNow() : 0, uint16_t(units));
+    const Login7Field f{units ? d.OffsetNow() : uint16_t(0), uint16_t(units)};
     for (int i = 0; i < units; ++i) {
         const char16_t u = q.Password->Data()[i];
-        w.Data().U8(ScramblePasswordByte(uint8_t(u & 0xFF)));
-        w.Data().U8(ScramblePasswordByte(uint8_t(u >> 8)));
+        d.Writer().U8(ScramblePasswordByte(uint8_t(u & 0xFF)));
+        d.Writer().U8(ScramblePasswordByte(uint8_t(u >> 8)));
     }
+    return f;
+}
+
+void WriteField(ByteWriter& w, Login7Field f) {
+    w.U16(f.Offset);
+    w.U16(f.Length);
 }
 
 void WriteFedAuthFeature(ByteWriter& data, bool echo) {
@@ -146,50 +168,63 @@ PreloginReply ParsePrelogin(const std::vector<uint8_t>& p) {
 uint8_t ScramblePasswordByte(uint8_t b) { return uint8_t(((b << 4) | (b >> 4)) ^ 0xA5); }
 
 std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
-    Login7Writer w;
     // Room for everything up front, so that the password is never left behind
     // in a buffer given up while growing.
-    w.Reserve(size_t(q.HostName.size() + q.UserName.size() + q.AppName.size() + q.ServerName.size() +
-                     q.ClientInterface.size() + q.Language.size() + q.Database.size()) *
-                  2 +
-              size_t(q.Password ? q.Password->Length() * 2 : 0) + size_t(q.Sspi.size()) + 64);
-    w.Text(q.HostName);
-    w.Text(q.Integrated || q.FedAuth ? QStringView() : QStringView(q.UserName));
-    WritePassword(w, q);
-    w.Text(q.AppName);
-    w.Text(q.ServerName);
+    Login7Data d(size_t(q.HostName.size() + q.UserName.size() + q.AppName.size() + q.ServerName.size() +
+                        q.ClientInterface.size() + q.Language.size() + q.Database.size()) *
+                     2 +
+                 size_t(q.Password ? q.Password->Length() * 2 : 0) + size_t(q.Sspi.size()) + 64);
+    const Login7Field host = d.Text(q.HostName);
+    const Login7Field user = d.Text(q.Integrated || q.FedAuth ? QStringView() : QStringView(q.UserName));
+    const Login7Field password = WritePassword(d, q);
+    const Login7Field app = d.Text(q.AppName);
+    const Login7Field server = d.Text(q.ServerName);
     // Extension: points at a DWORD holding the offset of the feature block.
+    Login7Field extension;
     size_t extensionPointer = 0;
     if (q.FedAuth) {
-        w.Slot(w.OffsetNow(), 4);
-        extensionPointer = w.Data().Size();
-        w.Data().U32(0);
-    } else {
-        w.Slot(0, 0);
+        extension = {d.OffsetNow(), 4};
+        extensionPointer = d.Writer().Size();
+        d.Writer().U32(0);
     }
-    w.Text(q.ClientInterface);
-    w.Text(q.Language);
-    w.Text(q.Database);
-    w.SkipTo(Login7SspiSlot);  // ClientID (6 bytes) stays zero
-    w.Slot(q.Sspi.isEmpty() ? 0 : w.OffsetNow(), uint16_t(q.Sspi.size() > 0xFFFF ? 0xFFFF : q.Sspi.size()));
-    w.Data().Raw(q.Sspi);
-    w.Text({});  // AtchDBFile
-    w.Text({});  // ChangePassword
-    w.Fixed().PatchU32(Login7SspiLong, q.Sspi.size() > 0xFFFF ? uint32_t(q.Sspi.size()) : 0);
+    const Login7Field clientInterface = d.Text(q.ClientInterface);
+    const Login7Field language = d.Text(q.Language);
+    const Login7Field database = d.Text(q.Database);
+    // An SSPI token of 64 KB or more gives its length in the long field.
+    const bool longSspi = q.Sspi.size() > 0xFFFF;
+    const Login7Field sspi = d.Bytes(q.Sspi, longSspi ? uint16_t(0xFFFF) : uint16_t(q.Sspi.size()));
+    const Login7Field attachFile = d.Text({});
+    const Login7Field changePassword = d.Text({});
     if (q.FedAuth) {
-        w.Data().PatchU32(extensionPointer, uint32_t(w.OffsetNow()));
-        WriteFedAuthFeature(w.Data(), q.FedAuthEcho);
+        d.Writer().PatchU32(extensionPointer, d.OffsetNow());
+        WriteFedAuthFeature(d.Writer(), q.FedAuthEcho);
     }
-    ByteWriter& f = w.Fixed();
-    f.PatchU32(4, TdsVersion74);
-    f.PatchU32(8, q.PacketSize);
-    f.PatchU32(12, 0x00000001);  // client program version
-    f.PatchU32(16, q.ClientPid);
-    f.Bytes()[24] = OptionFlags1;
-    f.Bytes()[25] = uint8_t(OptionFlags2 | (q.Integrated ? IntegratedSecurity : 0));
-    f.Bytes()[26] = 0x00;  // TypeFlags
-    f.Bytes()[27] = q.FedAuth ? ExtensionPresent : 0x00;
-    return w.Finish();
+
+    ByteWriter m;
+    m.Bytes().reserve(Login7FixedSize + d.Writer().Size());
+    m.U32(uint32_t(Login7FixedSize + d.Writer().Size()));
+    m.U32(TdsVersion74);
+    m.U32(q.PacketSize);
+    m.U32(ClientProgramVersion);
+    m.U32(q.ClientPid);
+    m.U32(0);  // connection id
+    m.U8(Code(Login7Options1::UseDatabase) | Code(Login7Options1::DatabaseFatal) |
+         Code(Login7Options1::SetLanguage));
+    m.U8(Code(Login7Options2::LanguageFatal) | Code(Login7Options2::Odbc) |
+         (q.Integrated ? Code(Login7Options2::IntegratedSecurity) : 0));
+    m.U8(0);  // type flags: SQL by default, read-write
+    m.U8(q.FedAuth ? Code(Login7Options3::Extension) : 0);
+    m.U32(0);  // client time zone
+    m.U32(0);  // client LCID
+    for (const Login7Field f : {host, user, password, app, server, extension, clientInterface, language, database})
+        WriteField(m, f);
+    m.Fill(0, ClientIdSize);
+    for (const Login7Field f : {sspi, attachFile, changePassword})
+        WriteField(m, f);
+    m.U32(longSspi ? uint32_t(q.Sspi.size()) : 0);
+    Q_ASSERT(m.Size() == Login7FixedSize);
+    m.Raw(d.Writer().Bytes().data(), d.Writer().Size());
+    return std::move(m.Bytes());
 }
 
 std::vector<uint8_t> BuildFedAuthToken(QStringView token, const QByteArray& nonce) {

@@ -22,6 +22,8 @@ struct PreloginReply {
     QByteArray Nonce;  // NONCEOPT: 32 bytes to echo after a federated token; empty when none
 };
 PreloginReply ParsePrelogin(const std::vector<uint8_t>& payload);
+// The largest PRELOGIN reply read: a real one is a few dozen bytes.
+constexpr size_t LargestPreloginReply = 64 * 1024;
 
 struct Login7Request {
     uint32_t PacketSize = 4096;

@@ -7,6 +7,10 @@ namespace Vantrel::Platform::Tds {
 
 namespace {
 constexpr size_t ReadChunk = 64 * 1024;
+// The largest message of the TLS handshake collected whole: a flight of the
+// server's handshake (its certificate chain, some kilobytes; OpenSSL takes
+// chains of up to 100 KB).
+constexpr size_t LargestHandshakeFlight = 1024 * 1024;
 }  // namespace
 
 WaitResult PacketChannel::Connect(const QString& host, uint16_t port) {
@@ -29,7 +33,7 @@ void PacketChannel::StartTls(const QString& host, bool verify, const QString& ex
         SendTlsRecordsInPrelogin();
         if (done)
             break;
-        const std::vector<uint8_t> flight = ReadWholeMessage();
+        const std::vector<uint8_t> flight = ReadWholeMessage(LargestHandshakeFlight, "TLS handshake message");
         tls_->Feed(flight.data(), flight.size());
     }
     tlsActive_ = true;
@@ -79,10 +83,12 @@ void PacketChannel::Refill() {
     ReadPacket();
 }
 
-std::vector<uint8_t> PacketChannel::ReadWholeMessage() {
+std::vector<uint8_t> PacketChannel::ReadWholeMessage(size_t largest, const char* what) {
     std::vector<uint8_t> message;
     do {
         ReadPacket();
+        if (packet_.size() > largest - message.size())
+            ThrowProtocol(QStringLiteral("a %1 longer than %2 bytes").arg(QLatin1String(what)).arg(largest));
         message.insert(message.end(), packet_.begin(), packet_.end());
     } while (!endOfMessage_);
     SetChunk(nullptr, nullptr);

@@ -54,8 +54,9 @@ public:
     void ReadPacket();
     // Nothing is left of the current message.
     bool AtMessageEnd() const { return ChunkEmpty() && endOfMessage_; }
-    // A whole message's payload (PRELOGIN replies).
-    std::vector<uint8_t> ReadWholeMessage();
+    // A whole message's payload (PRELOGIN replies), of at most `largest`
+    // bytes; `what` names the message for the protocol error of a longer one.
+    std::vector<uint8_t> ReadWholeMessage(size_t largest, const char* what);
 
 protected:
     void Refill() override;

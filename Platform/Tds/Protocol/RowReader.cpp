@@ -20,6 +20,10 @@ bool IsNullInBitmap(const std::vector<uint8_t>& bitmap, size_t i) {
     return !bitmap.empty() && (bitmap[i / 8] >> (i % 8)) & 1;
 }
 
+FixedLength FillOf(const ColumnMetadata& column) {
+    return column.IsNullable() ? FixedLength::MayBeShort : FixedLength::Full;
+}
+
 }  // namespace
 
 void ReadRow(ByteSource& in, const std::vector<ColumnMetadata>& columns, RowForm form, bool skip, TextCodecs& codecs,
@@ -39,9 +43,9 @@ void ReadRow(ByteSource& in, const std::vector<ColumnMetadata>& columns, RowForm
         }
         try {
             if (skip)
-                SkipValue(in, columns[i].Type);
+                SkipValue(in, columns[i].Type, FillOf(columns[i]));
             else
-                ReadValueInto(in, columns[i].Type, codecs, row[i]);
+                ReadValueInto(in, columns[i].Type, codecs, FillOf(columns[i]), row[i]);
         } catch (const TdsProtocolException& e) {
             ThrowProtocolInColumn(e.Detail(), columns[i].Name);
         } catch (const ValueOverflowException& e) {

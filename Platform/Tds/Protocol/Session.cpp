@@ -163,15 +163,7 @@ void Session::SendAttention(WaitResult reason) {
     attentionSent_ = true;
     attentionReason_ = reason;
     channel_.SetLimit(WaitLimit{Clock::now() + AttentionGrace, {}});
-    const uint8_t packet[PacketHeaderSize] = {Code(PacketType::Attention),
-                                              Code(PacketStatus::EndOfMessage),
-                                              0x00,
-                                              uint8_t(PacketHeaderSize),
-                                              0x00,
-                                              0x00,
-                                              0x01,
-                                              0x00};
-    channel_.SendPacket(packet, sizeof packet);
+    MessageWriter(channel_, PacketType::Attention).Finish();  // a message of its header alone
 }
 
 void Session::DrainAttention() {
@@ -251,12 +243,14 @@ void Session::ResetReplyState() {
     errors_.clear();
     fatal_ = false;
     errorTokenSeen_ = false;
+    rowCount_ = rowsChanged_ = -1;
     replyEnded_ = false;
     lastTokenDone_ = false;
     tokens_.Reset();
 }
 
 void Session::RequestSent() {
+    ++replyNumber_;
     replyPending_ = true;
     replyStarted_ = false;
     channel_.BeginMessage();
@@ -361,20 +355,20 @@ void Session::DrainReply() {
 }
 
 int64_t Session::FinishReply() {
-    int64_t total = -1;
-    {
-        QScopedValueRollback skip(SkipRows, true);
-        while (replyPending_) {
-            const Token t = Next();
-            if (t == Token::End)
-                break;
-            if (t == Token::Done)
-                total = AddRowCount(total, done_);
-        }
-    }
+    DrainReply();
     if (!errors_.empty())
         ThrowErrors();
-    return total;
+    return rowCount_;
+}
+
+// ---- failures ---------------------------------------------------------------
+
+void Session::Settle(VantrelException* failure, bool orphaned) noexcept {
+    const bool claimsClosed = failure && failure->LeavesConnectionUnusable();
+    if (IsOpen() && (claimsClosed || orphaned))
+        Break();
+    if (failure)
+        failure->SetLeavesConnectionUnusable(!IsOpen());
 }
 
 // ---- tokens -----------------------------------------------------------------
@@ -446,6 +440,9 @@ std::optional<Session::Token> Session::Apply(ParsedToken& token) {
 void Session::ApplyDone(const DoneToken& d) {
     done_ = d;
     replyEnded_ = !d.More();
+    rowCount_ = AddRowCount(rowCount_, d);
+    if (d.Command != CurrentCommandSelect)
+        rowsChanged_ = AddRowCount(rowsChanged_, d);
     if (HasStatus(d.Status, DoneStatus::ServerError)) {
         // The server failed without an ERROR token saying why; what the
         // command returned cannot be trusted, nor can the connection.

@@ -74,6 +74,11 @@ public:
     const Columns& CurrentColumns() const { return tokens_.CurrentColumns(); }
     std::vector<RowValue>& CurrentRow() { return tokens_.Row(); }
     const DoneToken& LastDone() const { return done_; }
+    // The sums of the row counts of the reply's DONE tokens read so far: of
+    // all of them, and of those that are not a SELECT's (rows changed); -1
+    // when none carried a count. Sums beyond 2^63 are protocol errors.
+    int64_t RowCount() const { return rowCount_; }
+    int64_t RowsChanged() const { return rowsChanged_; }
     int32_t LastReturnStatus() const { return returnStatus_; }
     bool HasErrors() const { return !errors_.empty(); }
     std::vector<SqlError> TakeErrors() { return std::exchange(errors_, {}); }
@@ -90,6 +95,41 @@ public:
     int64_t FinishReply();
     // Skips rows when true (a reader being closed).
     bool SkipRows = false;
+
+    // ---- failures --------------------------------------------------------
+    // What a failure leaving one of the client's public calls costs the
+    // connection is settled here, in one place. A failure that says the
+    // connection cannot go on (a protocol fault, wherever it was found)
+    // closes it, and so does a reply the call leaves pending with no reader
+    // to read it (`orphaned`); then the failure's LeavesConnectionUnusable()
+    // is set from the connection's state. `failure` is null for a failure of
+    // another kind. Throws nothing.
+    void Settle(VantrelException* failure, bool orphaned) noexcept;
+    // Runs one public call, settling any failure that leaves it;
+    // `orphaned()` tells, once the call has failed, whether it leaves a reply
+    // pending that nothing will read.
+    template <typename Call, typename Orphaned>
+    decltype(auto) Guard(Call&& call, Orphaned&& orphaned) {
+        try {
+            return std::forward<Call>(call)();
+        } catch (VantrelException& e) {
+            Settle(&e, orphaned());
+            throw;
+        } catch (...) {
+            Settle(nullptr, orphaned());
+            throw;
+        }
+    }
+    // The same for a call that leaves no reader open: the reply of a request
+    // it sent is orphaned when still pending. A reply pending from before
+    // (an open reader's) is not the call's.
+    template <typename Call>
+    decltype(auto) Guard(Call&& call) {
+        const uint64_t before = replyNumber_;
+        return Guard(std::forward<Call>(call), [this, before] { return replyPending_ && replyNumber_ != before; });
+    }
+    // Numbers the requests sent; a reader knows its reply by it.
+    uint64_t ReplyNumber() const { return replyNumber_; }
 
 private:
     friend class LoginExchange;
@@ -132,6 +172,7 @@ private:
     int timeoutSeconds_ = 0;
 
     bool replyPending_ = false;
+    uint64_t replyNumber_ = 0;
     bool replyStarted_ = false;
     bool replyEnded_ = false;     // the last token read was a DONE without MORE
     bool lastTokenDone_ = false;  // the last token read was a DONE of any kind
@@ -139,6 +180,8 @@ private:
     WaitResult attentionReason_ = WaitResult::Ready;
 
     DoneToken done_;
+    int64_t rowCount_ = -1;
+    int64_t rowsChanged_ = -1;
     int32_t returnStatus_ = 0;
     std::vector<SqlError> errors_;
     bool fatal_ = false;           // the reply holds an error that ends the connection

@@ -659,6 +659,19 @@ private:
         return w.data;
     }
 
+    // Options::Endless: full packets of `type` that never end the message,
+    // then silence until the client goes.
+    [[noreturn]] void SendEndlessMessage(uint8_t type) {
+        constexpr size_t Flood = size_t(64) << 20;
+        const QByteArray filler(qsizetype(packetSize_ - 8), '\0');
+        for (size_t sent = 0; sent < Flood && !st_.stopping; sent += size_t(filler.size()))
+            SendPacket(type, filler.constData(), size_t(filler.size()), false, true);
+        char byte;
+        size_t got = 0;
+        while (!st_.stopping && RecvSome(&byte, 1, got)) {}
+        throw Closed{};
+    }
+
     void Handshake() {
         ssl_ = SSL_new(st_.tls);
         rbio_ = BIO_new(BIO_s_mem());
@@ -678,6 +691,8 @@ private:
             MessageIn m = ReadMessage();
             if (m.type != PPrelogin)
                 throw Closed{};
+            if (st_.options.Endless == EndlessMessage::TlsHandshake)
+                SendEndlessMessage(PPrelogin);
             BIO_write(rbio_, m.payload.constData(), int(m.payload.size()));
         }
         tlsOn_ = true;
@@ -718,6 +733,8 @@ private:
                 fedAuthAsked = true;
         }
         record_.ClientEncryption = clientEnc;
+        if (o.Endless == EndlessMessage::PreloginReply)
+            SendEndlessMessage(PReply);
         bool hasCert = st_.tls != nullptr;
         uint8_t enc = 2;  // answer
         enum { None, LoginOnly, Full } mode = None;

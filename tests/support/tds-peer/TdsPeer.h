@@ -102,6 +102,10 @@ struct Column {
     // char/varchar/text: 1252 (collation SQL_Latin1_General_CP1_CI_AS, sent
     // with its sort id) or 932 (Japanese_CI_AS, sent by LCID only).
     int CodePage = 1252;
+    // sql_variant: the base type its text values travel as: NVarChar, NChar,
+    // VarChar or Char (the 8-bit ones in CodePage). The maximum length the
+    // variant gives is the value's own length.
+    SqlType VariantText = SqlType::NVarChar;
     // Non-nullable int/bit/float/real/money/smallmoney/datetime/smalldatetime
     // columns use the fixed-length type codes; all others the nullable forms.
     bool Nullable = true;
@@ -349,6 +353,13 @@ struct Route {
     uint16_t Port = 0;
 };
 
+// Where a hostile peer answers with a message that never ends.
+enum class EndlessMessage {
+    None,
+    PreloginReply,  // the reply to the client's PRELOGIN
+    TlsHandshake,   // the answer to the first flight of the client's TLS handshake
+};
+
 struct Options {
     uint16_t Port = 0;  // 0 lets the system choose; see Peer::Port()
     // PEM files; empty: the peer offers no encryption.
@@ -387,6 +398,10 @@ struct Options {
     // accepted ends, however it ends (the client closed it or went away, a
     // Disconnect step, Stop), after its last reply, before its socket closes.
     std::function<void(int connection)> ConnectionEnded;
+    // A hostile server: at the given point it sends full packets that never
+    // end their message, 64 MB of them (far more than any real one), then
+    // stays silent until the client goes.
+    EndlessMessage Endless = EndlessMessage::None;
 };
 
 class Peer {

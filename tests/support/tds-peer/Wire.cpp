@@ -718,9 +718,22 @@ void WriteTypeInfo(Writer& w, const Column& c, MetadataContext ctx) {
     }
 }
 
-QByteArray VariantBody(const RowValue& v) {
+namespace {
+// The base type byte of a sql_variant column's text values.
+uint8_t VariantTextType(const Column& c) {
+    switch (c.VariantText) {
+    case SqlType::NVarChar: return TNVarChar;
+    case SqlType::NChar: return TNChar;
+    case SqlType::VarChar: return TBigVarChr;
+    case SqlType::Char: return TBigChar;
+    default: throw std::invalid_argument("A sql_variant carries text as char, varchar, nchar or nvarchar only.");
+    }
+}
+}  // namespace
+
+QByteArray VariantBody(const RowValue& v, const Column& column) {
     Writer w;
-    Column c;
+    Column c = column;
     c.Name = QStringLiteral("sql_variant");
     std::visit(
         [&](const auto& x) {
@@ -764,11 +777,13 @@ QByteArray VariantBody(const RowValue& v) {
                 w.U8(uint8_t(x.Scale()));
                 WriteDecimalData(w, x, 38, x.Scale());
             } else if constexpr (std::is_same_v<T, QString>) {
-                QByteArray b = ToUtf16(x);
-                w.U8(TNVarChar);
+                const uint8_t base = VariantTextType(c);
+                const bool unicode = base == TNVarChar || base == TNChar;
+                const QByteArray b = unicode ? ToUtf16(x) : EncodeText(x, c.CodePage);
+                w.U8(base);
                 w.U8(7);
-                w.U16(uint16_t(std::max<qsizetype>(b.size(), 2)));
-                w.Bytes(Collation(1252));
+                w.Bytes(Collation(unicode ? 1252 : c.CodePage));  // the collation, then the maximum length
+                w.U16(uint16_t(std::max<qsizetype>(b.size(), unicode ? 2 : 1)));
                 w.Bytes(b);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
                 w.U8(TBigVarBin);
@@ -1024,7 +1039,7 @@ void WriteValue(Writer& w, const Column& c, const RowValue& v) {
             w.U32(0);
             return;
         }
-        QByteArray body = VariantBody(v);
+        QByteArray body = VariantBody(v, c);
         w.U32(uint32_t(body.size()));
         w.Bytes(body);
         return;
@@ -1261,15 +1276,15 @@ RowValue ReadVariant(Reader& r) {
     }
     case TBigVarChr:
     case TBigChar: {
-        r.U16();
         int cp = CodePageOfCollation(r.Bytes(5));
+        r.U16();  // maximum length
         out = DecodeText(r.Bytes(dataLen), cp);
         break;
     }
     case TNVarChar:
     case TNChar:
-        r.U16();
-        r.Bytes(5);
+        r.Bytes(5);  // collation
+        r.U16();     // maximum length
         out = FromUtf16(r.Bytes(dataLen));
         break;
     case TBigVarBin:

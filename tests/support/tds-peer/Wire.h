@@ -91,8 +91,9 @@ uint32_t UserType(const Column& c);
 uint16_t ColumnFlags(const Column& c);
 void WriteTypeInfo(Writer& w, const Column& c, MetadataContext ctx);
 void WriteValue(Writer& w, const Column& c, const RowValue& v);
-// sql_variant payload (base type, properties, data) for one value.
-QByteArray VariantBody(const RowValue& v);
+// sql_variant payload (base type, properties, data) for one value of a
+// sql_variant column (whose VariantText and CodePage say how text travels).
+QByteArray VariantBody(const RowValue& v, const Column& column);
 
 Column ReadTypeInfo(Reader& r, MetadataContext ctx);
 // In RPC parameters text/ntext/image values carry only a 4-byte length.

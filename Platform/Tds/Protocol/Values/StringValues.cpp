@@ -17,15 +17,19 @@ constexpr size_t TextPointerTimestamp = 8;
 
 bool IsFixedLength(const TypeInfo& t) { return t.Type == BigChar || t.Type == NChar || t.Type == BigBinary; }
 
-uint16_t ReadShortLength(ByteSource& in, const TypeInfo& t) {
+uint16_t ReadShortLength(ByteSource& in, const TypeInfo& t, FixedLength fill) {
     const uint16_t length = in.U16();
     if (length == ShortNull)
         return length;
-    // A fixed-length value may arrive shorter than its column: nullable
-    // char(n) and binary(n) columns made with ANSI_PADDING OFF keep their
-    // values trimmed. Never longer.
+    // A fixed-length value may arrive shorter than its column only where the
+    // column is nullable (see FixedLength). Never longer.
     if (length > t.MaxLength)
         ThrowProtocol(QStringLiteral("a value of %1 bytes in a %2 column of %3 bytes")
+                          .arg(length)
+                          .arg(TypeName(t))
+                          .arg(t.MaxLength));
+    if (length < t.MaxLength && fill == FixedLength::Full && IsFixedLength(t))
+        ThrowProtocol(QStringLiteral("a value of %1 bytes in a NOT NULL %2 column of %3 bytes")
                           .arg(length)
                           .arg(TypeName(t))
                           .arg(t.MaxLength));
@@ -173,14 +177,14 @@ QString DecodeText(const QByteArray& bytes, const TypeInfo& t, TextCodecs& codec
     return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
-RowValue ReadStringValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
+RowValue ReadStringValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, FixedLength fill) {
     if (t.IsPlp()) {
         QByteArray bytes;
         if (!ReadChunks(in, [&](uint32_t chunk) { in.AppendTo(bytes, chunk); }))
             return DbNull{};
         return TextOrBytes(bytes, t, codecs);
     }
-    const uint16_t length = ReadShortLength(in, t);
+    const uint16_t length = ReadShortLength(in, t, fill);
     if (length == ShortNull)
         return DbNull{};
     if (t.IsUnicode())
@@ -201,8 +205,8 @@ T& Reusable(RowValue& value) {
 
 }  // namespace
 
-void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
-    const uint16_t length = ReadShortLength(in, t);
+void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, FixedLength fill, RowValue& value) {
+    const uint16_t length = ReadShortLength(in, t, fill);
     if (length == ShortNull) {
         value = DbNull{};
         return;
@@ -233,12 +237,12 @@ void ReadShortStringInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, 
     in.Skip(length);
 }
 
-void SkipStringValue(ByteSource& in, const TypeInfo& t) {
+void SkipStringValue(ByteSource& in, const TypeInfo& t, FixedLength fill) {
     if (t.IsPlp()) {
         ReadChunks(in, [&](uint32_t chunk) { in.Skip(chunk); });
         return;
     }
-    if (const uint16_t length = ReadShortLength(in, t); length != ShortNull)
+    if (const uint16_t length = ReadShortLength(in, t, fill); length != ShortNull)
         in.Skip(length);
 }
 

@@ -13,13 +13,20 @@
 
 namespace Vantrel::Platform::Tds {
 
+// Whether a char(n), nchar(n) or binary(n) value must fill its column. The
+// server pads every value of a NOT NULL column; only a nullable column made
+// with ANSI_PADDING OFF keeps its values trimmed.
+enum class FixedLength { MayBeShort, Full };
+
 // A value of a type with a two-byte length (0xFFFF NULL) or, for the (max)
-// types, in chunks.
-RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
-void SkipStringValue(ByteSource& in, const TypeInfo& type);
+// types, in chunks. A short fixed-length value is a protocol error where it
+// must be Full.
+RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, FixedLength fill);
+void SkipStringValue(ByteSource& in, const TypeInfo& type, FixedLength fill);
 // The same for a type that is not (max), into `value`: the text or bytes it
 // holds are reused when nothing else shares them.
-void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
+void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, FixedLength fill,
+                         RowValue& value);
 // text, ntext, image: text pointer, time stamp, four-byte length, data.
 RowValue ReadLongValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipLongValue(ByteSource& in, const TypeInfo& type);

@@ -149,7 +149,7 @@ void WriteByteLengthValue(ByteWriter& out, const TypeInfo& t, const RowValue& v,
 
 }  // namespace
 
-RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
+RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, FixedLength fill) {
     switch (FormOf(t.Type)) {
     case Form::None: return DbNull{};
     case Form::Fixed: return ReadSized(in, t, int(t.MaxLength));
@@ -159,26 +159,26 @@ RowValue ReadValue(ByteSource& in, const TypeInfo& t, TextCodecs& codecs) {
             return DbNull{};
         return ReadSized(in, t, length);
     }
-    case Form::String: return ReadStringValue(in, t, codecs);
+    case Form::String: return ReadStringValue(in, t, codecs, fill);
     case Form::Long: return ReadLongValue(in, t, codecs);
     case Form::Variant: return ReadVariant(in, t, codecs);
     }
     return DbNull{};
 }
 
-void ReadValueInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, RowValue& value) {
+void ReadValueInto(ByteSource& in, const TypeInfo& t, TextCodecs& codecs, FixedLength fill, RowValue& value) {
     if (FormOf(t.Type) == Form::String && !t.IsPlp())
-        ReadShortStringInto(in, t, codecs, value);
+        ReadShortStringInto(in, t, codecs, fill, value);
     else
-        value = ReadValue(in, t, codecs);
+        value = ReadValue(in, t, codecs, fill);
 }
 
-void SkipValue(ByteSource& in, const TypeInfo& t) {
+void SkipValue(ByteSource& in, const TypeInfo& t, FixedLength fill) {
     switch (FormOf(t.Type)) {
     case Form::None: return;
     case Form::Fixed: in.Skip(t.MaxLength); return;
     case Form::ByteLength: in.Skip(size_t(ReadByteLength(in, t))); return;
-    case Form::String: SkipStringValue(in, t); return;
+    case Form::String: SkipStringValue(in, t, fill); return;
     case Form::Long: SkipLongValue(in, t); return;
     case Form::Variant: SkipVariant(in, t); return;
     }

@@ -5,6 +5,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/ByteWriter.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
+#include "Platform/Tds/Protocol/Values/StringValues.h"
 #include "Platform/Tds/Protocol/Values/ValueName.h"
 #include "Platform/Tds/TypeInfo.h"
 
@@ -13,13 +14,15 @@ namespace Vantrel::Platform::Tds {
 // Reads one value. What the type's metadata does not allow (an int of 8
 // bytes, nvarchar(10) with 100 characters, a time of five days) is a
 // TdsProtocolException; a correct value this program cannot hold a
-// ValueOverflowException after its bytes are read.
-RowValue ReadValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
+// ValueOverflowException after its bytes are read. `fill` says whether a
+// char(n), nchar(n) or binary(n) value must fill its column (a NOT NULL one).
+RowValue ReadValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs,
+                   FixedLength fill = FixedLength::MayBeShort);
 // The same into `value`, reusing the memory of the text or bytes it held
 // when nothing else shares them (a row read over and over).
-void ReadValueInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, RowValue& value);
+void ReadValueInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, FixedLength fill, RowValue& value);
 // Skips one value without converting it; its lengths are checked alike.
-void SkipValue(ByteSource& in, const TypeInfo& type);
+void SkipValue(ByteSource& in, const TypeInfo& type, FixedLength fill = FixedLength::MayBeShort);
 
 // Writes one value for a column or parameter of the given type. The value is
 // converted exactly or refused: TdsException naming `what` (the column or
