@@ -61,7 +61,9 @@ public:
 
     // Copies every row of `rows`; returns the number of rows the server took.
     // A value that does not fit its column, a failure of the source, or a stop
-    // request abandons the copy, keeping the connection usable.
+    // request abandons the copy, keeping the connection usable. A failure of
+    // the source is passed on as it was thrown: it says nothing about this
+    // connection.
     int64_t WriteToServer(IDataReader& rows, std::stop_token stop);
 
 private:

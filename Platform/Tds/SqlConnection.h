@@ -43,9 +43,11 @@ public:
     // CertificateException, TlsException, SqlTimeoutException, TdsException,
     // OperationCanceledException.
     //
-    // Any failure of this connection's calls that closes it says so:
-    // LeavesConnectionUnusable() is true, IsOpen() false, and a new
-    // connection must be opened.
+    // A failure of this connection's calls (commands, readers, transactions,
+    // bulk copy) says LeavesConnectionUnusable() exactly when it leaves the
+    // connection closed: IsOpen() is then false and a new connection must be
+    // opened. A connection left open has no reply pending, but that of a
+    // reader still open. Bytes that break the protocol always close it.
     void Open(std::stop_token stop);
     void Close();
     bool IsOpen() const;

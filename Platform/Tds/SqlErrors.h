@@ -12,7 +12,8 @@
 //     TransactionCompletedException  commit or rollback of a transaction that already ended
 //   InvalidCastException         a typed getter asked for a kind the column does not hold
 // All of them are VantrelExceptions; LeavesConnectionUnusable() says whether the connection was closed
-// (a new one must be opened), whatever the failure's kind.
+// (a new one must be opened), whatever the failure's kind: the client sets it from the connection's state
+// as the failure leaves its public calls.
 
 #include "Platform/Types/VantrelException.h"
 

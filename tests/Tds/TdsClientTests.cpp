@@ -162,35 +162,11 @@ TEST_F(TdsClient, VarcharFollowsTheColumnCodePage) {
 }
 
 TEST_F(TdsClient, TextInASqlVariantTravelsBothWaysInEveryTextType) {
-    struct Text {
-        const char* Name;
-        Peer::SqlType Base;
-        int CodePage;
-        QString Value;
-    };
-    const Text texts[] = {
-        {"varchar", Peer::SqlType::VarChar, 1252, QStringLiteral("Gr\u00f6\u00dfe")},
-        {"varchar_932", Peer::SqlType::VarChar, 932, QStringLiteral("\u6771\u4eac\uff71")},
-        {"char", Peer::SqlType::Char, 1252, QStringLiteral("ab  ")},
-        {"nvarchar", Peer::SqlType::NVarChar, 1252, QStringLiteral("\U0001F600 ok")},
-        {"nchar", Peer::SqlType::NChar, 1252, QStringLiteral("\u00e4  ")},
-    };
+    const Peer::ResultSet sample = Peer::TextVariants();
     BulkPeer table;
-    std::vector<RowValue> row;
-    for (const auto& t : texts) {
-        Peer::Column c = Col(t.Name, Peer::SqlType::SqlVariant);
-        c.VariantText = t.Base;
-        c.CodePage = t.CodePage;
-        table.Columns.push_back(c);
-        row.push_back(t.Value);
-    }
-    auto& peer = StartPeer([&table, &row, bulk = table.Handler()](const Peer::Request& r) {
-        if (r.Sql != QLatin1String("SELECT v"))
-            return bulk(r);
-        Peer::ResultSet rs;
-        rs.Columns = table.Columns;
-        rs.Rows = {row};
-        return Peer::Reply().Rows(rs);
+    table.Columns = sample.Columns;
+    auto& peer = StartPeer([&sample, bulk = table.Handler()](const Peer::Request& r) {
+        return r.Sql == QLatin1String("SELECT v") ? Peer::Reply().Rows(sample) : bulk(r);
     });
     auto c = Open(peer.Port());
     // From the server, in each text type.
@@ -198,16 +174,15 @@ TEST_F(TdsClient, TextInASqlVariantTravelsBothWaysInEveryTextType) {
     auto r = select.ExecuteReader({});
     ASSERT_TRUE(r->Read({}));
     std::vector<RowValue> read;
+    QStringList names;
     for (int i = 0; i < r->FieldCount(); ++i) {
-        SCOPED_TRACE(texts[i].Name);
+        SCOPED_TRACE(r->GetName(i).toStdString());
+        names << r->GetName(i);
         read.push_back(r->GetValue(i));
-        EXPECT_TRUE(read.back() == row[size_t(i)]) << DebugString(read.back()).toStdString();
+        EXPECT_TRUE(read.back() == sample.Rows[0][size_t(i)]) << DebugString(read.back()).toStdString();
     }
     r->Close();
     // And back to the server.
-    QStringList names;
-    for (const auto& t : texts)
-        names << QString::fromUtf8(t.Name);
     VectorRows rows(names, {read});
     SqlBulkCopy bulk(*c, SqlBulkCopyOptions::Default, nullptr);
     bulk.DestinationTableName = QStringLiteral("#v");
@@ -215,7 +190,7 @@ TEST_F(TdsClient, TextInASqlVariantTravelsBothWaysInEveryTextType) {
     const auto requests = peer.Requests();
     ASSERT_FALSE(requests.empty());
     ASSERT_EQ(requests.back().BulkRows.size(), 1u);
-    EXPECT_TRUE(requests.back().BulkRows[0] == row);
+    EXPECT_TRUE(requests.back().BulkRows[0] == sample.Rows[0]);
 }
 
 TEST_F(TdsClient, SeveralResultSetsEmptyOnesAndInfoMessages) {

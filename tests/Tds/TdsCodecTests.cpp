@@ -493,6 +493,44 @@ TEST(TdsLogin, Login7AnnouncesFederatedAuthentication) {
     EXPECT_EQ(feature + 8, b.size());
 }
 
+TEST(TdsLogin, Login7OfAnIntegratedLoginCarriesItsSspiTokenAndFlags) {
+    for (const qsizetype size : {qsizetype(300), qsizetype(70000)}) {
+        SCOPED_TRACE(size);
+        Login7Request q;
+        q.Integrated = true;
+        q.HostName = QStringLiteral("ws");
+        q.UserName = QStringLiteral("ignored");
+        q.Sspi = QByteArray(size, 'k');
+        auto b = BuildLogin7(q);
+        uint16_t user, sspi, sspiLength;
+        uint32_t sspiLong;
+        std::memcpy(&user, &b[42], 2);
+        std::memcpy(&sspi, &b[78], 2);
+        std::memcpy(&sspiLength, &b[80], 2);
+        std::memcpy(&sspiLong, &b[90], 4);
+        EXPECT_EQ(b[24], 0xE0);  // use the database, fail without it, set the language
+        EXPECT_EQ(b[25], 0x83);  // fail without the language, ODBC, integrated security
+        EXPECT_EQ(user, 0);
+        // A token of 64 KB or more gives its length in the long field.
+        EXPECT_EQ(sspiLength, size > 0xFFFF ? 0xFFFF : size);
+        EXPECT_EQ(sspiLong, size > 0xFFFF ? uint32_t(size) : 0u);
+        ASSERT_EQ(b.size(), sspi + size_t(size));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&b[sspi]), size), q.Sspi);
+    }
+}
+
+TEST(TdsLogin, Login7TextsBeyondTheReachOfItsOffsetsAreRefused) {
+    Login7Request q;
+    q.AppName = QString(40000, QLatin1Char('a'));  // 80,000 bytes: what follows lies beyond 64 KB
+    q.ServerName = QStringLiteral("srv");
+    try {
+        BuildLogin7(q);
+        ADD_FAILURE() << "a login message with offsets cut to 16 bits was built";
+    } catch (const TdsException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("too long for a SQL Server login message"))) << e.what();
+    }
+}
+
 TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
     auto request = ParsePrelogin(BuildPrelogin(true));
     EXPECT_EQ(request.Encryption, EncryptionOption::On);

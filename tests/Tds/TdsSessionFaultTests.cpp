@@ -284,12 +284,11 @@ QByteArray OverflowingDecimalRow() {
 // A result set of one int column, its DONE, then a row of no result set.
 QByteArray RowAfterItsResultSet() {
     ByteWriter w;
-    w.U8(0x81);
+    w.U8(0x81);  // COLMETADATA: one int column
     w.U16(1);
     w.U32(0);
-    w.U16(1);
-    for (uint8_t b : {0x26, 4})
-        w.U8(b);
+    w.U16(0);
+    w.U8(0x38);
     w.BVarChar(u"a");
     w.U8(0xD1);
     w.I32(7);
@@ -350,8 +349,10 @@ TEST_F(TdsClient, AFailureIsUnusableExactlyWhenItLeavesTheConnectionClosed) {
         EXPECT_EQ(o.Kind, k.Kind) << o.Describe();
         EXPECT_EQ(c->IsOpen(), k.Open) << o.Describe();
         EXPECT_EQ(o.Unusable, !c->IsOpen()) << o.Describe();
-        if (c->IsOpen())
-            ExpectUsable(*c, peer);  // no reply left pending
+        if (c->IsOpen()) {  // and no reply left pending
+            const Outcome next = OutcomeOf([&] { ExpectUsable(*c, peer); });
+            EXPECT_EQ(next.Kind, "no failure") << next.Describe();
+        }
     }
 }
 

@@ -119,6 +119,7 @@ void WriteReplySeeds(SeedWriter& out) {
                           .OutputParameter(QStringLiteral("@a"), amount, Decimal::Parse(u"-1.25"))
                           .OutputParameter(QStringLiteral("@n"), Col("", SqlType::DateTime2), DbNull{})));
     out.Write("fatal-error", 0, ReplyTo(Reply().Error(596, QStringLiteral("Killed."), 21)));
+    out.Write("text-variants", 0, ReplyTo(Reply().Rows(TextVariants())));
 }
 
 void WriteBrowserSeed(SeedWriter& out) {

@@ -205,7 +205,7 @@ TEST(WireValues, TextInASqlVariantCarriesItsCollationBeforeItsMaximumLength) {
         Column c = C(SqlType::SqlVariant, 0, 18, 0, t.CodePage);
         c.VariantText = t.Base;
         const QByteArray body = QByteArray::fromHex(QByteArray(t.Body).replace(' ', ""));
-        EXPECT_EQ(VariantBody(t.Value, c).toHex(' '), body.toHex(' '));
+        EXPECT_EQ(VariantBody(t.Value, c).toHex(' ').toStdString(), body.toHex(' ').toStdString());
         Writer framed;
         framed.U32(uint32_t(body.size()));
         framed.Bytes(body);

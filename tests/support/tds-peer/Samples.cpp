@@ -101,4 +101,30 @@ EveryTypeSample EveryType() {
     return sample;
 }
 
+ResultSet TextVariants() {
+    struct Text {
+        const char* Name;
+        SqlType Base;
+        int CodePage;
+        QString Value;
+    };
+    const Text texts[] = {
+        {"v_varchar", SqlType::VarChar, 1252, QStringLiteral("Gr\u00f6\u00dfe")},
+        {"v_varchar_932", SqlType::VarChar, 932, QStringLiteral("\u6771\u4eac\uff71")},
+        {"v_char", SqlType::Char, 1252, QStringLiteral("ab  ")},
+        {"v_nvarchar", SqlType::NVarChar, 1252, QStringLiteral("\U0001F600 ok")},
+        {"v_nchar", SqlType::NChar, 1252, QStringLiteral("\u00e4  ")},
+    };
+    ResultSet rs;
+    rs.Rows.emplace_back();
+    for (const auto& t : texts) {
+        Column c = ColumnOf(QString::fromUtf8(t.Name), SqlType::SqlVariant);
+        c.VariantText = t.Base;
+        c.CodePage = t.CodePage;
+        rs.Columns.push_back(c);
+        rs.Rows.back().push_back(t.Value);
+    }
+    return rs;
+}
+
 }  // namespace Vantrel::Testing::TdsPeer

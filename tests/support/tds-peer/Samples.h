@@ -18,4 +18,8 @@ struct EveryTypeSample {
 };
 EveryTypeSample EveryType();
 
+// sql_variant columns holding text in each text type, one row: varchar in
+// code pages 1252 and 932, char, nvarchar and nchar.
+ResultSet TextVariants();
+
 }  // namespace Vantrel::Testing::TdsPeer
