@@ -322,28 +322,27 @@ TEST_F(TdsClient, AFailureIsUnusableExactlyWhenItLeavesTheConnectionClosed) {
         bool Open;
     };
     const Case cases[] = {
-        {"row counts beyond 2^63, read by a command", Peer::Reply().Count(most).Count(1), {}, nonQuery,
+        {"row counts beyond 2^63, read by a command", Peer::Reply().Count(most).Count(1), Peer::Reply(), nonQuery,
          "TdsProtocolException", false},
-        {"row counts beyond 2^63, read by a reader", Peer::Reply().Count(most).Count(1), {}, nextResult,
+        {"row counts beyond 2^63, read by a reader", Peer::Reply().Count(most).Count(1), Peer::Reply(), nextResult,
          "TdsProtocolException", false},
-        {"row counts beyond 2^63 in a transaction's reply", {},
+        {"row counts beyond 2^63 in a transaction's reply", Peer::Reply(),
          Peer::Reply().BeginTransaction().Count(most).Count(1), begin, "TdsProtocolException", false},
-        {"a transaction start without its descriptor", {}, Peer::Reply().CommitTransaction(), begin,
+        {"a transaction start without its descriptor", Peer::Reply(), Peer::Reply().CommitTransaction(), begin,
          "TdsProtocolException", false},
-        {"a row outside a result set", Peer::Reply().Raw(RowAfterItsResultSet()), {}, nextResult,
+        {"a row outside a result set", Peer::Reply().Raw(RowAfterItsResultSet()), Peer::Reply(), nextResult,
          "TdsProtocolException", false},
-        {"a value too large, then the rest of the reply", Peer::Reply().Raw(OverflowingDecimalRow()), {}, scalar,
-         "ValueOverflowException", true},
-        {"a value too large, then a broken reply",
-         Peer::Reply().Raw(OverflowingDecimalRow() + Tokens(unknown)), {}, scalar, "ValueOverflowException", false},
-        {"an error of severity 16", Peer::Reply().Error(547, QStringLiteral("Conflict.")), {}, scalar,
+        {"a value too large, then the rest of the reply", Peer::Reply().Raw(OverflowingDecimalRow()), Peer::Reply(),
+         scalar, "ValueOverflowException", true},
+        {"a value too large, then a broken reply", Peer::Reply().Raw(OverflowingDecimalRow() + Tokens(unknown)),
+         Peer::Reply(), scalar, "ValueOverflowException", false},
+        {"an error of severity 16", Peer::Reply().Error(547, QStringLiteral("Conflict.")), Peer::Reply(), scalar,
          "SqlException", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        auto& peer = StartPeer([k](const Peer::Request& r) {
-            return r.Kind == Peer::RequestKind::Transaction ? k.Transaction : k.Reply;
-        });
+        auto& peer = StartPeer(
+            [k](const Peer::Request& r) { return r.Kind == Peer::RequestKind::Transaction ? k.Transaction : k.Reply; });
         auto c = Open(peer.Port());
         const Outcome o = OutcomeOf([&] { k.Run(*c); });
         EXPECT_EQ(o.Kind, k.Kind) << o.Describe();

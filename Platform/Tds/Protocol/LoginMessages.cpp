@@ -208,8 +208,7 @@ std::vector<uint8_t> BuildLogin7(const Login7Request& q) {
     m.U32(ClientProgramVersion);
     m.U32(q.ClientPid);
     m.U32(0);  // connection id
-    m.U8(Code(Login7Options1::UseDatabase) | Code(Login7Options1::DatabaseFatal) |
-         Code(Login7Options1::SetLanguage));
+    m.U8(Code(Login7Options1::UseDatabase) | Code(Login7Options1::DatabaseFatal) | Code(Login7Options1::SetLanguage));
     m.U8(Code(Login7Options2::LanguageFatal) | Code(Login7Options2::Odbc) |
          (q.Integrated ? Code(Login7Options2::IntegratedSecurity) : 0));
     m.U8(0);  // type flags: SQL by default, read-write

@@ -25,8 +25,7 @@ RowValue ReadStringValue(ByteSource& in, const TypeInfo& type, TextCodecs& codec
 void SkipStringValue(ByteSource& in, const TypeInfo& type, FixedLength fill);
 // The same for a type that is not (max), into `value`: the text or bytes it
 // holds are reused when nothing else shares them.
-void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, FixedLength fill,
-                         RowValue& value);
+void ReadShortStringInto(ByteSource& in, const TypeInfo& type, TextCodecs& codecs, FixedLength fill, RowValue& value);
 // text, ntext, image: text pointer, time stamp, four-byte length, data.
 RowValue ReadLongValue(ByteSource& in, const TypeInfo& type, TextCodecs& codecs);
 void SkipLongValue(ByteSource& in, const TypeInfo& type);
