@@ -31,6 +31,18 @@ Peer::ResultSet ManyRows() {
     return rs;
 }
 
+// COLMETADATA of one int column named a, then a ROW holding `value`.
+void WriteIntRow(ByteWriter& w, int32_t value) {
+    w.U8(0x81);
+    w.U16(1);
+    w.U32(0);
+    w.U16(1);
+    w.U8(0x38);
+    w.BVarChar(u"a");
+    w.U8(0xD1);
+    w.I32(value);
+}
+
 // Runs a command that stops when `stop` asks or its time-out passes.
 Outcome RunCommand(SqlConnection& c, int timeoutSeconds, std::stop_source* stopAfter) {
     std::jthread stopper;
@@ -60,14 +72,7 @@ TEST_F(TdsClient, RowCountsAboveTwoToTheThirtyTwoArriveWhole) {
 
 TEST_F(TdsClient, RepliesWithoutTheirFinalDoneAreProtocolErrors) {
     ByteWriter rows;
-    rows.U8(0x81);  // COLMETADATA: one int column
-    rows.U16(1);
-    rows.U32(0);
-    rows.U16(1);
-    rows.U8(0x38);
-    rows.BVarChar(u"a");
-    rows.U8(0xD1);  // ROW
-    rows.I32(7);
+    WriteIntRow(rows, 7);
     ByteWriter finalDone;
     WriteDoneToken(finalDone, 0xFD, 0);
     struct Case {
@@ -284,14 +289,7 @@ QByteArray OverflowingDecimalRow() {
 // A result set of one int column, its DONE, then a row of no result set.
 QByteArray RowAfterItsResultSet() {
     ByteWriter w;
-    w.U8(0x81);  // COLMETADATA: one int column
-    w.U16(1);
-    w.U32(0);
-    w.U16(0);
-    w.U8(0x38);
-    w.BVarChar(u"a");
-    w.U8(0xD1);
-    w.I32(7);
+    WriteIntRow(w, 7);
     WriteDoneToken(w, 0xFD, 0x0011, 0xC1, 1);  // MORE | COUNT, a SELECT of one row
     w.U8(0xD1);
     w.I32(8);
@@ -319,25 +317,28 @@ TEST_F(TdsClient, AFailureIsUnusableExactlyWhenItLeavesTheConnectionClosed) {
         Peer::Reply Transaction;
         Call Run;
         const char* Kind;
+        const char* Says;  // part of the failure's text
         bool Open;
     };
+    const char* const sum = "row counts that add up beyond 2^63";
+    const char* const overflow = "more digits than this program can hold";
     const Case cases[] = {
         {"row counts beyond 2^63, read by a command", Peer::Reply().Count(most).Count(1), Peer::Reply(), nonQuery,
-         "TdsProtocolException", false},
+         "TdsProtocolException", sum, false},
         {"row counts beyond 2^63, read by a reader", Peer::Reply().Count(most).Count(1), Peer::Reply(), nextResult,
-         "TdsProtocolException", false},
+         "TdsProtocolException", sum, false},
         {"row counts beyond 2^63 in a transaction's reply", Peer::Reply(),
-         Peer::Reply().BeginTransaction().Count(most).Count(1), begin, "TdsProtocolException", false},
+         Peer::Reply().BeginTransaction().Count(most).Count(1), begin, "TdsProtocolException", sum, false},
         {"a transaction start without its descriptor", Peer::Reply(), Peer::Reply().CommitTransaction(), begin,
-         "TdsProtocolException", false},
+         "TdsProtocolException", "a transaction start without a transaction descriptor", false},
         {"a row outside a result set", Peer::Reply().Raw(RowAfterItsResultSet()), Peer::Reply(), nextResult,
-         "TdsProtocolException", false},
+         "TdsProtocolException", "a row outside a result set", false},
         {"a value too large, then the rest of the reply", Peer::Reply().Raw(OverflowingDecimalRow()), Peer::Reply(),
-         scalar, "ValueOverflowException", true},
+         scalar, "ValueOverflowException", overflow, true},
         {"a value too large, then a broken reply", Peer::Reply().Raw(OverflowingDecimalRow() + Tokens(unknown)),
-         Peer::Reply(), scalar, "ValueOverflowException", false},
+         Peer::Reply(), scalar, "ValueOverflowException", overflow, false},
         {"an error of severity 16", Peer::Reply().Error(547, QStringLiteral("Conflict.")), Peer::Reply(), scalar,
-         "SqlException", true},
+         "SqlException", "Conflict.", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -346,6 +347,7 @@ TEST_F(TdsClient, AFailureIsUnusableExactlyWhenItLeavesTheConnectionClosed) {
         auto c = Open(peer.Port());
         const Outcome o = OutcomeOf([&] { k.Run(*c); });
         EXPECT_EQ(o.Kind, k.Kind) << o.Describe();
+        EXPECT_TRUE(o.Failure.contains(QString::fromUtf8(k.Says))) << o.Describe();
         EXPECT_EQ(c->IsOpen(), k.Open) << o.Describe();
         EXPECT_EQ(o.Unusable, !c->IsOpen()) << o.Describe();
         if (c->IsOpen()) {  // and no reply left pending
