@@ -1,11 +1,11 @@
 #include "Desktop/Diagnostics/CrashHandler.h"
 
+#include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Diagnostics/Failures.h"
 #include "Desktop/Diagnostics/CrashReport.h"
-#include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/StoreFile.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/Views/Windows.h"
 
 #include <QCoreApplication>
@@ -28,6 +28,7 @@
 namespace Vantrel::Desktop::Diagnostics::CrashHandler {
 
 using Core::Diagnostics::DiagnosticLog;
+namespace Failures = Core::Diagnostics::Failures;
 
 namespace {
 
@@ -151,7 +152,7 @@ bool IsShowing() { return TheState().showing; }
 QFuture<void> ShowAsync(QQuickWindow* owner, const QString& report, bool lastTime) {
     State& state = TheState();
     if (state.showing || !state.host)
-        return ViewModels::Async::Ready();
+        return Core::Async::Ready();
     state.showing = true;
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> shown = promise->future();

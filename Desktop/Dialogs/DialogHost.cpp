@@ -1,7 +1,7 @@
 #include "Desktop/Dialogs/DialogHost.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
-#include "Desktop/Diagnostics/Failures.h"
+#include "Core/Diagnostics/Failures.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -57,18 +57,18 @@ protected:
         if (watched == &window_) {
             if (!IsEnter(key) || !IsClosedDropDown(focus))
                 return false;
-            Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+            Core::Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
             return true;
         }
         if (IsEnter(key)) {
             if (QQuickItem* button = focus != watched ? FocusedPushButton(focus) : nullptr)
-                Diagnostics::Failures::Guard([&] { QMetaObject::invokeMethod(button, "clicked"); });
+                Core::Diagnostics::Failures::Guard([&] { QMetaObject::invokeMethod(button, "clicked"); });
             else
-                Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+                Core::Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
             return true;
         }
         if (key.key() == Qt::Key_Escape) {
-            Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
+            Core::Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
             return true;
         }
         return false;

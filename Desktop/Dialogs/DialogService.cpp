@@ -1,7 +1,7 @@
 #include "Desktop/Dialogs/DialogService.h"
 
+#include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/Views/Windows.h"
 
 namespace Vantrel::Desktop::Dialogs {
@@ -11,7 +11,7 @@ DialogService::DialogService(DialogHost& host) : Owner([&host] { return host.Own
 QFuture<bool> DialogService::ConfirmAsync(const QString& question, const QString& detail) {
     QQuickWindow* owner = Owner ? Owner() : nullptr;
     if (!owner)
-        return ViewModels::Async::Ready(false);
+        return Core::Async::Ready(false);
     return host_.ShowAsync(Views::ConfirmWindow::Request(question, detail), owner);
 }
 

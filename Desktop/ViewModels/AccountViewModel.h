@@ -12,7 +12,6 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 
 #include <QFuture>
-#include <QThreadPool>
 #include <QVariantMap>
 #include <QtQmlIntegration>
 
@@ -118,9 +117,6 @@ private:
     std::shared_ptr<CredentialSlot> slot_;
     // Read and written only by the holder of slot_.
     std::shared_ptr<Core::Identity::TokenCredential> cached_;
-    // Sign-in and account reads wait for the browser and the keyring: they
-    // get threads of their own rather than the shared pool's.
-    QThreadPool pool_;
 
     bool isSignedIn_ = false;
     bool isBusy_ = false;

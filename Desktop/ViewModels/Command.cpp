@@ -1,12 +1,13 @@
 #include "Desktop/ViewModels/Command.h"
 
-#include "Desktop/Diagnostics/Failures.h"
-#include "Desktop/ViewModels/Async.h"
+#include "Core/Async/Async.h"
+#include "Core/Diagnostics/Failures.h"
 #include "Platform/Types/VantrelException.h"
 
 namespace Vantrel::Desktop::ViewModels {
 
-using Diagnostics::Failures::Guard;
+namespace Async = Core::Async;
+using Core::Diagnostics::Failures::Guard;
 
 Command::Command(Action execute, Test canExecute, QObject* parent)
         : QObject(parent), execute_(std::move(execute)), test_(std::move(canExecute)) {
@@ -60,7 +61,7 @@ QFuture<void> AsyncCommand::ExecuteAsync() {
         run = Async::Failed(std::current_exception());
     }
     SetRunning(true);
-    Async::Then(run, this, [this](const QFuture<void>& finished) { Finished(finished); });
+    Async::Handle(run, this, [this](const QFuture<void>& finished) { Finished(finished); });
     return run;
 }
 
@@ -71,7 +72,7 @@ void AsyncCommand::Finished(const QFuture<void>& run) {
     } catch (const OperationCanceledException&) {
         // A cancelled run ends quietly.
     } catch (...) {
-        Diagnostics::Failures::Report(std::current_exception());
+        Core::Diagnostics::Failures::Report(std::current_exception());
     }
 }
 

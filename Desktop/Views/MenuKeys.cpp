@@ -1,6 +1,6 @@
 #include "Desktop/Views/MenuKeys.h"
 
-#include "Desktop/Diagnostics/Failures.h"
+#include "Core/Diagnostics/Failures.h"
 
 #include <QKeySequence>
 #include <QMetaMethod>
@@ -112,7 +112,7 @@ void Add(QQuickWindow* window) {
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setProperty(BindingMarker, true);
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [command = MenuItemCommand(item)] {
-            Diagnostics::Failures::Guard([&] { command.Execute(); });
+            Core::Diagnostics::Failures::Guard([&] { command.Execute(); });
         });
     }
 }

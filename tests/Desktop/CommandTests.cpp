@@ -1,15 +1,13 @@
 // View-model support: change notifications, commands, asynchronous
-// commands, continuations and the credential slot.
+// commands and the credential slot (continuations: tests/Core/AsyncTests).
 
 #include "DesktopTestSupport.h"
 
-#include "Core/Diagnostics/DiagnosticLog.h"
 #include "Core/Http/HttpClient.h"
-#include "Desktop/Diagnostics/Failures.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/CredentialSlot.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
+#include "tests/support/fixtures/CaughtFailures.h"
 
 #include <QSignalSpy>
 
@@ -26,26 +24,8 @@ namespace {
 using ViewModels::AsyncCommand;
 using ViewModels::Command;
 using ViewModels::CredentialSlot;
-namespace Async = ViewModels::Async;
-namespace Failures = Diagnostics::Failures;
 
-// Collects what reaches the failure boundary.
-class CaughtFailures {
-public:
-    CaughtFailures() {
-        Failures::SetHandler([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const VantrelException& e) {
-                messages << e.Message();
-            } catch (...) {
-                messages << QStringLiteral("?");
-            }
-        });
-    }
-    ~CaughtFailures() { Failures::SetHandler({}); }
-    QStringList messages;
-};
+using Testing::CaughtFailures;
 
 class Sample : public ViewModels::ViewModelBase {
     Q_OBJECT
@@ -174,63 +154,6 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
     ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
     EXPECT_EQ(caught.messages,
               QStringList({QStringLiteral("The run failed."), QStringLiteral("The server did not answer.")}));
-}
-
-TEST(Async, ContinuationsRunOnTheContextsThreadAndNotAfterItIsGone) {
-    CaughtFailures caught;
-    const auto uiThread = QThread::currentThread();
-    QThread* workerThread = nullptr;
-    auto future = Async::RunOnWorker([&] {
-        workerThread = QThread::currentThread();
-        return 42;
-    });
-    int got = 0;
-    QThread* continuationThread = nullptr;
-    QObject context;
-    Async::Then(future, &context, [&](const QFuture<int>& done) {
-        continuationThread = QThread::currentThread();
-        got = Async::ResultOf(done);
-        throw VantrelException(QStringLiteral("A step failed."));
-    });
-    ASSERT_TRUE(WaitUntil([&] { return got == 42; }));
-    EXPECT_NE(workerThread, uiThread);
-    EXPECT_EQ(continuationThread, uiThread);
-    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("A step failed.")}));
-
-    bool ran = false;
-    auto gone = std::make_unique<QObject>();
-    Async::Then(Async::Ready(), gone.get(), [&](const QFuture<void>&) { ran = true; });
-    gone.reset();
-    QTest::qWait(50);
-    EXPECT_FALSE(ran);
-
-    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Worker failed.")); });
-    ASSERT_TRUE(WaitFor(failing));
-    try {
-        Async::ResultOf(failing);
-        ADD_FAILURE() << "no failure";
-    } catch (const VantrelException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Worker failed."));  // the worker's own type, not wrapped
-    }
-}
-
-TEST(Async, ForgottenFailuresAreLoggedAsBackgroundTasks) {
-    CaughtFailures caught;
-    QTemporaryDir logs;
-    const auto file = Core::Diagnostics::DiagnosticLog::TurnOn(logs.path());
-    ASSERT_TRUE(file);
-    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Nobody looked.")); });
-    Async::Forget(failing);
-    Async::Forget(Async::Failed(std::make_exception_ptr(OperationCanceledException())));
-    ASSERT_TRUE(WaitFor(failing));
-    QTest::qWait(50);
-    Core::Diagnostics::DiagnosticLog::TurnOff();
-    const QString log = QString::fromUtf8(ReadBytes(*file));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("[Task] A background task failed: Vantrel::VantrelException: Nobody looked.")))
-        << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("[Task]")), 1);
-    EXPECT_TRUE(caught.messages.isEmpty());  // no crash window for it
 }
 
 TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {

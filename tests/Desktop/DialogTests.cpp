@@ -8,7 +8,6 @@
 #include "Desktop/Dialogs/DialogService.h"
 #include "Desktop/Settings/SettingsFile.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/Views/Launcher.h"
 #include "Desktop/Views/Windows.h"
 
