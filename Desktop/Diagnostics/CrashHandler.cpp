@@ -6,7 +6,6 @@
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/StoreFile.h"
-#include "Desktop/Views/Windows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,6 +38,7 @@ struct State {
     std::mutex lock;
     QString title;                       // guarded by lock
     QPointer<Dialogs::DialogHost> host;  // UI thread only
+    CrashWindow window;                  // UI thread only
     bool showing = false;                // UI thread only
     std::atomic<bool> ending{false};
 };
@@ -94,13 +94,14 @@ void SaveFatal(std::exception_ptr failure) {
 
 }  // namespace
 
-void Attach(const QString& title, Dialogs::DialogHost& host) {
+void Attach(const QString& title, Dialogs::DialogHost& host, CrashWindow window) {
     State& state = TheState();
     {
         std::lock_guard guard(state.lock);
         state.title = title;
     }
     state.host = &host;
+    state.window = std::move(window);
     Failures::SetHandler(&OnScreenError);
     std::set_terminate(&OnUnhandled);
     QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowLastCrashWhenOpen, Qt::QueuedConnection);
@@ -151,15 +152,14 @@ bool IsShowing() { return TheState().showing; }
 
 QFuture<void> ShowAsync(QQuickWindow* owner, const QString& report, bool lastTime) {
     State& state = TheState();
-    if (state.showing || !state.host)
+    if (state.showing || !state.host || !state.window)
         return Core::Async::Ready();
     state.showing = true;
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> shown = promise->future();
     promise->start();
     try {
-        Dialogs::DialogSession* session =
-            state.host->Open(Views::CrashWindow::Request(Title(), report, lastTime), owner);
+        Dialogs::DialogSession* session = state.host->Open(state.window(Title(), report, lastTime), owner);
         QObject::connect(session, &Dialogs::DialogSession::Closed, session, [promise] {
             TheState().showing = false;
             promise->finish();

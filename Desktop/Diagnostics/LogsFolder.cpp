@@ -2,7 +2,7 @@
 
 #include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
 
 #include <QDir>
 #include <QUrl>
@@ -15,7 +15,7 @@ QFuture<void> OpenAsync(QWindow* window) {
     const QString folder = Core::Diagnostics::DiagnosticLog::LogsFolder();
     if (!QDir().mkpath(folder))
         return Core::Async::Ready();
-    Views::Launcher::Open(QUrl::fromLocalFile(folder));
+    Shell::Launcher::Open(QUrl::fromLocalFile(folder));
     return Core::Async::Ready();
 }
 

@@ -9,6 +9,7 @@
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Views/Windows.h"
 #include "Platform/Types/VantrelException.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,7 @@ struct CrashApp {
             main = MakeWindow(*engine);
             host.SetMainWindow(main);
         }
-        CrashHandler::Attach(Title, host);
+        CrashHandler::Attach(Title, host, Views::CrashWindow::Request);
     }
 };
 

@@ -5,10 +5,10 @@
 
 #include "Core/VantrelLinks.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/DialogService.h"
 #include "Desktop/Settings/SettingsFile.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
+#include "Desktop/Views/DialogService.h"
 #include "Desktop/Views/Windows.h"
 
 #include <QClipboard>
@@ -24,8 +24,8 @@ namespace Vantrel::Desktop::Tests {
 namespace {
 
 using Dialogs::DialogHost;
-using Dialogs::DialogService;
 using Dialogs::DialogSession;
+using Views::DialogService;
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -33,13 +33,13 @@ protected:
         main_ = MakeWindow(*engine_);
         main_->setPosition(100, 80);
         host_.SetMainWindow(main_);
-        Views::Launcher::SetOpener([this](const QUrl& url) {
+        Shell::Launcher::SetOpener([this](const QUrl& url) {
             opened_ << url;
             return true;
         });
     }
     void TearDown() override {
-        Views::Launcher::SetOpener({});
+        Shell::Launcher::SetOpener({});
         for (QWindow* window : QGuiApplication::topLevelWindows())
             if (window != main_)
                 window->close();
