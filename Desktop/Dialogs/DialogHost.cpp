@@ -4,6 +4,7 @@
 #include "Core/Diagnostics/Failures.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -83,25 +84,40 @@ private:
 
 DialogSession::DialogSession(std::function<void(DialogSession&)> enter, std::function<void(DialogSession&)> escape)
         : enter_(std::move(enter)), escape_(std::move(escape)) {
-    answer_ = promise_.future();
-    promise_.start();
+    answer_ = answerPromise_.future();
+    answerPromise_.start();
+    value_ = valuePromise_.future();
+    valuePromise_.start();
 }
 
 DialogSession::~DialogSession() { Settle(false); }
 
-void DialogSession::Settle(bool value) {
+void DialogSession::Settle(bool answer, const QVariant& value) {
     if (answered_)
         return;
     answered_ = true;
-    promise_.addResult(value);
-    promise_.finish();
-    emit Closed(value);
+    answerPromise_.addResult(answer);
+    answerPromise_.finish();
+    valuePromise_.addResult(value);
+    valuePromise_.finish();
+    emit Closed(answer);
+}
+
+void DialogSession::CloseWindow() {
+    if (window_)
+        window_->close();
 }
 
 void DialogSession::answer(bool value) {
     Settle(value);
-    if (window_)
-        window_->close();
+    CloseWindow();
+}
+
+void DialogSession::accept(const QVariant& value) {
+    // A value from QML arrives wrapped as a script value: unwrapped, a map
+    // or a list is a QVariantMap or a QVariantList.
+    Settle(true, value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
+    CloseWindow();
 }
 
 void DialogSession::close() { answer(false); }
@@ -182,11 +198,16 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
     session->setParent(window);
     session->window_ = window;
 
-    window->setFlags(window->flags() | Qt::Dialog);
+    if (request.Kind == WindowKind::Dialog) {
+        window->setFlags(window->flags() | Qt::Dialog);
+        if (request.Modal)
+            window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    } else {
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
+        window->setModality(Qt::NonModal);
+    }
     if (owner)
         window->setTransientParent(owner);
-    if (request.Modal)
-        window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     auto* keys = new DialogKeys(*session, *window);
     window->installEventFilter(keys);
     window->contentItem()->installEventFilter(keys);
