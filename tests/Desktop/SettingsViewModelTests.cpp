@@ -133,6 +133,43 @@ TEST_F(SettingsViewModelTest, PickedFilesAreTakenOnlyWithALocalPath) {
     EXPECT_EQ(model.RulesFile(), QStringLiteral("/home/jane/vantrel.json"));
 }
 
+// Sets environment variables for its lifetime (none: unset), then puts
+// them back.
+class Environment {
+public:
+    Environment(std::initializer_list<std::pair<const char*, std::optional<QByteArray>>> values) {
+        for (const auto& [name, value] : values) {
+            kept_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            Set(name, value);
+        }
+    }
+    ~Environment() {
+        for (const auto& [name, value] : kept_)
+            Set(name, value);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    static void Set(const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> kept_;
+};
+
+TEST_F(SettingsViewModelTest, TheLogsFolderIsTheFullPerUserPathAlsoInAFreshHome) {
+    QTemporaryDir home;  // a fresh home: no ~/.local/share yet
+    QString logs;
+    {
+        const Environment fresh{{"HOME", home.path().toUtf8()}, {"XDG_DATA_HOME", std::nullopt}};
+        logs = SettingsViewModel(*store_).LogsFolder();
+    }
+    EXPECT_EQ(logs, home.path() + QStringLiteral("/.local/share/Vantrel/logs"));
+}
+
 TEST_F(SettingsViewModelTest, BrowsePicksTheRulesFileThroughThePicker) {
     EXPECT_FALSE(SettingsViewModel(*store_).BrowseCommand()->CanExecute());  // no picker: no browsing
 
