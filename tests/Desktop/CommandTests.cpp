@@ -122,9 +122,12 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
     Command* cancel = command.CancelCommand();
     EXPECT_FALSE(cancel->CanExecute());
 
+    ViewModels::CommandBase& asRun = command;  // as views and key bindings hold it
+    EXPECT_TRUE(asRun.canExecuteWith({}));
     const QFuture<void> first = command.ExecuteAsync();
     EXPECT_TRUE(command.Running());
     EXPECT_FALSE(command.CanExecute());
+    EXPECT_FALSE(asRun.canExecuteWith({}));
     EXPECT_TRUE(cancel->CanExecute());
     command.execute();  // refused while running
     EXPECT_EQ(tokens.size(), 1u);
