@@ -50,7 +50,6 @@ class AccountViewModel : public ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signInCommand READ SignInCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* signInCancelCommand READ SignInCancelCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signOutCommand READ SignOutCommand CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> service, Settings::SettingsStore& settings,
@@ -74,7 +73,7 @@ public:
     Command* SignInCancelCommand() const { return signIn_->CancelCommand(); }
     AsyncCommand* SignOutCommand() const { return signOut_; }
     // The menu's fixed texts.
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
     // Reads the signed-in state again and drops the cached credential.
     // Failures fail the future.

@@ -38,7 +38,6 @@ class SettingsViewModel : public ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* saveCommand READ SaveCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openLogsFolderCommand READ OpenLogsFolderCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* browseCommand READ BrowseCommand CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     // Starts from the store's current settings. "Browse..." picks the rules
@@ -71,7 +70,7 @@ public:
     // Picks a rules file; the one picked becomes RulesFile.
     Command* BrowseCommand() const { return browse_; }
     QStringList RulesFileFilters() const;
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
     // Checks and writes the settings; raises Saved when they were written.
     // A missing rules file or a failed write ends in Error.

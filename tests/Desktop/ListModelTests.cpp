@@ -234,7 +234,7 @@ TEST(ObjectListModel, RolesAreThePropertiesAndTheRowItself) {
     for (const QByteArray& name : roles)
         names << QString::fromUtf8(name);
     names.sort();
-    EXPECT_EQ(names, QStringList({"error", "hasError", "kind", "modelData", "name", "size"}));
+    EXPECT_EQ(names, QStringList({"error", "hasError", "kind", "modelData", "name", "size", "texts"}));
     const QModelIndex second = model.index(1);
     EXPECT_EQ(model.data(second, model.RoleOf("name")).toString(), QStringLiteral("r1"));
     EXPECT_EQ(model.data(second, model.RoleOf("size")).toInt(), 1);
