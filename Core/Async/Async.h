@@ -8,6 +8,9 @@
 //                               `step(value)` on the receiver's thread once the
 //                               future has a value; gives the future of what
 //                               the step gives (a plain value or a QFuture)
+//   Catch<E>(future, receiver, handler)
+//                               `handler(e)` when the future failed with an E;
+//                               what it gives takes the failure's place
 //   Handle(future, receiver, handler)
 //                               the end of a chain: `handler(finished future)`
 //                               on the receiver's thread, whatever the outcome
@@ -29,22 +32,28 @@
 //   that a Handle() handler throws goes to Failures::Report, the crash
 //   handler's on-screen path; nothing unwinds into the event loop.
 //
-// Example, in a view model (a QObject on the UI thread):
+// A flow that waits several times is a chain of steps, each a member of the
+// view model (a QObject on the UI thread), and a retry is the flow again:
 //
-//     auto sql = sql_;                         // the work holds what it uses
-//     Async::Handle(
-//         Async::Then(Async::Run([sql, target, stop] { return sql->ListDatabases(target, stop); }), this,
-//                     [this](const List<QString>& names) { SetChoices(names); return names.size(); }),
-//         this, [this](const QFuture<qsizetype>& done) {
-//             try {
-//                 SetMessage(QStringLiteral("Found %1. Pick one.").arg(Async::ResultOf(done)));
-//             } catch (const OperationCanceledException&) {
-//             } catch (...) {
-//                 SetError(Errors::ErrorText::Short(std::current_exception()));
-//             }
-//         });
+//     QFuture<void> PickDatabaseViewModel::UseAsync(QString reason) {
+//         return Async::Then(windows_->AskPasswordAsync(server_, login_, reason), this,
+//                            [this](const std::optional<SqlPasswordAnswer>& answer) {
+//                                if (!answer)
+//                                    return Async::Ready();   // the window was closed
+//                                auto sql = sql_;             // the work holds what it uses
+//                                auto target = TargetWith(*answer);
+//                                auto test = Async::Run([sql, target, stop = stop_] { sql->Test(target, stop); });
+//                                return Async::Catch<SqlLoginFailedException>(
+//                                    Async::Then(test, this, [this, answer] { Use(*answer); }), this,
+//                                    [this](const SqlLoginFailedException& e) { return UseAsync(e.Message()); });
+//                            });
+//     }
 //
-// Long flows that wait several times read better as coroutines: see Task.h.
+// Coroutines are not offered: GCC 12 destroys a lambda that stands inside a
+// co_await expression twice (co_await Run([stop] {...}) frees the stop
+// token's state twice), and Debian's QCoro resumes into a destroyed
+// receiver and drops the failure of a task nobody awaits.
+//
 // Steps a worker reports on the way: see Relay.h.
 
 #include "Core/Diagnostics/Failures.h"
@@ -271,6 +280,50 @@ auto Then(const QFuture<T>& future, QObject* receiver, Step step)
             promise->finish();
         }
     });
+    return result;
+}
+
+// When `future` failed with an E (or a type derived from it), runs
+// `handler(e)` on `receiver`'s thread and gives what it gives back (a T or a
+// QFuture<T>) in the failure's place; a handler that throws fails the given
+// future with that. Any other outcome (a value, another failure, a
+// cancellation, even when E is a base of OperationCanceledException) passes
+// through untouched. Call it on `receiver`'s thread; when `receiver` is gone
+// first the given future ends cancelled.
+template <class E, class T, class Handler>
+QFuture<T> Catch(const QFuture<T>& future, QObject* receiver, Handler handler) {
+    using R = std::invoke_result_t<Handler&, const E&>;
+    static_assert(std::is_same_v<typename Detail::FlattenedOf<R>::type, T>,
+                  "The handler gives what the future would have given: a T or a QFuture<T>.");
+    auto promise = StartedPromise<T>();
+    QFuture<T> result = promise->future();
+    Detail::WhenFinished(future, receiver,
+                         [promise, receiver, handler = std::move(handler)](const QFuture<T>& done) mutable {
+                             const auto fail = [&promise] {
+                                 promise->setException(std::current_exception());
+                                 promise->finish();
+                             };
+                             try {
+                                 if constexpr (std::is_void_v<T>)
+                                     ResultOf(done);
+                                 else
+                                     promise->addResult(ResultOf(done));
+                                 promise->finish();
+                             } catch (const OperationCanceledException&) {
+                                 fail();
+                             } catch (const E& e) {
+                                 try {
+                                     if constexpr (Detail::IsFuture<R>::value)
+                                         Detail::Forward(handler(e), receiver, promise);
+                                     else
+                                         Settle(*promise, [&] { return handler(e); });
+                                 } catch (...) {
+                                     fail();
+                                 }
+                             } catch (...) {
+                                 fail();
+                             }
+                         });
     return result;
 }
 

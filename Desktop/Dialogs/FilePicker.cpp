@@ -91,31 +91,30 @@ QFuture<QString> FilePicker::PickSaveAsync(const FilePickerRequest& request) {
     QQuickWindow* owner = Owner ? Owner() : nullptr;
     if (!owner)
         return Async::Ready(QString());
-    return SaveAsync(request, owner);
+    return SaveAsync(request, owner, request.SuggestedName);
 }
 
-Async::Task<QString> FilePicker::SaveAsync(FilePickerRequest request, QQuickWindow* owner) {
-    const QPointer<QQuickWindow> over = owner;
-    QString startAt = request.SuggestedName;
-    for (;;) {
-        if (!over)
-            co_return QString();
-        const QString picked = co_await Show(request, Mode::Save, startAt, over);
-        if (picked.isNull())
-            co_return QString();
-        const QString path = WithSuffix(picked, request.DefaultSuffix);
-        const QFileInfo file(path);
-        if (!file.exists())
-            co_return path;
-        const bool replace =
-            co_await dialogs_.ConfirmAsync(file.fileName() + QStringLiteral(" already exists. Replace it?"),
-                                           QStringLiteral("Replacing it overwrites the file in ") +
-                                               QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral("."));
-        if (replace)
-            co_return path;
-        // Back to the picker, at the name given, to choose another.
-        startAt = path;
-    }
+QFuture<QString> FilePicker::SaveAsync(const FilePickerRequest& request, const QPointer<QQuickWindow>& owner,
+                                       const QString& startAt) {
+    if (!owner)
+        return Async::Ready(QString());
+    return Async::Then(Show(request, Mode::Save, startAt, owner), this,
+                       [this, request, owner](const QString& picked) -> QFuture<QString> {
+                           if (picked.isNull())
+                               return Async::Ready(QString());
+                           const QString path = WithSuffix(picked, request.DefaultSuffix);
+                           const QFileInfo file(path);
+                           if (!file.exists())
+                               return Async::Ready(path);
+                           const QFuture<bool> replace = dialogs_.ConfirmAsync(
+                               file.fileName() + QStringLiteral(" already exists. Replace it?"),
+                               QStringLiteral("Replacing it overwrites the file in ") +
+                                   QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral("."));
+                           // No: back to the picker, at the name given, to choose another.
+                           return Async::Then(replace, this, [this, request, owner, path](bool yes) {
+                               return yes ? Async::Ready(path) : SaveAsync(request, owner, path);
+                           });
+                       });
 }
 
 QFuture<QString> FilePicker::Show(const FilePickerRequest& request, Mode mode, const QString& startAt,

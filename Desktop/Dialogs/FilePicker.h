@@ -15,17 +15,14 @@
 //     request.DefaultSuffix = QStringLiteral("json");
 //     QFuture<QString> path = picker.PickSaveAsync(request);   // null when dismissed
 
-#include "Core/Async/Task.h"
-
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class QQuickWindow;
 
 namespace Vantrel::Desktop::Dialogs {
 
@@ -90,7 +87,10 @@ private:
     enum class Mode { Open, Save };
     // One showing of the picker: the local path picked, none when dismissed.
     QFuture<QString> Show(const FilePickerRequest& request, Mode mode, const QString& startAt, QQuickWindow* owner);
-    Core::Async::Task<QString> SaveAsync(FilePickerRequest request, QQuickWindow* owner);
+    // Shows the save picker at `startAt` until a name is picked that is new
+    // or may be replaced, or the picker is dismissed.
+    QFuture<QString> SaveAsync(const FilePickerRequest& request, const QPointer<QQuickWindow>& owner,
+                               const QString& startAt);
 
     DialogHost& host_;
     IDialogService& dialogs_;

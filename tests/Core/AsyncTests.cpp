@@ -1,11 +1,11 @@
 // The async toolkit: work on the pool, continuations on the receiver's
-// thread, chains, the end of a chain, progress relays and coroutine tasks.
+// thread, chains, failures caught on the way, the end of a chain, and
+// progress relays.
 
 #include "LogTestSupport.h"
 
 #include "Core/Async/Async.h"
 #include "Core/Async/Relay.h"
-#include "Core/Async/Task.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "tests/support/fixtures/CaughtFailures.h"
 
@@ -200,6 +200,57 @@ TEST(Async, AReceiverThatIsGoneGetsNoContinuationAndItsChainEndsCancelled) {
     EXPECT_EQ(OutcomeOf(next), "cancelled");
 }
 
+// ---- Catch
+
+class LoginRefused : public VantrelException {
+public:
+    using VantrelException::VantrelException;
+};
+
+TEST(Async, CatchTakesTheFailuresOfItsTypeAndLetsEverythingElsePass) {
+    struct Case {
+        const char* name;
+        std::function<QFuture<int>()> future;
+        std::function<QFuture<int>(QObject&, QFuture<int>)> chain;
+        const char* outcome;  // "" for a value
+        int value;
+    };
+    auto failing = [](auto failure) {
+        return [failure] { return Async::Failed<int>(std::make_exception_ptr(failure)); };
+    };
+    auto asValue = [](QObject& r, QFuture<int> f) {
+        return Async::Catch<LoginRefused>(f, &r,
+                                          [](const LoginRefused& e) { return static_cast<int>(e.Message().size()); });
+    };
+    auto asFuture = [](QObject& r, QFuture<int> f) {
+        return Async::Catch<LoginRefused>(f, &r, [](const LoginRefused&) { return Async::Run([] { return 7; }); });
+    };
+    auto anyVantrel = [](QObject& r, QFuture<int> f) {
+        return Async::Catch<VantrelException>(f, &r, [](const VantrelException&) { return 1; });
+    };
+    auto throwing = [](QObject& r, QFuture<int> f) {
+        return Async::Catch<LoginRefused>(f, &r, [](const LoginRefused&) -> int { throw Failure("Asked twice."); });
+    };
+    const std::vector<Case> cases{
+        {"AValuePasses", [] { return Async::Ready(3); }, asValue, "", 3},
+        {"ItsTypeGivesAValue", failing(LoginRefused(QStringLiteral("Refused."))), asValue, "", 8},
+        {"ItsTypeGivesAFuture", failing(LoginRefused(QStringLiteral("Refused."))), asFuture, "", 7},
+        {"AnotherTypePasses", failing(Failure("The server is gone.")), asValue, "The server is gone.", 0},
+        {"ADerivedTypeIsCaught", failing(LoginRefused(QStringLiteral("Refused."))), anyVantrel, "", 1},
+        {"ACancellationPassesEvenABaseCatch", [] { return Async::Canceled<int>(); }, anyVantrel, "cancelled", 0},
+        {"AFailingHandlerFails", failing(LoginRefused(QStringLiteral("Refused."))), throwing, "Asked twice.", 0},
+    };
+    for (const Case& c : cases) {
+        QObject receiver;
+        const QFuture<int> caught = c.chain(receiver, c.future());
+        ASSERT_TRUE(WaitFor(caught)) << c.name;
+        EXPECT_EQ(OutcomeOf(caught), QString::fromUtf8(c.outcome)) << c.name;
+        if (!*c.outcome) {
+            EXPECT_EQ(caught.result(), c.value) << c.name;
+        }
+    }
+}
+
 // ---- Handle and Forget
 
 TEST(Async, AFailureTheHandlerThrowsGoesToTheFailureBoundary) {
@@ -358,157 +409,6 @@ TEST(Relay, RunRelayedEndsCancelledWhenTheReceiverGoesFirst) {
     ASSERT_TRUE(WaitFor(run));
     EXPECT_EQ(OutcomeOf(run), "cancelled");
     EXPECT_EQ(seen, 0);
-}
-
-// ---- Task
-
-// Counts its living copies: a coroutine destroyed where it waits destroys
-// its locals.
-struct Tracked {
-    static inline int living = 0;
-    explicit Tracked(int v) : value(v) { ++living; }
-    Tracked(const Tracked& other) : value(other.value) { ++living; }
-    ~Tracked() { --living; }
-    Tracked& operator=(const Tracked&) = default;
-    int value;
-};
-
-QFuture<int> Later(const Tracked& tracked, const QString& text) {
-    const int value = tracked.value + static_cast<int>(text.size());
-    return Async::Run([value] {
-        QThread::msleep(2);
-        return value;
-    });
-}
-
-class Flow : public QObject {
-public:
-    QStringList log;
-    const QThread* ui = QThread::currentThread();
-
-    Async::Task<int> Double(int n) {
-        const int value = co_await Async::Run([n] {
-            if (n < 0)
-                throw Failure("No negative numbers.");
-            return n * 2;
-        });
-        co_return value;
-    }
-
-    Async::Task<void> Steps(int n) {
-        try {
-            const int doubled = co_await Double(n);  // a task awaits a task
-            log << QStringLiteral("doubled %1 on %2").arg(doubled).arg(OnUi());
-            co_await Async::Run([] {});
-            log << QStringLiteral("then on %1").arg(OnUi());
-        } catch (const VantrelException& e) {
-            log << QStringLiteral("caught '%1' on %2").arg(e.Message(), OnUi());
-        }
-    }
-
-    Async::Task<void> Escapes() {
-        co_await Async::Run([] {});
-        throw Failure("It left the coroutine.");
-    }
-
-    Async::Task<int> WaitsFor(QFuture<int> future) {
-        Tracked local(1);
-        const int value = co_await future;
-        log << QStringLiteral("resumed with %1").arg(value + local.value);
-        co_return value;
-    }
-
-    // Waits inside conditions, loops and conditional expressions, with
-    // temporaries in the awaited expressions.
-    Async::Task<int> Sum() {
-        int total = 0;
-        for (int i = 0; i < 5; ++i) {
-            if (co_await Later(Tracked(i), QString::number(i)) > 2)
-                total += co_await Later(Tracked(1), QString());
-            total += i % 2 ? co_await Later(Tracked(0), QStringLiteral("x")) : 0;
-        }
-        co_return total;
-    }
-
-private:
-    QString OnUi() const { return QThread::currentThread() == ui ? QStringLiteral("ui") : QStringLiteral("worker"); }
-};
-
-TEST(Task, ContinuesOnTheReceiversThreadAndCatchesFailuresAcrossAWait) {
-    Flow flow;
-    QFuture<void> ok = flow.Steps(21);
-    ASSERT_TRUE(WaitFor(ok));
-    QFuture<void> failed = flow.Steps(-1);
-    ASSERT_TRUE(WaitFor(failed));
-    EXPECT_EQ(OutcomeOf(ok), QString());
-    EXPECT_EQ(OutcomeOf(failed), QString());  // caught inside
-    EXPECT_EQ(flow.log, QStringList({"doubled 42 on ui", "then on ui", "caught 'No negative numbers.' on ui"}));
-}
-
-TEST(Task, AFailureThatLeavesTheCoroutineFailsItsTask) {
-    Flow flow;
-    QFuture<void> task = flow.Escapes();
-    ASSERT_TRUE(WaitFor(task));
-    EXPECT_EQ(OutcomeOf(task), "It left the coroutine.");
-}
-
-TEST(Task, AWaitOnACancelledFutureRaisesCancellation) {
-    Flow flow;
-    QFuture<int> task = flow.WaitsFor(Async::Canceled<int>());
-    ASSERT_TRUE(WaitFor(task));
-    EXPECT_EQ(OutcomeOf(task), "cancelled");
-    EXPECT_TRUE(flow.log.isEmpty());
-}
-
-TEST(Task, AReceiverDestroyedWhileItWaitsEndsTheCoroutineThere) {
-    auto flow = std::make_unique<Flow>();
-    QPromise<int> pending;
-    pending.start();
-    Tracked::living = 0;
-    QFuture<int> task = flow->WaitsFor(pending.future());
-    EXPECT_EQ(Tracked::living, 1);  // the coroutine's local, while it waits
-    EXPECT_FALSE(task.isFinished());
-    flow.reset();
-    EXPECT_EQ(Tracked::living, 0);  // destroyed where it waited
-    pending.addResult(5);
-    pending.finish();
-    Settle();
-    ASSERT_TRUE(task.isFinished());
-    EXPECT_EQ(OutcomeOf(task), "cancelled");
-}
-
-TEST(Task, WaitsInsideConditionsAndLoopsKeepTheirTemporariesRight) {
-    Flow flow;
-    Tracked::living = 0;
-    QFuture<int> sum = flow.Sum();
-    ASSERT_TRUE(WaitFor(sum));
-    EXPECT_EQ(Async::ResultOf(sum), 5);
-    EXPECT_EQ(Tracked::living, 0);
-}
-
-Async::Task<QString> WithoutReceiver(QString text) {
-    const QString upper = co_await Async::Run([text] { return text.toUpper(); });
-    co_return upper + QStringLiteral(" on ") +
-        (QThread::currentThread() == QCoreApplication::instance()->thread() ? QStringLiteral("ui")
-                                                                            : QStringLiteral("worker"));
-}
-
-Async::Task<int> OnReceiver(QObject* receiver, QFuture<int> future) { co_return co_await future + (receiver ? 1 : 0); }
-
-TEST(Task, FreeFunctionsContinueOnTheApplicationsThreadOrOnTheirReceiver) {
-    QFuture<QString> plain = WithoutReceiver(QStringLiteral("text"));
-    ASSERT_TRUE(WaitFor(plain));
-    EXPECT_EQ(Async::ResultOf(plain), QStringLiteral("TEXT on ui"));
-
-    auto receiver = std::make_unique<QObject>();
-    QPromise<int> pending;
-    pending.start();
-    QFuture<int> task = OnReceiver(receiver.get(), pending.future());
-    receiver.reset();
-    pending.addResult(1);
-    pending.finish();
-    Settle();
-    EXPECT_EQ(OutcomeOf(task), "cancelled");
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Async/Async.h"
+
 #include "Core/Http/HttpClient.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/CredentialSlot.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "tests/support/fixtures/CaughtFailures.h"
+#include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QSignalSpy>
 
@@ -157,6 +160,68 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
     ASSERT_TRUE(WaitUntil([&] { return !command.Running(); }));
     EXPECT_EQ(caught.messages,
               QStringList({QStringLiteral("The run failed."), QStringLiteral("The server did not answer.")}));
+}
+
+// A long flow run by an AsyncCommand: confirm, back up, scramble, read
+// again; each step waits without blocking and continues on the UI thread.
+class ScrambleFlow : public ViewModels::ViewModelBase {
+public:
+    explicit ScrambleFlow(Dialogs::IDialogService& dialogs) : dialogs_(dialogs) {
+        scramble_ = new AsyncCommand([this](std::stop_token stop) { return ScrambleAsync(stop); }, {}, this);
+    }
+    AsyncCommand* Scramble() const { return scramble_; }
+    QStringList steps;
+
+private:
+    QFuture<void> ScrambleAsync(std::stop_token stop) {
+        namespace Async = Core::Async;
+        return Async::Then(
+            dialogs_.ConfirmAsync(QStringLiteral("Scramble Shop?"), QString()), this, [this, stop](bool yes) {
+                if (!yes)
+                    return Async::Ready();
+                steps << QStringLiteral("confirmed");
+                return Async::Then(
+                    Async::Run([stop] { return BackUp(stop); }), this, [this, stop](const QString& backup) {
+                        steps << QStringLiteral("backed up to ") + backup;
+                        return Async::Then(Async::Run([stop] { return Scramble(stop); }), this, [this](int tables) {
+                            steps << QStringLiteral("scrambled %1").arg(tables);
+                            return Async::Then(Async::Run(ReadAgain), this,
+                                               [this] { steps << QStringLiteral("read again"); });
+                        });
+                    });
+            });
+    }
+    static QString BackUp(std::stop_token stop) {
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        return QStringLiteral("Shop.bak");
+    }
+    static int Scramble(std::stop_token stop) {
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        return 3;
+    }
+    static void ReadAgain() { throw VantrelException(QStringLiteral("The schema could not be read.")); }
+
+    Dialogs::IDialogService& dialogs_;
+    AsyncCommand* scramble_;
+};
+
+TEST(AsyncCommand, RunsAFlowOfChainedStepsAndReportsWhereItFailed) {
+    CaughtFailures caught;
+    Testing::ScriptedDialogs dialogs;
+    dialogs.answers = {false, true};
+    ScrambleFlow flow(dialogs);
+    QFuture<void> declined = flow.Scramble()->ExecuteAsync();
+    ASSERT_TRUE(WaitUntil([&] { return !flow.Scramble()->Running(); }));
+    EXPECT_TRUE(flow.steps.isEmpty());
+
+    QFuture<void> run = flow.Scramble()->ExecuteAsync();
+    EXPECT_TRUE(flow.Scramble()->Running());
+    ASSERT_TRUE(WaitUntil([&] { return !flow.Scramble()->Running(); }));
+    EXPECT_EQ(flow.steps, QStringList({"confirmed", "backed up to Shop.bak", "scrambled 3"}));
+    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The schema could not be read.")}));
+    EXPECT_EQ(dialogs.asked, QStringList({"Scramble Shop?|", "Scramble Shop?|"}));
 }
 
 TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {

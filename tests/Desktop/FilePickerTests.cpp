@@ -172,7 +172,8 @@ TEST_F(FilePickerTest, TheSavePickerAddsTheSuffixAndAsksBeforeReplacingAFile) {
         Pick(PathOf(c.picked));
         if (c.again) {
             // Shown again at the name given, to choose another.
-            ASSERT_TRUE(WaitUntil([&] { return picker_.Showing() && picker_.Showing() != dialog; })) << c.name;
+            const QPointer<QObject> first = dialog;
+            ASSERT_TRUE(WaitUntil([&] { return first.isNull() && picker_.Showing(); })) << c.name;
             EXPECT_EQ(picker_.Showing()->property("selectedFile").toUrl(),
                       QUrl::fromLocalFile(PathOf("Kept.veilwork.json")))
                 << c.name;
