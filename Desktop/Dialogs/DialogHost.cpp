@@ -208,9 +208,13 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
     }
     if (owner)
         window->setTransientParent(owner);
-    auto* keys = new DialogKeys(*session, *window);
-    window->installEventFilter(keys);
-    window->contentItem()->installEventFilter(keys);
+    // A window that does nothing on Enter and Escape leaves them to its
+    // controls altogether.
+    if (request.Enter || request.Escape) {
+        auto* keys = new DialogKeys(*session, *window);
+        window->installEventFilter(keys);
+        window->contentItem()->installEventFilter(keys);
+    }
     connect(window, &QWindow::visibleChanged, window, [session, window](bool visible) {
         if (visible)
             return;

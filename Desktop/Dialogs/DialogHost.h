@@ -59,8 +59,9 @@ struct DialogRequest {
     QObject* ViewModel = nullptr;
     // Further initial properties of the window.
     QVariantMap Properties;
-    // What Enter and Escape do when no control takes them; nothing when empty.
-    // A push button that has the keyboard focus takes Enter itself.
+    // What Enter and Escape do when no control takes them; with neither, the
+    // window leaves both keys to its controls. A push button that has the
+    // keyboard focus takes Enter itself.
     std::function<void(DialogSession&)> Enter;
     std::function<void(DialogSession&)> Escape;
     // Runs once the window exists, before it shows.

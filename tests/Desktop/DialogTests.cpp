@@ -414,6 +414,8 @@ TEST_F(DialogTest, AWindowOfItsOwnIsNotModalAndStaysWithItsOwner) {
     EXPECT_EQ(window->transientParent(), main_);
     EXPECT_EQ(window->x() + window->width() / 2, main_->x() + main_->width() / 2);
     EXPECT_EQ(host_.Owner(), window);  // what opens next is owned by it
+    Press(window, Qt::Key_Escape);     // no Escape of its own: it stays
+    EXPECT_FALSE(session->IsAnswered());
     // The main window still takes input: a question asked over it shows.
     DialogSession* question = host_.Open(Views::ConfirmWindow::Request(QStringLiteral("Q"), QString()), main_);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(question->Window()));
