@@ -6,20 +6,17 @@
 #include "Assistant/Providers/OpenAIProvider.h"
 #include "Assistant/Providers/ProviderConstants.h"
 #include "Assistant/Providers/ProviderHttp.h"
+#include "Core/Async/Relay.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 #include "Core/Http/HttpClient.h"
 
-#include <QPromise>
-#include <QThreadPool>
-
 #include <deque>
-#include <exception>
-#include <functional>
 
 namespace Vantrel::Assistant {
 
 namespace {
 
+namespace Async = Core::Async;
 namespace SecretScrubber = Core::Diagnostics::SecretScrubber;
 
 bool IsBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
@@ -46,75 +43,7 @@ List<AssistantMessage> WithoutKey(const List<AssistantMessage>& messages, const 
     return List<AssistantMessage>(std::move(masked));
 }
 
-// The assistant's own threads: the network is waited for here, never on the
-// UI thread. Never destroyed, so that a question still running when the
-// process ends holds nothing up.
-QThreadPool& Threads() {
-    static QThreadPool* const pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(4);
-        threads->setObjectName(QStringLiteral("Assistant"));
-        return threads;
-    }();
-    return *pool;
-}
-
-// What the work on the assistant's thread came to.
-template <class T>
-struct Outcome {
-    std::optional<T> result;
-    std::exception_ptr failure;
-};
-
-template <class T, class Work>
-void RunInto(Outcome<T>& outcome, Work& work) {
-    try {
-        outcome.result.emplace(work());
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-}
-
-template <class T>
-void Settle(QPromise<T>& promise, Outcome<T>& outcome) {
-    if (outcome.failure)
-        promise.setException(outcome.failure);
-    else
-        promise.addResult(std::move(*outcome.result));
-    promise.finish();
-}
-
-// Runs `work` on the assistant's threads; the future finishes there.
-template <class T, class Work>
-QFuture<T> OnAssistantThread(Work work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    Threads().start([promise, work = std::move(work)]() mutable {
-        Outcome<T> outcome;
-        RunInto(outcome, work);
-        Settle(*promise, outcome);
-    });
-    return future;
-}
-
 }  // namespace
-
-// Hands pieces of text, and then the end, from the assistant's thread to a
-// receiver's thread: queued connections, delivered in the order sent, which
-// Qt drops when the receiver is destroyed.
-class TextRelay : public QObject {
-    Q_OBJECT
-public:
-    TextRelay(QObject* receiver, AssistantTextCallback onText, std::function<void()> onFinished) {
-        connect(this, &TextRelay::Piece, receiver, std::move(onText), Qt::QueuedConnection);
-        connect(this, &TextRelay::Finished, receiver, std::move(onFinished), Qt::QueuedConnection);
-    }
-
-signals:
-    void Piece(const QString& piece);
-    void Finished();
-};
 
 const QString& AssistantService::SystemPrompt() {
     static const QString prompt =
@@ -291,66 +220,26 @@ List<AssistantMessage> AssistantService::Messages(const AssistantRequest& reques
 QFuture<AssistantReply> AssistantService::AskAsync(const AssistantRequest& request, QObject* receiver,
                                                    AssistantTextCallback onText, std::stop_token stop) const {
     // The work holds copies: the service may be gone before the answer.
-    if (!receiver || !onText) {
-        return OnAssistantThread<AssistantReply>([service = *this, request, onText = std::move(onText), stop] {
+    if (!receiver || !onText)
+        return Async::Run([service = *this, request, onText = std::move(onText), stop] {
             return service.Ask(request, onText, stop);
         });
-    }
-    // The future finishes on the receiver's thread after every piece has been
-    // handed there, so that nothing arrives after the reply. Should the
-    // receiver go first, the promise goes with its connection and the future
-    // ends cancelled.
-    auto promise = std::make_shared<QPromise<AssistantReply>>();
-    QFuture<AssistantReply> future = promise->future();
-    promise->start();
-    auto outcome = std::make_shared<Outcome<AssistantReply>>();
-    // A failure of `onText` ends the ask with that failure, and nothing more
-    // is handed over; it never unwinds into the receiver's event loop. Kept
-    // and read on the receiver's thread only.
-    auto handedFailure = std::make_shared<std::exception_ptr>();
-    auto hand = [onText = std::move(onText), handedFailure](const QString& piece) {
-        if (*handedFailure)
-            return;
-        try {
-            onText(piece);
-        } catch (...) {
-            *handedFailure = std::current_exception();
-        }
-    };
-    auto finish = [promise, outcome, handedFailure] {
-        if (*handedFailure)
-            outcome->failure = *handedFailure;
-        Settle(*promise, *outcome);
-    };
-    const std::shared_ptr<TextRelay> relay(new TextRelay(receiver, std::move(hand), std::move(finish)),
-                                           [](TextRelay* r) { r->deleteLater(); });
-    Threads().start([service = *this, request, relay, outcome, stop] {
-        auto ask = [&] {
-            return service.Ask(
-                request, [&relay](const QString& piece) { emit relay->Piece(piece); }, stop);
-        };
-        RunInto(*outcome, ask);
-        emit relay->Finished();
-    });
-    return future;
+    return Async::RunRelayed<QString>(receiver, std::move(onText),
+                                      [service = *this, request, stop](const Async::Relay<QString>& relay) {
+                                          return service.Ask(request, relay, stop);
+                                      });
 }
 
 QFuture<List<AssistantModel>> AssistantService::ModelsAsync(AssistantProvider provider,
                                                             const std::optional<QString>& endpoint,
                                                             const std::optional<QString>& key,
                                                             std::stop_token stop) const {
-    return OnAssistantThread<List<AssistantModel>>(
+    return Async::Run(
         [service = *this, provider, endpoint, key, stop]() { return service.Models(provider, endpoint, key, stop); });
 }
 
-bool AssistantService::WaitForIdle(std::chrono::milliseconds timeout) {
-    return Threads().waitForDone(int(timeout.count()));
-}
-
 QFuture<AssistantReply> AssistantService::TestAsync(std::stop_token stop) const {
-    return OnAssistantThread<AssistantReply>([service = *this, stop]() { return service.Test(stop); });
+    return Async::Run([service = *this, stop]() { return service.Test(stop); });
 }
 
 }  // namespace Vantrel::Assistant
-
-#include "AssistantService.moc"

@@ -7,8 +7,8 @@
 // its own between calls.
 //
 // Ask, Models and Test block their thread; AskAsync, ModelsAsync and
-// TestAsync run them on the assistant's own threads, so that the network is
-// never waited for on the UI thread.
+// TestAsync run them on the program's pool, so that the network is never
+// waited for on the UI thread.
 
 #include "Assistant/AssistantRecords.h"
 #include "Assistant/AssistantSecrets.h"
@@ -21,7 +21,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -70,23 +69,19 @@ public:
     // A new provider object for the provider.
     static std::shared_ptr<IAssistantProvider> ProviderFor(AssistantProvider provider);
 
-    // Ask, Models and Test on the assistant's own threads. The future holds
-    // the result or the failure. With a `receiver`, each piece of text is
-    // handed to `onText` on the receiver's thread, in order, and the future
-    // finishes there after the last piece (never wait for it on that
+    // Ask, Models and Test on the program's pool (Core::Async). The future
+    // holds the result or the failure. With a `receiver`, each piece of text
+    // is handed to `onText` on the receiver's thread, in order, and the
+    // future finishes there after the last piece (never wait for it on that
     // thread); a failure `onText` raises ends the ask with that failure and
     // nothing more is handed over; once the receiver is gone nothing more is
-    // handed over and the future ends cancelled. Without a receiver, `onText` runs on the
-    // assistant's thread.
+    // handed over and the future ends cancelled. Without a receiver, `onText`
+    // runs on the worker's thread.
     QFuture<AssistantReply> AskAsync(const AssistantRequest& request, QObject* receiver, AssistantTextCallback onText,
                                      std::stop_token stop) const;
     QFuture<List<AssistantModel>> ModelsAsync(AssistantProvider provider, const std::optional<QString>& endpoint,
                                               const std::optional<QString>& key, std::stop_token stop) const;
     QFuture<AssistantReply> TestAsync(std::stop_token stop) const;
-
-    // Waits until no work runs on the assistant's threads, at most `timeout`;
-    // false when some still does. For an orderly end of a process.
-    static bool WaitForIdle(std::chrono::milliseconds timeout);
 
     static constexpr int HistoryWindow = 20;
     static constexpr QStringView CarryOn = u"Carry on with the results of the actions above.";

@@ -2,13 +2,13 @@
 
 #include "Assistant/Providers/BoundedJson.h"
 #include "Assistant/Providers/ProviderConstants.h"
+#include "Core/AtomicFile.h"
 #include "Platform/Types/InvariantText.h"
 #include "Platform/Types/VantrelException.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Vantrel::Assistant {
 
@@ -90,12 +90,8 @@ AssistantSettings AssistantSettingsStore::Save(const AssistantSettings& settings
         FileFailure(QStringLiteral("written to"), Path, QStringLiteral("its folder cannot be made"));
     // Written beside the target and moved over it, so that a crash halfway
     // never leaves half a file.
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        FileFailure(QStringLiteral("written to"), Path, file.errorString());
-    const QByteArray text = Write(checked);
-    if (file.write(text) != text.size() || !file.commit())
-        FileFailure(QStringLiteral("written to"), Path, file.errorString());
+    if (const std::optional<Core::AtomicFile::Failure> failure = Core::AtomicFile::WriteBytes(Path, Write(checked)))
+        FileFailure(QStringLiteral("written to"), Path, Core::AtomicFile::ErrorText(failure->error));
     return checked;
 }
 

@@ -4,8 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,5 +52,38 @@ std::optional<Failure> Write(const QString& path, const QString& temporary, cons
         ::fsync(folder.Get());
     return std::nullopt;
 }
+
+std::optional<Failure> WriteBytes(const QString& path, QByteArrayView bytes,
+                                  const std::function<void()>& beforeRename) {
+    return Write(
+        path, TemporaryPathFor(path), [bytes](int fd) { return WriteAll(fd, bytes); }, beforeRename);
+}
+
+QString TemporaryPathFor(const QString& path) {
+    std::array<quint32, 4> random{};
+    QRandomGenerator::system()->fillRange(random.data(), random.size());
+    QString hex;
+    for (const quint32 part : random)
+        hex += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
+    return path + u'.' + hex + QStringLiteral(".tmp");
+}
+
+int WriteAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace Vantrel::Core::AtomicFile

@@ -5,6 +5,7 @@
 // synced. A reader sees the old file or the new one, never a part of either,
 // and the temporary file never stays behind.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -26,5 +27,22 @@ struct Failure {
 // pass through, the temporary file removed.
 std::optional<Failure> Write(const QString& path, const QString& temporary, const std::function<int(int fd)>& fill,
                              const std::function<void()>& beforeRename = {});
+
+// Write() with `bytes` as the whole new content, through a temporary file
+// named by TemporaryPathFor(path). The way every file of the program is
+// written (settings, lists, project files): the file's mode is 0600.
+std::optional<Failure> WriteBytes(const QString& path, QByteArrayView bytes,
+                                  const std::function<void()>& beforeRename = {});
+
+// A new temporary file's name for `path`: the path, a dot, 32 random
+// hexadecimal digits and ".tmp".
+QString TemporaryPathFor(const QString& path);
+
+// Writes all of `bytes` to `fd`, going on after interruptions; 0, or the
+// errno of the failure. A `fill` for Write().
+int WriteAll(int fd, QByteArrayView bytes);
+
+// An errno in words, for a message.
+QString ErrorText(int error);
 
 }  // namespace Vantrel::Core::AtomicFile

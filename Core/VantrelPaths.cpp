@@ -1,5 +1,6 @@
 #include "Core/VantrelPaths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <pwd.h>
@@ -23,30 +24,34 @@ QString HomeFolder() {
     return {};
 }
 
-// The platform's local application data folder, or empty when it does not
-// exist or cannot be read.
-QString LocalApplicationData() {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!base.startsWith(u'/')) {
-        const QString home = HomeFolder();
-        if (home.isEmpty())
-            return {};
-        base = home + QStringLiteral("/.local/share");
-    }
-    // The base must be a folder that can be read: a file of that name is no
-    // data folder.
-    const QByteArray encoded = QFile::encodeName(base);
+// A path that names something other than a readable folder (a file, a
+// folder that cannot be read). A missing one is fine: it is made when needed.
+bool IsUnusable(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
     struct stat info {};
-    const bool folder = ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-    return folder && ::access(encoded.constData(), R_OK) == 0 ? base : QString();
+    if (::stat(encoded.constData(), &info) != 0)
+        return false;
+    return !S_ISDIR(info.st_mode) || ::access(encoded.constData(), R_OK | X_OK) != 0;
+}
+
+// The platform's local application data folder, always an absolute path:
+// XDG_DATA_HOME when it is absolute and usable, else ~/.local/share, whether
+// or not it exists yet (a fresh home has none).
+QString LocalApplicationData() {
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.startsWith(u'/') && !IsUnusable(xdg))
+        return xdg;
+    const QString home = HomeFolder();
+    if (home.startsWith(u'/'))
+        return home + QStringLiteral("/.local/share");
+    // No home at all: the working folder, named in full.
+    return QDir::currentPath();
 }
 
 }  // namespace
 
 QString AppDataFolder() {
     const QString base = LocalApplicationData();
-    if (base.isEmpty())
-        return QStringLiteral("Vantrel");
     return base.endsWith(u'/') ? base + QStringLiteral("Vantrel") : base + QStringLiteral("/Vantrel");
 }
 

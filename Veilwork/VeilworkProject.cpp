@@ -1,12 +1,12 @@
 #include "Veilwork/VeilworkProject.h"
 
+#include "Core/AtomicFile.h"
 #include "Platform/Faker/Faker.h"
 #include "Platform/Types/InvariantText.h"
 #include "Veilwork/VeilworkProjectJson.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -295,23 +295,14 @@ QString VeilworkProject::Save(const QString& path, const SqlTarget& target, cons
     Parse(text, full);  // what would not load again is not written
     if (stop.stop_requested())
         throw OperationCanceledException();
-    QSaveFile file(full);
-    const auto fail = [&](const QString& what) {
+    const std::optional<Core::AtomicFile::Failure> failure = Core::AtomicFile::WriteBytes(full, text.toUtf8(), [&] {
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+    });
+    if (failure)
         throw VantrelException(QStringLiteral("Vantrel cannot save the project file %1: %2. Choose a folder you can "
                                               "write to.")
-                                   .arg(full, what));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        fail(file.errorString());
-    if (stop.stop_requested()) {
-        file.cancelWriting();
-        throw OperationCanceledException();
-    }
-    if (!file.commit())
-        fail(file.errorString());
+                                   .arg(full, Core::AtomicFile::ErrorText(failure->error)));
     return full;
 }
 

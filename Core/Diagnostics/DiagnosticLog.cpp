@@ -1,5 +1,6 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 
+#include "Core/AtomicFile.h"
 #include "Core/CHandle.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 #include "Core/VantrelPaths.h"
@@ -80,21 +81,7 @@ QString FileTimeStamp(const QDateTime& local) {
 bool MakeFolder(const QString& folder) { return !folder.isEmpty() && QDir().mkpath(folder); }
 
 // Writes all bytes; false on any failure.
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
+bool WriteAll(int fd, const QByteArray& bytes) { return AtomicFile::WriteAll(fd, bytes) == 0; }
 
 QStringList Header() {
     QStringList lines;

@@ -1,12 +1,11 @@
 #include "Desktop/Diagnostics/CrashHandler.h"
 
+#include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Diagnostics/Failures.h"
 #include "Desktop/Diagnostics/CrashReport.h"
-#include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/StoreFile.h"
-#include "Desktop/ViewModels/Async.h"
-#include "Desktop/Views/Windows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,6 +27,7 @@
 namespace Vantrel::Desktop::Diagnostics::CrashHandler {
 
 using Core::Diagnostics::DiagnosticLog;
+namespace Failures = Core::Diagnostics::Failures;
 
 namespace {
 
@@ -38,6 +38,7 @@ struct State {
     std::mutex lock;
     QString title;                       // guarded by lock
     QPointer<Dialogs::DialogHost> host;  // UI thread only
+    CrashWindow window;                  // UI thread only
     bool showing = false;                // UI thread only
     std::atomic<bool> ending{false};
 };
@@ -93,13 +94,14 @@ void SaveFatal(std::exception_ptr failure) {
 
 }  // namespace
 
-void Attach(const QString& title, Dialogs::DialogHost& host) {
+void Attach(const QString& title, Dialogs::DialogHost& host, CrashWindow window) {
     State& state = TheState();
     {
         std::lock_guard guard(state.lock);
         state.title = title;
     }
     state.host = &host;
+    state.window = std::move(window);
     Failures::SetHandler(&OnScreenError);
     std::set_terminate(&OnUnhandled);
     QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowLastCrashWhenOpen, Qt::QueuedConnection);
@@ -150,15 +152,14 @@ bool IsShowing() { return TheState().showing; }
 
 QFuture<void> ShowAsync(QQuickWindow* owner, const QString& report, bool lastTime) {
     State& state = TheState();
-    if (state.showing || !state.host)
-        return ViewModels::Async::Ready();
+    if (state.showing || !state.host || !state.window)
+        return Core::Async::Ready();
     state.showing = true;
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> shown = promise->future();
     promise->start();
     try {
-        Dialogs::DialogSession* session =
-            state.host->Open(Views::CrashWindow::Request(Title(), report, lastTime), owner);
+        Dialogs::DialogSession* session = state.host->Open(state.window(Title(), report, lastTime), owner);
         QObject::connect(session, &Dialogs::DialogSession::Closed, session, [promise] {
             TheState().showing = false;
             promise->finish();

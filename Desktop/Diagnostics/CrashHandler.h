@@ -22,13 +22,15 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QQuickWindow;
 
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
-}
+struct DialogRequest;
+}  // namespace Vantrel::Desktop::Dialogs
 
 namespace Vantrel::Desktop::Diagnostics::CrashHandler {
 
@@ -37,9 +39,14 @@ inline constexpr int CrashExitCode = 70;
 // Crash files longer than this are not shown.
 inline constexpr std::int64_t MaxReportSize = 1024 * 1024;
 
+// The crash window for a report (Views::CrashWindow::Request): `lastTime`
+// when the report is of a crash that closed the previous run.
+using CrashWindow = std::function<Dialogs::DialogRequest(const QString& title, const QString& report, bool lastTime)>;
+
 // Keeps the title, takes over Failures::Report and std::terminate, and
-// queues the showing of the previous run's report on the UI thread.
-void Attach(const QString& title, Dialogs::DialogHost& host);
+// queues the showing of the previous run's report on the UI thread. Crash
+// windows are opened by `host` from the requests `window` makes.
+void Attach(const QString& title, Dialogs::DialogHost& host, CrashWindow window);
 
 // Builds the report, saves it as a crash file and, when the application will
 // not go on, leaves the pointer to it. Gives the report.

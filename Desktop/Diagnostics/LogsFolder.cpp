@@ -1,8 +1,8 @@
 #include "Desktop/Diagnostics/LogsFolder.h"
 
+#include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
-#include "Desktop/ViewModels/Async.h"
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
 
 #include <QDir>
 #include <QUrl>
@@ -11,12 +11,12 @@ namespace Vantrel::Desktop::Diagnostics::LogsFolder {
 
 QFuture<void> OpenAsync(QWindow* window) {
     if (!window)
-        return ViewModels::Async::Ready();
+        return Core::Async::Ready();
     const QString folder = Core::Diagnostics::DiagnosticLog::LogsFolder();
     if (!QDir().mkpath(folder))
-        return ViewModels::Async::Ready();
-    Views::Launcher::Open(QUrl::fromLocalFile(folder));
-    return ViewModels::Async::Ready();
+        return Core::Async::Ready();
+    Shell::Launcher::Open(QUrl::fromLocalFile(folder));
+    return Core::Async::Ready();
 }
 
 }  // namespace Vantrel::Desktop::Diagnostics::LogsFolder

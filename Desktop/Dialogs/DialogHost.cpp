@@ -1,9 +1,10 @@
 #include "Desktop/Dialogs/DialogHost.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
-#include "Desktop/Diagnostics/Failures.h"
+#include "Core/Diagnostics/Failures.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -57,18 +58,18 @@ protected:
         if (watched == &window_) {
             if (!IsEnter(key) || !IsClosedDropDown(focus))
                 return false;
-            Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+            Core::Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
             return true;
         }
         if (IsEnter(key)) {
             if (QQuickItem* button = focus != watched ? FocusedPushButton(focus) : nullptr)
-                Diagnostics::Failures::Guard([&] { QMetaObject::invokeMethod(button, "clicked"); });
+                Core::Diagnostics::Failures::Guard([&] { QMetaObject::invokeMethod(button, "clicked"); });
             else
-                Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
+                Core::Diagnostics::Failures::Guard([&] { session_->PressEnter(); });
             return true;
         }
         if (key.key() == Qt::Key_Escape) {
-            Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
+            Core::Diagnostics::Failures::Guard([&] { session_->PressEscape(); });
             return true;
         }
         return false;
@@ -83,25 +84,40 @@ private:
 
 DialogSession::DialogSession(std::function<void(DialogSession&)> enter, std::function<void(DialogSession&)> escape)
         : enter_(std::move(enter)), escape_(std::move(escape)) {
-    answer_ = promise_.future();
-    promise_.start();
+    answer_ = answerPromise_.future();
+    answerPromise_.start();
+    value_ = valuePromise_.future();
+    valuePromise_.start();
 }
 
 DialogSession::~DialogSession() { Settle(false); }
 
-void DialogSession::Settle(bool value) {
+void DialogSession::Settle(bool answer, const QVariant& value) {
     if (answered_)
         return;
     answered_ = true;
-    promise_.addResult(value);
-    promise_.finish();
-    emit Closed(value);
+    answerPromise_.addResult(answer);
+    answerPromise_.finish();
+    valuePromise_.addResult(value);
+    valuePromise_.finish();
+    emit Closed(answer);
+}
+
+void DialogSession::CloseWindow() {
+    if (window_)
+        window_->close();
 }
 
 void DialogSession::answer(bool value) {
     Settle(value);
-    if (window_)
-        window_->close();
+    CloseWindow();
+}
+
+void DialogSession::accept(const QVariant& value) {
+    // A value from QML arrives wrapped as a script value: unwrapped, a map
+    // or a list is a QVariantMap or a QVariantList.
+    Settle(true, value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
+    CloseWindow();
 }
 
 void DialogSession::close() { answer(false); }
@@ -182,14 +198,23 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
     session->setParent(window);
     session->window_ = window;
 
-    window->setFlags(window->flags() | Qt::Dialog);
+    if (request.Kind == WindowKind::Dialog) {
+        window->setFlags(window->flags() | Qt::Dialog);
+        if (request.Modal)
+            window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    } else {
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
+        window->setModality(Qt::NonModal);
+    }
     if (owner)
         window->setTransientParent(owner);
-    if (request.Modal)
-        window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    auto* keys = new DialogKeys(*session, *window);
-    window->installEventFilter(keys);
-    window->contentItem()->installEventFilter(keys);
+    // A window that does nothing on Enter and Escape leaves them to its
+    // controls altogether.
+    if (request.Enter || request.Escape) {
+        auto* keys = new DialogKeys(*session, *window);
+        window->installEventFilter(keys);
+        window->contentItem()->installEventFilter(keys);
+    }
     connect(window, &QWindow::visibleChanged, window, [session, window](bool visible) {
         if (visible)
             return;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <array>
 #include <cerrno>
@@ -22,26 +21,10 @@ namespace {
 
 using Core::FileDescriptor;
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 [[noreturn]] void CannotWrite(const QString& path, int error) {
     throw FileAccessException(QStringLiteral("Vantrel cannot write %1 (%2). Check that the folder exists and that "
                                              "you may write to it.")
-                                  .arg(QDir::toNativeSeparators(path), ErrorText(error)));
-}
-
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+                                  .arg(QDir::toNativeSeparators(path), Core::AtomicFile::ErrorText(error)));
 }
 
 // The atomic write: `fill` writes the content into the temporary file's
@@ -58,17 +41,8 @@ void WriteAtomically(const QString& path, const std::function<int(int fd)>& fill
 
 }  // namespace
 
-QString TemporaryPathFor(const QString& path) {
-    std::array<quint32, 4> random{};
-    QRandomGenerator::system()->fillRange(random.data(), random.size());
-    QString hex;
-    for (const quint32 part : random)
-        hex += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
-    return path + u'.' + hex + QStringLiteral(".tmp");
-}
-
 void WriteBytes(const QString& path, QByteArrayView bytes) {
-    WriteAtomically(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno; });
+    WriteAtomically(path, [&](int fd) { return Core::AtomicFile::WriteAll(fd, bytes); });
 }
 
 void Write(const QString& path, const QString& text) { WriteBytes(path, text.toUtf8()); }
@@ -119,8 +93,8 @@ void KeepDamaged(const QString& path) {
                     return errno;
                 if (read == 0)
                     return 0;
-                if (!WriteAll(fd, buffer.data(), read))
-                    return errno;
+                if (const int error = Core::AtomicFile::WriteAll(fd, QByteArrayView(buffer.data(), read)))
+                    return error;
             }
         });
     } catch (const FileAccessException&) {

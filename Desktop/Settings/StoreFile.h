@@ -8,6 +8,7 @@
 //
 // Beside it, the one reader of the small files the desktop keeps.
 
+#include "Core/AtomicFile.h"
 #include "Platform/Types/VantrelException.h"
 
 #include <QByteArrayView>
@@ -47,7 +48,7 @@ enum class Links { Follow, DoNotFollow };
 BoundedRead ReadBounded(const QString& path, qint64 limit, Links links = Links::Follow);
 
 // The name of a new temporary file for `path`.
-QString TemporaryPathFor(const QString& path);
+using Core::AtomicFile::TemporaryPathFor;
 
 }  // namespace StoreFile
 }  // namespace Vantrel::Desktop::Settings

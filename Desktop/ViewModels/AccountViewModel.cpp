@@ -1,9 +1,9 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 
+#include "Core/Async/Async.h"
 #include "Core/Identity/ISignInService.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/ViewModels/CredentialSlot.h"
 
 #include <QThread>
@@ -12,6 +12,7 @@
 
 namespace Vantrel::Desktop::ViewModels {
 
+namespace Async = Core::Async;
 using Core::Identity::SignInAccount;
 
 namespace {
@@ -20,12 +21,6 @@ const QString NotSignedIn = QStringLiteral("Not signed in");
 const QString SignedInAs = QStringLiteral("Signed in as ");
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
-
-std::shared_ptr<QPromise<void>> StartedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
 
 }  // namespace
 
@@ -36,16 +31,13 @@ AccountViewModel::AccountViewModel(std::shared_ptr<Core::Identity::ISignInServic
           settings_(settings),
           slot_(CredentialSlot::Make()),
           accountText_(NotSignedIn) {
-    pool_.setMaxThreadCount(2);
     signIn_ = new AsyncCommand([this](std::stop_token stop) { return SignInAsync(std::move(stop)); }, {}, this);
     signOut_ = new AsyncCommand([this](std::stop_token) { return SignOutAsync(); }, {}, this);
 }
 
 AccountViewModel::~AccountViewModel() {
-    // A sign-in still waiting for the browser stops, so that its thread
-    // can be joined.
+    // A sign-in still waiting for the browser stops and frees its thread.
     signIn_->CancelCommand()->execute();
-    pool_.waitForDone();
 }
 
 void AccountViewModel::SetError(const QString& error) { Set(error_, error, &AccountViewModel::ErrorChanged); }
@@ -107,32 +99,25 @@ void AccountViewModel::SetSignedOut() {
 }
 
 QFuture<void> AccountViewModel::RefreshAsync(std::stop_token stop) {
-    auto promise = StartedPromise();
-    QFuture<void> future = promise->future();
-    Async::ThenIfDone(ForgetCredentialAsync(stop), this, promise, [this, promise, stop] {
+    return Async::Then(ForgetCredentialAsync(stop), this, [this, stop] {
         emit UsesAzureCliChanged();
         if (UsesAzureCli()) {
             SetSignedIn(QStringLiteral("Signed in through az login"), std::nullopt);
-            promise->finish();
-            return;
+            return Async::Ready();
         }
         auto service = service_;
-        Async::Then(Async::RunOnWorker([service, stop] { return service->GetAccount(stop); }, &pool_), this,
-                    [this, promise](const QFuture<std::optional<SignInAccount>>& read) {
-                        Async::Settle(*promise, [&] {
-                            const std::optional<SignInAccount> account = Async::ResultOf(read);
-                            if (account)
-                                SetSignedIn(SignedInAs + account->UserName, account);
-                            else
-                                SetSignedOut();
-                        });
-                    });
+        return Async::Then(Async::Run([service, stop] { return service->GetAccount(stop); }), this,
+                           [this](const std::optional<SignInAccount>& account) {
+                               if (account)
+                                   SetSignedIn(SignedInAs + account->UserName, account);
+                               else
+                                   SetSignedOut();
+                           });
     });
-    return future;
 }
 
 QFuture<void> AccountViewModel::SignInAsync(std::stop_token stop) {
-    auto promise = StartedPromise();
+    auto promise = Async::StartedPromise();
     QFuture<void> future = promise->future();
     if (UsesAzureCli()) {
         SetError(
@@ -151,21 +136,21 @@ QFuture<void> AccountViewModel::SignInAsync(std::stop_token stop) {
     const auto signIn = [this, stop, end](CredentialSlot::Lease lease) {
         auto held = std::make_shared<CredentialSlot::Lease>(std::move(lease));
         auto service = service_;
-        Async::Then(Async::RunOnWorker([service, stop] { return service->SignIn(stop); }, &pool_), this,
-                    [this, held, end](const QFuture<SignInAccount>& done) {
-                        QString error;
-                        try {
-                            const SignInAccount account = Async::ResultOf(done);
-                            cached_.reset();
-                            SetSignedIn(SignedInAs + account.UserName, account);
-                        } catch (const OperationCanceledException&) {
-                        } catch (...) {
-                            error =
-                                QStringLiteral("Sign in failed: ") + Errors::ErrorText::Short(std::current_exception());
-                        }
-                        held->Release();
-                        end(error);
-                    });
+        Async::Handle(Async::Run([service, stop] { return service->SignIn(stop); }), this,
+                      [this, held, end](const QFuture<SignInAccount>& done) {
+                          QString error;
+                          try {
+                              const SignInAccount account = Async::ResultOf(done);
+                              cached_.reset();
+                              SetSignedIn(SignedInAs + account.UserName, account);
+                          } catch (const OperationCanceledException&) {
+                          } catch (...) {
+                              error = QStringLiteral("Sign in failed: ") +
+                                      Errors::ErrorText::Short(std::current_exception());
+                          }
+                          held->Release();
+                          end(error);
+                      });
     };
     slot_->AcquireAsync(this, stop, signIn, [end] { end(QString()); });
     return future;
@@ -176,19 +161,10 @@ QFuture<void> AccountViewModel::SignOutAsync() {
         SetError(QStringLiteral("Vantrel is set to use az login. Run az logout in a terminal to sign out."));
         return Async::Ready();
     }
-    auto promise = StartedPromise();
-    QFuture<void> future = promise->future();
-    Async::ThenIfDone(ForgetCredentialAsync(), this, promise, [this, promise] {
+    return Async::Then(ForgetCredentialAsync(), this, [this] {
         auto service = service_;
-        Async::Then(Async::RunOnWorker([service] { service->SignOut(); }, &pool_), this,
-                    [this, promise](const QFuture<void>& signedOut) {
-                        Async::Settle(*promise, [&] {
-                            Async::ResultOf(signedOut);
-                            SetSignedOut();
-                        });
-                    });
+        return Async::Then(Async::Run([service] { service->SignOut(); }), this, [this] { SetSignedOut(); });
     });
-    return future;
 }
 
 std::shared_ptr<Core::Identity::TokenCredential> AccountViewModel::GetCredential(std::stop_token stop) {
@@ -201,7 +177,7 @@ std::shared_ptr<Core::Identity::TokenCredential> AccountViewModel::GetCredential
 }
 
 QFuture<void> AccountViewModel::ForgetCredentialAsync(std::stop_token stop) {
-    auto promise = StartedPromise();
+    auto promise = Async::StartedPromise();
     QFuture<void> future = promise->future();
     slot_->AcquireAsync(
         this, std::move(stop),

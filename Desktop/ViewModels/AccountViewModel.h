@@ -12,7 +12,6 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 
 #include <QFuture>
-#include <QThreadPool>
 #include <QVariantMap>
 #include <QtQmlIntegration>
 
@@ -51,7 +50,6 @@ class AccountViewModel : public ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signInCommand READ SignInCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* signInCancelCommand READ SignInCancelCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signOutCommand READ SignOutCommand CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> service, Settings::SettingsStore& settings,
@@ -75,7 +73,7 @@ public:
     Command* SignInCancelCommand() const { return signIn_->CancelCommand(); }
     AsyncCommand* SignOutCommand() const { return signOut_; }
     // The menu's fixed texts.
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
     // Reads the signed-in state again and drops the cached credential.
     // Failures fail the future.
@@ -118,9 +116,6 @@ private:
     std::shared_ptr<CredentialSlot> slot_;
     // Read and written only by the holder of slot_.
     std::shared_ptr<Core::Identity::TokenCredential> cached_;
-    // Sign-in and account reads wait for the browser and the keyring: they
-    // get threads of their own rather than the shared pool's.
-    QThreadPool pool_;
 
     bool isSignedIn_ = false;
     bool isBusy_ = false;

@@ -1,16 +1,24 @@
 #include "Desktop/ViewModels/Command.h"
 
-#include "Desktop/Diagnostics/Failures.h"
-#include "Desktop/ViewModels/Async.h"
+#include "Core/Async/Async.h"
+#include "Core/Diagnostics/Failures.h"
 #include "Platform/Types/VantrelException.h"
 
 namespace Vantrel::Desktop::ViewModels {
 
-using Diagnostics::Failures::Guard;
+namespace Async = Core::Async;
+using Core::Diagnostics::Failures::Guard;
+
+void CommandBase::SetCanExecute(bool now) {
+    if (now == canExecute_)
+        return;
+    canExecute_ = now;
+    emit CanExecuteChanged();
+}
 
 Command::Command(Action execute, Test canExecute, QObject* parent)
-        : QObject(parent), execute_(std::move(execute)), test_(std::move(canExecute)) {
-    canExecute_ = canExecuteWith({});
+        : CommandBase(parent), execute_(std::move(execute)), test_(std::move(canExecute)) {
+    SetCanExecute(canExecuteWith({}));
 }
 
 Command* Command::Make(QObject* parent, std::function<void()> execute, std::function<bool()> canExecute) {
@@ -32,16 +40,10 @@ void Command::execute(const QVariant& parameter) {
     Guard([&] { execute_(parameter); });
 }
 
-void Command::Reevaluate() {
-    const bool now = canExecuteWith({});
-    if (now == canExecute_)
-        return;
-    canExecute_ = now;
-    emit CanExecuteChanged();
-}
+void Command::Reevaluate() { SetCanExecute(canExecuteWith({})); }
 
 AsyncCommand::AsyncCommand(Run run, std::function<bool()> canExecute, QObject* parent)
-        : QObject(parent), run_(std::move(run)), test_(std::move(canExecute)) {
+        : CommandBase(parent), run_(std::move(run)), test_(std::move(canExecute)) {
     cancel_ = Command::Make(
         this, [this] { stop_.request_stop(); }, [this] { return running_; });
     Reevaluate();
@@ -49,8 +51,14 @@ AsyncCommand::AsyncCommand(Run run, std::function<bool()> canExecute, QObject* p
 
 void AsyncCommand::execute(const QVariant&) { ExecuteAsync(); }
 
+bool AsyncCommand::canExecuteWith(const QVariant&) const {
+    bool can = false;
+    Guard([&] { can = !running_ && (!test_ || test_()); });
+    return can;
+}
+
 QFuture<void> AsyncCommand::ExecuteAsync() {
-    if (!canExecute_)
+    if (!CanExecute())
         return Async::Ready();
     stop_ = std::stop_source();
     QFuture<void> run;
@@ -60,7 +68,7 @@ QFuture<void> AsyncCommand::ExecuteAsync() {
         run = Async::Failed(std::current_exception());
     }
     SetRunning(true);
-    Async::Then(run, this, [this](const QFuture<void>& finished) { Finished(finished); });
+    Async::Handle(run, this, [this](const QFuture<void>& finished) { Finished(finished); });
     return run;
 }
 
@@ -71,7 +79,7 @@ void AsyncCommand::Finished(const QFuture<void>& run) {
     } catch (const OperationCanceledException&) {
         // A cancelled run ends quietly.
     } catch (...) {
-        Diagnostics::Failures::Report(std::current_exception());
+        Core::Diagnostics::Failures::Report(std::current_exception());
     }
 }
 
@@ -84,13 +92,6 @@ void AsyncCommand::SetRunning(bool running) {
     Reevaluate();
 }
 
-void AsyncCommand::Reevaluate() {
-    bool now = false;
-    Guard([&] { now = !running_ && (!test_ || test_()); });
-    if (now == canExecute_)
-        return;
-    canExecute_ = now;
-    emit CanExecuteChanged();
-}
+void AsyncCommand::Reevaluate() { SetCanExecute(canExecuteWith({})); }
 
 }  // namespace Vantrel::Desktop::ViewModels

@@ -18,11 +18,41 @@
 
 namespace Vantrel::Desktop::ViewModels {
 
-class Command : public QObject {
+// What a button, a menu item or a key binding runs: a Command or an
+// AsyncCommand. Views and MenuKeys hold commands as this type and call them
+// through it.
+class CommandBase : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Commands come from view models.")
     Q_PROPERTY(bool canExecute READ CanExecute NOTIFY CanExecuteChanged)
+
+public:
+    // Whether it can run without a parameter, as last evaluated.
+    bool CanExecute() const { return canExecute_; }
+    // Asks afresh whether it can run with `parameter`.
+    Q_INVOKABLE virtual bool canExecuteWith(const QVariant& parameter) const = 0;
+    // Runs it when it can; failures stop here (see above).
+    Q_INVOKABLE virtual void execute(const QVariant& parameter = {}) = 0;
+    // Asks again whether it can run and announces a change.
+    virtual void Reevaluate() = 0;
+
+signals:
+    void CanExecuteChanged();
+
+protected:
+    using QObject::QObject;
+    // Keeps `now` and announces it when it differs.
+    void SetCanExecute(bool now);
+
+private:
+    bool canExecute_ = true;
+};
+
+class Command : public CommandBase {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Commands come from view models.")
 
 public:
     using Action = std::function<void(const QVariant& parameter)>;
@@ -33,53 +63,44 @@ public:
     // A command that takes no parameter.
     static Command* Make(QObject* parent, std::function<void()> execute, std::function<bool()> canExecute = {});
 
-    // Whether it can run without a parameter, as last evaluated.
-    bool CanExecute() const { return canExecute_; }
-    // Asks the test afresh for `parameter`.
-    Q_INVOKABLE bool canExecuteWith(const QVariant& parameter) const;
-    // Runs the action when it can run for `parameter`.
-    Q_INVOKABLE void execute(const QVariant& parameter = {});
-    // Asks the test again and announces a change.
-    void Reevaluate();
-
-signals:
-    void CanExecuteChanged();
+    bool canExecuteWith(const QVariant& parameter) const override;
+    void execute(const QVariant& parameter = {}) override;
+    void Reevaluate() override;
 
 private:
     Action execute_;
     Test test_;
-    bool canExecute_ = true;
 };
 
-class AsyncCommand : public QObject {
+class AsyncCommand : public CommandBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Commands come from view models.")
-    Q_PROPERTY(bool canExecute READ CanExecute NOTIFY CanExecuteChanged)
     Q_PROPERTY(bool running READ Running NOTIFY RunningChanged)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* cancelCommand READ CancelCommand CONSTANT)
 
 public:
+    // A run gives a future, or a coroutine task (Core::Async::Task<void>),
+    // which is one.
     using Run = std::function<QFuture<void>(std::stop_token stop)>;
 
     AsyncCommand(Run run, std::function<bool()> canExecute, QObject* parent);
 
-    // Not running and the test allows it.
-    bool CanExecute() const { return canExecute_; }
     bool Running() const { return running_; }
     // Can run only while a run is in progress; asks that run to stop.
     Command* CancelCommand() const { return cancel_; }
 
-    // Starts a run; a parameter is accepted and not used, so that every
-    // command is called the same way.
-    Q_INVOKABLE void execute(const QVariant& parameter = {});
+    // Not running and the test allows it; a parameter is accepted and not
+    // used, so that every command is called the same way.
+    bool canExecuteWith(const QVariant& parameter) const override;
+    // Starts a run.
+    void execute(const QVariant& parameter = {}) override;
     // Starts a run when it can and gives its future (failures included);
     // a finished future when it did not start.
     QFuture<void> ExecuteAsync();
-    void Reevaluate();
+    void Reevaluate() override;
 
 signals:
-    void CanExecuteChanged();
     void RunningChanged();
 
 private:
@@ -91,7 +112,6 @@ private:
     Command* cancel_;
     std::stop_source stop_;
     bool running_ = false;
-    bool canExecute_ = true;
 };
 
 }  // namespace Vantrel::Desktop::ViewModels

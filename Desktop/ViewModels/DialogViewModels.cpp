@@ -3,7 +3,7 @@
 #include "Core/VantrelLinks.h"
 #include "Desktop/Diagnostics/LogsFolder.h"
 #include "Desktop/ProductInfo.h"
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,9 +25,9 @@ QVariantMap ConfirmViewModel::Texts() const {
 
 AboutViewModel::AboutViewModel(QString title, QString note, QObject* parent)
         : ViewModelBase(parent), title_(std::move(title)), note_(std::move(note)) {
-    openWebsite_ = Command::Make(this, [] { Views::Launcher::Open(ProductInfo::WebsiteUrl()); });
+    openWebsite_ = Command::Make(this, [] { Shell::Launcher::Open(ProductInfo::WebsiteUrl()); });
     openSupport_ =
-        Command::Make(this, [this] { Views::Launcher::Open(QUrl(Core::VantrelLinks::SupportMail(SupportSubject()))); });
+        Command::Make(this, [this] { Shell::Launcher::Open(QUrl(Core::VantrelLinks::SupportMail(SupportSubject()))); });
 }
 
 QString AboutViewModel::WindowTitle() const { return QStringLiteral("About ") + title_; }
@@ -60,7 +60,7 @@ CrashViewModel::CrashViewModel(QString title, QString report, bool lastTime, QOb
         Set(status_, QStringLiteral("Copied."), &CrashViewModel::StatusChanged);
     });
     email_ =
-        Command::Make(this, [this] { Views::Launcher::Open(QUrl(Core::VantrelLinks::SupportMail(MailSubject()))); });
+        Command::Make(this, [this] { Shell::Launcher::Open(QUrl(Core::VantrelLinks::SupportMail(MailSubject()))); });
     openLogs_ = Command::Make(this, [this] { Diagnostics::LogsFolder::OpenAsync(window_); });
 }
 

@@ -19,14 +19,13 @@ class ConfirmViewModel : public ViewModelBase {
     QML_UNCREATABLE("The dialog service makes it.")
     Q_PROPERTY(QString question READ Question CONSTANT)
     Q_PROPERTY(QString detail READ Detail CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     ConfirmViewModel(QString question, QString detail, QObject* parent = nullptr);
 
     QString Question() const { return question_; }
     QString Detail() const { return detail_; }
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
 private:
     QString question_;
@@ -45,7 +44,6 @@ class AboutViewModel : public ViewModelBase {
     Q_PROPERTY(QString supportText READ SupportText CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openWebsiteCommand READ OpenWebsiteCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openSupportCommand READ OpenSupportCommand CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     // `title`: the product's name; `note`: a short text under the version.
@@ -65,7 +63,7 @@ public:
     QString SupportSubject() const;
     Command* OpenWebsiteCommand() const { return openWebsite_; }
     Command* OpenSupportCommand() const { return openSupport_; }
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
 private:
     QString title_;
@@ -88,7 +86,6 @@ class CrashViewModel : public ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* copyCommand READ CopyCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* emailCommand READ EmailCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openLogsFolderCommand READ OpenLogsFolderCommand CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
 
 public:
     // `lastTime`: the report is of a crash that closed the previous run.
@@ -107,7 +104,7 @@ public:
     Command* CopyCommand() const { return copy_; }
     Command* EmailCommand() const { return email_; }
     Command* OpenLogsFolderCommand() const { return openLogs_; }
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
     // The crash window, for its clipboard and the logs folder.
     void SetWindow(QWindow* window) { window_ = window; }

@@ -1,7 +1,9 @@
 #include "Desktop/ViewModels/SettingsViewModel.h"
 
+#include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Diagnostics/LogsFolder.h"
+#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Settings/StoreFile.h"
 
@@ -29,8 +31,8 @@ int IndexOf(ThemeChoice theme) {
 
 }  // namespace
 
-SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, QObject* parent)
-        : ViewModelBase(parent), store_(store) {
+SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, Dialogs::IFilePicker* picker, QObject* parent)
+        : ViewModelBase(parent), store_(store), picker_(picker) {
     const Settings::DesktopSettings current = store.Current();
     tenantId_ = current.TenantId.value_or(QStringLiteral(""));
     rulesFile_ = current.RulesFile.value_or(QStringLiteral(""));
@@ -39,6 +41,19 @@ SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, QObject* pa
     diagnostics_ = current.Diagnostics;
     save_ = Command::Make(this, [this] { Save(); });
     openLogs_ = Command::Make(this, [this] { Diagnostics::LogsFolder::OpenAsync(window_); });
+    browse_ = Command::Make(
+        this,
+        [this] {
+            Dialogs::FilePickerRequest request;
+            request.Title = Texts().value(QStringLiteral("browseTitle")).toString();
+            request.NameFilters = RulesFileFilters();
+            Core::Async::Handle(picker_->PickOpenAsync(request), this, [this](const QFuture<QString>& picked) {
+                const QString path = Core::Async::ResultOf(picked);
+                if (!path.isNull())
+                    SetRulesFile(path);
+            });
+        },
+        [this] { return picker_ != nullptr; });
 }
 
 QStringList SettingsViewModel::ThemeNames() {

@@ -16,6 +16,10 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
+namespace Vantrel::Desktop::Dialogs {
+class IFilePicker;
+}
+
 namespace Vantrel::Desktop::ViewModels {
 
 class SettingsViewModel : public ViewModelBase {
@@ -33,12 +37,13 @@ class SettingsViewModel : public ViewModelBase {
     Q_PROPERTY(QString logsFolder READ LogsFolder CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* saveCommand READ SaveCommand CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* openLogsFolderCommand READ OpenLogsFolderCommand CONSTANT)
-    Q_PROPERTY(QStringList rulesFileFilters READ RulesFileFilters CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ Texts CONSTANT)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* browseCommand READ BrowseCommand CONSTANT)
 
 public:
-    // Starts from the store's current settings.
-    explicit SettingsViewModel(Settings::SettingsStore& store, QObject* parent = nullptr);
+    // Starts from the store's current settings. "Browse..." picks the rules
+    // file through `picker` (none: it cannot run).
+    explicit SettingsViewModel(Settings::SettingsStore& store, Dialogs::IFilePicker* picker = nullptr,
+                               QObject* parent = nullptr);
 
     // "Light", "Dark", "System": what ThemeIndex indexes.
     static QStringList ThemeNames();
@@ -62,8 +67,10 @@ public:
 
     Command* SaveCommand() const { return save_; }
     Command* OpenLogsFolderCommand() const { return openLogs_; }
+    // Picks a rules file; the one picked becomes RulesFile.
+    Command* BrowseCommand() const { return browse_; }
     QStringList RulesFileFilters() const;
-    QVariantMap Texts() const;
+    QVariantMap Texts() const override;
 
     // Checks and writes the settings; raises Saved when they were written.
     // A missing rules file or a failed write ends in Error.
@@ -92,8 +99,10 @@ private:
     int themeIndex_ = -1;
     bool diagnostics_ = false;
     QString error_;
+    Dialogs::IFilePicker* picker_;
     Command* save_;
     Command* openLogs_;
+    Command* browse_;
     QPointer<QWindow> window_;
 };
 

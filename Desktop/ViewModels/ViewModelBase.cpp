@@ -1,9 +1,13 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include "Desktop/ViewModels/TextLookup.h"
+
 #include <QMetaMethod>
 #include <QMetaProperty>
 
 namespace Vantrel::Desktop::ViewModels {
+
+QJSValue ViewModelBase::QmlTexts() const { return TextLookup::ForQml(this, Texts()); }
 
 void ViewModelBase::RaisePropertyChanged(const char* name) {
     const QMetaObject* meta = metaObject();

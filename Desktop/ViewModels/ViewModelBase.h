@@ -3,11 +3,17 @@
 // the value really changes (texts compared ordinally, and none differs from
 // the empty text), and any property can be announced by name.
 //
+// A view model's fixed texts (labels, titles, buttons) come from Texts();
+// views read them as `viewModel.texts.key`, and a key that is not there is
+// recorded (TextLookup) so that a test fails on it.
+//
 // A text that may be none is a QString whose none is the null QString; QML
 // sees it as an empty text.
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <utility>
 
@@ -18,9 +24,15 @@ inline bool SameText(const QString& a, const QString& b) { return a.isNull() == 
 
 class ViewModelBase : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QJSValue texts READ QmlTexts CONSTANT)
 
 public:
     using QObject::QObject;
+
+    // The view model's fixed texts by key; none by default.
+    virtual QVariantMap Texts() const { return {}; }
+    // Texts() as QML reads them (see TextLookup).
+    QJSValue QmlTexts() const;
 
 protected:
     // Sets `field` and emits `changed` when the value differs; true when it did.

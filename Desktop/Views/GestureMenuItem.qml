@@ -8,7 +8,7 @@ import Vantrel.Desktop
 VantrelMenuItem {
     id: item
 
-    property QtObject command: null
+    property CommandBase command: null
     property var commandParameter
     property string gesture: ""
 

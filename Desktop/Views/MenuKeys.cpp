@@ -1,9 +1,9 @@
 #include "Desktop/Views/MenuKeys.h"
 
-#include "Desktop/Diagnostics/Failures.h"
+#include "Core/Diagnostics/Failures.h"
+#include "Desktop/ViewModels/Command.h"
 
 #include <QKeySequence>
-#include <QMetaMethod>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -55,22 +55,9 @@ void Walk(QObject* menu, std::vector<QObject*>& out) {
     }
 }
 
-bool CommandCanRun(QObject* command, const QVariant& parameter) {
-    const QMetaObject* meta = command->metaObject();
-    if (meta->indexOfMethod("canExecuteWith(QVariant)") >= 0) {
-        bool can = false;
-        QMetaObject::invokeMethod(command, "canExecuteWith", Q_RETURN_ARG(bool, can), Q_ARG(QVariant, parameter));
-        return can;
-    }
-    const QVariant can = command->property("canExecute");
-    return !can.isValid() || can.toBool();
-}
-
-void RunCommand(QObject* command, const QVariant& parameter) {
-    if (command->metaObject()->indexOfMethod("execute(QVariant)") >= 0)
-        QMetaObject::invokeMethod(command, "execute", Q_ARG(QVariant, parameter));
-    else
-        QMetaObject::invokeMethod(command, "execute");
+// The item's command: a view model's command object, or none.
+ViewModels::CommandBase* CommandOf(QObject* item) {
+    return qobject_cast<ViewModels::CommandBase*>(ObjectProperty(item, "command"));
 }
 
 }  // namespace
@@ -78,14 +65,14 @@ void RunCommand(QObject* command, const QVariant& parameter) {
 bool MenuItemCommand::CanExecute() const {
     if (!item_ || !item_->property("enabled").toBool())
         return false;
-    QObject* command = ObjectProperty(item_, "command");
-    return command && CommandCanRun(command, item_->property("commandParameter"));
+    ViewModels::CommandBase* command = CommandOf(item_);
+    return command && command->canExecuteWith(item_->property("commandParameter"));
 }
 
 void MenuItemCommand::Execute() const {
     if (!CanExecute())
         return;
-    RunCommand(ObjectProperty(item_, "command"), item_->property("commandParameter"));
+    CommandOf(item_)->execute(item_->property("commandParameter"));
 }
 
 std::vector<QObject*> Items(QObject* menu) {
@@ -112,7 +99,7 @@ void Add(QQuickWindow* window) {
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setProperty(BindingMarker, true);
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [command = MenuItemCommand(item)] {
-            Diagnostics::Failures::Guard([&] { command.Execute(); });
+            Core::Diagnostics::Failures::Guard([&] { command.Execute(); });
         });
     }
 }

@@ -4,10 +4,12 @@
 //
 // The menu is the window's "menuBar" (a Qt Quick Controls MenuBar); an item
 // takes part when it has a "gesture" property (a key sequence text such as
-// "Ctrl+O") and a "command" property (a Command or AsyncCommand), with an
-// optional "commandParameter" (GestureMenuItem has all three). A menu bar
-// whose "exported" property is true is shown and served by the desktop
-// itself, and then gets no bindings.
+// "Ctrl+O") and a "command" property holding a view model's command (a
+// CommandBase: Command or AsyncCommand), with an optional
+// "commandParameter" (GestureMenuItem has all three). The key runs the
+// command object itself, asking it first whether it can run; anything else
+// in "command" is not run. A menu bar whose "exported" property is true is
+// shown and served by the desktop itself, and then gets no bindings.
 
 #include <QObject>
 #include <QPointer>
@@ -24,8 +26,8 @@ class MenuItemCommand {
 public:
     explicit MenuItemCommand(QObject* item) : item_(item) {}
 
-    // The item is there and enabled, has a command, and that command can run
-    // with the item's parameter. Asked afresh each time.
+    // The item is there and enabled, has a command object, and that command
+    // can run with the item's parameter. Asked afresh each time.
     bool CanExecute() const;
     // Runs the command when it can.
     void Execute() const;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vantrel.Desktop
 
@@ -56,7 +55,8 @@ DialogWindow {
             Button {
                 objectName: "BrowseButton"
                 text: window.texts.browse
-                onClicked: picker.open()
+                enabled: window.viewModel.browseCommand.canExecute
+                onClicked: window.viewModel.browseCommand.execute()
             }
         }
         MutedText {
@@ -164,13 +164,5 @@ DialogWindow {
             text: window.texts.cancel
             onClicked: window.dialog.answer(false)
         }
-    }
-
-    FileDialog {
-        id: picker
-        title: window.texts.browseTitle
-        nameFilters: window.viewModel.rulesFileFilters
-        fileMode: FileDialog.OpenFile
-        onAccepted: window.viewModel.pickRulesFile(selectedFile)
     }
 }

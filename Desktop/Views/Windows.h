@@ -12,6 +12,10 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
+namespace Vantrel::Desktop::Dialogs {
+class IFilePicker;
+}
+
 namespace Vantrel::Desktop::Views {
 
 // A file of the Vantrel.Desktop QML module, e.g. "Views/AboutWindow.qml".
@@ -30,8 +34,9 @@ Dialogs::DialogRequest Request(const QString& title, const QString& note);
 
 namespace SettingsWindow {
 // Saving answers true and closes; Enter saves, Escape and "Cancel" answer
-// false and leave the stored settings as they were.
-Dialogs::DialogRequest Request(Settings::SettingsStore& store);
+// false and leave the stored settings as they were. "Browse..." picks the
+// rules file through `picker` (none: it is disabled).
+Dialogs::DialogRequest Request(Settings::SettingsStore& store, Dialogs::IFilePicker* picker = nullptr);
 }  // namespace SettingsWindow
 
 namespace CrashWindow {

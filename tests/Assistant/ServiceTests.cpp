@@ -2,6 +2,7 @@
 
 #include "Assistant/Providers/AnthropicProvider.h"
 #include "Assistant/Providers/OpenAIProvider.h"
+#include "Core/Async/Async.h"
 #include "Core/Http/HttpClient.h"
 
 #include "ProviderFixtures.h"
@@ -323,7 +324,7 @@ TEST(AssistantServiceMessages, DropsBlankWordsKeepsActionEntriesAndScrubsTextAnd
     EXPECT_THAT(S(AssistantService::Messages(request).Items().back().Text), HasSubstr("Task: \nEND CONTEXT"));
 }
 
-// ---- On the assistant's own threads
+// ---- On the pool
 
 TEST_F(AssistantServiceTest, AskAsyncHandsEveryPieceToTheReceiversThreadBeforeItFinishes) {
     SetUp(AssistantProvider::Anthropic);
@@ -399,7 +400,7 @@ TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEn
         asked.wait();
     }
     release.set_value();
-    ASSERT_TRUE(AssistantService::WaitForIdle(std::chrono::seconds(60)));
+    ASSERT_TRUE(Core::Async::WaitForIdle(std::chrono::seconds(60)));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(future.isFinished());
     EXPECT_TRUE(future.isCanceled());

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -191,6 +193,25 @@ TEST_F(AssistantSettingsStoreFile, SavesTheCheckedSettingsAndLoadsThemBack) {
     EXPECT_EQ(store_.Load(), plain);
     // Nothing is left beside the file.
     EXPECT_EQ(QDir(QFileInfo(store_.Path).absolutePath()).entryList(QDir::Files), QStringList{"assistant.json"});
+}
+
+TEST_F(AssistantSettingsStoreFile, TheFileIsTheUsersAloneAndReplacedWhole) {
+    QDir().mkpath(QFileInfo(store_.Path).absolutePath());
+    QFile earlier(store_.Path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier file, readable by all");
+    earlier.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(store_.Path).constData(), 0644), 0);
+    store_.Save({Anthropic, std::nullopt, Q("claude-x")});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(store_.Path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(FileText(), QByteArray("{\n"
+                                     "  \"provider\": \"anthropic\",\n"
+                                     "  \"model\": \"claude-x\"\n"
+                                     "}\n"));
+    EXPECT_EQ(QDir(QFileInfo(store_.Path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"assistant.json"});
 }
 
 TEST_F(AssistantSettingsStoreFile, ASettingThatFailsItsCheckLeavesTheFileAlone) {

@@ -1,8 +1,8 @@
 // Entry of the assistant tests. A QCoreApplication is made for QtNetwork and
-// the assistant's threads; nothing the tests write lands in the user's own
+// the pool's continuations; nothing the tests write lands in the user's own
 // data folder, and the diagnostics log starts off.
 
-#include "Assistant/AssistantService.h"
+#include "Core/Async/Async.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // Work a test left on the assistant's threads ends before the process.
-    Vantrel::Assistant::AssistantService::WaitForIdle(std::chrono::seconds(60));
+    // Work a test left on the pool ends before the process.
+    Vantrel::Core::Async::WaitForIdle(std::chrono::seconds(60));
     return result;
 }

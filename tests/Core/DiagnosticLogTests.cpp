@@ -420,30 +420,32 @@ TEST(DiagnosticLogChild, AFailedWriteTurnsTheLogOffSilently) {
 struct PathCase {
     const char* name;
     std::optional<QString> xdg;
-    bool makeBase;
-    QString expectedUnderTemp;  // "" for the relative "Vantrel"
+    QString home;               // under the temporary folder
+    QString expectedUnderTemp;  // every answer is a full path
 };
 
-TEST(VantrelPaths, AppDataFolderFollowsXdgDataHome) {
+TEST(VantrelPaths, AppDataFolderFollowsXdgDataHomeAndIsAlwaysAFullPath) {
     QTemporaryDir temp;
-    const QString home = temp.path() + QStringLiteral("/home");
-    QDir().mkpath(home + QStringLiteral("/.local/share"));
+    QDir().mkpath(temp.path() + QStringLiteral("/home/.local/share"));
+    QDir().mkpath(temp.path() + QStringLiteral("/fresh"));  // a fresh home: no ~/.local/share yet
     QDir().mkpath(temp.path() + QStringLiteral("/xdg"));
     Tests::WriteText(temp.path() + QStringLiteral("/file"), "x");
-    const Tests::ScopedEnv homeEnv("HOME", home);
     const std::vector<PathCase> cases{
-        {"AbsoluteXdg", temp.path() + QStringLiteral("/xdg"), true, QStringLiteral("/xdg/Vantrel")},
-        {"RelativeXdgIgnored", QStringLiteral("relative/xdg"), true, QStringLiteral("/home/.local/share/Vantrel")},
-        {"EmptyXdgIgnored", QStringLiteral(""), true, QStringLiteral("/home/.local/share/Vantrel")},
-        {"NoXdg", std::nullopt, true, QStringLiteral("/home/.local/share/Vantrel")},
-        {"MissingBase", temp.path() + QStringLiteral("/absent"), false, QString()},
-        {"BaseIsAFile", temp.path() + QStringLiteral("/file"), false, QString()},
+        {"AbsoluteXdg", temp.path() + QStringLiteral("/xdg"), "/home", QStringLiteral("/xdg/Vantrel")},
+        {"RelativeXdgIgnored", QStringLiteral("relative/xdg"), "/home", QStringLiteral("/home/.local/share/Vantrel")},
+        {"EmptyXdgIgnored", QStringLiteral(""), "/home", QStringLiteral("/home/.local/share/Vantrel")},
+        {"NoXdg", std::nullopt, "/home", QStringLiteral("/home/.local/share/Vantrel")},
+        // A base that is not there yet is made when needed.
+        {"MissingXdgBase", temp.path() + QStringLiteral("/absent"), "/home", QStringLiteral("/absent/Vantrel")},
+        {"FreshHome", std::nullopt, "/fresh", QStringLiteral("/fresh/.local/share/Vantrel")},
+        // A base that cannot be a folder gives way to the home's.
+        {"XdgBaseIsAFile", temp.path() + QStringLiteral("/file"), "/home",
+         QStringLiteral("/home/.local/share/Vantrel")},
     };
     for (const PathCase& c : cases) {
+        const Tests::ScopedEnv homeEnv("HOME", temp.path() + c.home);
         const Tests::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-        const QString expected =
-            c.expectedUnderTemp.isEmpty() ? QStringLiteral("Vantrel") : temp.path() + c.expectedUnderTemp;
-        EXPECT_EQ(VantrelPaths::AppDataFolder(), expected) << c.name;
+        EXPECT_EQ(VantrelPaths::AppDataFolder(), temp.path() + c.expectedUnderTemp) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/xdg/Vantrel"))) << "named, not created";
 }

@@ -1,15 +1,16 @@
 // View-model support: change notifications, commands, asynchronous
-// commands, continuations and the credential slot.
+// commands and the credential slot (continuations: tests/Core/AsyncTests).
 
 #include "DesktopTestSupport.h"
 
-#include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Async/Async.h"
+
 #include "Core/Http/HttpClient.h"
-#include "Desktop/Diagnostics/Failures.h"
-#include "Desktop/ViewModels/Async.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/CredentialSlot.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
+#include "tests/support/fixtures/CaughtFailures.h"
+#include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QSignalSpy>
 
@@ -26,26 +27,8 @@ namespace {
 using ViewModels::AsyncCommand;
 using ViewModels::Command;
 using ViewModels::CredentialSlot;
-namespace Async = ViewModels::Async;
-namespace Failures = Diagnostics::Failures;
 
-// Collects what reaches the failure boundary.
-class CaughtFailures {
-public:
-    CaughtFailures() {
-        Failures::SetHandler([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const VantrelException& e) {
-                messages << e.Message();
-            } catch (...) {
-                messages << QStringLiteral("?");
-            }
-        });
-    }
-    ~CaughtFailures() { Failures::SetHandler({}); }
-    QStringList messages;
-};
+using Testing::CaughtFailures;
 
 class Sample : public ViewModels::ViewModelBase {
     Q_OBJECT
@@ -142,9 +125,12 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
     Command* cancel = command.CancelCommand();
     EXPECT_FALSE(cancel->CanExecute());
 
+    ViewModels::CommandBase& asRun = command;  // as views and key bindings hold it
+    EXPECT_TRUE(asRun.canExecuteWith({}));
     const QFuture<void> first = command.ExecuteAsync();
     EXPECT_TRUE(command.Running());
     EXPECT_FALSE(command.CanExecute());
+    EXPECT_FALSE(asRun.canExecuteWith({}));
     EXPECT_TRUE(cancel->CanExecute());
     command.execute();  // refused while running
     EXPECT_EQ(tokens.size(), 1u);
@@ -176,61 +162,66 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
               QStringList({QStringLiteral("The run failed."), QStringLiteral("The server did not answer.")}));
 }
 
-TEST(Async, ContinuationsRunOnTheContextsThreadAndNotAfterItIsGone) {
-    CaughtFailures caught;
-    const auto uiThread = QThread::currentThread();
-    QThread* workerThread = nullptr;
-    auto future = Async::RunOnWorker([&] {
-        workerThread = QThread::currentThread();
-        return 42;
-    });
-    int got = 0;
-    QThread* continuationThread = nullptr;
-    QObject context;
-    Async::Then(future, &context, [&](const QFuture<int>& done) {
-        continuationThread = QThread::currentThread();
-        got = Async::ResultOf(done);
-        throw VantrelException(QStringLiteral("A step failed."));
-    });
-    ASSERT_TRUE(WaitUntil([&] { return got == 42; }));
-    EXPECT_NE(workerThread, uiThread);
-    EXPECT_EQ(continuationThread, uiThread);
-    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("A step failed.")}));
-
-    bool ran = false;
-    auto gone = std::make_unique<QObject>();
-    Async::Then(Async::Ready(), gone.get(), [&](const QFuture<void>&) { ran = true; });
-    gone.reset();
-    QTest::qWait(50);
-    EXPECT_FALSE(ran);
-
-    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Worker failed.")); });
-    ASSERT_TRUE(WaitFor(failing));
-    try {
-        Async::ResultOf(failing);
-        ADD_FAILURE() << "no failure";
-    } catch (const VantrelException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Worker failed."));  // the worker's own type, not wrapped
+// A long flow run by an AsyncCommand: confirm, back up, scramble, read
+// again; each step waits without blocking and continues on the UI thread.
+class ScrambleFlow : public ViewModels::ViewModelBase {
+public:
+    explicit ScrambleFlow(Dialogs::IDialogService& dialogs) : dialogs_(dialogs) {
+        scramble_ = new AsyncCommand([this](std::stop_token stop) { return ScrambleAsync(stop); }, {}, this);
     }
-}
+    AsyncCommand* Scramble() const { return scramble_; }
+    QStringList steps;
 
-TEST(Async, ForgottenFailuresAreLoggedAsBackgroundTasks) {
+private:
+    QFuture<void> ScrambleAsync(std::stop_token stop) {
+        namespace Async = Core::Async;
+        return Async::Then(
+            dialogs_.ConfirmAsync(QStringLiteral("Scramble Shop?"), QString()), this, [this, stop](bool yes) {
+                if (!yes)
+                    return Async::Ready();
+                steps << QStringLiteral("confirmed");
+                return Async::Then(
+                    Async::Run([stop] { return BackUp(stop); }), this, [this, stop](const QString& backup) {
+                        steps << QStringLiteral("backed up to ") + backup;
+                        return Async::Then(Async::Run([stop] { return Scramble(stop); }), this, [this](int tables) {
+                            steps << QStringLiteral("scrambled %1").arg(tables);
+                            return Async::Then(Async::Run(ReadAgain), this,
+                                               [this] { steps << QStringLiteral("read again"); });
+                        });
+                    });
+            });
+    }
+    static QString BackUp(std::stop_token stop) {
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        return QStringLiteral("Shop.bak");
+    }
+    static int Scramble(std::stop_token stop) {
+        if (stop.stop_requested())
+            throw OperationCanceledException();
+        return 3;
+    }
+    static void ReadAgain() { throw VantrelException(QStringLiteral("The schema could not be read.")); }
+
+    Dialogs::IDialogService& dialogs_;
+    AsyncCommand* scramble_;
+};
+
+TEST(AsyncCommand, RunsAFlowOfChainedStepsAndReportsWhereItFailed) {
     CaughtFailures caught;
-    QTemporaryDir logs;
-    const auto file = Core::Diagnostics::DiagnosticLog::TurnOn(logs.path());
-    ASSERT_TRUE(file);
-    auto failing = Async::RunOnWorker([]() -> int { throw VantrelException(QStringLiteral("Nobody looked.")); });
-    Async::Forget(failing);
-    Async::Forget(Async::Failed(std::make_exception_ptr(OperationCanceledException())));
-    ASSERT_TRUE(WaitFor(failing));
-    QTest::qWait(50);
-    Core::Diagnostics::DiagnosticLog::TurnOff();
-    const QString log = QString::fromUtf8(ReadBytes(*file));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("[Task] A background task failed: Vantrel::VantrelException: Nobody looked.")))
-        << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("[Task]")), 1);
-    EXPECT_TRUE(caught.messages.isEmpty());  // no crash window for it
+    Testing::ScriptedDialogs dialogs;
+    dialogs.answers = {false, true};
+    ScrambleFlow flow(dialogs);
+    QFuture<void> declined = flow.Scramble()->ExecuteAsync();
+    ASSERT_TRUE(WaitUntil([&] { return !flow.Scramble()->Running(); }));
+    EXPECT_TRUE(flow.steps.isEmpty());
+
+    QFuture<void> run = flow.Scramble()->ExecuteAsync();
+    EXPECT_TRUE(flow.Scramble()->Running());
+    ASSERT_TRUE(WaitUntil([&] { return !flow.Scramble()->Running(); }));
+    EXPECT_EQ(flow.steps, QStringList({"confirmed", "backed up to Shop.bak", "scrambled 3"}));
+    EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The schema could not be read.")}));
+    EXPECT_EQ(dialogs.asked, QStringList({"Scramble Shop?|", "Scramble Shop?|"}));
 }
 
 TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {

@@ -4,11 +4,12 @@
 #include "DesktopTestSupport.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
+#include "Core/Diagnostics/Failures.h"
 #include "Core/VantrelLinks.h"
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/CrashReport.h"
-#include "Desktop/Diagnostics/Failures.h"
 #include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Views/Windows.h"
 #include "Platform/Types/VantrelException.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,7 @@ struct CrashApp {
             main = MakeWindow(*engine);
             host.SetMainWindow(main);
         }
-        CrashHandler::Attach(Title, host);
+        CrashHandler::Attach(Title, host, Views::CrashWindow::Request);
     }
 };
 
@@ -201,9 +202,9 @@ TEST(ChildScenario, ScreenError) {
     if (!InChild())
         GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(true);
-    Diagnostics::Failures::Report(Failure(QStringLiteral("A button failed.")));
+    Core::Diagnostics::Failures::Report(Failure(QStringLiteral("A button failed.")));
     ASSERT_TRUE(WaitUntil([] { return CrashHeadings().size() == 1; }));
-    Diagnostics::Failures::Report(Failure(QStringLiteral("A second failure.")));
+    Core::Diagnostics::Failures::Report(Failure(QStringLiteral("A second failure.")));
     QTest::qWait(200);
     std::printf("headings=%s\n", qPrintable(CrashHeadings().join(u'|')));
     std::printf("crash files=%d pointer=%d showing=%d\n", CrashFiles(),
@@ -238,7 +239,7 @@ TEST(ChildScenario, BeforeAnyWindow) {
     if (!InChild())
         GTEST_SKIP() << "Runs as the child of another test.";
     CrashApp app(false);
-    Diagnostics::Failures::Report(Failure(QStringLiteral("Start-up failed.")));
+    Core::Diagnostics::Failures::Report(Failure(QStringLiteral("Start-up failed.")));
     ADD_FAILURE() << "The process went on.";
 }
 

@@ -6,9 +6,11 @@
 
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/Theme.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
+#include "Desktop/Views/DialogService.h"
 #include "Desktop/Views/Windows.h"
 #include "Platform/Types/VantrelException.h"
 
@@ -110,6 +112,20 @@ int Run(const QString& folder) {
                   QStringLiteral("The connection test failed: the server did not answer within 60 seconds. You can "
                                  "keep the database and test it again later.")),
               {}, QDir(folder).filePath(QStringLiteral("confirm") + suffix));
+        {
+            // The save picker over the main window, a name typed.
+            Views::DialogService dialogs(host);
+            Dialogs::FilePicker picker(host, dialogs);
+            Dialogs::FilePickerRequest request;
+            request.Title = QStringLiteral("Save the SQL Veilwork project file");
+            request.NameFilters = {QStringLiteral("SQL Veilwork project (*.veilwork.json)")};
+            request.SuggestedName = QDir(data.path()).filePath(QStringLiteral("Northwind.veilwork.json"));
+            request.DefaultSuffix = QStringLiteral("json");
+            QFuture<QString> picked = picker.PickSaveAsync(request);
+            Save(main, QDir(folder).filePath(QStringLiteral("save-picker") + suffix));
+            QMetaObject::invokeMethod(picker.Showing(), "reject");
+            WaitFor(picked);
+        }
         Shoot(
             host, main, Views::CrashWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), report, false),
             [](QQuickWindow* window) {

@@ -3,13 +3,13 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Async/Async.h"
 #include "Core/VantrelLinks.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/DialogService.h"
 #include "Desktop/Settings/SettingsFile.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/ViewModels/Async.h"
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
+#include "Desktop/Views/DialogService.h"
 #include "Desktop/Views/Windows.h"
 
 #include <QClipboard>
@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ namespace Vantrel::Desktop::Tests {
 namespace {
 
 using Dialogs::DialogHost;
-using Dialogs::DialogService;
 using Dialogs::DialogSession;
+using Views::DialogService;
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -34,13 +35,13 @@ protected:
         main_ = MakeWindow(*engine_);
         main_->setPosition(100, 80);
         host_.SetMainWindow(main_);
-        Views::Launcher::SetOpener([this](const QUrl& url) {
+        Shell::Launcher::SetOpener([this](const QUrl& url) {
             opened_ << url;
             return true;
         });
     }
     void TearDown() override {
-        Views::Launcher::SetOpener({});
+        Shell::Launcher::SetOpener({});
         for (QWindow* window : QGuiApplication::topLevelWindows())
             if (window != main_)
                 window->close();
@@ -350,6 +351,138 @@ TEST_F(DialogTest, CrashWindowShowsTheReportAndPassesItOn) {
     EXPECT_TRUE(TextOf(window, "NoteText").startsWith(QStringLiteral("Here is what happened. To help us fix it")));
     Press(window, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor(answer));
+}
+
+// ---- Windows that are not dialogs, and answers that carry a value
+
+// A QML file of the test's own, written to a temporary folder.
+class QmlFiles {
+public:
+    QUrl Write(const QString& name, const QByteArray& qml) {
+        const QString path = QDir(folder_.path()).filePath(name);
+        WriteBytes(path, qml);
+        return QUrl::fromLocalFile(path);
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// A dialog whose buttons answer with a map, with a C++ value through its
+// view model, or close without a value.
+const QByteArray ValueDialog = R"(
+import QtQuick
+import QtQuick.Controls
+import Vantrel.Desktop
+DialogWindow {
+    id: window
+    required property DialogSession dialog
+    width: 300
+    Button { objectName: "MapButton"; text: "Map"; onClicked: window.dialog.accept({ password: "pw", remember: true }) }
+    Button { objectName: "CloseButton"; text: "Close"; onClicked: window.dialog.close() }
+}
+)";
+
+// A window of its own.
+const QByteArray PlainWindow = R"(
+import QtQuick
+import Vantrel.Desktop
+VantrelWindow {
+    required property DialogSession dialog
+    title: "Vantrel AI Assistant"
+    width: 520
+    height: 720
+}
+)";
+
+struct PasswordAnswer {
+    QString Password;
+    bool Remember = false;
+};
+
+TEST_F(DialogTest, AWindowOfItsOwnIsNotModalAndStaysWithItsOwner) {
+    QmlFiles files;
+    Dialogs::DialogRequest request;
+    request.Source = files.Write(QStringLiteral("Window.qml"), PlainWindow);
+    request.Kind = Dialogs::WindowKind::Window;
+    DialogSession* session = host_.Open(request, main_);
+    QQuickWindow* window = Shown(session);
+    const QFuture<bool> answer = session->Answer();
+    EXPECT_EQ(window->modality(), Qt::NonModal);
+    EXPECT_FALSE(window->flags().testFlag(Qt::Dialog));
+    EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_EQ(window->transientParent(), main_);
+    EXPECT_EQ(window->x() + window->width() / 2, main_->x() + main_->width() / 2);
+    EXPECT_EQ(host_.Owner(), window);  // what opens next is owned by it
+    Press(window, Qt::Key_Escape);     // no Escape of its own: it stays
+    EXPECT_FALSE(session->IsAnswered());
+    // The main window still takes input: a question asked over it shows.
+    DialogSession* question = host_.Open(Views::ConfirmWindow::Request(QStringLiteral("Q"), QString()), main_);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(question->Window()));
+    question->close();
+    window->close();
+    EXPECT_FALSE(AnswerOf(answer));
+}
+
+TEST_F(DialogTest, ADialogAnswersWithAValueOrWithNone) {
+    QmlFiles files;
+    const QUrl source = files.Write(QStringLiteral("ValueDialog.qml"), ValueDialog);
+    auto request = [&] {
+        Dialogs::DialogRequest r;
+        r.Source = source;
+        r.Escape = [](DialogSession& s) { s.close(); };
+        return r;
+    };
+    const struct {
+        const char* name;
+        std::function<void(DialogSession&)> act;
+        std::optional<QVariantMap> expected;
+    } cases[] = {
+        {"a map from QML", [](DialogSession& s) { Click(s.Window(), "MapButton"); },
+         QVariantMap{{"password", "pw"}, {"remember", true}}},
+        {"closed by a button", [](DialogSession& s) { Click(s.Window(), "CloseButton"); }, std::nullopt},
+        {"Escape", [](DialogSession& s) { Press(s.Window(), Qt::Key_Escape); }, std::nullopt},
+        {"closed by its title bar", [](DialogSession& s) { s.Window()->close(); }, std::nullopt},
+        {"yes without a value", [](DialogSession& s) { s.answer(true); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QFuture<std::optional<QVariantMap>> answer = host_.AskAsync<QVariantMap>(request(), main_);
+        QQuickWindow* window = host_.Owner();
+        ASSERT_NE(window, main_) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.name;
+        c.act(*window->findChild<DialogSession*>());
+        ASSERT_TRUE(WaitFor(answer)) << c.name;
+        EXPECT_EQ(Core::Async::ResultOf(answer), c.expected) << c.name;
+    }
+
+    // A C++ value, handed over by the request's own hook.
+    Dialogs::DialogRequest typed = request();
+    typed.Opened = [](DialogSession& s) {
+        QObject::connect(s.Window(), &QWindow::visibleChanged, &s, [&s](bool visible) {
+            if (visible)
+                s.Accept(QVariant::fromValue(PasswordAnswer{QStringLiteral("secret"), true}));
+        });
+    };
+    const QFuture<std::optional<PasswordAnswer>> password = host_.AskAsync<PasswordAnswer>(typed, main_);
+    ASSERT_TRUE(WaitFor(password));
+    const std::optional<PasswordAnswer> got = Core::Async::ResultOf(password);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Password, QStringLiteral("secret"));
+    EXPECT_TRUE(got->Remember);
+
+    // A value of another type is a failure the caller sees, not a silent none.
+    const QFuture<std::optional<PasswordAnswer>> wrong = host_.AskAsync<PasswordAnswer>(request(), main_);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host_.Owner()));
+    Click(host_.Owner(), "MapButton");
+    ASSERT_TRUE(WaitFor(wrong));
+    EXPECT_THROW(Core::Async::ResultOf(wrong), Dialogs::DialogException);
+
+    // No owner: nothing shows, and the answer is none.
+    const int before = OpenWindows();
+    const QFuture<std::optional<QVariantMap>> none = host_.AskAsync<QVariantMap>(request(), nullptr);
+    ASSERT_TRUE(none.isFinished());
+    EXPECT_EQ(none.result(), std::nullopt);
+    EXPECT_EQ(OpenWindows(), before);
 }
 
 TEST_F(DialogTest, AWindowThatCannotBeMadeFailsWithASentence) {

@@ -164,7 +164,8 @@ TEST_F(SettingsStoreTest, MissingFileGivesTheDefaultsAndWritesNothing) {
 
 TEST_F(SettingsStoreTest, DamagedFileIsCopiedAsideByteForByteAndTheDefaultsUsed) {
     const QString path = PathOf(QStringLiteral("desktop.json"));
-    const QByteArray damaged("{\"tenantId\": \"half\x00way", 24);
+    static constexpr char Damaged[] = "{\"tenantId\": \"half\x00way";
+    const QByteArray damaged(Damaged, sizeof Damaged - 1);  // with the NUL inside, without the final one
     WriteBytes(path, damaged);
     WriteBytes(path + QStringLiteral(".damaged"), "an earlier copy");
     SettingsStore store(path);

@@ -8,6 +8,7 @@
 #include "Desktop/Themes/Theme.h"
 #include "Desktop/Themes/ThemeSwitcher.h"
 #include "Desktop/ViewModels/SettingsViewModel.h"
+#include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -129,6 +130,63 @@ TEST_F(SettingsViewModelTest, PickedFilesAreTakenOnlyWithALocalPath) {
     model.pickRulesFile(QUrl(QStringLiteral("https://example.com/vantrel.json")));
     EXPECT_EQ(model.RulesFile(), QStringLiteral(""));
     model.pickRulesFile(QUrl::fromLocalFile(QStringLiteral("/home/jane/vantrel.json")));
+    EXPECT_EQ(model.RulesFile(), QStringLiteral("/home/jane/vantrel.json"));
+}
+
+// Sets environment variables for its lifetime (none: unset), then puts
+// them back.
+class Environment {
+public:
+    Environment(std::initializer_list<std::pair<const char*, std::optional<QByteArray>>> values) {
+        for (const auto& [name, value] : values) {
+            kept_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            Set(name, value);
+        }
+    }
+    ~Environment() {
+        for (const auto& [name, value] : kept_)
+            Set(name, value);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    static void Set(const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> kept_;
+};
+
+TEST_F(SettingsViewModelTest, TheLogsFolderIsTheFullPerUserPathAlsoInAFreshHome) {
+    QTemporaryDir home;  // a fresh home: no ~/.local/share yet
+    QString logs;
+    {
+        const Environment fresh{{"HOME", home.path().toUtf8()}, {"XDG_DATA_HOME", std::nullopt}};
+        logs = SettingsViewModel(*store_).LogsFolder();
+    }
+    EXPECT_EQ(logs, home.path() + QStringLiteral("/.local/share/Vantrel/logs"));
+}
+
+TEST_F(SettingsViewModelTest, BrowsePicksTheRulesFileThroughThePicker) {
+    EXPECT_FALSE(SettingsViewModel(*store_).BrowseCommand()->CanExecute());  // no picker: no browsing
+
+    Testing::FakeFilePicker picker;
+    picker.paths = {QStringLiteral("/home/jane/vantrel.json"), QString()};
+    SettingsViewModel model(*store_, &picker);
+    ASSERT_TRUE(model.BrowseCommand()->CanExecute());
+    model.BrowseCommand()->execute();
+    EXPECT_TRUE(WaitUntil([&] { return model.RulesFile() == QStringLiteral("/home/jane/vantrel.json"); }));
+    ASSERT_EQ(picker.picks.size(), 1u);
+    EXPECT_FALSE(picker.picks[0].Save);
+    EXPECT_EQ(picker.picks[0].Request.Title, QStringLiteral("Choose a vantrel.json rules file"));
+    EXPECT_EQ(picker.picks[0].Request.NameFilters, QStringList({QStringLiteral("Rules file (*.json)")}));
+
+    model.BrowseCommand()->execute();  // dismissed: the file stays
+    ASSERT_TRUE(WaitUntil([&] { return picker.picks.size() == 2; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.RulesFile(), QStringLiteral("/home/jane/vantrel.json"));
 }
 

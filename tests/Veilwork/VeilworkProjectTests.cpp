@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -163,9 +165,16 @@ TEST(ProjectFile, RoundTripsThroughAFile) {
     EXPECT_EQ(loaded.Target, target);
     EXPECT_EQ(loaded.Options.ToString(), options.ToString());
     EXPECT_EQ(VeilworkProject::ToJson(loaded.Target, loaded.Options), VeilworkProject::ToJson(target, options));
-    // Only the file itself is left in the folder.
+    // Only the file itself is left in the folder, readable by the user
+    // alone, and it holds the project's text exactly.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("shop.veilwork.json")});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), VeilworkProject::ToJson(target, options).toUtf8());
 }
 
 TEST(ProjectFile, CommentsTrailingCommasAndNamesInAnyCase) {

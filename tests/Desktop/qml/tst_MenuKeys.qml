@@ -8,6 +8,7 @@ Item {
     id: root
     width: 400
     height: 300
+    property bool ranByName: false
 
     Component {
         id: menuWindow
@@ -30,6 +31,15 @@ Item {
                     GestureMenuItem { text: "No command"; gesture: "Ctrl+N" }
                     GestureMenuItem { text: "Cannot"; gesture: "Ctrl+K"; command: Probe.command(window.prefix + "cannot", false) }
                     GestureMenuItem { text: "No gesture"; command: Probe.command(window.prefix + "plain", true) }
+                    // Something that looks like a command but is none: not run.
+                    MenuItem {
+                        text: "Look-alike"
+                        property string gesture: "Ctrl+J"
+                        property QtObject command: QtObject {
+                            property bool canExecute: true
+                            function execute() { root.ranByName = true }
+                        }
+                    }
                     MenuSeparator { }
                     Menu {
                         title: "More"
@@ -74,6 +84,8 @@ Item {
             compare(Probe.runs("a.cannot"), 0)         // the command cannot run
             Probe.keyClick(w, Qt.Key_N, Qt.ControlModifier)   // no command: nothing happens
             compare(Probe.runs("a.plain"), 0)
+            Probe.keyClick(w, Qt.Key_J, Qt.ControlModifier)   // not a command object: not run
+            verify(!root.ranByName)
         }
 
         function test_showingTheWindowAgainDoesNotDoubleTheBindings() {

@@ -1,4 +1,6 @@
 #pragma once
+// The yes/no questions of the application, asked with the layer's own
+// ConfirmWindow over the owner window.
 
 #include "Desktop/Dialogs/IDialogService.h"
 
@@ -7,13 +9,15 @@
 class QQuickWindow;
 
 namespace Vantrel::Desktop::Dialogs {
-
 class DialogHost;
+}
 
-class DialogService : public IDialogService {
+namespace Vantrel::Desktop::Views {
+
+class DialogService : public Dialogs::IDialogService {
 public:
     // Owner starts as the host's own choice of owner.
-    explicit DialogService(DialogHost& host);
+    explicit DialogService(Dialogs::DialogHost& host);
 
     // The window to ask over, or none.
     std::function<QQuickWindow*()> Owner;
@@ -21,7 +25,7 @@ public:
     QFuture<bool> ConfirmAsync(const QString& question, const QString& detail) override;
 
 private:
-    DialogHost& host_;
+    Dialogs::DialogHost& host_;
 };
 
-}  // namespace Vantrel::Desktop::Dialogs
+}  // namespace Vantrel::Desktop::Views

@@ -1,4 +1,4 @@
-#include "Desktop/Diagnostics/Failures.h"
+#include "Core/Diagnostics/Failures.h"
 
 #include "Core/Diagnostics/DiagnosticLog.h"
 
@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace Vantrel::Desktop::Diagnostics::Failures {
+namespace Vantrel::Core::Diagnostics::Failures {
 namespace {
 
 std::mutex& Lock() {
@@ -53,4 +53,4 @@ void Unobserved(std::exception_ptr failure) noexcept {
     }
 }
 
-}  // namespace Vantrel::Desktop::Diagnostics::Failures
+}  // namespace Vantrel::Core::Diagnostics::Failures

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace Vantrel::Desktop::Views::Launcher {
+namespace Vantrel::Desktop::Shell::Launcher {
 
 using Opener = std::function<bool(const QUrl& url)>;
 
@@ -16,4 +16,4 @@ void SetOpener(Opener opener);
 // Opens `url`; false when nothing could open it.
 bool Open(const QUrl& url);
 
-}  // namespace Vantrel::Desktop::Views::Launcher
+}  // namespace Vantrel::Desktop::Shell::Launcher

@@ -7,7 +7,7 @@
 #include <exception>
 #include <functional>
 
-namespace Vantrel::Desktop::Diagnostics::Failures {
+namespace Vantrel::Core::Diagnostics::Failures {
 
 using Handler = std::function<void(std::exception_ptr)>;
 
@@ -33,4 +33,4 @@ void Guard(Action&& action) noexcept {
     }
 }
 
-}  // namespace Vantrel::Desktop::Diagnostics::Failures
+}  // namespace Vantrel::Core::Diagnostics::Failures

@@ -1,8 +1,8 @@
-#include "Desktop/Views/Launcher.h"
+#include "Desktop/Shell/Launcher.h"
 
 #include <QDesktopServices>
 
-namespace Vantrel::Desktop::Views::Launcher {
+namespace Vantrel::Desktop::Shell::Launcher {
 namespace {
 
 Opener& Current() {
@@ -20,4 +20,4 @@ bool Open(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-}  // namespace Vantrel::Desktop::Views::Launcher
+}  // namespace Vantrel::Desktop::Shell::Launcher
