@@ -80,8 +80,7 @@ class AsyncCommand : public CommandBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* cancelCommand READ CancelCommand CONSTANT)
 
 public:
-    // A run gives a future, or a coroutine task (Core::Async::Task<void>),
-    // which is one.
+    // A run gives the future of its work.
     using Run = std::function<QFuture<void>(std::stop_token stop)>;
 
     AsyncCommand(Run run, std::function<bool()> canExecute, QObject* parent);
