@@ -25,7 +25,8 @@ bool IsSpoken(AssistantRole role) { return role == AssistantRole::User || role =
 
 const QString& NotSetUp() {
     static const QString text = QStringLiteral(
-        "The assistant is not set up. Pick a provider and a model, and save its key, with: vantrel assistant setup");
+        "The assistant is not set up. Open its settings (the gear at the top of the assistant), pick a provider and "
+        "a model, and save its key.");
     return text;
 }
 
@@ -150,8 +151,10 @@ AssistantReply AssistantService::Ask(const AssistantRequest& request, const Assi
     const AssistantSettings settings = Ready();
     const std::optional<QString> key = Secrets.Get(settings.Provider);
     if (!key) {
-        throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
-                                 QStringLiteral(" key is not saved. Save it with: vantrel assistant setup"));
+        throw AssistantException(
+            QStringLiteral("The ") + settings.ProviderName() +
+            QStringLiteral(" key is not saved. Save it in the assistant's settings (the gear at the top of the "
+                           "assistant)."));
     }
     const List<AssistantMessage> messages = WithoutKey(Messages(request), *key);
     const std::shared_ptr<IAssistantProvider> provider = Provider ? Provider : ProviderFor(settings.Provider);
@@ -167,9 +170,8 @@ List<AssistantModel> AssistantService::Models(AssistantProvider provider, const 
     if (IsBlank(key)) {
         const std::optional<QString> saved = Secrets.Get(provider);
         if (!saved) {
-            throw AssistantException(
-                QStringLiteral("The ") + settings.ProviderName() +
-                QStringLiteral(" key is not saved. Give it, or save it with: vantrel assistant setup"));
+            throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
+                                     QStringLiteral(" key is not saved. Paste it into the Key box, or save it first."));
         }
         useKey = *saved;
     } else {

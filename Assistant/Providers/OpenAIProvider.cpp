@@ -198,6 +198,14 @@ QString OpenAIProvider::Answer::Apply(const Json& root, const SseEvent& event) {
             piece = *content;
             AddText(piece);
         }
+        // A refusal comes as text of its own, in place of an answer: the
+        // user reads it as the answer, and the reply counts as refused.
+        const auto refusal = BoundedJson::StringMember(*delta, "refusal");
+        if (refusal && !refusal->isEmpty()) {
+            AddText(*refusal);
+            piece += *refusal;
+            refused_ = true;
+        }
         if (const Json* pieces = BoundedJson::ArrayMember(*delta, "tool_calls"))
             AddCallPieces(*pieces);
     }

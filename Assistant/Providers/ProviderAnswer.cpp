@@ -80,7 +80,7 @@ AssistantReply AnswerState::Reply() const {
     reply.InputTokens = inputTokens_;
     reply.OutputTokens = outputTokens_;
     reply.StopReason = stopReason_;
-    reply.Refused = stopReason_ == refusalReason_;
+    reply.Refused = refused_ || stopReason_ == refusalReason_;
     reply.Calls = calls_.Calls();
     return reply;
 }

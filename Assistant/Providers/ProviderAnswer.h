@@ -60,7 +60,7 @@ private:
 class AnswerState {
 public:
     // Text, model, counts, stop reason, the refusal flag (the stop reason is
-    // the provider's refusal word) and the calls.
+    // the provider's refusal word, or a refusal came) and the calls.
     AssistantReply Reply() const;
 
 protected:
@@ -78,6 +78,7 @@ protected:
     int32_t inputTokens_ = 0;
     int32_t outputTokens_ = 0;
     std::optional<QString> stopReason_;
+    bool refused_ = false;  // the provider sent a refusal of its own
     PendingCalls calls_;
     std::optional<QString> key_;
 };

@@ -125,6 +125,16 @@ TEST(OpenAIAnswer, APieceWithoutIndexJoinsTheCallAtTheCountSoFar) {
     EXPECT_EQ(reply.StopReason, std::nullopt);
 }
 
+TEST(OpenAIAnswer, AnEmptyOrNullRefusalIsNone) {
+    const AssistantReply reply = Read(Stream({
+        R"(data: {"choices":[{"index":0,"delta":{"role":"assistant","content":"","refusal":null}}]})",
+        R"(data: {"choices":[{"index":0,"delta":{"content":"Fine.","refusal":""}}]})",
+        "data: [DONE]",
+    }));
+    EXPECT_EQ(reply.Text, Q("Fine."));
+    EXPECT_FALSE(reply.Refused);
+}
+
 TEST(OpenAIAnswer, AContentFilterIsARefusalAndLengthIsACut) {
     const auto finishing = [](const char* reason) {
         return Read(Stream(
@@ -136,6 +146,24 @@ TEST(OpenAIAnswer, AContentFilterIsARefusalAndLengthIsACut) {
     EXPECT_FALSE(finishing("length").Refused);
     EXPECT_TRUE(finishing("length").WasCut());
     EXPECT_FALSE(finishing("tool_calls").Refused);
+}
+
+TEST(OpenAIAnswer, ARefusalIsTheAnswerTextAndRefusesTheReply) {
+    QStringList pieces;
+    const AssistantReply reply =
+        Read(Stream({
+                 R"(data: {"choices":[{"index":0,"delta":{"role":"assistant","content":null,"refusal":""}}]})",
+                 R"(data: {"choices":[{"index":0,"delta":{"refusal":"I can't help "}}]})",
+                 R"(data: {"choices":[{"index":0,"delta":{"refusal":null}}]})",
+                 R"(data: {"choices":[{"index":0,"delta":{"refusal":"with that."}}]})",
+                 R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})",
+                 "data: [DONE]",
+             }),
+             &pieces);
+    EXPECT_EQ(pieces, (QStringList{"I can't help ", "with that."}));
+    EXPECT_EQ(reply.Text, Q("I can't help with that."));
+    EXPECT_TRUE(reply.Refused);
+    EXPECT_FALSE(reply.NeedsActions());
 }
 
 TEST(OpenAIAnswer, AnErrorChunkEndsTheAskWithTheMaskedMessage) {

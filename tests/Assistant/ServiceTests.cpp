@@ -144,14 +144,16 @@ TEST_F(AssistantServiceTest, TheKeyAUserPastesIntoTheConversationNeverReachesThe
 
 TEST_F(AssistantServiceTest, SaysWhatIsMissingBeforeAnythingIsSent) {
     EXPECT_EQ(FailureOf([&] { service_.Test({}); }),
-              Q("The assistant is not set up. Pick a provider and a model, and save its key, with: vantrel assistant "
-                "setup"));
+              Q("The assistant is not set up. Open its settings (the gear at the top of the assistant), pick a "
+                "provider and a model, and save its key."));
     SetUp(AssistantProvider::Anthropic);
     EXPECT_EQ(FailureOf([&] { service_.Test({}); }),
-              Q("The Anthropic key is not saved. Save it with: vantrel assistant setup"));
+              Q("The Anthropic key is not saved. Save it in the assistant's settings (the gear at the top of the "
+                "assistant)."));
     SaveKey(AssistantProvider::Anthropic, "");
     EXPECT_EQ(FailureOf([&] { service_.Ask(Question("q"), {}, {}); }),
-              Q("The Anthropic key is not saved. Save it with: vantrel assistant setup"));
+              Q("The Anthropic key is not saved. Save it in the assistant's settings (the gear at the top of the "
+                "assistant)."));
     // Settings that no longer pass their check (a file edited by hand).
     QFile file(service_.Settings.Path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -216,7 +218,7 @@ TEST_F(AssistantServiceTest, ListsModelsWithTheGivenOrSavedKeyAfterCheckingTheEn
     EXPECT_EQ(FailureOf([&] { service_.Models(AssistantProvider::OpenAI, Q("http://x.example"), std::nullopt, {}); }),
               Q("The endpoint must start with https://, so the key and your schema never travel in the clear."));
     EXPECT_EQ(FailureOf([&] { service_.Models(AssistantProvider::OpenAI, std::nullopt, Q("   "), {}); }),
-              Q("The OpenAI key is not saved. Give it, or save it with: vantrel assistant setup"));
+              Q("The OpenAI key is not saved. Paste it into the Key box, or save it first."));
     SaveKey(AssistantProvider::OpenAI, "saved");
     EXPECT_EQ(service_.Models(AssistantProvider::OpenAI, std::nullopt, Q("   "), {}), provider_->models);
     EXPECT_EQ(provider_->asked->key, Q("saved"));
@@ -410,8 +412,8 @@ TEST_F(AssistantServiceTest, AReceiverThatGoesFirstGetsNothingMoreAndTheFutureEn
 TEST_F(AssistantServiceTest, AsyncFailuresKeepTheirType) {
     QFuture<AssistantReply> test = service_.TestAsync({});
     EXPECT_EQ(FailureOf([&] { test.waitForFinished(); }),
-              Q("The assistant is not set up. Pick a provider and a model, and save its key, with: vantrel assistant "
-                "setup"));
+              Q("The assistant is not set up. Open its settings (the gear at the top of the assistant), pick a "
+                "provider and a model, and save its key."));
     SaveKey(AssistantProvider::OpenAI, "k");
     QFuture<List<AssistantModel>> models = service_.ModelsAsync(AssistantProvider::OpenAI, std::nullopt, {}, {});
     EXPECT_EQ(models.result(), provider_->models);

@@ -1,0 +1,21 @@
+// Entry of the assistant's view-model tests: a GUI application on the
+// offscreen platform, a fresh data folder and the diagnostics log off.
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 3;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qunsetenv("VANTREL_DIAGNOSTICS");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
