@@ -15,8 +15,14 @@ bool RelayLink::Post(std::function<void()> call) {
 
 void RelayLink::Close() {
     std::lock_guard guard(lock);
-    if (channel)
-        channel->deleteLater();
+    if (!channel)
+        return;
+    // Behind the calls queued so far, not beside them: a deferred deletion
+    // posted now could be delivered first (QTest::qWait delivers those
+    // before anything else) and take the calls still queued with it.
+    QObject* const closing = channel;
+    QMetaObject::invokeMethod(
+        closing, [closing] { closing->deleteLater(); }, Qt::QueuedConnection);
 }
 
 RelayChannel::RelayChannel(QObject* receiver, std::shared_ptr<RelayLink> link)

@@ -49,7 +49,8 @@ struct RelayLink {
 
     // Queues `call` to the channel's thread; false when the channel is gone.
     bool Post(std::function<void()> call);
-    // Lets the channel go once the calls queued to it have run.
+    // Lets the channel go once the calls queued to it have run, however the
+    // event loop orders deferred deletions.
     void Close();
 };
 

@@ -391,6 +391,34 @@ TEST(Relay, RunRelayedEndsWithTheFirstFailure) {
     }
 }
 
+// QTest::qWait, and whatever else delivers deferred deletions before the
+// other posted events, must not drop the steps and the end a worker has
+// queued already.
+TEST(Relay, DeferredDeletionsDeliveredFirstDropNothingQueued) {
+    int cancelled = 0;
+    for (int run = 0; run < 300; ++run) {
+        QObject receiver;
+        QStringList seen;
+        QFuture<int> relayed = Async::RunRelayed<QString>(
+            &receiver, [&](const QString& step) { seen << step; },
+            [](const Async::Relay<QString>& status) {
+                status(QStringLiteral("one"));
+                status(QStringLiteral("two"));
+                return 2;
+            });
+        // As QTest::qWait turns the loop: deletions first, then the rest.
+        while (!relayed.isFinished()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        if (OutcomeOf(relayed) == QStringLiteral("cancelled"))
+            ++cancelled;
+        else
+            EXPECT_EQ(seen, QStringList({"one", "two"})) << run;
+    }
+    EXPECT_EQ(cancelled, 0);
+}
+
 TEST(Relay, RunRelayedEndsCancelledWhenTheReceiverGoesFirst) {
     auto receiver = std::make_unique<QObject>();
     std::promise<void> release;

@@ -93,13 +93,14 @@ TEST_F(AssistantViewModelTest, AnAnswerStreamsInAndStaysWithItsQuestion) {
     Turn answer = Says(Q("Intro\n```sql\nSELECT 1\n```\nOutro"));
     answer.Pieces = {Q("Intro\n```sql\nSEL"), Q("ECT 1\n```\nOutro")};
     provider->Script({answer});
-    QSignalSpy focus(vm_.get(), &AssistantViewModel::FocusQuestion);
+    QSignalSpy focus(vm_.get(), &AssistantViewModel::focusQuestionWanted);
     Ask(Q("  What is ticked?  "));
 
     EXPECT_THAT(Shown(), ElementsAre(Q("You: What is ticked?"), Q("Assistant: Intro\n```sql\nSELECT 1\n```\nOutro")));
     EXPECT_EQ(vm_->Input(), Q(""));
     EXPECT_FALSE(vm_->HasError());
-    EXPECT_EQ(focus.count(), 1);
+    ASSERT_EQ(focus.count(), 1);
+    EXPECT_FALSE(focus.at(0).at(0).toBool());  // an answer does not pull the window forward
     const AssistantMessageViewModel* reply = vm_->Messages()->At(1);
     EXPECT_FALSE(reply->IsThinking());
     ASSERT_EQ(reply->Blocks()->Count(), 3);
@@ -690,9 +691,10 @@ TEST_F(AssistantViewModelTest, SettingsOpenOnceAndRefreshAndFocusTheQuestionWhen
 
     SaveSettings(AssistantProvider::OpenAI);
     SaveKey(AssistantProvider::OpenAI, Q("sk-1"));
-    QSignalSpy focus(vm_.get(), &AssistantViewModel::FocusQuestion);
+    QSignalSpy focus(vm_.get(), &AssistantViewModel::focusQuestionWanted);
     windows.closed->finish();
     ASSERT_TRUE(WaitUntil([&] { return focus.count() == 1; }));
+    EXPECT_TRUE(focus.at(0).at(0).toBool());  // back to the panel's window
     EXPECT_EQ(vm_->Using(), Q("OpenAI, model-x"));
     EXPECT_TRUE(vm_->SettingsCommand()->CanExecute());
 }

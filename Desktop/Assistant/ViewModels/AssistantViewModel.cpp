@@ -180,7 +180,7 @@ void AssistantViewModel::Finish(const std::shared_ptr<Question>& question, const
     if (question->Answer && question->Answer->parent() == this)
         delete question->Answer.data();
     SetIsBusy(false);
-    emit FocusQuestion();
+    emit focusQuestionWanted(false);
 }
 
 QFuture<void> AssistantViewModel::Round(const std::shared_ptr<Question>& question) {
@@ -415,7 +415,7 @@ void AssistantViewModel::OpenSettings(const QVariant& owner) {
         settingsOpen_ = false;
         settings_->Reevaluate();
         Refresh();
-        emit FocusQuestion();
+        emit focusQuestionWanted(true);
         Async::ResultOf(closed);
     });
 }

@@ -136,8 +136,10 @@ signals:
     void UsingChanged();
     void IsEmptyChanged();
     // The question box should take the keyboard focus: an answer has come,
-    // or the settings dialog has closed.
-    void FocusQuestion();
+    // or (`activate`: its window comes to the front again) the settings
+    // dialog has closed. (Named for QML, which takes handlers of signals
+    // whose names begin in lower case only.)
+    void focusQuestionWanted(bool activate);
 
 private:
     struct Question;

@@ -14,18 +14,22 @@ Item {
     required property AssistantBlockViewModel modelData
     property AssistantViewModel assistant
     readonly property AssistantBlockViewModel block: modelData
-    readonly property bool rich: !block.isCode && InlineCode.hasCode(block.text)
+    // The block's values, safe while the view lets go of a row.
+    readonly property bool isCode: block ? block.isCode : false
+    readonly property string text: block ? block.text : ""
+    readonly property string language: block ? block.language : ""
+    readonly property bool rich: !isCode && InlineCode.hasCode(text)
 
-    implicitWidth: block.isCode ? code.implicitWidth : rich ? richProse.implicitWidth : prose.implicitWidth
-    implicitHeight: (block.isCode ? code.height : rich ? richProse.height : prose.height) + 6
+    implicitWidth: isCode ? code.implicitWidth : rich ? richProse.implicitWidth : prose.implicitWidth
+    implicitHeight: (isCode ? code.height : rich ? richProse.height : prose.height) + 6
 
     SelectableText {
         id: prose
         objectName: "ProseText"
         width: root.width
-        visible: !root.block.isCode && !root.rich
+        visible: !root.isCode && !root.rich
         textFormat: TextEdit.PlainText
-        text: visible ? root.block.text : ""
+        text: visible ? root.text : ""
     }
     SelectableText {
         id: richProse
@@ -33,12 +37,12 @@ Item {
         width: root.width
         visible: root.rich
         textFormat: TextEdit.RichText
-        text: root.rich ? InlineCode.html(root.block.text, Theme.chrome, Theme.monoFamily) : ""
+        text: root.rich ? InlineCode.html(root.text, Theme.chrome, Theme.monoFamily) : ""
     }
     Rectangle {
         id: code
         objectName: "CodeBlock"
-        visible: root.block.isCode
+        visible: root.isCode
         width: root.width
         height: codeContent.implicitHeight + 12
         implicitWidth: codeContent.implicitWidth + 16
@@ -56,7 +60,7 @@ Item {
                 Layout.fillWidth: true
                 ColumnTitle {
                     objectName: "LanguageText"
-                    text: root.block.language
+                    text: root.language
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -68,12 +72,12 @@ Item {
                     ToolTip.text: root.assistant ? root.assistant.texts.copyCodeTip : ""
                     ToolTip.visible: hovered
                     Accessible.name: root.assistant ? root.assistant.texts.copy : ""
-                    onClicked: root.assistant.copyTextCommand.execute(root.block.text)
+                    onClicked: root.assistant.copyTextCommand.execute(root.text)
                 }
             }
             SelectableText {
                 objectName: "CodeText"
-                text: root.block.isCode ? root.block.text : ""
+                text: root.isCode ? root.text : ""
                 textFormat: TextEdit.PlainText
                 value: true
                 font.pixelSize: Theme.smallFontSize

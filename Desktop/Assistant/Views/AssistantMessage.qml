@@ -12,7 +12,20 @@ Item {
     required property AssistantMessageViewModel modelData
     property AssistantViewModel assistant
     readonly property AssistantMessageViewModel message: modelData
-    readonly property var texts: message.texts
+    // The message's values, safe while the view lets go of a row.
+    readonly property var texts: message ? message.texts : ({ thinking: "", run: "", skip: "", decisionHelp: "", copy: "" })
+    readonly property bool isUser: message ? message.isUser : false
+    readonly property bool isAction: message ? message.isAction : false
+    readonly property bool isPending: message ? message.isPending : false
+    readonly property bool isThinking: message ? message.isThinking : false
+    readonly property bool canCopy: message ? message.canCopy : false
+    readonly property bool hasResult: message ? message.hasResult : false
+    readonly property bool hasNote: message ? message.hasNote : false
+    readonly property string who: message ? message.who : ""
+    readonly property string arguments: message ? message.arguments : ""
+    readonly property string question: message ? message.question : ""
+    readonly property string result: message ? message.result : ""
+    readonly property string note: message ? message.note : ""
     // The room a message takes at most: 720, and 40 free on the other side.
     readonly property real room: Math.max(0, Math.min(720, width - 40))
 
@@ -20,13 +33,13 @@ Item {
 
     Rectangle {
         id: bubble
-        objectName: root.message.isUser ? "Question" : root.message.isAction ? "Action" : "Answer"
+        objectName: root.isUser ? "QuestionMessage" : root.isAction ? "ActionMessage" : "AnswerMessage"
         radius: 6
-        color: root.message.isUser || root.message.isAction ? Theme.chrome : "transparent"
+        color: root.isUser || root.isAction ? Theme.chrome : "transparent"
         border.color: Theme.line
-        border.width: root.message.isUser ? 0 : 1
-        width: root.message.isUser ? Math.min(root.room, content.implicitWidth + 20) : root.room
-        x: root.message.isUser ? root.width - width : 0
+        border.width: root.isUser ? 0 : 1
+        width: root.isUser ? Math.min(root.room, content.implicitWidth + 20) : root.room
+        x: root.isUser ? root.width - width : 0
         height: content.implicitHeight + 16
 
         ColumnLayout {
@@ -41,7 +54,7 @@ Item {
                 Layout.fillWidth: true
                 ColumnTitle {
                     objectName: "WhoText"
-                    text: root.message.who
+                    text: root.who
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -50,7 +63,7 @@ Item {
                 IconButton {
                     objectName: "CopyButton"
                     iconKey: "IconCopy"
-                    visible: root.message.canCopy
+                    visible: root.canCopy
                     ToolTip.text: root.texts.copy
                     ToolTip.visible: hovered
                     Accessible.name: root.texts.copy
@@ -60,26 +73,26 @@ Item {
             MutedText {
                 objectName: "ThinkingText"
                 text: root.texts.thinking
-                visible: root.message.isThinking
+                visible: root.isThinking
             }
             SelectableText {
                 objectName: "ArgumentsText"
-                text: root.message.arguments
+                text: root.arguments
                 textFormat: TextEdit.PlainText
                 value: true
                 muted: true
                 font.pixelSize: Theme.smallFontSize
-                visible: root.message.isAction && text.length > 0
+                visible: root.isAction && text.length > 0
                 Layout.fillWidth: true
             }
             ColumnLayout {
                 objectName: "Decision"
                 spacing: 6
-                visible: root.message.isPending
+                visible: root.isPending
                 Layout.fillWidth: true
                 Label {
                     objectName: "DecisionQuestion"
-                    text: root.message.question
+                    text: root.question
                     textFormat: Text.PlainText
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
@@ -107,20 +120,20 @@ Item {
             }
             ScrollView {
                 objectName: "ResultScroll"
-                visible: root.message.isAction && root.message.hasResult
+                visible: root.isAction && root.hasResult
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(140, resultText.implicitHeight)
                 Layout.maximumHeight: 140
                 SelectableText {
                     id: resultText
                     objectName: "ResultText"
-                    text: root.message.result
+                    text: root.result
                     textFormat: TextEdit.PlainText
                     font.pixelSize: Theme.smallFontSize
                 }
             }
             Repeater {
-                model: root.message.blocks
+                model: root.message ? root.message.blocks : null
                 delegate: AssistantBlock {
                     assistant: root.assistant
                     Layout.fillWidth: true
@@ -128,11 +141,11 @@ Item {
             }
             MutedText {
                 objectName: "NoteText"
-                text: root.message.note
+                text: root.note
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.smallFontSize
                 wrapMode: Text.Wrap
-                visible: root.message.hasNote
+                visible: root.hasNote
                 Layout.fillWidth: true
             }
         }

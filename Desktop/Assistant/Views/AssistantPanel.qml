@@ -14,7 +14,7 @@ Item {
     property AssistantViewModel viewModel
     property bool canPopOut: false
     property bool canDock: false
-    readonly property var texts: viewModel ? viewModel.texts : ({})
+    readonly property Item question: body.item ? body.item.question : null
 
     signal popOutRequested()
     signal dockRequested()
@@ -24,207 +24,236 @@ Item {
 
     // Gives the question box the keyboard focus.
     function focusQuestion() {
-        question.forceActiveFocus()
+        if (panel.question)
+            panel.question.forceActiveFocus()
     }
 
     Connections {
         target: panel.viewModel
-        function onFocusQuestion() {
-            if (panel.visible)
-                panel.focusQuestion()
+        function onFocusQuestionWanted(activate) {
+            if (!panel.visible)
+                return
+            if (activate && panel.Window.window)
+                panel.Window.window.requestActivate()
+            panel.focusQuestion()
         }
     }
 
-    ColumnLayout {
+    // Nothing shows until the panel has a conversation to show.
+    Loader {
+        id: body
         anchors.fill: parent
         anchors.margins: 12
-        spacing: 8
+        active: panel.viewModel !== null
+        sourceComponent: bodyComponent
+    }
 
-        RowLayout {
-            objectName: "Header"
+    Component {
+        id: bodyComponent
+
+        ColumnLayout {
+            id: content
+            readonly property alias question: question
+            readonly property var texts: panel.viewModel.texts
             spacing: 8
-            Layout.fillWidth: true
 
-            ColumnLayout {
-                spacing: 2
+            RowLayout {
+                objectName: "Header"
+                spacing: 8
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-                Label {
-                    objectName: "TitleText"
-                    text: panel.texts.title
-                    font.weight: Font.DemiBold
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-                MutedText {
-                    objectName: "UsingText"
-                    text: panel.viewModel ? panel.viewModel.usingText : ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.smallFontSize
-                    elide: Text.ElideRight
-                    visible: panel.viewModel ? panel.viewModel.isSetUp : false
-                    Layout.fillWidth: true
-                }
-            }
-            IconButton {
-                objectName: "ClearButton"
-                iconKey: "IconClear"
-                enabled: panel.viewModel ? panel.viewModel.clearCommand.canExecute : false
-                ToolTip.text: panel.texts.clearTip
-                ToolTip.visible: hovered
-                Accessible.name: panel.texts.clear
-                onClicked: panel.viewModel.clearCommand.execute()
-            }
-            IconButton {
-                objectName: "SettingsButton"
-                iconKey: "IconSettings"
-                enabled: panel.viewModel ? panel.viewModel.settingsCommand.canExecute : false
-                ToolTip.text: panel.texts.settingsTip
-                ToolTip.visible: hovered
-                Accessible.name: panel.texts.settings
-                onClicked: panel.viewModel.settingsCommand.execute(panel.Window.window)
-            }
-            IconButton {
-                objectName: "PopOutButton"
-                iconKey: "IconPopOut"
-                visible: panel.canPopOut
-                ToolTip.text: panel.texts.popOutTip
-                ToolTip.visible: hovered
-                Accessible.name: panel.texts.popOut
-                onClicked: panel.popOutRequested()
-            }
-            IconButton {
-                objectName: "DockButton"
-                iconKey: "IconDock"
-                visible: panel.canDock
-                ToolTip.text: panel.texts.dockTip
-                ToolTip.visible: hovered
-                Accessible.name: panel.texts.dock
-                onClicked: panel.dockRequested()
-            }
-        }
 
-        ListView {
-            id: conversation
-            objectName: "Conversation"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: panel.viewModel ? panel.viewModel.messages : null
-            ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
-            }
-
-            header: ColumnLayout {
-                width: ListView.view.width
-                spacing: 0
-                Card {
-                    objectName: "SetUpCard"
-                    visible: panel.viewModel ? !panel.viewModel.isSetUp : false
+                ColumnLayout {
+                    spacing: 2
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 8
-                    ColumnLayout {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        spacing: 8
-                        Label {
-                            text: panel.texts.cardTitle
-                            font.weight: Font.DemiBold
-                            Layout.fillWidth: true
-                        }
-                        MutedText {
-                            objectName: "SetUpText"
-                            text: panel.texts.cardText
-                            wrapMode: Text.Wrap
-                            Layout.fillWidth: true
-                        }
-                        AccentButton {
-                            objectName: "SetUpButton"
-                            text: panel.texts.setUp
-                            enabled: panel.viewModel ? panel.viewModel.settingsCommand.canExecute : false
-                            Layout.alignment: Qt.AlignLeft
-                            onClicked: panel.viewModel.settingsCommand.execute(panel.Window.window)
-                        }
+                    Layout.alignment: Qt.AlignVCenter
+                    Label {
+                        objectName: "TitleText"
+                        text: content.texts.title
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    MutedText {
+                        objectName: "UsingText"
+                        text: panel.viewModel.usingText
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.smallFontSize
+                        elide: Text.ElideRight
+                        visible: panel.viewModel.isSetUp
+                        Layout.fillWidth: true
                     }
                 }
-                MutedText {
-                    objectName: "HintText"
-                    text: panel.texts.hint
-                    wrapMode: Text.Wrap
-                    visible: panel.viewModel ? panel.viewModel.isSetUp && panel.viewModel.isEmpty : false
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 12
+                IconButton {
+                    objectName: "ClearButton"
+                    iconKey: "IconClear"
+                    enabled: panel.viewModel.clearCommand.canExecute
+                    ToolTip.text: content.texts.clearTip
+                    ToolTip.visible: hovered
+                    Accessible.name: content.texts.clear
+                    onClicked: panel.viewModel.clearCommand.execute()
+                }
+                IconButton {
+                    objectName: "SettingsButton"
+                    iconKey: "IconSettings"
+                    enabled: panel.viewModel.settingsCommand.canExecute
+                    ToolTip.text: content.texts.settingsTip
+                    ToolTip.visible: hovered
+                    Accessible.name: content.texts.settings
+                    onClicked: panel.viewModel.settingsCommand.execute(panel.Window.window)
+                }
+                IconButton {
+                    objectName: "PopOutButton"
+                    iconKey: "IconPopOut"
+                    visible: panel.canPopOut
+                    ToolTip.text: content.texts.popOutTip
+                    ToolTip.visible: hovered
+                    Accessible.name: content.texts.popOut
+                    onClicked: panel.popOutRequested()
+                }
+                IconButton {
+                    objectName: "DockButton"
+                    iconKey: "IconDock"
+                    visible: panel.canDock
+                    ToolTip.text: content.texts.dockTip
+                    ToolTip.visible: hovered
+                    Accessible.name: content.texts.dock
+                    onClicked: panel.dockRequested()
                 }
             }
 
-            delegate: AssistantMessage {
-                width: ListView.view.width
-                assistant: panel.viewModel
-            }
-
-            // The newest message in view: a message added or taken away
-            // scrolls to the end; text growing inside one does not.
-            onCountChanged: Qt.callLater(conversation.positionViewAtEnd)
-        }
-
-        ErrorLabel {
-            objectName: "ErrorText"
-            text: panel.viewModel ? panel.viewModel.error : ""
-            textFormat: Text.PlainText
-            visible: panel.viewModel ? panel.viewModel.hasError : false
-            Layout.fillWidth: true
-        }
-
-        RowLayout {
-            spacing: 8
-            Layout.fillWidth: true
-
-            ScrollView {
-                id: questionScroll
+            ListView {
+                id: conversation
+                objectName: "Conversation"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(120, question.implicitHeight)
-                Layout.maximumHeight: 120
-                TextArea {
-                    id: question
-                    objectName: "Question"
-                    text: panel.viewModel ? panel.viewModel.input : ""
-                    textFormat: TextEdit.PlainText
-                    placeholderText: panel.texts.placeholder
-                    wrapMode: TextEdit.Wrap
-                    enabled: panel.viewModel ? panel.viewModel.isSetUp : false
-                    onTextChanged: {
-                        if (panel.viewModel && text !== panel.viewModel.input)
-                            panel.viewModel.input = text
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: panel.viewModel.messages
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                header: ColumnLayout {
+                    width: ListView.view.width
+                    spacing: 0
+                    Card {
+                        objectName: "SetUpCard"
+                        visible: !panel.viewModel.isSetUp
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        ColumnLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            spacing: 8
+                            Label {
+                                text: content.texts.cardTitle
+                                font.weight: Font.DemiBold
+                                Layout.fillWidth: true
+                            }
+                            MutedText {
+                                objectName: "SetUpText"
+                                text: content.texts.cardText
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                            AccentButton {
+                                objectName: "SetUpButton"
+                                text: content.texts.setUp
+                                enabled: panel.viewModel.settingsCommand.canExecute
+                                Layout.alignment: Qt.AlignLeft
+                                onClicked: panel.viewModel.settingsCommand.execute(panel.Window.window)
+                            }
+                        }
                     }
-                    // Before the box takes the key: Ctrl+Enter sends rather
-                    // than breaking the line.
-                    Keys.onPressed: event => {
-                        const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                        if (enter && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
-                            event.accepted = true
-                            if (panel.viewModel && panel.viewModel.sendCommand.canExecute)
-                                panel.viewModel.sendCommand.execute()
+                    MutedText {
+                        objectName: "HintText"
+                        text: content.texts.hint
+                        wrapMode: Text.Wrap
+                        visible: panel.viewModel.isSetUp && panel.viewModel.isEmpty
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 12
+                    }
+                }
+
+                delegate: AssistantMessage {
+                    width: ListView.view.width
+                    assistant: panel.viewModel
+                }
+
+                // The newest message in view: a message added or taken away
+                // scrolls to the end, and while the view is at its end it
+                // follows an answer that grows; scrolled back by the user, it
+                // stays where the user put it until the next message.
+                property bool following: true
+                onCountChanged: {
+                    following = true
+                    Qt.callLater(conversation.positionViewAtEnd)
+                }
+                onContentHeightChanged: {
+                    if (following)
+                        Qt.callLater(conversation.positionViewAtEnd)
+                }
+                onMovementEnded: following = atYEnd
+            }
+
+            ErrorLabel {
+                objectName: "ErrorText"
+                text: panel.viewModel.error
+                textFormat: Text.PlainText
+                visible: panel.viewModel.hasError
+                Layout.fillWidth: true
+            }
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+
+                ScrollView {
+                    id: questionScroll
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(120, question.implicitHeight)
+                    Layout.maximumHeight: 120
+                    TextArea {
+                        id: question
+                        objectName: "Question"
+                        text: panel.viewModel.input
+                        textFormat: TextEdit.PlainText
+                        placeholderText: content.texts.placeholder
+                        wrapMode: TextEdit.Wrap
+                        enabled: panel.viewModel.isSetUp
+                        onTextChanged: {
+                            if (text !== panel.viewModel.input)
+                                panel.viewModel.input = text
+                        }
+                        // Before the box takes the key: Ctrl+Enter sends rather
+                        // than breaking the line.
+                        Keys.onPressed: event => {
+                            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                            if (enter && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
+                                event.accepted = true
+                                if (panel.viewModel.sendCommand.canExecute)
+                                    panel.viewModel.sendCommand.execute()
+                            }
                         }
                     }
                 }
-            }
-            ColumnLayout {
-                spacing: 0
-                Layout.alignment: Qt.AlignBottom
-                AccentButton {
-                    objectName: "AskButton"
-                    text: panel.texts.ask
-                    visible: panel.viewModel ? !panel.viewModel.isBusy : true
-                    enabled: panel.viewModel ? panel.viewModel.sendCommand.canExecute : false
-                    onClicked: panel.viewModel.sendCommand.execute()
-                }
-                Button {
-                    objectName: "StopButton"
-                    text: panel.texts.stop
-                    visible: panel.viewModel ? panel.viewModel.isBusy : false
-                    enabled: panel.viewModel ? panel.viewModel.askCancelCommand.canExecute : false
-                    onClicked: panel.viewModel.askCancelCommand.execute()
+                ColumnLayout {
+                    spacing: 0
+                    Layout.alignment: Qt.AlignBottom
+                    AccentButton {
+                        objectName: "AskButton"
+                        text: content.texts.ask
+                        visible: !panel.viewModel.isBusy
+                        enabled: panel.viewModel.sendCommand.canExecute
+                        onClicked: panel.viewModel.sendCommand.execute()
+                    }
+                    Button {
+                        objectName: "StopButton"
+                        text: content.texts.stop
+                        visible: panel.viewModel.isBusy
+                        enabled: panel.viewModel.askCancelCommand.canExecute
+                        onClicked: panel.viewModel.askCancelCommand.execute()
+                    }
                 }
             }
         }

@@ -83,26 +83,58 @@ DialogWindow {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            VantrelComboBox {
+            // An editable drop-down: the model as typed, or picked from the
+            // provider's list once it has been read.
+            TextField {
                 id: modelBox
                 objectName: "ModelBox"
-                editable: true
-                model: window.viewModel.models
+                readonly property Menu list: modelList
+                text: window.viewModel.model
+                placeholderText: window.texts.modelPlaceholder
+                rightPadding: pick.visible ? pick.width + 8 : leftPadding
+                onTextEdited: window.viewModel.model = text
                 Layout.fillWidth: true
-                // Two-way with the view model's model: typed, or picked from
-                // the list.
-                Binding on editText {
-                    value: window.viewModel.model
+
+                ToolButton {
+                    id: pick
+                    objectName: "ModelListButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: parent.height - 4
+                    width: height
+                    visible: window.viewModel.models.length > 0
+                    text: "\u25BE"
+                    Accessible.name: window.texts.pickModel
+                    ToolTip.text: window.texts.pickModel
+                    ToolTip.visible: hovered
+                    onClicked: modelList.open()
                 }
-                onEditTextChanged: {
-                    if (editText !== window.viewModel.model)
-                        window.viewModel.model = editText
-                }
-                Component.onCompleted: {
-                    if (contentItem && contentItem.placeholderText !== undefined)
-                        contentItem.placeholderText = window.texts.modelPlaceholder
+
+                Menu {
+                    id: modelList
+                    objectName: "ModelList"
+                    y: modelBox.height
+                    width: modelBox.width
+                    // Kept inside the dialog, moved up where it would not fit.
+                    margins: 4
+                    palette.window: Theme.base
+
+                    Instantiator {
+                        model: window.viewModel.models
+                        delegate: VantrelMenuItem {
+                            required property string modelData
+                            objectName: "ModelChoice"
+                            text: modelData
+                            font.weight: modelData === window.viewModel.model ? Font.DemiBold : Font.Normal
+                            onTriggered: window.viewModel.model = modelData
+                        }
+                        onObjectAdded: (index, object) => modelList.insertItem(index, object)
+                        onObjectRemoved: (index, object) => modelList.removeItem(object)
+                    }
                 }
             }
+
             Button {
                 objectName: "ListModelsButton"
                 text: window.texts.listModels
