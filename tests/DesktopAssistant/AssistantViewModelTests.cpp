@@ -57,11 +57,13 @@ protected:
         Settle();
     }
     void Settle() {
-        ASSERT_TRUE(WaitUntil([&] { return !vm_->IsBusy() || vm_->Pending(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Ended() || vm_->Pending(); }));
     }
     void Done() {
-        ASSERT_TRUE(WaitUntil([&] { return !vm_->IsBusy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
     }
+    // The question has ended, and its command with it.
+    bool Ended() const { return !vm_->IsBusy() && !vm_->AskCommand()->Running(); }
 
     // The conversation as shown: "You: q", "Action: name = result (note)",
     // "Assistant: text (note)".
@@ -582,6 +584,21 @@ TEST_F(AssistantViewModelTest, CommandsFollowTheInputTheBusyStateAndTheMessages)
     EXPECT_FALSE(vm_->HasError());
     EXPECT_EQ(empty.count(), 1);
     EXPECT_FALSE(vm_->ClearCommand()->CanExecute());
+}
+
+TEST_F(AssistantViewModelTest, SendWaitsUntilTheLastQuestionHasWoundDown) {
+    Make();
+    provider->Script({Says(Q("One.")), Says(Q("Two."))});
+    vm_->SetInput(Q("First?"));
+    vm_->SendCommand()->execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm_->IsBusy(); }));
+    vm_->SetInput(Q("Second?"));
+    // Sendable exactly when the ask can run: never a press that does nothing.
+    EXPECT_EQ(vm_->SendCommand()->CanExecute(), vm_->AskCommand()->CanExecute());
+    ASSERT_TRUE(WaitUntil([&] { return vm_->SendCommand()->CanExecute(); }));
+    vm_->SendCommand()->execute();
+    Done();
+    EXPECT_THAT(Shown(), ElementsAre(Q("You: First?"), Q("Assistant: One."), Q("You: Second?"), Q("Assistant: Two.")));
 }
 
 TEST_F(AssistantViewModelTest, HistoryLeavesOutEmptyAnswersAndPairsEveryActionWithItsResult) {

@@ -59,7 +59,7 @@ TEST_F(AssistantSettingsTest, OpensOnWhatIsSaved) {
     EXPECT_EQ(vm_->Model(), Q("gpt-5"));
     EXPECT_EQ(vm_->Endpoint(), Q("https://gw.example:8443"));
     EXPECT_TRUE(vm_->HasKey());
-    EXPECT_EQ(vm_->KeyNote(), Q("A OpenAI key is saved in the system's secure store. Leave this empty to keep it."));
+    EXPECT_EQ(vm_->KeyNote(), Q("An OpenAI key is saved in the system's secure store. Leave this empty to keep it."));
     EXPECT_EQ(vm_->SendsTo(), Q("Sends to gw.example:8443"));
 }
 
@@ -148,7 +148,8 @@ TEST_F(AssistantSettingsTest, SavingStoresTheKeyTrimmedAndEmptiesTheBox) {
     EXPECT_EQ(store->Get(Q("assistant-key:anthropic")), Q("sk-ant-NEW"));
     EXPECT_EQ(vm_->Key(), Q(""));
     EXPECT_TRUE(vm_->HasKey());
-    EXPECT_EQ(vm_->KeyNote(), Q("A Anthropic key is saved in the system's secure store. Leave this empty to keep it."));
+    EXPECT_EQ(vm_->KeyNote(),
+              Q("An Anthropic key is saved in the system's secure store. Leave this empty to keep it."));
     EXPECT_THAT(S(QString::fromUtf8(File())), ::testing::Not(::testing::HasSubstr("sk-ant")));
 }
 

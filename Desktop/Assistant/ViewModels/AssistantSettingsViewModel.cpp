@@ -112,7 +112,7 @@ void AssistantSettingsViewModel::RefreshKey() {
     const QString name = AssistantSettings::NameOf(Provider());
     Set(hasKey_, has, &AssistantSettingsViewModel::HasKeyChanged);
     Set(keyNote_,
-        has ? QStringLiteral("A ") + name +
+        has ? QStringLiteral("An ") + name +
                   QStringLiteral(" key is saved in the system's secure store. Leave this empty to keep it.")
             : QStringLiteral("Your ") + name +
                   QStringLiteral(" key. It goes only to the system's secure store, and only ever to ") + name + u'.',

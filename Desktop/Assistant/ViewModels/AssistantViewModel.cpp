@@ -71,6 +71,7 @@ AssistantViewModel::AssistantViewModel(Assistant::AssistantService& service, Con
     settings_ = new Command([this](const QVariant& owner) { OpenSettings(owner); },
                             [this](const QVariant&) { return windows_ && !settingsOpen_; }, this);
     connect(messages_, &ListModel::CountChanged, clear_, &Command::Reevaluate);
+    connect(ask_, &AsyncCommand::RunningChanged, send_, &Command::Reevaluate);
     Refresh();
 }
 
@@ -111,9 +112,11 @@ void AssistantViewModel::AnnounceEmpty() { emit IsEmptyChanged(); }
 bool AssistantViewModel::CanAsk() const { return !isBusy_ && !Trimmed(input_).isEmpty(); }
 
 bool AssistantViewModel::CanSend() const {
-    if (isBusy_ && !pending_)
+    if (Trimmed(input_).isEmpty())
         return false;
-    return !Trimmed(input_).isEmpty();
+    // Words for the action that waits; else a question, once the last one
+    // has wound down altogether.
+    return pending_ || (!isBusy_ && !ask_->Running());
 }
 
 bool AssistantViewModel::CanClear() const { return !isBusy_ && messages_->Count() > 0; }

@@ -106,6 +106,8 @@ public:
     Command* SettingsCommand() const { return settings_; }
 
     bool CanAsk() const;
+    // Words typed while an action waits, or a question once the ask command
+    // has ended its last run.
     bool CanSend() const;
     bool CanClear() const;
 

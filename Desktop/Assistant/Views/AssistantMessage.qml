@@ -75,6 +75,15 @@ Item {
                 text: root.texts.thinking
                 visible: root.isThinking
             }
+            // The text: an answer, or the model's words that came before an
+            // action's call.
+            Repeater {
+                model: root.message ? root.message.blocks : null
+                delegate: AssistantBlock {
+                    assistant: root.assistant
+                    Layout.fillWidth: true
+                }
+            }
             SelectableText {
                 objectName: "ArgumentsText"
                 text: root.arguments
@@ -119,7 +128,9 @@ Item {
                 }
             }
             ScrollView {
+                id: resultScroll
                 objectName: "ResultScroll"
+                contentWidth: availableWidth
                 visible: root.isAction && root.hasResult
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(140, resultText.implicitHeight)
@@ -127,16 +138,10 @@ Item {
                 SelectableText {
                     id: resultText
                     objectName: "ResultText"
+                    width: resultScroll.availableWidth
                     text: root.result
                     textFormat: TextEdit.PlainText
                     font.pixelSize: Theme.smallFontSize
-                }
-            }
-            Repeater {
-                model: root.message ? root.message.blocks : null
-                delegate: AssistantBlock {
-                    assistant: root.assistant
-                    Layout.fillWidth: true
                 }
             }
             MutedText {

@@ -210,6 +210,13 @@ Item {
 
                 ScrollView {
                     id: questionScroll
+                    padding: 1
+                    background: Rectangle {
+                        color: Theme.base
+                        radius: 2
+                        border.width: question.activeFocus ? 2 : 1
+                        border.color: question.activeFocus ? Theme.accent : Theme.line
+                    }
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(120, question.implicitHeight)
                     Layout.maximumHeight: 120

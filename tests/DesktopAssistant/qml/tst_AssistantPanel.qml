@@ -75,7 +75,7 @@ Item {
         }
 
         function settled() {
-            tryVerify(() => !vm.isBusy || vm.pending !== null, 10000)
+            tryVerify(() => (!vm.isBusy && !vm.askCommand.running) || vm.pending !== null, 10000)
         }
 
         // The delegate of the message at `index` and a named part inside it.
@@ -199,7 +199,7 @@ Item {
             compare(Probe.runs(), 0)
 
             mouseClick(inMessage(1, "RunButton"))
-            tryVerify(() => !vm.isBusy, 10000)
+            tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(Probe.runs(), 1)
             verify(!findChild(message(1), "Decision").visible)
             compare(inMessage(1, "ResultText").text, "scramble_database done")
@@ -215,7 +215,7 @@ Item {
             settled()
             type("not yet")
             press(Qt.Key_Return, Qt.ControlModifier)
-            tryVerify(() => !vm.isBusy, 10000)
+            tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(Probe.runs(), 0)
             compare(Probe.sent(2), "The user did not run this and said: not yet")
             compare(inMessage(1, "NoteText").text, "Skipped. You said: not yet")
@@ -230,7 +230,7 @@ Item {
             settled()
             verify(vm.pending !== null)
             mouseClick(part("StopButton"))
-            tryVerify(() => !vm.isBusy, 10000)
+            tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(part("ErrorText").text, "Stopped.")
             verify(part("ErrorText").visible)
             compare(question().text, "Tick and scramble.")
