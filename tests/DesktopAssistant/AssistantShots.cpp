@@ -5,6 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" assistant_shots <folder>
 
 #include "AssistantTestSupport.h"
+#include "tests/support/fixtures/WindowShots.h"
 
 #include "Desktop/Assistant/ViewModels/AssistantSettingsViewModel.h"
 #include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
@@ -28,18 +29,10 @@
 namespace Vantrel::Desktop::Tests {
 namespace {
 
+using Testing::WindowShots::Save;
+
 using namespace Assistant;
 using ViewModels::AssistantViewModel;
-
-void Save(QQuickWindow* window, const QString& path) {
-    if (!QTest::qWaitForWindowExposed(window))
-        throw std::runtime_error("A window did not show.");
-    QTest::qWait(400);
-    const QImage image = window->grabWindow();
-    if (image.isNull() || !image.save(path))
-        throw std::runtime_error("Could not save " + path.toStdString());
-    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
-}
 
 void Wait(const std::function<bool()>& done) {
     if (!WaitUntil(done))
@@ -218,15 +211,5 @@ int Run(const QString& folder) {
 }  // namespace Vantrel::Desktop::Tests
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: assistant_shots <folder>\n");
-        return 2;
-    }
-    try {
-        return Vantrel::Desktop::Tests::Run(QString::fromLocal8Bit(argv[1]));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    return Vantrel::Testing::WindowShots::Main(argc, argv, "assistant_shots", Vantrel::Desktop::Tests::Run);
 }
