@@ -3,7 +3,6 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" desktop_shots <folder>
 
 #include "DesktopTestSupport.h"
-#include "tests/support/fixtures/WindowShots.h"
 
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
@@ -29,7 +28,15 @@
 namespace Vantrel::Desktop::Tests {
 namespace {
 
-using Testing::WindowShots::Save;
+void Save(QQuickWindow* window, const QString& path) {
+    if (!QTest::qWaitForWindowExposed(window))
+        throw std::runtime_error("A window did not show.");
+    QTest::qWait(300);
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path))
+        throw std::runtime_error("Could not save " + path.toStdString());
+    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+}
 
 void Shoot(Dialogs::DialogHost& host, QQuickWindow* main, const Dialogs::DialogRequest& request,
            const std::function<void(QQuickWindow*)>& prepare, const QString& path) {
@@ -134,5 +141,15 @@ int Run(const QString& folder) {
 }  // namespace Vantrel::Desktop::Tests
 
 int main(int argc, char** argv) {
-    return Vantrel::Testing::WindowShots::Main(argc, argv, "desktop_shots", Vantrel::Desktop::Tests::Run);
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: desktop_shots <folder>\n");
+        return 2;
+    }
+    try {
+        return Vantrel::Desktop::Tests::Run(QString::fromLocal8Bit(argv[1]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
