@@ -58,7 +58,6 @@ struct CatalogRows {
                 row.Nullable = c != 1;
                 row.IsIdentity = c == 1;
                 row.Collation = QStringLiteral("SQL_Latin1_General_CP1_CI_AS");
-                row.BaseType = row.Type;
                 Columns.emplace_back(id, c, std::move(row));
             }
             Keys.emplace_back(

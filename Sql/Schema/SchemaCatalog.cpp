@@ -237,7 +237,9 @@ TableInfo Catalog::BuildTable(int32_t tableId, const TableRow& row) const {
         if (c.EncryptionKey)
             column.Encryption = ColumnEncryption{*c.EncryptionKey, c.EncryptionType.value_or(QString()),
                                                  c.EncryptionAlgorithm.value_or(QString())};
-        column.BaseType = c.BaseType;
+        // The base type of a column of a system type is its type; the reader
+        // gives only an alias type's.
+        column.BaseType = c.BaseType ? c.BaseType : std::optional<QString>(c.Type);
         column.GeneratedAlways = c.GeneratedAlways;
         columns.push_back(std::move(column));
     }

@@ -117,7 +117,7 @@ struct SchemaReader::ColumnRow {
     std::optional<QString> EncryptionType;
     std::optional<QString> EncryptionAlgorithm;
     std::optional<QString> EncryptionKey;
-    std::optional<QString> BaseType;
+    std::optional<QString> BaseType;  // an alias type's base type; the assembly gives any other column its type
     std::optional<QString> GeneratedAlways;
 
     static constexpr auto MemberList() {

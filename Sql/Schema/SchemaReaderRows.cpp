@@ -156,12 +156,10 @@ SchemaReader::TableRow SchemaReader::ReadTable(const SqlDataReader& r) {
 
 SchemaReader::ColumnRow SchemaReader::ReadColumn(const SqlDataReader& r) {
     const QString type = TypeAt(r, 3);
-    std::optional<QString> baseType;
+    std::optional<QString> baseType;  // an alias type's; the assembly gives the others theirs
     if (!r.IsDBNull(24))
         baseType =
             SqlTypeNames::Format(Text(r, 24), QStringLiteral("sys"), false, r.GetInt16(6), r.GetByte(7), r.GetByte(8));
-    else
-        baseType = type;
     return ColumnRow{Text(r, 2),          type,
                      r.GetBoolean(9),     r.GetBoolean(10),
                      OptionalText(r, 11), OptionalText(r, 12),
