@@ -51,111 +51,112 @@ size_t Catalog::KeyHash::operator()(const IndexKey& k) const noexcept {
 // ---- Collecting
 
 void Catalog::SetDatabase(QString name, DatabaseProperties properties) {
+    texts_.Share(properties);
     databaseName_ = std::move(name);
     database_ = std::move(properties);
 }
 
-void Catalog::AddFile(DatabaseFile file) { files_.push_back(std::move(file)); }
+void Catalog::AddFile(DatabaseFile file) { Keep(files_, std::move(file)); }
 
-void Catalog::AddSchema(int32_t schemaId, SchemaInfo schema) { schemas_.emplace_back(schemaId, std::move(schema)); }
+void Catalog::AddSchema(int32_t schemaId, SchemaInfo schema) { Keep(schemas_, schemaId, std::move(schema)); }
 
-void Catalog::AddTable(int32_t tableId, TableInfo table) { tables_.emplace_back(tableId, std::move(table)); }
+void Catalog::AddTable(int32_t tableId, TableInfo table) { Keep(tables_, tableId, std::move(table)); }
 
 void Catalog::AddColumn(int32_t tableId, int32_t columnId, ColumnInfo column) {
     // The reader gives an alias type's base type; any other column's is its type.
     if (!column.BaseType)
         column.BaseType = column.Type;
-    columns_[tableId].emplace_back(columnId, std::move(column));
+    column.ExtendedProperties = noProperties_;  // its own are given when built; the fresh empty list goes now
+    Keep(columns_[tableId], columnId, std::move(column));
 }
 
 void Catalog::AddIndex(int32_t tableId, int32_t indexId, IndexInfo index) {
-    indexes_[tableId].emplace_back(indexId, std::move(index));
+    Keep(indexes_[tableId], indexId, std::move(index));
 }
 
 void Catalog::AddIndexColumn(int32_t tableId, int32_t indexId, IndexColumn column) {
-    indexColumns_[IndexKey{tableId, indexId}].push_back(std::move(column));
+    Keep(indexColumns_[IndexKey{tableId, indexId}], std::move(column));
 }
 
 void Catalog::AddForeignKey(int32_t foreignKeyId, int32_t tableId, ForeignKeyInfo key) {
-    foreignKeys_[tableId].emplace_back(foreignKeyId, std::move(key));
+    Keep(foreignKeys_[tableId], foreignKeyId, std::move(key));
 }
 
 void Catalog::AddForeignKeyColumn(int32_t foreignKeyId, QString column, QString referencedColumn) {
+    texts_.Share(column);
+    texts_.Share(referencedColumn);
     foreignKeyColumns_[foreignKeyId].emplace_back(std::move(column), std::move(referencedColumn));
 }
 
 void Catalog::AddCheckConstraint(int32_t tableId, CheckConstraintInfo check) {
-    checks_[tableId].push_back(std::move(check));
+    Keep(checks_[tableId], std::move(check));
 }
 
 void Catalog::AddEdgeConnection(int32_t tableId, int32_t constraintId, EdgeConstraintInfo constraint,
                                 EdgeConnection connection) {
     if (!edgeConnections_.contains(constraintId))
-        edgeConstraints_[tableId].emplace_back(constraintId, std::move(constraint));
-    edgeConnections_[constraintId].push_back(std::move(connection));
+        Keep(edgeConstraints_[tableId], constraintId, std::move(constraint));
+    Keep(edgeConnections_[constraintId], std::move(connection));
 }
 
-void Catalog::AddModule(int32_t objectId, RoutineInfo module) { modules_.emplace_back(objectId, std::move(module)); }
+void Catalog::AddModule(int32_t objectId, RoutineInfo module) { Keep(modules_, objectId, std::move(module)); }
 
 void Catalog::AddModuleColumn(int32_t objectId, int32_t columnId, ColumnInfo column) {
-    moduleColumns_[objectId].emplace_back(columnId, std::move(column));
+    Keep(moduleColumns_[objectId], columnId, std::move(column));
 }
 
 void Catalog::AddParameter(int32_t objectId, int32_t parameterId, ParameterInfo parameter) {
-    parameters_[objectId].emplace_back(parameterId, std::move(parameter));
+    Keep(parameters_[objectId], parameterId, std::move(parameter));
 }
 
-void Catalog::AddTrigger(int32_t objectId, TriggerInfo trigger) {
-    triggers_.emplace_back(objectId, std::move(trigger));
-}
+void Catalog::AddTrigger(int32_t objectId, TriggerInfo trigger) { Keep(triggers_, objectId, std::move(trigger)); }
 
 void Catalog::AddUserType(int32_t typeId, UserTypeInfo type, std::optional<int32_t> tableObjectId) {
     if (tableObjectId)
         typeTables_.insert_or_assign(typeId, *tableObjectId);
-    userTypes_.emplace_back(typeId, std::move(type));
+    Keep(userTypes_, typeId, std::move(type));
 }
 
-void Catalog::AddSequence(int32_t objectId, SequenceInfo sequence) {
-    sequences_.emplace_back(objectId, std::move(sequence));
-}
+void Catalog::AddSequence(int32_t objectId, SequenceInfo sequence) { Keep(sequences_, objectId, std::move(sequence)); }
 
-void Catalog::AddSynonym(int32_t objectId, SynonymInfo synonym) {
-    synonyms_.emplace_back(objectId, std::move(synonym));
-}
+void Catalog::AddSynonym(int32_t objectId, SynonymInfo synonym) { Keep(synonyms_, objectId, std::move(synonym)); }
 
 void Catalog::AddPrincipal(int32_t principalId, PrincipalInfo principal) {
-    principals_.emplace_back(principalId, std::move(principal));
+    Keep(principals_, principalId, std::move(principal));
 }
 
 void Catalog::AddRoleMember(QString role, QString member) {
+    texts_.Share(role);
+    texts_.Share(member);
     roleMembers_.emplace_back(std::move(role), std::move(member));
 }
 
-void Catalog::AddPermission(PermissionInfo permission) { permissions_.push_back(std::move(permission)); }
+void Catalog::AddPermission(PermissionInfo permission) { Keep(permissions_, std::move(permission)); }
 
-void Catalog::AddDependency(DependencyInfo dependency) { dependencies_.push_back(std::move(dependency)); }
+void Catalog::AddDependency(DependencyInfo dependency) { Keep(dependencies_, std::move(dependency)); }
 
 void Catalog::AddExtendedProperty(PropertyClass propertyClass, int32_t majorId, int32_t minorId, QString name,
                                   QString value) {
     const Address address{propertyClass, majorId, minorId};
-    if (name == SchemaTexts::DescriptionProperty)
-        descriptions_.insert_or_assign(address, std::move(value));
-    else if (name != SchemaTexts::ToolsSupportProperty)
-        extendedProperties_[address].push_back(ExtendedProperty{std::move(name), std::move(value)});
+    if (name == SchemaTexts::DescriptionProperty) {
+        SharedOptional<QString> description(std::move(value));
+        texts_.Share(description);
+        descriptions_.insert_or_assign(address, std::move(description));
+    } else if (name != SchemaTexts::ToolsSupportProperty) {
+        Keep(extendedProperties_[address], ExtendedProperty{std::move(name), std::move(value)});
+    }
 }
 
 void Catalog::SetSpace(int32_t tableId, TableSpace space) { spaces_.insert_or_assign(tableId, space); }
 
-std::optional<QString> Catalog::Description(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const {
+SharedOptional<QString> Catalog::Description(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const {
     const auto found = descriptions_.find(Address{propertyClass, majorId, minorId});
-    if (found == descriptions_.end())
-        return std::nullopt;
-    return found->second;
+    return found == descriptions_.end() ? SharedOptional<QString>() : found->second;
 }
 
 List<ExtendedProperty> Catalog::PropertiesOf(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const {
     const auto found = extendedProperties_.find(Address{propertyClass, majorId, minorId});
-    return found == extendedProperties_.end() ? List<ExtendedProperty>() : List<ExtendedProperty>(found->second);
+    return found == extendedProperties_.end() ? noProperties_ : List<ExtendedProperty>(found->second);
 }
 
 // ---- Building

@@ -4,13 +4,17 @@
 // arrive, and builds the DatabaseSchema after the last result set. Rows
 // arrive as the model's own records, with the ids that tie them together
 // beside them; the owner's lists, descriptions and extended properties are
-// filled in when the schema is built. One catalog belongs to one read on one
-// thread.
+// filled in when the schema is built. Equal texts of every record it takes
+// share one copy (a schema's texts repeat by the thousand), and records
+// without extended properties share one empty list. One catalog belongs to
+// one read on one thread.
 
 #include "Sql/Schema/CatalogCodes.h"
 #include "Sql/Schema/CatalogRow.h"
 #include "Sql/Schema/DatabaseSchema.h"
 #include "Sql/Schema/SchemaReader.h"
+#include "Sql/Schema/SharedOptional.h"
+#include "Sql/Schema/TextPool.h"
 
 #include <QString>
 
@@ -97,13 +101,27 @@ private:
     using Numbered = std::pair<int32_t, T>;  // (id, record)
     using NamePair = std::pair<QString, QString>;
 
+    // The record, its texts shared, appended (with its id) to `list`.
+    template <class T>
+    void Keep(std::vector<Numbered<T>>& list, int32_t id, T record) {
+        texts_.Share(record);
+        list.emplace_back(id, std::move(record));
+    }
+    template <class T>
+    void Keep(std::vector<T>& list, T record) {
+        texts_.Share(record);
+        list.push_back(std::move(record));
+    }
+
     TableInfo BuildTable(int32_t tableId, TableInfo table);
     ViewInfo BuildView(int32_t objectId, RoutineInfo module);
     RoutineInfo BuildRoutine(int32_t objectId, RoutineInfo module);
     List<ColumnInfo> ModuleColumns(int32_t objectId);
-    std::optional<QString> Description(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const;
+    SharedOptional<QString> Description(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const;
     List<ExtendedProperty> PropertiesOf(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const;
 
+    TextPool texts_;
+    List<ExtendedProperty> noProperties_;
     std::optional<QString> databaseName_;
     DatabaseProperties database_;
     std::vector<DatabaseFile> files_;
@@ -129,7 +147,7 @@ private:
     std::vector<NamePair> roleMembers_;  // (role, member)
     std::vector<PermissionInfo> permissions_;
     std::vector<DependencyInfo> dependencies_;  // unfiltered
-    std::unordered_map<Address, QString, KeyHash> descriptions_;
+    std::unordered_map<Address, SharedOptional<QString>, KeyHash> descriptions_;
     ListMap<Address, ExtendedProperty> extendedProperties_;
     std::unordered_map<int32_t, TableSpace> spaces_;
 };
