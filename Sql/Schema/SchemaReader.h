@@ -13,6 +13,7 @@
 
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/SqlConnection.h"
+#include "Sql/Schema/CatalogCodes.h"
 #include "Sql/Schema/DatabaseSchema.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
     // The two batches' SQL texts.
     static const QString& ServerBatch();
     static const QString& CatalogBatch();
+
+    // The catalog batch's result sets (CatalogCodes.h names them).
+    static constexpr int ResultSetCount = CatalogSetCount;
 
     // Pages to megabytes (rounded down); nothing for a negative size (unlimited).
     static std::optional<int64_t> ToMaxSize(int64_t pages);

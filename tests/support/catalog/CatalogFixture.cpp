@@ -932,7 +932,7 @@ std::vector<Peer::ResultSet> SalesCatalog() {
 
 std::vector<Peer::ResultSet> LargeCatalog(int tables, int columnsPerTable) {
     std::vector<Peer::ResultSet> sets;
-    for (int i = 0; i < Sql::Schema::CatalogSetCount; ++i)
+    for (int i = 0; i < Sql::Schema::SchemaReader::ResultSetCount; ++i)
         sets.push_back(Set(i, {}));
     sets[0].Rows.push_back(
         {T("Big"), T(Latin), Byte(160), T("SIMPLE"),     Created,   Null,          Null,  false, false, true,  true,
