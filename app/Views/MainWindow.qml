@@ -175,6 +175,7 @@ VantrelWindow {
         objectName: "StatusBar"
         tools: StatusBarButton {
             objectName: "AssistantToggle"
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
             checkable: true
             checked: window.viewModel.showAssistant
             onToggled: window.viewModel.showAssistant = checked
@@ -230,6 +231,7 @@ VantrelWindow {
                         rightPadding: 10
                         topPadding: 0
                         bottomPadding: 0
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         implicitHeight: implicitContentHeight + 4
                         enabled: window.viewModel.newScrambleCommand.canExecute
                         onClicked: window.viewModel.newScrambleCommand.execute()

@@ -31,7 +31,7 @@ DialogWindow {
     RowLayout {
         spacing: 16
         ButtonGroup { id: sourceGroup }
-        RadioButton {
+        RadioChoice {
             id: azureChoice
             objectName: "AzureChoice"
             text: window.texts.azure
@@ -39,7 +39,7 @@ DialogWindow {
             checked: window.viewModel.isAzure
             onToggled: if (checked) window.viewModel.isAzure = true
         }
-        RadioButton {
+        RadioChoice {
             objectName: "ServerChoice"
             text: window.texts.serverByName
             ButtonGroup.group: sourceGroup
@@ -76,21 +76,21 @@ DialogWindow {
         RowLayout {
             spacing: 16
             ButtonGroup { id: signInGroup }
-            RadioButton {
+            RadioChoice {
                 objectName: "WindowsChoice"
                 text: window.texts.windowsAccount
                 ButtonGroup.group: signInGroup
                 checked: window.viewModel.useWindows
                 onToggled: window.viewModel.useWindows = checked
             }
-            RadioButton {
+            RadioChoice {
                 objectName: "EntraChoice"
                 text: window.texts.entraAccount
                 ButtonGroup.group: signInGroup
                 checked: window.viewModel.useEntra
                 onToggled: window.viewModel.useEntra = checked
             }
-            RadioButton {
+            RadioChoice {
                 objectName: "SqlLoginChoice"
                 text: window.texts.sqlLogin
                 ButtonGroup.group: signInGroup
@@ -201,7 +201,7 @@ DialogWindow {
 
         Connections {
             target: window.viewModel
-            function onSelectedChoiceChanged() {
+            function onSelectedIndexChanged() {
                 if (window.viewModel.selectedIndex >= 0)
                     list.positionViewAtIndex(window.viewModel.selectedIndex, ListView.Contain)
             }
