@@ -1,13 +1,16 @@
 // How long planning takes for a large database: 10,000 tables of 20 columns
 // each (200,000 columns), half of them ticked with a few choices, the rest
-// looked at for suggestions; and how much memory a plan holds beyond the
-// schema it was planned from (plans refer to the schema's own records).
+// looked at for suggestions; how much memory the schema takes as a read
+// assembles it, and how much a plan holds beyond the schema it was planned
+// from (plans refer to the schema's own records).
 //
 // Run: bench_planner --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// Counters: schema_MB (heap the schema holds), plan_MB (heap a plan holds on
-// top of it) and plan/schema (their ratio).
+// Counters: schema_MB (heap the schema holds), schema_B/column (the same per
+// column), plan_MB (heap a plan holds on top of it) and plan/schema (their
+// ratio).
 
 #include "Sql/Schema/DatabaseSchema.h"
+#include "Sql/Schema/SchemaCatalog.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "tests/support/SchemaFixture.h"
 
@@ -15,6 +18,7 @@
 
 #include <malloc.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +36,9 @@ using Vantrel::Veilwork::TableScramble;
 constexpr int Tables = 10000;
 constexpr int ColumnsPerTable = 20;
 
+// The schema as a read builds it: each table's records handed to the
+// catalog's assembly with texts made afresh for every row, as the client
+// reads them, then assembled into the model.
 DatabaseSchema MakeSchema() {
     // A mix of personal, secret, pay, date and plain columns.
     const std::pair<const char*, const char*> shapes[ColumnsPerTable - 1] = {
@@ -46,28 +53,29 @@ DatabaseSchema MakeSchema() {
         {"Latitude", "decimal(9,6)"},  {"ParentId", "int"},
         {"Title", "nvarchar(200)"},
     };
-    std::vector<TableInfo> tables;
-    tables.reserve(Tables);
+    const auto fullName = [](int t) {
+        return (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales.")) +
+               QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
+    };
+    SchemaReader::Catalog catalog;
+    catalog.SetDatabase(QStringLiteral("Bench"), DatabaseProperties{});
     for (int t = 0; t < Tables; ++t) {
-        const QString fullName = (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales.")) +
-                                 QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
-        std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id"))};
+        const int32_t id = t + 1;
+        catalog.AddTable(id, Table(fullName(t), {}));
+        catalog.AddColumn(id, 1, IdentityColumn(QStringLiteral("Id")));
+        int32_t columnId = 1;
         for (const auto& [name, type] : shapes)
-            columns.push_back(Column(QString::fromLatin1(name), QString::fromLatin1(type)));
-        std::vector<ForeignKeyInfo> keys;
-        if (t > 0)
-            keys.push_back(ForeignKey(QStringLiteral("FK_Parent"), {QStringLiteral("ParentId")},
-                                      tables[size_t(t / 2)].FullName(), {QStringLiteral("Id")}));
-        tables.push_back(Table(
-            fullName, std::move(columns),
-            {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})},
-            std::move(keys)));
+            catalog.AddColumn(id, ++columnId, Column(QString::fromLatin1(name), QString::fromLatin1(type)));
+        catalog.AddIndex(id, 1, PrimaryKey({}));
+        catalog.AddIndexColumn(id, 1, IndexColumn{QStringLiteral("Id"), false, false});
+        catalog.AddIndex(id, 2, UniqueIndex(QStringLiteral("UX_Code"), {}));
+        catalog.AddIndexColumn(id, 2, IndexColumn{QStringLiteral("Code"), false, false});
+        if (t > 0) {
+            catalog.AddForeignKey(id, id, ForeignKey(QStringLiteral("FK_Parent"), {}, fullName(t / 2), {}));
+            catalog.AddForeignKeyColumn(id, QStringLiteral("ParentId"), QStringLiteral("Id"));
+        }
     }
-    DatabaseSchema schema;
-    schema.Server = QStringLiteral("localhost");
-    schema.Database = QStringLiteral("Bench");
-    schema.Tables = List<TableInfo>(std::move(tables));
-    return schema;
+    return catalog.Build(QStringLiteral("localhost"));
 }
 
 ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
@@ -90,8 +98,7 @@ ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
     return options;
 }
 
-// Bytes of heap in use (the benchmark runs on one thread: the main arena and
-// the large blocks mapped on their own).
+// Bytes of heap in use, in every arena and the large blocks mapped on their own.
 double HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);
@@ -102,21 +109,31 @@ constexpr double MB = 1024.0 * 1024.0;
 void BM_PlanLargeSchema(benchmark::State& state) {
     const Platform::DateTime now(2026, 5, 1);
     const double empty = HeapInUse();
-    const DatabaseSchema schema = MakeSchema();
+    // Assembled on a thread of its own, as the application reads a schema on
+    // a worker: the assembly's passing rows stay in that thread's heap.
+    DatabaseSchema schema;
+    std::thread([&] { schema = MakeSchema(); }).join();
     const double schemaBytes = HeapInUse() - empty;
     const ScrambleOptions options = MakeOptions(schema);
     ScramblePlanner::Plan(schema, options, now);  // warm: texts and tables made once per process
+    // The heap a plan holds, read once outside the timed runs: reading the
+    // heap's figures walks every free block (some 14 ms a reading here), which
+    // is no part of planning.
     double planBytes = 0;
-    size_t planned = 0;
-    for (auto _ : state) {
+    {
         const double before = HeapInUse();
         const auto plan = ScramblePlanner::Plan(schema, options, now);
         planBytes = HeapInUse() - before;
+    }
+    size_t planned = 0;
+    for (auto _ : state) {
+        const auto plan = ScramblePlanner::Plan(schema, options, now);
         planned = plan.Tables.size() + plan.Suggested.size();
         benchmark::DoNotOptimize(planned);
     }
     state.counters["tables"] = double(planned);
     state.counters["schema_MB"] = schemaBytes / MB;
+    state.counters["schema_B/column"] = schemaBytes / (double(Tables) * ColumnsPerTable);
     state.counters["plan_MB"] = planBytes / MB;
     state.counters["plan/schema"] = planBytes / schemaBytes;
     state.counters["columns/s"] =

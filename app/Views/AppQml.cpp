@@ -1,0 +1,23 @@
+#include "app/Views/AppQml.h"
+
+#include "Desktop/Views/DesktopQml.h"
+
+#include <QQmlEngine>
+
+// Made by the QML module's type registrar.
+void qml_register_types_Vantrel_Veilwork();
+
+namespace Vantrel::Veilwork::Desktop::Views {
+
+void InstallQml(QQmlEngine& engine) {
+    Vantrel::Desktop::Views::InstallQml(engine);
+    static const bool registered = [] {
+        qml_register_types_Vantrel_Veilwork();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QUrl AppFile(const QString& name) { return QUrl(QStringLiteral("qrc:/Vantrel/Veilwork/") + name); }
+
+}  // namespace Vantrel::Veilwork::Desktop::Views
