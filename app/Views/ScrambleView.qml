@@ -1,0 +1,477 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrel.Desktop
+import Vantrel.Veilwork
+
+// The editor of one saved scramble: which database it changes, the run
+// settings, the actions, what is going on, the suggestion and the problems;
+// below them the tables beside the selected table's detail.
+Pane {
+    id: view
+    property ScrambleViewModel viewModel
+    readonly property var texts: viewModel ? viewModel.texts : ({})
+
+    padding: 16
+    background: null
+
+    // Double-click on the database box: the main window picks another
+    // database for this saved scramble, when it can now.
+    function changeDatabase() {
+        const owner = view.Window.window
+        const main = owner ? owner.viewModel : null
+        const command = main ? main.changeDatabaseCommand : null
+        if (!command || !command.canExecuteWith(undefined))
+            return false
+        command.execute()
+        return true
+    }
+
+    // Built only while there is a workspace to show.
+    Loader {
+        anchors.fill: parent
+        active: view.viewModel !== null
+        sourceComponent: editor
+    }
+
+    Component {
+        id: editor
+
+    ColumnLayout {
+        spacing: 12
+
+        // ---- Top strip
+        ColumnLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            Rectangle {
+                id: databaseBox
+                objectName: "DatabaseBox"
+                color: Theme.chrome
+                radius: 4
+                implicitWidth: Math.min(560, databaseText.implicitWidth + 28)
+                implicitHeight: databaseText.implicitHeight + 12
+                Layout.maximumWidth: 560
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignLeft
+                ToolTip.text: view.texts.databaseTip
+                ToolTip.visible: databaseHover.hovered
+                ToolTip.delay: 600
+
+                Rectangle {
+                    width: 4
+                    height: parent.height
+                    radius: 2
+                    color: Theme.warnBackground
+                }
+                ColumnLayout {
+                    id: databaseText
+                    x: 16
+                    y: 6
+                    width: parent.width - 28
+                    spacing: 1
+                    ColumnTitle {
+                        text: view.texts.database
+                    }
+                    Label {
+                        objectName: "DatabaseTitle"
+                        text: view.viewModel ? view.viewModel.title : ""
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    MutedText {
+                        objectName: "DatabaseDetail"
+                        text: view.viewModel ? view.viewModel.detail : ""
+                        font.pixelSize: Theme.smallFontSize
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                HoverHandler {
+                    id: databaseHover
+                }
+                TapHandler {
+                    onDoubleTapped: view.changeDatabase()
+                }
+            }
+
+            Flow {
+                objectName: "SettingsRow"
+                enabled: !view.viewModel.isBusy
+                spacing: 0
+                Layout.fillWidth: true
+
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.seed
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    NumberBox {
+                        objectName: "SeedBox"
+                        value: view.viewModel.seed
+                        from: 0
+                        to: 2147483647
+                        placeholderText: view.texts.seedPlaceholder
+                        Layout.preferredWidth: 190
+                        ToolTip.text: view.texts.seedTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onEdited: next => view.viewModel.seed = next
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.language
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    VantrelComboBox {
+                        objectName: "LanguageBox"
+                        model: view.viewModel.localeLabels
+                        currentIndex: view.viewModel.selectedLocaleIndex
+                        onActivated: index => view.viewModel.selectedLocaleIndex = index
+                        Layout.preferredWidth: 200
+                        ToolTip.text: view.texts.languageTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.batchSize
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    NumberBox {
+                        objectName: "BatchSizeBox"
+                        value: view.viewModel.batchSize
+                        from: 1
+                        to: 1000000
+                        stepSize: 1000
+                        grouped: true
+                        Layout.preferredWidth: 140
+                        ToolTip.text: view.texts.batchSizeTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onEdited: next => view.viewModel.batchSize = next
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                VantrelCheckBox {
+                    objectName: "FireTriggersBox"
+                    text: view.texts.fireTriggers
+                    checked: view.viewModel.fireTriggers
+                    onToggled: view.viewModel.fireTriggers = checked
+                    height: 32
+                    ToolTip.text: view.texts.fireTriggersTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Button {
+                    objectName: "ReadAgainButton"
+                    text: view.texts.readAgain
+                    leftPadding: 16
+                    rightPadding: 16
+                    enabled: !view.viewModel.isBusy && view.viewModel.readCommand.canExecute
+                    onClicked: view.viewModel.readCommand.execute()
+                    ToolTip.text: view.texts.readAgainTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Button {
+                    objectName: "CancelButton"
+                    text: view.texts.cancel
+                    visible: view.viewModel.isBusy
+                    enabled: view.viewModel.stopCommand.canExecute
+                    onClicked: view.viewModel.stopCommand.execute()
+                    ToolTip.text: view.texts.cancelTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Button {
+                    objectName: "PreviewButton"
+                    text: view.texts.previewRows
+                    enabled: view.viewModel.previewCommand.canExecute
+                    onClicked: view.viewModel.previewCommand.execute()
+                    ToolTip.text: view.texts.previewRowsTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                AccentButton {
+                    objectName: "ScrambleButton"
+                    text: view.texts.scramble
+                    leftPadding: 16
+                    rightPadding: 16
+                    enabled: view.viewModel.scrambleCommand.canExecute
+                    onClicked: view.viewModel.scrambleCommand.execute()
+                    ToolTip.text: view.texts.scrambleTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+            }
+
+            BusyNote {
+                objectName: "BusyNote"
+                text: view.viewModel.progress
+                visible: view.viewModel.isBusy
+                Layout.fillWidth: true
+            }
+            ErrorLabel {
+                objectName: "ErrorText"
+                text: view.viewModel.error
+                visible: view.viewModel.hasError
+                Layout.fillWidth: true
+            }
+            StatusNote {
+                objectName: "MessageText"
+                text: view.viewModel.message
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "SummaryText"
+                text: view.viewModel.summary
+                visible: view.viewModel.hasSummary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                objectName: "SuggestionRow"
+                spacing: 10
+                visible: view.viewModel.hasSuggested
+                Layout.fillWidth: true
+                MutedText {
+                    objectName: "SuggestedText"
+                    text: view.viewModel.suggested
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: 760
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Button {
+                    objectName: "TickSuggestedButton"
+                    text: view.viewModel.tickSuggestedText
+                    leftPadding: 10
+                    rightPadding: 10
+                    topPadding: 3
+                    bottomPadding: 3
+                    enabled: view.viewModel.tickSuggestedCommand.canExecute
+                    onClicked: view.viewModel.tickSuggestedCommand.execute()
+                    Layout.alignment: Qt.AlignVCenter
+                    ToolTip.text: view.texts.tickSuggestedTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+            ScrollView {
+                objectName: "ProblemList"
+                visible: view.viewModel.hasProblems
+                contentWidth: availableWidth
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(110, problems.implicitHeight)
+                ColumnLayout {
+                    id: problems
+                    width: parent.width
+                    spacing: 0
+                    Repeater {
+                        model: view.viewModel.problems
+                        delegate: SelectableText {
+                            required property string modelData
+                            text: modelData
+                            color: Theme.errorText
+                            Layout.fillWidth: true
+                            Layout.topMargin: 1
+                            Layout.bottomMargin: 1
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- Body: the tables beside the selected table's detail
+        SplitView {
+            objectName: "Body"
+            orientation: Qt.Horizontal
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 720
+            handle: Item {
+                implicitWidth: 12
+                HoverHandler {
+                    cursorShape: Qt.SplitHCursor
+                }
+            }
+
+            ColumnLayout {
+                objectName: "TablesPane"
+                SplitView.preferredWidth: 420
+                SplitView.minimumWidth: 260
+                spacing: 0
+
+                RowLayout {
+                    spacing: 8
+                    Layout.leftMargin: 12
+                    Layout.bottomMargin: 6
+                    Layout.fillWidth: true
+                    VantrelCheckBox {
+                        objectName: "AllTickedBox"
+                        padding: 0
+                        enabled: !view.viewModel.isBusy
+                        checkState: view.viewModel.allTickedState
+                        // Mixed: a click ticks every table on show.
+                        onClicked: view.viewModel.allTicked = checked
+                        Layout.alignment: Qt.AlignVCenter
+                        ToolTip.text: view.texts.tickAllTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    ColumnTitle {
+                        text: view.texts.tables
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    TextField {
+                        objectName: "FilterBox"
+                        text: view.viewModel.filter
+                        placeholderText: view.texts.filterPlaceholder
+                        selectByMouse: true
+                        onTextEdited: view.viewModel.filter = text
+                        Layout.leftMargin: 8
+                        Layout.fillWidth: true
+                    }
+                }
+
+                ListView {
+                    id: tableList
+                    objectName: "TableList"
+                    model: view.viewModel.shownTables
+                    currentIndex: view.viewModel.selectedShownIndex
+                    enabled: !view.viewModel.isScrambling
+                    clip: true
+                    focus: true
+                    activeFocusOnTab: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    highlightMoveDuration: 0
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ScrollBar.vertical: ScrollBar {}
+                    Keys.onUpPressed: view.viewModel.selectNearby(-1)
+                    Keys.onDownPressed: view.viewModel.selectNearby(1)
+                    Keys.onSpacePressed: {
+                        const row = view.viewModel.selectedTable
+                        if (row)
+                            row.isChecked = !row.isChecked
+                    }
+
+                    delegate: Rectangle {
+                        id: tableRow
+                        required property var modelData
+                        required property int index
+                        readonly property bool selected: modelData === view.viewModel.selectedTable
+                        objectName: "TableRow_" + modelData.name
+                        width: ListView.view.width
+                        implicitHeight: tableCells.implicitHeight + 6
+                        color: selected ? Theme.accent : rowHover.hovered ? Theme.chrome : "transparent"
+                        opacity: enabled ? 1 : 0.6
+
+                        HoverHandler {
+                            id: rowHover
+                        }
+                        TapHandler {
+                            onTapped: {
+                                view.viewModel.selectedTable = tableRow.modelData
+                                tableList.forceActiveFocus()
+                            }
+                        }
+                        RowLayout {
+                            id: tableCells
+                            x: 8
+                            y: 3
+                            width: parent.width - 16
+                            spacing: 8
+                            VantrelCheckBox {
+                                objectName: "TickBox"
+                                padding: 0
+                                checked: tableRow.modelData.isChecked
+                                onToggled: tableRow.modelData.isChecked = checked
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: view.texts.tickTableTip
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                            }
+                            Label {
+                                text: tableRow.modelData.name
+                                color: tableRow.selected ? Theme.accentText : Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: tableRow.modelData.name
+                                ToolTip.visible: nameHover.hovered && truncated
+                                ToolTip.delay: 600
+                                HoverHandler {
+                                    id: nameHover
+                                }
+                            }
+                            Label {
+                                text: tableRow.modelData.rowsNowText
+                                color: tableRow.selected ? Theme.accentText : Theme.mutedText
+                                font.pixelSize: Theme.smallFontSize
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            Label {
+                                text: tableRow.modelData.changesText
+                                visible: tableRow.modelData.isChecked
+                                color: tableRow.selected ? Theme.accentText : Theme.mutedText
+                                font.pixelSize: Theme.smallFontSize
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: view.texts.changesTip
+                                ToolTip.visible: changesHover.hovered
+                                ToolTip.delay: 600
+                                HoverHandler {
+                                    id: changesHover
+                                }
+                            }
+                            Tag {
+                                objectName: "TableTag"
+                                text: tableRow.modelData.tagText
+                                visible: tableRow.modelData.hasTag
+                                kind: tableRow.modelData.isLeftOut ? "failed" : tableRow.modelData.isAmber ? "differs" : ""
+                                ToolTip.text: tableRow.modelData.tagTip
+                                ToolTip.visible: tagHover.hovered
+                                ToolTip.delay: 300
+                                HoverHandler {
+                                    id: tagHover
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ScrambleDetail {
+                objectName: "Detail"
+                viewModel: view.viewModel
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 300
+            }
+        }
+    }
+    }
+}

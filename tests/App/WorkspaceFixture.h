@@ -1,0 +1,141 @@
+#pragma once
+// The scramble workspace under test: a service hub over fakes (a SQL
+// service whose schema read the test scripts, a window opener whose password
+// prompts and confirmation answer from a script), a list file in a fresh
+// folder and a password cache in memory; or the same hub over the
+// application's loopback SQL Server with the Sales databases.
+
+#include "Sql/ISqlService.h"
+#include "Sql/SqlPasswords.h"
+#include "app/Services/IVeilworkWindows.h"
+#include "app/Services/ScrambleStore.h"
+#include "app/Services/VeilworkServices.h"
+#include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/ViewModels/ScrambleViewModel.h"
+#include "tests/Desktop/DesktopTestSupport.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Vantrel::Testing::Scramble {
+class AppServer;
+}
+
+namespace Vantrel::Veilwork::Desktop::Tests {
+
+using Vantrel::Desktop::Tests::WaitFor;
+using Vantrel::Desktop::Tests::WaitUntil;
+
+// A SQL service whose schema read does what the test says (on the worker
+// that calls it); it opens no connection.
+class FakeSql : public Sql::ISqlService {
+public:
+    Platform::SharedList<Sql::SqlDatabaseInfo> GetAzureDatabases(const std::optional<QString>&,
+                                                                 std::stop_token) override;
+    Platform::SharedList<QString> GetServerDatabases(const Sql::SqlTarget&, std::stop_token) override;
+    Sql::SqlConnectionReport Test(const Sql::SqlTarget&, std::stop_token) override;
+    std::unique_ptr<Platform::Tds::SqlConnection> Open(const Sql::SqlTarget&, std::stop_token) override;
+    Sql::Schema::DatabaseSchema ReadSchema(const Sql::SqlTarget& target, std::stop_token stop) override;
+
+    // What a read gives (or throws).
+    std::function<Sql::Schema::DatabaseSchema(const Sql::SqlTarget&, std::stop_token)> read;
+    std::atomic<int> reads{0};
+};
+
+// The window opener: each password prompt answers with the next answer
+// (none: cancelled; cancelled too when they run out), the confirmation does
+// what `confirm` does to its view model.
+class FakeWindows : public Services::IVeilworkWindows {
+public:
+    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel>) override;
+    QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
+                                                                         const QString& reason) override;
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) override;
+    QFuture<std::optional<QString>> PickProjectAsync() override;
+    QFuture<std::optional<QString>> PickSaveProjectAsync(const QString&) override;
+
+    std::deque<std::optional<Services::SqlPasswordAnswer>> answers;
+    // "server|login|reason" of each prompt, in order.
+    QStringList asked;
+    // What the user does in the confirmation window; by default: closes it.
+    std::function<void(ViewModels::ScrambleChoicesViewModel&)> confirm;
+    std::vector<std::shared_ptr<ViewModels::ScrambleChoicesViewModel>> confirmations;
+};
+
+// Types the database's name and presses Scramble, with the boxes as given.
+std::function<void(ViewModels::ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
+                                                                      std::optional<bool> readAfter = std::nullopt);
+
+// Counts and numbers in the texts follow the culture: the tests read them in
+// American English.
+class InEnglish : public ::testing::Test {
+protected:
+    InEnglish();
+    ~InEnglish() override;
+};
+
+class WorkspaceTest : public InEnglish {
+protected:
+    WorkspaceTest();
+    ~WorkspaceTest() override;
+
+    // A target on "sql1" / "Sales" signing in as given.
+    static Sql::SqlTarget Target(Sql::SqlSignIn signIn = Sql::SqlSignIn::Windows);
+    // A workspace over `options` (on Target() unless given), not read yet.
+    std::unique_ptr<ViewModels::ScrambleViewModel> Open(const ScrambleOptions& options,
+                                                        std::optional<Sql::SqlTarget> target = std::nullopt);
+    // Runs the read command and waits until it has finished.
+    static void Read(ViewModels::ScrambleViewModel& workspace);
+    // Runs an asynchronous command and waits until it has finished.
+    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command);
+    // A workspace over `schema` and `options`, read.
+    std::unique_ptr<ViewModels::ScrambleViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
+                                                         const ScrambleOptions& options);
+    // How often the list file was written since the test began.
+    int Writes() const;
+    // Forgets the writes so far.
+    void ForgetWrites() const {
+        Writes();
+        writes_ = 0;
+    }
+    // The options stored for Target() in the list file, as read back.
+    ScrambleOptions Stored() const;
+    // Makes every later write of the list file fail.
+    void BlockWrites() const;
+    // The hub over the application's own SQL service against `server` (the
+    // password of its login known).
+    void UseServer(Testing::Scramble::AppServer& server);
+
+    QTemporaryDir dir_;
+    std::shared_ptr<FakeSql> sql_ = std::make_shared<FakeSql>();
+    FakeWindows windows_;
+    std::shared_ptr<Sql::SqlPasswords> passwords_;
+    std::unique_ptr<Services::ScrambleStore> store_;
+    Services::VeilworkServices hub_;
+
+private:
+    int watch_ = -1;  // inotify on the list file's folder
+    mutable int writes_ = 0;
+};
+
+// A small database: dbo.Customer (personal, 3 rows), dbo.Orders (a foreign
+// key to it), dbo.Log (nothing personal) and sales.Contact (personal).
+Sql::Schema::DatabaseSchema SmallSchema();
+// The Sales database as the application's server gives it (read once).
+const Sql::Schema::DatabaseSchema& SalesSchema();
+// Options ticking `tables` (no column choices), seed 1234.
+ScrambleOptions Ticking(const QStringList& tables);
+// The full names of rows.
+QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows);
+
+}  // namespace Vantrel::Veilwork::Desktop::Tests
