@@ -37,7 +37,8 @@ TextField {
     rightPadding: spinner.width + 8
     selectByMouse: true
     inputMethodHints: Qt.ImhFormattedNumbersOnly
-    onEditingFinished: commit(NumberText.parse(box.text, box.from, box.to))
+    // A box left as it showed writes nothing, even a value out of its range.
+    onEditingFinished: commit(box.text === shown() ? undefined : NumberText.parse(box.text, box.from, box.to))
     Keys.onUpPressed: stepBy(1)
     Keys.onDownPressed: stepBy(-1)
 

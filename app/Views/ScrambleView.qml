@@ -10,7 +10,8 @@ import Vantrel.Veilwork
 Pane {
     id: view
     property ScrambleViewModel viewModel
-    readonly property var texts: viewModel ? viewModel.texts : ({})
+    readonly property var noTexts: ({})
+    readonly property var texts: viewModel ? viewModel.texts : noTexts
 
     padding: 16
     background: null
@@ -27,10 +28,11 @@ Pane {
         return true
     }
 
-    // Built only while there is a workspace to show.
+    // Built only while there is a workspace to show (and its texts, which
+    // follow it).
     Loader {
         anchors.fill: parent
-        active: view.viewModel !== null
+        active: view.texts !== view.noTexts
         sourceComponent: editor
     }
 

@@ -97,33 +97,68 @@ InEnglish::InEnglish() { QLocale::setDefault(QLocale(QLocale::English, QLocale::
 
 InEnglish::~InEnglish() { QLocale::setDefault(QLocale::c()); }
 
-WorkspaceTest::WorkspaceTest()
+// ---- ListFileWatch
+
+ListFileWatch::ListFileWatch(const QString& path) : name_(QFileInfo(path).fileName()) {
+    // The moves from the temporary files are watched too, so that no two
+    // events in a row are alike (the kernel would fold them into one).
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0 ||
+        inotify_add_watch(watch_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          IN_MOVED_TO | IN_MOVED_FROM) < 0)
+        throw std::runtime_error("Cannot watch the list file's folder.");
+}
+
+ListFileWatch::~ListFileWatch() { ::close(watch_); }
+
+int ListFileWatch::Writes() {
+    // The kernel queues each event as the move happens: all are there to read.
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(watch_, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && QString::fromUtf8(event->name) == name_)
+                ++writes_;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return writes_;
+}
+
+void ListFileWatch::Forget() {
+    Writes();
+    writes_ = 0;
+}
+
+// ---- WorkspaceHub
+
+WorkspaceHub::WorkspaceHub()
         : passwords_(std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>())),
-          store_(std::make_unique<Services::ScrambleStore>(dir_.filePath(QStringLiteral("veilwork-desktop.json")))) {
+          store_(std::make_unique<Services::ScrambleStore>(dir_.filePath(QStringLiteral("veilwork-desktop.json")))),
+          watch_(store_->Path()) {
     hub_.SqlServiceFactory = [sql = sql_](std::shared_ptr<Core::Identity::TokenCredential>) { return sql; };
     hub_.Store = store_.get();
     hub_.Windows = &windows_;
     hub_.Passwords = passwords_;
-    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch_ < 0 || inotify_add_watch(watch_, QFile::encodeName(dir_.path()).constData(), IN_MOVED_TO | IN_MOVED_FROM) < 0)
-        throw std::runtime_error("Cannot watch the test's folder.");
 }
 
-WorkspaceTest::~WorkspaceTest() {
-    ::close(watch_);
-    // Nothing of a workspace may run on after its test.
+WorkspaceHub::~WorkspaceHub() {
+    // Nothing of a workspace may run on after it.
     Async::WaitForIdle(std::chrono::seconds(30));
     QCoreApplication::processEvents();
 }
 
-SqlTarget WorkspaceTest::Target(SqlSignIn signIn) {
+SqlTarget WorkspaceHub::Target(SqlSignIn signIn) {
     SqlTarget target{.Server = QStringLiteral("sql1"), .Database = QStringLiteral("Sales"), .SignIn = signIn};
     if (signIn == SqlSignIn::SqlLogin)
         target.UserName = QStringLiteral("tester");
     return target;
 }
 
-std::unique_ptr<ScrambleViewModel> WorkspaceTest::Open(const ScrambleOptions& options,
+std::unique_ptr<ScrambleViewModel> WorkspaceHub::Open(const ScrambleOptions& options,
                                                        std::optional<SqlTarget> target) {
     Services::SavedScramble saved{target.value_or(Target()), options};
     store_->Save(saved);
@@ -145,28 +180,7 @@ std::unique_ptr<ScrambleViewModel> WorkspaceTest::Shown(const DatabaseSchema& sc
     return workspace;
 }
 
-int WorkspaceTest::Writes() const {
-    // Every write moves a new file over the list file: one event each, which
-    // the kernel queues as the move happens. The moves from the temporary
-    // files are watched too, so that no two events in a row are alike (the
-    // kernel would fold them into one).
-    const QString name = QFileInfo(store_->Path()).fileName();
-    alignas(inotify_event) char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(watch_, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if ((event->mask & IN_MOVED_TO) && event->len > 0 && QString::fromUtf8(event->name) == name)
-                ++writes_;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return writes_;
-}
-
-ScrambleOptions WorkspaceTest::Stored() const {
+ScrambleOptions WorkspaceHub::Stored() const {
     Services::ScrambleStore reread(store_->Path());
     for (const Services::SavedScramble& saved : reread.Scrambles())
         if (Services::ScrambleStore::Same(saved.Target, Target()))
@@ -174,12 +188,12 @@ ScrambleOptions WorkspaceTest::Stored() const {
     throw std::logic_error("The list file holds no scramble for the test's target.");
 }
 
-void WorkspaceTest::BlockWrites() const {
+void WorkspaceHub::BlockWrites() const {
     QFile::remove(store_->Path());
     QDir().mkpath(store_->Path() + QStringLiteral("/inside"));
 }
 
-void WorkspaceTest::UseServer(Testing::Scramble::AppServer& server) {
+void WorkspaceHub::UseServer(Testing::Scramble::AppServer& server) {
     passwords_->Set(server.Address(), Testing::Scramble::AppServer::Login, Testing::Scramble::AppServer::Password,
                     false);
     hub_.SqlServiceFactory = [passwords = passwords_](std::shared_ptr<Core::Identity::TokenCredential> credential) {

@@ -84,30 +84,35 @@ protected:
     ~InEnglish() override;
 };
 
-class WorkspaceTest : public InEnglish {
-protected:
-    WorkspaceTest();
-    ~WorkspaceTest() override;
+// Counts the writes of the list file: each moves a new file over it.
+class ListFileWatch {
+public:
+    explicit ListFileWatch(const QString& path);
+    ~ListFileWatch();
+    ListFileWatch(const ListFileWatch&) = delete;
+    ListFileWatch& operator=(const ListFileWatch&) = delete;
+
+    // How often the file was written since the watch began (or Forget).
+    int Writes();
+    void Forget();
+
+private:
+    QString name_;
+    int watch_ = -1;  // inotify on the file's folder
+    int writes_ = 0;
+};
+
+// The hub over the fakes, with its list file in a fresh folder.
+class WorkspaceHub {
+public:
+    WorkspaceHub();
+    virtual ~WorkspaceHub();
 
     // A target on "sql1" / "Sales" signing in as given.
     static Sql::SqlTarget Target(Sql::SqlSignIn signIn = Sql::SqlSignIn::Windows);
     // A workspace over `options` (on Target() unless given), not read yet.
     std::unique_ptr<ViewModels::ScrambleViewModel> Open(const ScrambleOptions& options,
                                                         std::optional<Sql::SqlTarget> target = std::nullopt);
-    // Runs the read command and waits until it has finished.
-    static void Read(ViewModels::ScrambleViewModel& workspace);
-    // Runs an asynchronous command and waits until it has finished.
-    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command);
-    // A workspace over `schema` and `options`, read.
-    std::unique_ptr<ViewModels::ScrambleViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
-                                                         const ScrambleOptions& options);
-    // How often the list file was written since the test began.
-    int Writes() const;
-    // Forgets the writes so far.
-    void ForgetWrites() const {
-        Writes();
-        writes_ = 0;
-    }
     // The options stored for Target() in the list file, as read back.
     ScrambleOptions Stored() const;
     // Makes every later write of the list file fail.
@@ -122,10 +127,21 @@ protected:
     std::shared_ptr<Sql::SqlPasswords> passwords_;
     std::unique_ptr<Services::ScrambleStore> store_;
     Services::VeilworkServices hub_;
+    ListFileWatch watch_;
+};
 
-private:
-    int watch_ = -1;  // inotify on the list file's folder
-    mutable int writes_ = 0;
+class WorkspaceTest : public InEnglish, public WorkspaceHub {
+protected:
+    // Runs the read command and waits until it has finished.
+    static void Read(ViewModels::ScrambleViewModel& workspace);
+    // Runs an asynchronous command and waits until it has finished.
+    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command);
+    // A workspace over `schema` and `options`, read.
+    std::unique_ptr<ViewModels::ScrambleViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
+                                                         const ScrambleOptions& options);
+    // How often the list file was written since the test began (or ForgetWrites).
+    int Writes() { return watch_.Writes(); }
+    void ForgetWrites() { watch_.Forget(); }
 };
 
 // A small database: dbo.Customer (personal, 3 rows), dbo.Orders (a foreign
