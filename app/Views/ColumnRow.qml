@@ -12,7 +12,7 @@ RowFrame {
     required property var modelData
     required property int index
     property var texts: ({})
-    readonly property ScrambleColumnViewModel column: modelData
+    readonly property var column: modelData
 
     objectName: "ColumnRow_" + column.name
     leftPadding: 8

@@ -9,9 +9,11 @@ import Vantrel.Veilwork
 // before and after.
 Item {
     id: detail
-    property ScrambleViewModel viewModel
+    // Untyped on purpose: only the editor holds the workspace by a guarded
+    // reference, so that it alone hears it go and takes this down first.
+    property var viewModel
     readonly property var texts: viewModel.texts
-    readonly property ScrambleTableViewModel table: viewModel.selectedTable
+    readonly property var table: viewModel.selectedTable
 
     MutedText {
         objectName: "PickHint"

@@ -10,8 +10,12 @@ import Vantrel.Veilwork
 Pane {
     id: view
     property ScrambleViewModel viewModel
-    readonly property var noTexts: ({})
-    readonly property var texts: viewModel ? viewModel.texts : noTexts
+    // What the editor shows: set only once the editor of the workspace
+    // before has been taken down, and never back to null, so that no binding
+    // ever sees a workspace that is gone (untyped: the editor hears nothing
+    // when it goes).
+    property var workspace: null
+    readonly property var texts: workspace ? workspace.texts : ({})
 
     padding: 16
     background: null
@@ -28,12 +32,20 @@ Pane {
         return true
     }
 
-    // Built only while there is a workspace to show (and its texts, which
-    // follow it).
+    // The editor is built afresh for each workspace, and taken down before
+    // any of its bindings could see the workspace go.
+    function show() {
+        editorLoader.sourceComponent = undefined
+        if (!viewModel)
+            return
+        workspace = viewModel
+        editorLoader.sourceComponent = editor
+    }
+    onViewModelChanged: show()
+    Component.onCompleted: show()
     Loader {
+        id: editorLoader
         anchors.fill: parent
-        active: view.texts !== view.noTexts
-        sourceComponent: editor
     }
 
     Component {
@@ -78,7 +90,7 @@ Pane {
                     }
                     Label {
                         objectName: "DatabaseTitle"
-                        text: view.viewModel ? view.viewModel.title : ""
+                        text: view.workspace.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
@@ -86,7 +98,7 @@ Pane {
                     }
                     MutedText {
                         objectName: "DatabaseDetail"
-                        text: view.viewModel ? view.viewModel.detail : ""
+                        text: view.workspace.detail
                         font.pixelSize: Theme.smallFontSize
                         elide: Text.ElideRight
                         Layout.fillWidth: true
@@ -102,7 +114,7 @@ Pane {
 
             Flow {
                 objectName: "SettingsRow"
-                enabled: !view.viewModel.isBusy
+                enabled: !view.workspace.isBusy
                 spacing: 0
                 Layout.fillWidth: true
 
@@ -114,7 +126,7 @@ Pane {
                     }
                     NumberBox {
                         objectName: "SeedBox"
-                        value: view.viewModel.seed
+                        value: view.workspace.seed
                         from: 0
                         to: 2147483647
                         placeholderText: view.texts.seedPlaceholder
@@ -122,7 +134,7 @@ Pane {
                         ToolTip.text: view.texts.seedTip
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
-                        onEdited: next => view.viewModel.seed = next
+                        onEdited: next => view.workspace.seed = next
                     }
                     Item {
                         implicitWidth: 12
@@ -136,9 +148,9 @@ Pane {
                     }
                     VantrelComboBox {
                         objectName: "LanguageBox"
-                        model: view.viewModel.localeLabels
-                        currentIndex: view.viewModel.selectedLocaleIndex
-                        onActivated: index => view.viewModel.selectedLocaleIndex = index
+                        model: view.workspace.localeLabels
+                        currentIndex: view.workspace.selectedLocaleIndex
+                        onActivated: index => view.workspace.selectedLocaleIndex = index
                         Layout.preferredWidth: 200
                         ToolTip.text: view.texts.languageTip
                         ToolTip.visible: hovered
@@ -156,7 +168,7 @@ Pane {
                     }
                     NumberBox {
                         objectName: "BatchSizeBox"
-                        value: view.viewModel.batchSize
+                        value: view.workspace.batchSize
                         from: 1
                         to: 1000000
                         stepSize: 1000
@@ -165,7 +177,7 @@ Pane {
                         ToolTip.text: view.texts.batchSizeTip
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
-                        onEdited: next => view.viewModel.batchSize = next
+                        onEdited: next => view.workspace.batchSize = next
                     }
                     Item {
                         implicitWidth: 12
@@ -174,8 +186,8 @@ Pane {
                 VantrelCheckBox {
                     objectName: "FireTriggersBox"
                     text: view.texts.fireTriggers
-                    checked: view.viewModel.fireTriggers
-                    onToggled: view.viewModel.fireTriggers = checked
+                    checked: view.workspace.fireTriggers
+                    onToggled: view.workspace.fireTriggers = checked
                     height: 32
                     ToolTip.text: view.texts.fireTriggersTip
                     ToolTip.visible: hovered
@@ -190,8 +202,8 @@ Pane {
                     text: view.texts.readAgain
                     leftPadding: 16
                     rightPadding: 16
-                    enabled: !view.viewModel.isBusy && view.viewModel.readCommand.canExecute
-                    onClicked: view.viewModel.readCommand.execute()
+                    enabled: !view.workspace.isBusy && view.workspace.readCommand.canExecute
+                    onClicked: view.workspace.readCommand.execute()
                     ToolTip.text: view.texts.readAgainTip
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -199,9 +211,9 @@ Pane {
                 Button {
                     objectName: "CancelButton"
                     text: view.texts.cancel
-                    visible: view.viewModel.isBusy
-                    enabled: view.viewModel.stopCommand.canExecute
-                    onClicked: view.viewModel.stopCommand.execute()
+                    visible: view.workspace.isBusy
+                    enabled: view.workspace.stopCommand.canExecute
+                    onClicked: view.workspace.stopCommand.execute()
                     ToolTip.text: view.texts.cancelTip
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -209,8 +221,8 @@ Pane {
                 Button {
                     objectName: "PreviewButton"
                     text: view.texts.previewRows
-                    enabled: view.viewModel.previewCommand.canExecute
-                    onClicked: view.viewModel.previewCommand.execute()
+                    enabled: view.workspace.previewCommand.canExecute
+                    onClicked: view.workspace.previewCommand.execute()
                     ToolTip.text: view.texts.previewRowsTip
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -220,8 +232,8 @@ Pane {
                     text: view.texts.scramble
                     leftPadding: 16
                     rightPadding: 16
-                    enabled: view.viewModel.scrambleCommand.canExecute
-                    onClicked: view.viewModel.scrambleCommand.execute()
+                    enabled: view.workspace.scrambleCommand.canExecute
+                    onClicked: view.workspace.scrambleCommand.execute()
                     ToolTip.text: view.texts.scrambleTip
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -230,50 +242,50 @@ Pane {
 
             BusyNote {
                 objectName: "BusyNote"
-                text: view.viewModel.progress
-                visible: view.viewModel.isBusy
+                text: view.workspace.progress
+                visible: view.workspace.isBusy
                 Layout.fillWidth: true
             }
             ErrorLabel {
                 objectName: "ErrorText"
-                text: view.viewModel.error
-                visible: view.viewModel.hasError
+                text: view.workspace.error
+                visible: view.workspace.hasError
                 Layout.fillWidth: true
             }
             StatusNote {
                 objectName: "MessageText"
-                text: view.viewModel.message
+                text: view.workspace.message
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Label {
                 objectName: "SummaryText"
-                text: view.viewModel.summary
-                visible: view.viewModel.hasSummary
+                text: view.workspace.summary
+                visible: view.workspace.hasSummary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             RowLayout {
                 objectName: "SuggestionRow"
                 spacing: 10
-                visible: view.viewModel.hasSuggested
+                visible: view.workspace.hasSuggested
                 Layout.fillWidth: true
                 MutedText {
                     objectName: "SuggestedText"
-                    text: view.viewModel.suggested
+                    text: view.workspace.suggested
                     wrapMode: Text.Wrap
                     Layout.maximumWidth: 760
                     Layout.alignment: Qt.AlignVCenter
                 }
                 Button {
                     objectName: "TickSuggestedButton"
-                    text: view.viewModel.tickSuggestedText
+                    text: view.workspace.tickSuggestedText
                     leftPadding: 10
                     rightPadding: 10
                     topPadding: 3
                     bottomPadding: 3
-                    enabled: view.viewModel.tickSuggestedCommand.canExecute
-                    onClicked: view.viewModel.tickSuggestedCommand.execute()
+                    enabled: view.workspace.tickSuggestedCommand.canExecute
+                    onClicked: view.workspace.tickSuggestedCommand.execute()
                     Layout.alignment: Qt.AlignVCenter
                     ToolTip.text: view.texts.tickSuggestedTip
                     ToolTip.visible: hovered
@@ -285,7 +297,7 @@ Pane {
             }
             ScrollView {
                 objectName: "ProblemList"
-                visible: view.viewModel.hasProblems
+                visible: view.workspace.hasProblems
                 contentWidth: availableWidth
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(110, problems.implicitHeight)
@@ -294,7 +306,7 @@ Pane {
                     width: parent.width
                     spacing: 0
                     Repeater {
-                        model: view.viewModel.problems
+                        model: view.workspace.problems
                         delegate: SelectableText {
                             required property string modelData
                             text: modelData
@@ -336,10 +348,10 @@ Pane {
                     VantrelCheckBox {
                         objectName: "AllTickedBox"
                         padding: 0
-                        enabled: !view.viewModel.isBusy
-                        checkState: view.viewModel.allTickedState
+                        enabled: !view.workspace.isBusy
+                        checkState: view.workspace.allTickedState
                         // Mixed: a click ticks every table on show.
-                        onClicked: view.viewModel.allTicked = checked
+                        onClicked: view.workspace.allTicked = checked
                         Layout.alignment: Qt.AlignVCenter
                         ToolTip.text: view.texts.tickAllTip
                         ToolTip.visible: hovered
@@ -351,10 +363,10 @@ Pane {
                     }
                     TextField {
                         objectName: "FilterBox"
-                        text: view.viewModel.filter
+                        text: view.workspace.filter
                         placeholderText: view.texts.filterPlaceholder
                         selectByMouse: true
-                        onTextEdited: view.viewModel.filter = text
+                        onTextEdited: view.workspace.filter = text
                         Layout.leftMargin: 8
                         Layout.fillWidth: true
                     }
@@ -363,9 +375,9 @@ Pane {
                 ListView {
                     id: tableList
                     objectName: "TableList"
-                    model: view.viewModel.shownTables
-                    currentIndex: view.viewModel.selectedShownIndex
-                    enabled: !view.viewModel.isScrambling
+                    model: view.workspace.shownTables
+                    currentIndex: view.workspace.selectedShownIndex
+                    enabled: !view.workspace.isScrambling
                     clip: true
                     focus: true
                     activeFocusOnTab: true
@@ -374,10 +386,10 @@ Pane {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     ScrollBar.vertical: ScrollBar {}
-                    Keys.onUpPressed: view.viewModel.selectNearby(-1)
-                    Keys.onDownPressed: view.viewModel.selectNearby(1)
+                    Keys.onUpPressed: view.workspace.selectNearby(-1)
+                    Keys.onDownPressed: view.workspace.selectNearby(1)
                     Keys.onSpacePressed: {
-                        const row = view.viewModel.selectedTable
+                        const row = view.workspace.selectedTable
                         if (row)
                             row.isChecked = !row.isChecked
                     }
@@ -386,7 +398,7 @@ Pane {
                         id: tableRow
                         required property var modelData
                         required property int index
-                        readonly property bool selected: modelData === view.viewModel.selectedTable
+                        readonly property bool selected: modelData === view.workspace.selectedTable
                         objectName: "TableRow_" + modelData.name
                         width: ListView.view.width
                         implicitHeight: tableCells.implicitHeight + 6
@@ -398,7 +410,7 @@ Pane {
                         }
                         TapHandler {
                             onTapped: {
-                                view.viewModel.selectedTable = tableRow.modelData
+                                view.workspace.selectedTable = tableRow.modelData
                                 tableList.forceActiveFocus()
                             }
                         }
@@ -469,7 +481,7 @@ Pane {
 
             ScrambleDetail {
                 objectName: "Detail"
-                viewModel: view.viewModel
+                viewModel: view.workspace
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 300
             }
