@@ -34,6 +34,7 @@ class AppServer;
 namespace Vantrel::Veilwork::Desktop::Tests {
 
 using Vantrel::Desktop::Tests::WaitFor;
+using Vantrel::Desktop::Tests::SaveShot;
 using Vantrel::Desktop::Tests::WaitUntil;
 
 // A SQL service whose schema read does what the test says (on the worker

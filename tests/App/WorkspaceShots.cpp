@@ -35,16 +35,6 @@ using ViewModels::ScrambleColumnViewModel;
 using ViewModels::ScrambleTableViewModel;
 using ViewModels::ScrambleViewModel;
 
-void Save(QQuickWindow* window, const QString& path) {
-    if (!QTest::qWaitForWindowExposed(window))
-        throw std::runtime_error("A window did not show.");
-    QTest::qWait(400);
-    const QImage image = window->grabWindow();
-    if (image.isNull() || !image.save(path))
-        throw std::runtime_error("Could not save " + path.toStdString());
-    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
-}
-
 ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
         if (row->Name() == name)
@@ -110,16 +100,16 @@ int Shots(const QString& folder) {
 
         workspace->SetSelectedTable(customer);
         workspace->SetDetailTab(0);
-        Save(window, file("workspace-columns"));
+        SaveShot(window, file("workspace-columns"));
 
         Run(workspace->PreviewCommand());
-        Save(window, file("workspace-preview"));
+        SaveShot(window, file("workspace-preview"));
 
         // A read waiting on a slow server.
         server.SetDelay(2s);
         workspace->ReadCommand()->execute();
         WaitUntil([&] { return !workspace->Progress().isNull(); });
-        Save(window, file("workspace-busy"));
+        SaveShot(window, file("workspace-busy"));
         workspace->StopCommand()->execute();
         WaitUntil([&] { return !workspace->ReadCommand()->Running(); }, 60s);
         server.SetDelay(0ms);
@@ -136,7 +126,7 @@ int Shots(const QString& folder) {
         server.Inject({});
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
         workspace->SetSelectedTable(customer);
-        Save(window, file("workspace-error"));
+        SaveShot(window, file("workspace-error"));
         Run(workspace->ReadCommand());
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
 
@@ -146,7 +136,7 @@ int Shots(const QString& folder) {
             QStringLiteral("Sales"), true, true, true);
         auto* session = host.Open(Views::ScrambleWindow::Request(choices), window);
         choices->SetTyped(QStringLiteral("sales"));
-        Save(session->Window(), file("scramble-confirm"));
+        SaveShot(session->Window(), file("scramble-confirm"));
         session->close();
         QCoreApplication::processEvents();
     }
