@@ -239,27 +239,28 @@ void ScrambleViewModel::ShowTables() {
     const ScrambleOptions& options = scramble_.Options;
     auto changed = [this](ScrambleTableViewModel& row) { Guard([&] { OnTableChanged(row); }); };
 
-    std::vector<std::pair<QString, const Sql::Schema::TableInfo*>> named;
-    named.reserve(schema_->Tables.size());
-    for (const Sql::Schema::TableInfo& table : schema_->Tables)
-        named.emplace_back(table.FullName(), &table);
-    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        return Platform::InvariantText::CompareIgnoreCase(a.first, b.first) < 0;
-    });
-
+    // In full-name order, ignoring case: the names are folded once, by the rows.
     std::vector<ScrambleTableViewModel*> rows;
     QHash<QString, ScrambleTableViewModel*> byName;
-    rows.reserve(named.size());
-    byName.reserve(qsizetype(named.size()));
-    for (const auto& [name, table] : named) {
+    QHash<const Sql::Schema::TableInfo*, ScrambleTableViewModel*> byTable;
+    rows.reserve(schema_->Tables.size());
+    byName.reserve(qsizetype(schema_->Tables.size()));
+    byTable.reserve(qsizetype(schema_->Tables.size()));
+    for (const Sql::Schema::TableInfo& table : schema_->Tables) {
         std::optional<int64_t> count;
-        if (table->Space)
-            count = table->Space->Rows;
+        if (table.Space)
+            count = table.Space->Rows;
+        const QString name = table.FullName();
         auto* row = new ScrambleTableViewModel(name, count, changed);
         row->Tick(options.Tables.Contains(name));
         byName.insert(row->Folded(), row);
+        byTable.insert(&table, row);
         rows.push_back(row);
     }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ScrambleTableViewModel* a, const ScrambleTableViewModel* b) {
+                         return a->Folded() < b->Folded();
+                     });
     // Stored tables the database no longer has follow, ticked; the plan
     // names each as a problem until it is cleared.
     for (const auto& entry : options.Tables) {
@@ -278,6 +279,7 @@ void ScrambleViewModel::ShowTables() {
     index_ = {};
     tables_ = rows;
     rowsByName_ = std::move(byName);
+    rowsByTable_ = std::move(byTable);
     tableList_->Reset(std::move(rows));
     ApplyFilter();
 
@@ -507,7 +509,7 @@ std::optional<bool> ScrambleViewModel::TickState(const std::vector<bool>& ticks)
 // ---- Planning
 
 const TablePlan* ScrambleViewModel::PlanOf(const ScrambleTableViewModel& row) const {
-    return index_.Tables.value(row.Folded());
+    return index_.Tables.value(&row);
 }
 
 void ScrambleViewModel::PlanAgain(bool rebuild) {
@@ -526,8 +528,10 @@ void ScrambleViewModel::PlanAgain(bool rebuild) {
         problems = QStringList{failure.Message()};
     }
     if (plan_) {
+        // The plan refers to the schema's own table records: found by address.
         for (const TablePlan& table : plan_->Tables)
-            index_.Tables.insert(ToUpper(table.FullName()), &table);
+            if (ScrambleTableViewModel* row = rowsByTable_.value(&table.Table.Get()))
+                index_.Tables.insert(row, &table);
         for (const SkippedTable& skipped : plan_->Skipped)
             if (!index_.Skipped.contains(ToUpper(skipped.Table)))
                 index_.Skipped.insert(ToUpper(skipped.Table), &skipped);

@@ -287,9 +287,10 @@ signals:
     void IsScramblingChanged();
 
 private:
-    // The plan's tables, skipped tables and suggestions by name, ignoring case.
+    // The plan's tables by row; its skipped tables and suggestions by name,
+    // ignoring case.
     struct PlanIndex {
-        QHash<QString, const TablePlan*> Tables;
+        QHash<const ScrambleTableViewModel*, const TablePlan*> Tables;
         QHash<QString, const SkippedTable*> Skipped;
         QHash<QString, bool> Suggested;
     };
@@ -352,8 +353,9 @@ private:
     ShownListModel* shownList_;
     std::vector<ScrambleTableViewModel*> tables_;
     std::vector<ScrambleTableViewModel*> shownTables_;
-    // Every row by its folded name.
+    // Every row by its folded name, and the schema's by their table record.
     QHash<QString, ScrambleTableViewModel*> rowsByName_;
+    QHash<const Sql::Schema::TableInfo*, ScrambleTableViewModel*> rowsByTable_;
     QString filter_ = QStringLiteral("");
     ScrambleTableViewModel* selected_ = nullptr;
     // The one row that holds column rows, if any.
