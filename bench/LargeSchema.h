@@ -1,9 +1,11 @@
 #pragma once
 // The large database of the benchmarks: 10,000 tables of 20 columns each
-// (200,000 columns), half of them ticked with a few column choices; and the
-// heap in use, to weigh what a structure holds.
+// (200,000 columns), assembled as a read assembles it, half of them ticked
+// with a few column choices; and the heap in use, to weigh what a structure
+// holds.
 
 #include "Sql/Schema/DatabaseSchema.h"
+#include "Sql/Schema/SchemaCatalog.h"
 #include "Veilwork/ScrambleOptions.h"
 #include "tests/support/SchemaFixture.h"
 
@@ -25,6 +27,9 @@ using Vantrel::Veilwork::TableScramble;
 inline constexpr int Tables = 10000;
 inline constexpr int ColumnsPerTable = 20;
 
+// The schema as a read builds it: each table's records handed to the
+// catalog's assembly with texts made afresh for every row, as the client
+// reads them, then assembled into the model.
 inline DatabaseSchema MakeSchema() {
     // A mix of personal, secret, pay, date and plain columns.
     const std::pair<const char*, const char*> shapes[ColumnsPerTable - 1] = {
@@ -39,28 +44,29 @@ inline DatabaseSchema MakeSchema() {
         {"Latitude", "decimal(9,6)"},  {"ParentId", "int"},
         {"Title", "nvarchar(200)"},
     };
-    std::vector<TableInfo> tables;
-    tables.reserve(Tables);
+    const auto fullName = [](int t) {
+        return (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales.")) +
+               QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
+    };
+    SchemaReader::Catalog catalog;
+    catalog.SetDatabase(QStringLiteral("Bench"), DatabaseProperties{});
     for (int t = 0; t < Tables; ++t) {
-        const QString fullName = (t % 3 ? QStringLiteral("dbo.") : QStringLiteral("sales.")) +
-                                 QStringLiteral("Customer%1").arg(t, 5, 10, QLatin1Char('0'));
-        std::vector<ColumnInfo> columns{IdentityColumn(QStringLiteral("Id"))};
+        const int32_t id = t + 1;
+        catalog.AddTable(id, Table(fullName(t), {}));
+        catalog.AddColumn(id, 1, IdentityColumn(QStringLiteral("Id")));
+        int32_t columnId = 1;
         for (const auto& [name, type] : shapes)
-            columns.push_back(Column(QString::fromLatin1(name), QString::fromLatin1(type)));
-        std::vector<ForeignKeyInfo> keys;
-        if (t > 0)
-            keys.push_back(ForeignKey(QStringLiteral("FK_Parent"), {QStringLiteral("ParentId")},
-                                      tables[size_t(t / 2)].FullName(), {QStringLiteral("Id")}));
-        tables.push_back(Table(
-            fullName, std::move(columns),
-            {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})},
-            std::move(keys)));
+            catalog.AddColumn(id, ++columnId, Column(QString::fromLatin1(name), QString::fromLatin1(type)));
+        catalog.AddIndex(id, 1, PrimaryKey({}));
+        catalog.AddIndexColumn(id, 1, IndexColumn{QStringLiteral("Id"), false, false});
+        catalog.AddIndex(id, 2, UniqueIndex(QStringLiteral("UX_Code"), {}));
+        catalog.AddIndexColumn(id, 2, IndexColumn{QStringLiteral("Code"), false, false});
+        if (t > 0) {
+            catalog.AddForeignKey(id, id, ForeignKey(QStringLiteral("FK_Parent"), {}, fullName(t / 2), {}));
+            catalog.AddForeignKeyColumn(id, QStringLiteral("ParentId"), QStringLiteral("Id"));
+        }
     }
-    DatabaseSchema schema;
-    schema.Server = QStringLiteral("localhost");
-    schema.Database = QStringLiteral("Bench");
-    schema.Tables = List<TableInfo>(std::move(tables));
-    return schema;
+    return catalog.Build(QStringLiteral("localhost"));
 }
 
 inline ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
@@ -83,8 +89,7 @@ inline ScrambleOptions MakeOptions(const DatabaseSchema& schema) {
     return options;
 }
 
-// Bytes of heap in use (the benchmark runs on one thread: the main arena and
-// the large blocks mapped on their own).
+// Bytes of heap in use, in every arena and the large blocks mapped on their own.
 inline double HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);

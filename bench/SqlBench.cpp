@@ -28,12 +28,12 @@ int ColumnsPerTable = 50;
 
 const Vantrel::Platform::DateTime Created(2024, 1, 15, 9, 30, 0);
 
-// The rows the handlers hand to the catalog for the large database.
+// The records the row readers hand to the catalog for the large database.
 struct CatalogRows {
-    std::vector<std::pair<int32_t, SchemaReader::TableRow>> Tables;
-    std::vector<std::tuple<int32_t, int32_t, SchemaReader::ColumnRow>> Columns;
-    std::vector<std::tuple<int32_t, int32_t, SchemaReader::IndexRow, IndexColumn>> Keys;
-    std::vector<std::tuple<int32_t, int32_t, SchemaReader::ForeignKeyRow>> ForeignKeys;
+    std::vector<std::pair<int32_t, TableInfo>> Tables;
+    std::vector<std::tuple<int32_t, int32_t, ColumnInfo>> Columns;
+    std::vector<std::tuple<int32_t, int32_t, IndexInfo, IndexColumn>> Keys;
+    std::vector<std::tuple<int32_t, int32_t, ForeignKeyInfo>> ForeignKeys;
     std::vector<std::pair<int32_t, QString>> Descriptions;
 
     CatalogRows() {
@@ -41,37 +41,38 @@ struct CatalogRows {
         for (int t = 0; t < ::Tables; ++t) {
             const int32_t id = 100000 + t;
             const QString name = QStringLiteral("T%1").arg(t + 1, 4, 10, QLatin1Char('0'));
-            Tables.emplace_back(id, SchemaReader::TableRow{dbo,
-                                                           name,
-                                                           TableKind::Table,
-                                                           Created,
-                                                           Created,
-                                                           QStringLiteral("PRIMARY"),
-                                                           false,
-                                                           QStringLiteral("NON_TEMPORAL_TABLE"),
-                                                           {},
-                                                           {}});
+            TableInfo table;
+            table.Schema = dbo;
+            table.Name = name;
+            table.Created = Created;
+            table.Modified = Created;
+            table.FileGroup = QStringLiteral("PRIMARY");
+            table.TemporalType = QStringLiteral("NON_TEMPORAL_TABLE");
+            Tables.emplace_back(id, std::move(table));
             for (int c = 1; c <= ColumnsPerTable; ++c) {
-                SchemaReader::ColumnRow row;
-                row.Name = QStringLiteral("Column%1").arg(c);
-                row.Type = c == 1 ? QStringLiteral("int") : QStringLiteral("nvarchar(100)");
-                row.Nullable = c != 1;
-                row.IsIdentity = c == 1;
-                row.Collation = QStringLiteral("SQL_Latin1_General_CP1_CI_AS");
-                row.BaseType = row.Type;
-                Columns.emplace_back(id, c, std::move(row));
+                ColumnInfo column;
+                column.Name = QStringLiteral("Column%1").arg(c);
+                column.Type = c == 1 ? QStringLiteral("int") : QStringLiteral("nvarchar(100)");
+                column.Nullable = c != 1;
+                column.IsIdentity = c == 1;
+                column.Collation = QStringLiteral("SQL_Latin1_General_CP1_CI_AS");
+                Columns.emplace_back(id, c, std::move(column));
             }
-            Keys.emplace_back(
-                id, 1,
-                SchemaReader::IndexRow{
-                    QStringLiteral("PK_") + name, QStringLiteral("CLUSTERED"), true, true, false, false, {}},
-                IndexColumn{QStringLiteral("Column1"), false, false});
-            if (t > 0)
-                ForeignKeys.emplace_back(
-                    500000 + t, id,
-                    SchemaReader::ForeignKeyRow{
-                        QStringLiteral("FK_") + name, dbo, QStringLiteral("T%1").arg(t, 4, 10, QLatin1Char('0')),
-                        QStringLiteral("NO_ACTION"), QStringLiteral("NO_ACTION"), false, false});
+            IndexInfo key;
+            key.Name = QStringLiteral("PK_") + name;
+            key.Type = QStringLiteral("CLUSTERED");
+            key.IsUnique = true;
+            key.IsPrimaryKey = true;
+            Keys.emplace_back(id, 1, std::move(key), IndexColumn{QStringLiteral("Column1"), false, false});
+            if (t > 0) {
+                ForeignKeyInfo foreignKey;
+                foreignKey.Name = QStringLiteral("FK_") + name;
+                foreignKey.ReferencedSchema = dbo;
+                foreignKey.ReferencedTable = QStringLiteral("T%1").arg(t, 4, 10, QLatin1Char('0'));
+                foreignKey.OnDelete = QStringLiteral("NO_ACTION");
+                foreignKey.OnUpdate = QStringLiteral("NO_ACTION");
+                ForeignKeys.emplace_back(500000 + t, id, std::move(foreignKey));
+            }
             Descriptions.emplace_back(id, QStringLiteral("Table %1").arg(t + 1));
         }
     }
@@ -81,30 +82,26 @@ void BM_AssembleCatalogRows(benchmark::State& state) {
     static const CatalogRows rows;
     for (auto _ : state) {
         Catalog catalog;
-        catalog.Database = SchemaReader::DatabaseRow{QStringLiteral("Big"),
-                                                     QStringLiteral("Latin1_General_CI_AS"),
-                                                     160,
-                                                     QStringLiteral("SIMPLE"),
-                                                     Created,
-                                                     {},
-                                                     {},
-                                                     {}};
-        for (const auto& [id, row] : rows.Tables) {
-            catalog.Tables.insert_or_assign(id, row);
-            catalog.TableIds.push_back(id);
+        DatabaseProperties properties;
+        properties.Collation = QStringLiteral("Latin1_General_CI_AS");
+        properties.CompatibilityLevel = 160;
+        properties.RecoveryModel = QStringLiteral("SIMPLE");
+        properties.Created = Created;
+        catalog.SetDatabase(QStringLiteral("Big"), std::move(properties));
+        for (const auto& [id, table] : rows.Tables)
+            catalog.AddTable(id, table);
+        for (const auto& [table, id, column] : rows.Columns)
+            catalog.AddColumn(table, id, column);
+        for (const auto& [table, index, key, keyColumn] : rows.Keys) {
+            catalog.AddIndex(table, index, key);
+            catalog.AddIndexColumn(table, index, keyColumn);
         }
-        for (const auto& [table, column, row] : rows.Columns)
-            catalog.AddColumn(table, column, row);
-        for (const auto& [table, index, row, key] : rows.Keys) {
-            catalog.AddIndex(table, index, row);
-            catalog.AddIndexColumn(table, index, key);
-        }
-        for (const auto& [key, table, row] : rows.ForeignKeys) {
-            catalog.AddForeignKey(key, table, row);
+        for (const auto& [key, table, foreignKey] : rows.ForeignKeys) {
+            catalog.AddForeignKey(key, table, foreignKey);
             catalog.AddForeignKeyColumn(key, QStringLiteral("Column2"), QStringLiteral("Column1"));
         }
         for (const auto& [id, text] : rows.Descriptions)
-            catalog.AddExtendedProperty(1, id, 0, QStringLiteral("MS_Description"), text);
+            catalog.AddExtendedProperty(PropertyClass::ObjectOrColumn, id, 0, QStringLiteral("MS_Description"), text);
         const DatabaseSchema schema = catalog.Build(QStringLiteral("localhost"));
         benchmark::DoNotOptimize(schema.Tables.size());
     }

@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -209,7 +210,9 @@ BENCHMARK(BM_ColumnRowsOfAThousandColumns)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_WorkspaceMemory(benchmark::State& state) {
     const double empty = HeapInUse();
-    DatabaseSchema schema = MakeSchema();
+    // Assembled on a worker, as a read does.
+    DatabaseSchema schema;
+    std::thread([&] { schema = MakeSchema(); }).join();
     const double schemaBytes = HeapInUse() - empty;
     const ScrambleOptions options = MakeOptions(schema);
     Scene scene(std::move(schema), options);

@@ -3,6 +3,7 @@
 
 #include "Sql/Schema/ExtendedProperty.h"
 #include "Sql/Schema/SchemaRecord.h"
+#include "Sql/Schema/SharedOptional.h"
 
 #include <QString>
 
@@ -33,29 +34,33 @@ struct ColumnEncryption {
 // absent. Columns of views, table-valued functions and table types carry only
 // Name, Type, Nullable, IsIdentity, Collation, Description and
 // ExtendedProperties.
+//
+// A schema holds columns by the hundred thousand, most of whose optional
+// members are absent: they are SharedOptional, one pointer each (read them as
+// std::optional).
 struct ColumnInfo {
     QString Name;
     QString Type;  // formatted type text, e.g. nvarchar(50), decimal(18,2), dbo.Phone
     bool Nullable = false;
     bool IsIdentity = false;
-    std::optional<QString> IdentitySeed;       // decimal text
-    std::optional<QString> IdentityIncrement;  // decimal text
-    std::optional<QString> Computed;           // definition of a computed column
+    SharedOptional<QString> IdentitySeed;       // decimal text
+    SharedOptional<QString> IdentityIncrement;  // decimal text
+    SharedOptional<QString> Computed;           // definition of a computed column
     bool IsPersisted = false;
-    std::optional<QString> DefaultName;
-    std::optional<QString> Default;  // the default's definition as the server keeps it
-    std::optional<QString> Collation;
+    SharedOptional<QString> DefaultName;
+    SharedOptional<QString> Default;  // the default's definition as the server keeps it
+    SharedOptional<QString> Collation;
     bool IsRowGuid = false;
     bool IsSparse = false;
-    std::optional<QString> Description;
+    SharedOptional<QString> Description;
     List<ExtendedProperty> ExtendedProperties;
-    std::optional<QString> MaskingFunction;  // e.g. email()
-    std::optional<ColumnEncryption> Encryption;
+    SharedOptional<QString> MaskingFunction;  // e.g. email()
+    SharedOptional<ColumnEncryption> Encryption;
     // For an alias-type column the base system type with the column's own
     // length, precision and scale; otherwise the same text as Type. Absent for
     // columns of views, functions and table types: read Type then.
-    std::optional<QString> BaseType;
-    std::optional<QString> GeneratedAlways;  // e.g. AS_ROW_START; absent when not generated
+    SharedOptional<QString> BaseType;
+    SharedOptional<QString> GeneratedAlways;  // e.g. AS_ROW_START; absent when not generated
 
     static constexpr auto MemberList() {
         using R = ColumnInfo;

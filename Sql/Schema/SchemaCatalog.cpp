@@ -1,4 +1,4 @@
-// The catalog: collects the rows of one catalog batch under their parents'
+// The catalog: collects the records of one catalog batch under their parents'
 // ids and assembles them into the schema model in one pass of lookups.
 
 #include "Sql/Schema/SchemaCatalog.h"
@@ -16,23 +16,29 @@ using Catalog = SchemaReader::Catalog;
 
 namespace {
 
-// The list stored under `key`, or an empty one; looking does not store anything.
+// The list stored under `key`, taken out of the map; an empty one when there is none.
 template <class Map>
-const typename Map::mapped_type& Find(const Map& map, const typename Map::key_type& key) {
-    static const typename Map::mapped_type none;
+typename Map::mapped_type Take(Map& map, const typename Map::key_type& key) {
     const auto found = map.find(key);
-    return found == map.end() ? none : found->second;
+    if (found == map.end())
+        return {};
+    return std::move(found->second);
 }
 
+// The records of (id, record) pairs, without their ids.
 template <class T>
-List<T> ListOf(const std::vector<T>& items) {
-    return List<T>(items);
+std::vector<T> Records(std::vector<std::pair<int32_t, T>> numbered) {
+    std::vector<T> records;
+    records.reserve(numbered.size());
+    for (auto& [id, record] : numbered)
+        records.push_back(std::move(record));
+    return records;
 }
 
 }  // namespace
 
 size_t Catalog::KeyHash::operator()(const Address& a) const noexcept {
-    size_t seed = a.Class;
+    size_t seed = static_cast<size_t>(a.Class);
     Platform::HashCombine(seed, std::hash<int32_t>{}(a.MajorId));
     Platform::HashCombine(seed, std::hash<int32_t>{}(a.MinorId));
     return seed;
@@ -44,212 +50,225 @@ size_t Catalog::KeyHash::operator()(const IndexKey& k) const noexcept {
 
 // ---- Collecting
 
-void Catalog::AddColumn(int32_t tableId, int32_t columnId, ColumnRow row) {
-    Rows(Columns, tableId).emplace_back(columnId, std::move(row));
+void Catalog::SetDatabase(QString name, DatabaseProperties properties) {
+    texts_.Share(properties);
+    databaseName_ = std::move(name);
+    database_ = std::move(properties);
 }
 
-void Catalog::AddIndex(int32_t tableId, int32_t indexId, IndexRow row) {
-    Rows(Indexes, tableId).emplace_back(indexId, std::move(row));
+void Catalog::AddFile(DatabaseFile file) { Keep(files_, std::move(file)); }
+
+void Catalog::AddSchema(int32_t schemaId, SchemaInfo schema) { Keep(schemas_, schemaId, std::move(schema)); }
+
+void Catalog::AddTable(int32_t tableId, TableInfo table) { Keep(tables_, tableId, std::move(table)); }
+
+void Catalog::AddColumn(int32_t tableId, int32_t columnId, ColumnInfo column) {
+    // The reader gives an alias type's base type; any other column's is its type.
+    if (!column.BaseType)
+        column.BaseType = column.Type;
+    column.ExtendedProperties = noProperties_;  // its own are given when built; the fresh empty list goes now
+    Keep(columns_[tableId], columnId, std::move(column));
+}
+
+void Catalog::AddIndex(int32_t tableId, int32_t indexId, IndexInfo index) {
+    Keep(indexes_[tableId], indexId, std::move(index));
 }
 
 void Catalog::AddIndexColumn(int32_t tableId, int32_t indexId, IndexColumn column) {
-    Rows(IndexColumns, IndexKey{tableId, indexId}).push_back(std::move(column));
+    Keep(indexColumns_[IndexKey{tableId, indexId}], std::move(column));
 }
 
-void Catalog::AddForeignKey(int32_t foreignKeyId, int32_t tableId, ForeignKeyRow row) {
-    Rows(ForeignKeys, tableId).emplace_back(foreignKeyId, std::move(row));
+void Catalog::AddForeignKey(int32_t foreignKeyId, int32_t tableId, ForeignKeyInfo key) {
+    Keep(foreignKeys_[tableId], foreignKeyId, std::move(key));
 }
 
 void Catalog::AddForeignKeyColumn(int32_t foreignKeyId, QString column, QString referencedColumn) {
-    Rows(ForeignKeyColumns, foreignKeyId).emplace_back(std::move(column), std::move(referencedColumn));
+    texts_.Share(column);
+    texts_.Share(referencedColumn);
+    foreignKeyColumns_[foreignKeyId].emplace_back(std::move(column), std::move(referencedColumn));
 }
 
-void Catalog::AddEdgeConnection(int32_t tableId, int32_t constraintId, EdgeConstraintRow row,
+void Catalog::AddCheckConstraint(int32_t tableId, CheckConstraintInfo check) {
+    Keep(checks_[tableId], std::move(check));
+}
+
+void Catalog::AddEdgeConnection(int32_t tableId, int32_t constraintId, EdgeConstraintInfo constraint,
                                 EdgeConnection connection) {
-    if (!EdgeConnections.contains(constraintId))
-        Rows(EdgeConstraints, tableId).emplace_back(constraintId, std::move(row));
-    Rows(EdgeConnections, constraintId).push_back(std::move(connection));
+    if (!edgeConnections_.contains(constraintId))
+        Keep(edgeConstraints_[tableId], constraintId, std::move(constraint));
+    Keep(edgeConnections_[constraintId], std::move(connection));
 }
 
-void Catalog::AddModuleColumn(int32_t objectId, int32_t columnId, ColumnRow row) {
-    Rows(ModuleColumnRows, objectId).emplace_back(columnId, std::move(row));
+void Catalog::AddModule(int32_t objectId, RoutineInfo module) { Keep(modules_, objectId, std::move(module)); }
+
+void Catalog::AddModuleColumn(int32_t objectId, int32_t columnId, ColumnInfo column) {
+    Keep(moduleColumns_[objectId], columnId, std::move(column));
 }
 
-void Catalog::AddParameter(int32_t objectId, int32_t parameterId, ParameterRow row) {
-    Rows(Parameters, objectId).emplace_back(parameterId, std::move(row));
+void Catalog::AddParameter(int32_t objectId, int32_t parameterId, ParameterInfo parameter) {
+    Keep(parameters_[objectId], parameterId, std::move(parameter));
 }
 
-void Catalog::AddExtendedProperty(uint8_t propertyClass, int32_t majorId, int32_t minorId, QString name,
+void Catalog::AddTrigger(int32_t objectId, TriggerInfo trigger) { Keep(triggers_, objectId, std::move(trigger)); }
+
+void Catalog::AddUserType(int32_t typeId, UserTypeInfo type, std::optional<int32_t> tableObjectId) {
+    if (tableObjectId)
+        typeTables_.insert_or_assign(typeId, *tableObjectId);
+    Keep(userTypes_, typeId, std::move(type));
+}
+
+void Catalog::AddSequence(int32_t objectId, SequenceInfo sequence) { Keep(sequences_, objectId, std::move(sequence)); }
+
+void Catalog::AddSynonym(int32_t objectId, SynonymInfo synonym) { Keep(synonyms_, objectId, std::move(synonym)); }
+
+void Catalog::AddPrincipal(int32_t principalId, PrincipalInfo principal) {
+    Keep(principals_, principalId, std::move(principal));
+}
+
+void Catalog::AddRoleMember(QString role, QString member) {
+    texts_.Share(role);
+    texts_.Share(member);
+    roleMembers_.emplace_back(std::move(role), std::move(member));
+}
+
+void Catalog::AddPermission(PermissionInfo permission) { Keep(permissions_, std::move(permission)); }
+
+void Catalog::AddDependency(DependencyInfo dependency) { Keep(dependencies_, std::move(dependency)); }
+
+void Catalog::AddExtendedProperty(PropertyClass propertyClass, int32_t majorId, int32_t minorId, QString name,
                                   QString value) {
     const Address address{propertyClass, majorId, minorId};
-    if (name == SchemaTexts::DescriptionProperty)
-        Descriptions.insert_or_assign(address, std::move(value));
-    else if (name != SchemaTexts::ToolsSupportProperty)
-        Rows(ExtendedProperties, address).push_back(ExtendedProperty{std::move(name), std::move(value)});
+    if (name == SchemaTexts::DescriptionProperty) {
+        SharedOptional<QString> description(std::move(value));
+        texts_.Share(description);
+        descriptions_.insert_or_assign(address, std::move(description));
+    } else if (name != SchemaTexts::ToolsSupportProperty) {
+        Keep(extendedProperties_[address], ExtendedProperty{std::move(name), std::move(value)});
+    }
 }
 
-std::optional<QString> Catalog::Description(uint8_t propertyClass, int32_t majorId, int32_t minorId) const {
-    const auto found = Descriptions.find(Address{propertyClass, majorId, minorId});
-    if (found == Descriptions.end())
-        return std::nullopt;
-    return found->second;
+void Catalog::SetSpace(int32_t tableId, TableSpace space) { spaces_.insert_or_assign(tableId, space); }
+
+SharedOptional<QString> Catalog::Description(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const {
+    const auto found = descriptions_.find(Address{propertyClass, majorId, minorId});
+    return found == descriptions_.end() ? SharedOptional<QString>() : found->second;
 }
 
-List<ExtendedProperty> Catalog::PropertiesOf(uint8_t propertyClass, int32_t majorId, int32_t minorId) const {
-    return ListOf(Find(ExtendedProperties, Address{propertyClass, majorId, minorId}));
+List<ExtendedProperty> Catalog::PropertiesOf(PropertyClass propertyClass, int32_t majorId, int32_t minorId) const {
+    const auto found = extendedProperties_.find(Address{propertyClass, majorId, minorId});
+    return found == extendedProperties_.end() ? noProperties_ : List<ExtendedProperty>(found->second);
 }
 
 // ---- Building
 
-DatabaseSchema Catalog::Build(const QString& server) const {
-    if (!Database)
+DatabaseSchema Catalog::Build(const QString& server) {
+    if (!databaseName_)
         throw InvalidOperationException(QStringLiteral("The catalog query did not return the database."));
-    const DatabaseRow& db = *Database;
 
-    DatabaseProperties properties{db.Collation,         db.CompatibilityLevel, db.RecoveryModel,     db.Created,
-                                  db.Edition,           db.ServiceObjective,   Description(0, 0, 0), ListOf(Files),
-                                  PropertiesOf(0, 0, 0)};
-    properties.Options = db.Options;
+    DatabaseProperties properties = std::move(database_);
+    properties.Description = Description(PropertyClass::Database, 0, 0);
+    properties.Files = List<DatabaseFile>(std::move(files_));
+    properties.ExtendedProperties = PropertiesOf(PropertyClass::Database, 0, 0);
 
-    std::vector<SchemaInfo> schemas;
-    schemas.reserve(Schemas.size());
-    for (const SchemaRow& s : Schemas)
-        schemas.push_back(SchemaInfo{s.Name, s.Owner, Description(3, s.Id, 0), PropertiesOf(3, s.Id, 0)});
+    for (auto& [id, schema] : schemas_) {
+        schema.Description = Description(PropertyClass::Schema, id, 0);
+        schema.ExtendedProperties = PropertiesOf(PropertyClass::Schema, id, 0);
+    }
 
     QSet<QString> known;
-    known.reserve(qsizetype(TableIds.size() + ModuleIds.size() + Triggers.size()));
+    known.reserve(qsizetype(tables_.size() + modules_.size() + triggers_.size()));
 
     std::vector<TableInfo> tables;
-    tables.reserve(TableIds.size());
-    for (int32_t id : TableIds) {
-        tables.push_back(BuildTable(id, Tables.at(id)));
+    tables.reserve(tables_.size());
+    for (auto& [id, table] : tables_) {
+        tables.push_back(BuildTable(id, std::move(table)));
         known.insert(tables.back().FullName());
     }
 
     std::vector<ViewInfo> views;
     std::vector<RoutineInfo> routines;
-    for (int32_t id : ModuleIds) {
-        const ModuleRow& module = Modules.at(id);
-        if (module.Kind == u"VIEW") {
-            views.push_back(BuildView(id, module));
+    for (auto& [id, module] : modules_) {
+        if (module.Kind == ViewTypeDescription) {
+            views.push_back(BuildView(id, std::move(module)));
             known.insert(views.back().FullName());
         } else {
-            routines.push_back(BuildRoutine(id, module));
+            routines.push_back(BuildRoutine(id, std::move(module)));
             known.insert(routines.back().FullName());
         }
     }
 
-    std::vector<TriggerInfo> triggers;
-    triggers.reserve(Triggers.size());
-    for (const auto& [id, row] : Triggers) {
-        std::vector<QString> events;
-        if (row.Events)
-            for (const QString& piece : row.Events->split(u','))
-                events.push_back(piece);
-        triggers.push_back(TriggerInfo{row.Schema, row.Name, row.Parent, std::move(events), row.IsInsteadOf,
-                                       row.IsDisabled, row.Created, row.Modified, row.Definition,
-                                       Description(1, id, 0)});
-        known.insert(triggers.back().FullName());
+    for (auto& [id, trigger] : triggers_) {
+        trigger.Description = Description(PropertyClass::ObjectOrColumn, id, 0);
+        known.insert(trigger.FullName());
     }
 
-    std::vector<UserTypeInfo> userTypes;
-    userTypes.reserve(UserTypes.size());
-    for (const auto& [id, row] : UserTypes)
-        userTypes.push_back(UserTypeInfo{row.Schema, row.Name, row.IsTableType, row.BaseType, row.Nullable,
-                                         row.TableObjectId ? ModuleColumns(*row.TableObjectId) : List<ColumnInfo>(),
-                                         Description(6, id, 0)});
-
-    std::vector<SequenceInfo> sequences;
-    sequences.reserve(Sequences.size());
-    for (const auto& [id, row] : Sequences)
-        sequences.push_back(SequenceInfo{row.Schema, row.Name, row.Type, row.Start, row.Increment, row.Minimum,
-                                         row.Maximum, row.IsCycling, row.Cache, Description(1, id, 0)});
-
-    std::vector<SynonymInfo> synonyms;
-    synonyms.reserve(Synonyms.size());
-    for (const auto& [id, row] : Synonyms)
-        synonyms.push_back(SynonymInfo{row.Schema, row.Name, row.Target, Description(1, id, 0)});
+    for (auto& [id, type] : userTypes_) {
+        if (const auto table = typeTables_.find(id); table != typeTables_.end())
+            type.Columns = ModuleColumns(table->second);
+        type.Description = Description(PropertyClass::Type, id, 0);
+    }
+    for (auto& [id, sequence] : sequences_)
+        sequence.Description = Description(PropertyClass::ObjectOrColumn, id, 0);
+    for (auto& [id, synonym] : synonyms_)
+        synonym.Description = Description(PropertyClass::ObjectOrColumn, id, 0);
 
     // Memberships grouped once by member and by role, each in list order.
     QHash<QString, std::vector<QString>> memberOf;
     QHash<QString, std::vector<QString>> members;
-    for (const auto& [role, member] : RoleMembers) {
+    for (const auto& [role, member] : roleMembers_) {
         memberOf[member].push_back(role);
         members[role].push_back(member);
     }
-    std::vector<PrincipalInfo> principals;
-    principals.reserve(Principals.size());
-    for (const auto& [id, row] : Principals) {
-        PrincipalInfo principal{row.Name,
-                                row.Type,
-                                row.DefaultSchema,
-                                row.AuthenticationType,
-                                row.Created,
-                                memberOf.value(row.Name),
-                                members.value(row.Name),
-                                Description(4, id, 0)};
-        principal.Login = row.Login;
-        principals.push_back(std::move(principal));
+    for (auto& [id, principal] : principals_) {
+        principal.MemberOf = List<QString>(memberOf.value(principal.Name));
+        principal.Members = List<QString>(members.value(principal.Name));
+        principal.Description = Description(PropertyClass::DatabasePrincipal, id, 0);
     }
 
     std::vector<DependencyInfo> dependencies;
-    for (const DependencyInfo& dependency : Dependencies)
+    for (DependencyInfo& dependency : dependencies_)
         if (known.contains(dependency.Referencing))
-            dependencies.push_back(dependency);
+            dependencies.push_back(std::move(dependency));
 
     return DatabaseSchema{server,
-                          db.Name,
+                          std::move(*databaseName_),
                           std::move(properties),
-                          std::move(schemas),
+                          Records(std::move(schemas_)),
                           std::move(tables),
                           std::move(views),
                           std::move(routines),
-                          std::move(triggers),
-                          std::move(userTypes),
-                          std::move(sequences),
-                          std::move(synonyms),
-                          std::move(principals),
-                          ListOf(Permissions),
+                          Records(std::move(triggers_)),
+                          Records(std::move(userTypes_)),
+                          Records(std::move(sequences_)),
+                          Records(std::move(synonyms_)),
+                          Records(std::move(principals_)),
+                          std::move(permissions_),
                           std::move(dependencies)};
 }
 
-TableInfo Catalog::BuildTable(int32_t tableId, const TableRow& row) const {
+TableInfo Catalog::BuildTable(int32_t tableId, TableInfo table) {
+    std::vector<Numbered<ColumnInfo>> columnRows = Take(columns_, tableId);
     std::vector<ColumnInfo> columns;
-    const auto& columnRows = Find(Columns, tableId);
     columns.reserve(columnRows.size());
-    for (const auto& [columnId, c] : columnRows) {
-        ColumnInfo column{c.Name,
-                          c.Type,
-                          c.Nullable,
-                          c.IsIdentity,
-                          c.IdentitySeed,
-                          c.IdentityIncrement,
-                          c.Computed,
-                          c.IsPersisted,
-                          c.DefaultName,
-                          c.Default,
-                          c.Collation,
-                          c.IsRowGuid,
-                          c.IsSparse,
-                          Description(1, tableId, columnId),
-                          PropertiesOf(1, tableId, columnId)};
-        column.MaskingFunction = c.MaskingFunction;
-        if (c.EncryptionKey)
-            column.Encryption = ColumnEncryption{*c.EncryptionKey, c.EncryptionType.value_or(QString()),
-                                                 c.EncryptionAlgorithm.value_or(QString())};
-        column.BaseType = c.BaseType;
-        column.GeneratedAlways = c.GeneratedAlways;
+    for (auto& [columnId, column] : columnRows) {
+        column.Description = Description(PropertyClass::ObjectOrColumn, tableId, columnId);
+        column.ExtendedProperties = PropertiesOf(PropertyClass::ObjectOrColumn, tableId, columnId);
         columns.push_back(std::move(column));
     }
 
+    std::vector<Numbered<IndexInfo>> indexRows = Take(indexes_, tableId);
     std::vector<IndexInfo> indexes;
-    for (const auto& [indexId, i] : Find(Indexes, tableId))
-        indexes.push_back(IndexInfo{i.Name, i.Type, i.IsUnique, i.IsPrimaryKey, i.IsUniqueConstraint, i.IsDisabled,
-                                    i.Filter, ListOf(Find(IndexColumns, IndexKey{tableId, indexId}))});
+    indexes.reserve(indexRows.size());
+    for (auto& [indexId, index] : indexRows) {
+        index.Columns = List<IndexColumn>(Take(indexColumns_, IndexKey{tableId, indexId}));
+        indexes.push_back(std::move(index));
+    }
 
+    std::vector<Numbered<ForeignKeyInfo>> keyRows = Take(foreignKeys_, tableId);
     std::vector<ForeignKeyInfo> foreignKeys;
-    for (const auto& [keyId, k] : Find(ForeignKeys, tableId)) {
-        const auto& pairs = Find(ForeignKeyColumns, keyId);
+    foreignKeys.reserve(keyRows.size());
+    for (auto& [keyId, key] : keyRows) {
+        const std::vector<NamePair> pairs = Take(foreignKeyColumns_, keyId);
         std::vector<QString> from, to;
         from.reserve(pairs.size());
         to.reserve(pairs.size());
@@ -257,93 +276,74 @@ TableInfo Catalog::BuildTable(int32_t tableId, const TableRow& row) const {
             from.push_back(column);
             to.push_back(referenced);
         }
-        foreignKeys.push_back(ForeignKeyInfo{k.Name, std::move(from), k.ReferencedSchema, k.ReferencedTable,
-                                             std::move(to), k.OnDelete, k.OnUpdate, k.IsDisabled, k.IsNotTrusted});
+        key.Columns = List<QString>(std::move(from));
+        key.ReferencedColumns = List<QString>(std::move(to));
+        foreignKeys.push_back(std::move(key));
     }
 
+    std::vector<Numbered<EdgeConstraintInfo>> edgeRows = Take(edgeConstraints_, tableId);
     std::vector<EdgeConstraintInfo> edgeConstraints;
-    for (const auto& [constraintId, e] : Find(EdgeConstraints, tableId))
-        edgeConstraints.push_back(
-            EdgeConstraintInfo{e.Name, ListOf(Find(EdgeConnections, constraintId)), e.OnDelete, e.IsDisabled});
+    edgeConstraints.reserve(edgeRows.size());
+    for (auto& [constraintId, constraint] : edgeRows) {
+        constraint.Connections = List<EdgeConnection>(Take(edgeConnections_, constraintId));
+        edgeConstraints.push_back(std::move(constraint));
+    }
 
-    TableInfo table{row.Schema,
-                    row.Name,
-                    row.Kind,
-                    Description(1, tableId, 0),
-                    row.Created,
-                    row.Modified,
-                    row.FileGroup,
-                    row.IsMemoryOptimized,
-                    row.TemporalType,
-                    row.HistoryTable,
-                    row.External,
-                    std::move(columns),
-                    std::move(indexes),
-                    std::move(foreignKeys),
-                    ListOf(Find(Checks, tableId)),
-                    std::move(edgeConstraints),
-                    PropertiesOf(1, tableId, 0)};
-    if (const auto space = Spaces.find(tableId); space != Spaces.end())
+    table.Description = Description(PropertyClass::ObjectOrColumn, tableId, 0);
+    table.Columns = List<ColumnInfo>(std::move(columns));
+    table.Indexes = List<IndexInfo>(std::move(indexes));
+    table.ForeignKeys = List<ForeignKeyInfo>(std::move(foreignKeys));
+    table.CheckConstraints = List<CheckConstraintInfo>(Take(checks_, tableId));
+    table.EdgeConstraints = List<EdgeConstraintInfo>(std::move(edgeConstraints));
+    table.ExtendedProperties = PropertiesOf(PropertyClass::ObjectOrColumn, tableId, 0);
+    if (const auto space = spaces_.find(tableId); space != spaces_.end())
         table.Space = space->second;
     return table;
 }
 
-ViewInfo Catalog::BuildView(int32_t objectId, const ModuleRow& row) const {
-    return ViewInfo{row.Schema,
-                    row.Name,
-                    Description(1, objectId, 0),
-                    row.Created,
-                    row.Modified,
-                    row.Definition,
-                    row.IsSchemaBound,
-                    row.UsesAnsiNulls,
-                    row.UsesQuotedIdentifier,
+ViewInfo Catalog::BuildView(int32_t objectId, RoutineInfo module) {
+    return ViewInfo{std::move(module.Schema),
+                    std::move(module.Name),
+                    Description(PropertyClass::ObjectOrColumn, objectId, 0),
+                    module.Created,
+                    module.Modified,
+                    std::move(module.Definition),
+                    module.IsSchemaBound,
+                    module.UsesAnsiNulls,
+                    module.UsesQuotedIdentifier,
                     ModuleColumns(objectId),
-                    PropertiesOf(1, objectId, 0)};
+                    PropertiesOf(PropertyClass::ObjectOrColumn, objectId, 0)};
 }
 
-RoutineInfo Catalog::BuildRoutine(int32_t objectId, const ModuleRow& row) const {
-    std::optional<QString> returnType;
+RoutineInfo Catalog::BuildRoutine(int32_t objectId, RoutineInfo module) {
     std::vector<ParameterInfo> parameters;
-    for (const auto& [parameterId, p] : Find(Parameters, objectId)) {
-        if (parameterId == 0) {
-            if (!returnType)
-                returnType = p.Type;
-        } else if (parameterId > 0) {
-            parameters.push_back(
-                ParameterInfo{p.Name, p.Type, p.IsOutput, p.IsReadOnly, Description(2, objectId, parameterId)});
+    for (auto& [parameterId, parameter] : Take(parameters_, objectId)) {
+        if (parameterId == ReturnValueParameter) {
+            if (!module.ReturnType)
+                module.ReturnType = parameter.Type;
+        } else if (parameterId > ReturnValueParameter) {
+            parameter.Description = Description(PropertyClass::Parameter, objectId, parameterId);
+            parameters.push_back(std::move(parameter));
         }
     }
-    return RoutineInfo{row.Schema,
-                       row.Name,
-                       row.Kind,
-                       Description(1, objectId, 0),
-                       row.Created,
-                       row.Modified,
-                       row.Definition,
-                       row.IsSchemaBound,
-                       row.UsesAnsiNulls,
-                       row.UsesQuotedIdentifier,
-                       row.ExecuteAs,
-                       std::move(returnType),
-                       std::move(parameters),
-                       ModuleColumns(objectId),
-                       PropertiesOf(1, objectId, 0)};
+    module.Description = Description(PropertyClass::ObjectOrColumn, objectId, 0);
+    module.Parameters = List<ParameterInfo>(std::move(parameters));
+    module.Columns = ModuleColumns(objectId);
+    module.ExtendedProperties = PropertiesOf(PropertyClass::ObjectOrColumn, objectId, 0);
+    return module;
 }
 
-List<ColumnInfo> Catalog::ModuleColumns(int32_t objectId) const {
+List<ColumnInfo> Catalog::ModuleColumns(int32_t objectId) {
+    // Not taken out: a table type's table object may serve more than one type.
+    const auto found = moduleColumns_.find(objectId);
+    if (found == moduleColumns_.end())
+        return List<ColumnInfo>();
     std::vector<ColumnInfo> columns;
-    const auto& rows = Find(ModuleColumnRows, objectId);
-    columns.reserve(rows.size());
-    for (const auto& [columnId, c] : rows) {
-        ColumnInfo column;
-        column.Name = c.Name;
-        column.Type = c.Type;
-        column.Nullable = c.Nullable;
-        column.IsIdentity = c.IsIdentity;
-        column.Collation = c.Collation;
-        column.Description = Description(1, objectId, columnId);
-        column.ExtendedProperties = PropertiesOf(1, objectId, columnId);
+    columns.reserve(found->second.size());
+    for (const auto& [columnId, row] : found->second) {
+        ColumnInfo column = row;
+        column.Description = Description(PropertyClass::ObjectOrColumn, objectId, columnId);
+        column.ExtendedProperties = PropertiesOf(PropertyClass::ObjectOrColumn, objectId, columnId);
         columns.push_back(std::move(column));
     }
     return List<ColumnInfo>(std::move(columns));

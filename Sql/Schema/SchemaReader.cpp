@@ -3,7 +3,7 @@
 
 #include "Sql/Schema/SchemaReader.h"
 
-#include "Sql/ReaderText.h"
+#include "Sql/Schema/CatalogRow.h"
 #include "Sql/Schema/SchemaCatalog.h"
 #include "Sql/SqlFailures.h"
 
@@ -27,16 +27,32 @@ QString Resource(const QString& path) {
 int Seconds(std::chrono::seconds timeout) { return int(timeout.count()); }
 
 // The server batch's first result set, read into a ServerInfo without settings.
-ServerInfo ReadServerRow(const SqlDataReader& reader, const QString& dataSource) {
+ServerInfo ReadServerRow(const CatalogRow& r, const QString& dataSource) {
     ServerInfo server;
-    server.Name = reader.IsDBNull(0) ? dataSource : reader.GetString(0);
-    server.ProductVersion = TextOrEmpty(reader, 1);
-    server.ProductLevel = OptionalText(reader, 2);
-    server.UpdateLevel = OptionalText(reader, 3);
-    server.Edition = OptionalText(reader, 4);
-    server.EngineEdition = reader.IsDBNull(5) ? 0 : reader.GetInt32(5);
-    server.Collation = OptionalText(reader, 6);
+    server.Name = r.OptionalText(u"server_name").value_or(dataSource);
+    server.ProductVersion = r.TextOrEmpty(u"product_version");
+    server.ProductLevel = r.OptionalText(u"product_level");
+    server.UpdateLevel = r.OptionalText(u"product_update_level");
+    server.Edition = r.OptionalText(u"edition");
+    server.EngineEdition = r.OptionalInt32(u"engine_edition").value_or(0);
+    server.Collation = r.OptionalText(u"collation_name");
     return server;
+}
+
+// Moves to the next result set; InvalidOperationException when there is none.
+void NextResult(SqlDataReader& reader, std::stop_token stop) {
+    if (!reader.NextResult(stop))
+        throw InvalidOperationException(QStringLiteral("The catalog query returned fewer result sets than expected."));
+}
+
+// Reads every row of the reader's current result set, `what` by name, with `read`.
+template <class Read>
+void ReadRows(SqlDataReader& reader, QStringView what, Read read, std::stop_token stop) {
+    CatalogRow row(reader, what);
+    while (reader.Read(stop)) {
+        row.Begin();
+        read(row);
+    }
 }
 
 }  // namespace
@@ -63,10 +79,14 @@ DatabaseSchema SchemaReader::Read(SqlConnection& connection, std::chrono::second
     command.CommandTimeout = Seconds(commandTimeout);
     std::unique_ptr<SqlDataReader> reader = command.ExecuteReader(stop);
     Catalog catalog;
-    const auto handlers = RowHandlers(*reader, catalog);
-    ReadRows(*reader, handlers[0], stop);
-    for (int i = 1; i < ResultSetCount; ++i)
-        ReadNext(*reader, handlers[size_t(i)], stop);
+    for (int i = 0; i < CatalogSetCount; ++i) {
+        const auto set = static_cast<CatalogSet>(i);
+        if (i > 0)
+            NextResult(*reader, stop);
+        const CatalogRowReader read = RowReaderOf(set);
+        ReadRows(
+            *reader, CatalogSetName(set), [&](const CatalogRow& row) { read(row, catalog); }, stop);
+    }
     // Result sets after the last one are not asked for; closing the reader
     // reads what is left of the reply.
     reader.reset();
@@ -82,17 +102,25 @@ std::optional<ServerInfo> SchemaReader::ReadServer(SqlConnection& connection, st
         SqlCommand command(connection, ServerBatch());
         command.CommandTimeout = Seconds(commandTimeout);
         std::unique_ptr<SqlDataReader> reader = command.ExecuteReader(stop);
-        if (!reader->Read(stop))
-            return std::nullopt;
-        ServerInfo server = ReadServerRow(*reader, connection.DataSource());
-        std::vector<ServerSetting> settings;
-        ReadNext(
-            *reader,
-            [&] {
-                settings.push_back(ServerSetting{reader->GetString(0), TextOrEmpty(*reader, 1)});
+        std::optional<ServerInfo> server;
+        ReadRows(
+            *reader, u"server properties",
+            [&](const CatalogRow& row) {
+                if (!server)
+                    server = ReadServerRow(row, connection.DataSource());
             },
             stop);
-        server.Settings = std::move(settings);
+        if (!server)
+            return std::nullopt;
+        std::vector<ServerSetting> settings;
+        NextResult(*reader, stop);
+        ReadRows(
+            *reader, u"server settings",
+            [&](const CatalogRow& row) {
+                settings.push_back(ServerSetting{row.Text(u"name"), row.TextOrEmpty(u"value_in_use")});
+            },
+            stop);
+        server->Settings = std::move(settings);
         reader->Close(stop);
         return server;
     } catch (const Platform::Tds::TdsException&) {
@@ -100,17 +128,6 @@ std::optional<ServerInfo> SchemaReader::ReadServer(SqlConnection& connection, st
     } catch (const InvalidOperationException&) {
         return std::nullopt;
     }
-}
-
-void SchemaReader::ReadRows(SqlDataReader& reader, const RowHandler& handler, std::stop_token stop) {
-    while (reader.Read(stop))
-        handler();
-}
-
-void SchemaReader::ReadNext(SqlDataReader& reader, const RowHandler& handler, std::stop_token stop) {
-    if (!reader.NextResult(stop))
-        throw InvalidOperationException(QStringLiteral("The catalog query returned fewer result sets than expected."));
-    ReadRows(reader, handler, stop);
 }
 
 }  // namespace Vantrel::Sql::Schema

@@ -4,6 +4,7 @@
 #include "Sql/Schema/SchemaReader.h"
 
 #include "Platform/Tds/SqlErrors.h"
+#include "Sql/Schema/CatalogCodes.h"
 #include "Sql/SqlFailures.h"
 #include "tests/Sql/SqlTestSupport.h"
 #include "tests/support/catalog/CatalogFixture.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <thread>
 
@@ -127,6 +131,144 @@ TEST(SchemaReader, KeepsTheRulesThatMatterToTheScrambleEngine) {
     EXPECT_TRUE(table(QStringLiteral("sales.Product")).IsMemoryOptimized);
     EXPECT_EQ(table(QStringLiteral("sales.OrderHistory")).Space, (Vantrel::Sql::Schema::TableSpace{0, 0, 0, 0}));
     EXPECT_FALSE(table(QStringLiteral("sales.Product")).Space);
+}
+
+// The names of the columns each SELECT at the top of `sql` returns (the last
+// identifier of each item, or its alias), in order; a statement run through
+// sys.sp_executesql counts as written in place.
+std::vector<QStringList> SelectedColumns(QString sql) {
+    static const QRegularExpression executed(u"sp_executesql\\s+N'((?:[^']|'')*)'"_s);
+    for (auto match = executed.match(sql); match.hasMatch(); match = executed.match(sql))
+        sql.replace(match.capturedStart(), match.capturedLength(), match.captured(1).replace(u"''"_s, u"'"_s));
+    static const QRegularExpression comment(u"--[^\\n]*"_s);
+    sql.remove(comment);
+
+    static const QRegularExpression word(u"^[A-Za-z_]+"_s);
+    static const QRegularExpression alias(u"(?:\\bAS\\s+|\\.|^)(\\w+)\\s*$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    std::vector<QStringList> selects;
+    QStringList* items = nullptr;  // of the SELECT being read
+    qsizetype itemStart = 0;
+    int depth = 0;
+    const auto endItem = [&](qsizetype end) {
+        const QString item = sql.mid(itemStart, end - itemStart).trimmed();
+        const auto name = alias.match(item);
+        items->push_back(name.hasMatch() ? name.captured(1) : u"?"_s + item);
+    };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            i = sql.indexOf(u'\'', i + 1);
+            continue;
+        }
+        if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+            continue;
+        }
+        if (depth > 0)
+            continue;
+        if (items && (c == u',' || c == u';')) {
+            endItem(i);
+            itemStart = i + 1;
+            if (c == u';')
+                items = nullptr;
+            continue;
+        }
+        if (!c.isLetter() || (i > 0 && (sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_')))
+            continue;
+        const QString keyword = word.match(QStringView(sql).mid(i)).captured(0).toUpper();
+        if (keyword == u"SELECT") {
+            selects.emplace_back();
+            items = &selects.back();
+            i += keyword.size();
+            if (QStringView(sql).mid(i).trimmed().startsWith(u"DISTINCT"))
+                i = sql.indexOf(u"DISTINCT"_s, i) + 8;
+            itemStart = i;
+        } else if (items && (keyword == u"FROM" || keyword == u"WHERE" || keyword == u"ORDER")) {
+            endItem(i);
+            items = nullptr;
+        }
+    }
+    return selects;
+}
+
+// The batch's statements split at the "-- N" line that starts each result set.
+QStringList ResultSetStatements(const QString& batch) {
+    static const QRegularExpression start(u"^-- \\d+ "_s, QRegularExpression::MultilineOption);
+    QStringList statements = batch.split(start);
+    statements.removeFirst();  // before the first result set
+    return statements;
+}
+
+TEST(SchemaReader, TheCatalogFixtureNamesTheColumnsTheBatchesSelect) {
+    const auto names = [](const std::vector<Peer::Column>& columns) {
+        QStringList names;
+        for (const Peer::Column& column : columns)
+            names.push_back(column.Name);
+        return names;
+    };
+    const QStringList catalog = ResultSetStatements(SchemaReader::CatalogBatch());
+    ASSERT_EQ(catalog.size(), Vantrel::Sql::Schema::CatalogSetCount);
+    for (int set = 0; set < catalog.size(); ++set) {
+        SCOPED_TRACE(testing::Message() << "catalog result set " << set);
+        const auto selects = SelectedColumns(catalog[set]);
+        ASSERT_FALSE(selects.empty());
+        for (const QStringList& selected : selects)  // both branches of an IF
+            EXPECT_EQ(selected, names(CatalogFixture::CatalogColumns(set)));
+    }
+    const auto server = SelectedColumns(SchemaReader::ServerBatch());
+    ASSERT_EQ(server.size(), 3u);
+    EXPECT_EQ(server[0], names(CatalogFixture::ServerColumns(0)));
+    EXPECT_EQ(server[1], names(CatalogFixture::ServerColumns(1)));
+    EXPECT_EQ(server[2], names(CatalogFixture::ServerColumns(1)));
+}
+
+// Each result set's columns reversed: every one is found by its name.
+std::vector<Peer::ResultSet> Reversed(std::vector<Peer::ResultSet> sets) {
+    for (Peer::ResultSet& set : sets) {
+        std::reverse(set.Columns.begin(), set.Columns.end());
+        for (auto& row : set.Rows)
+            std::reverse(row.begin(), row.end());
+    }
+    return sets;
+}
+
+TEST(SchemaReader, ReadsEveryColumnByNameWhateverItsPlace) {
+    const DatabaseSchema inOrder = ReadThrough(CatalogFixture::SalesServer(), CatalogFixture::SalesCatalog());
+    DatabaseSchema reversed =
+        ReadThrough(Reversed(CatalogFixture::SalesServer()), Reversed(CatalogFixture::SalesCatalog()));
+    reversed.Server = inOrder.Server;  // the other peer's port
+    ASSERT_TRUE(reversed.ServerInfo);
+    EXPECT_EQ(Pretty(reversed.ToString()), Pretty(inOrder.ToString()));
+}
+
+TEST(SchemaReader, AMissingColumnEndsTheReadNamingItAndItsResultSet) {
+    struct Case {
+        int ResultSet;
+        QString Column;
+        QString Set;
+    };
+    const Case cases[] = {
+        {0, u"collation_name"_s, u"the database"_s}, {4, u"alias_base_type_name"_s, u"table columns"_s},
+        {4, u"max_length"_s, u"table columns"_s},    {14, u"event_types"_s, u"triggers"_s},
+        {22, u"class"_s, u"extended properties"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Column.toStdString());
+        auto catalog = CatalogFixture::SalesCatalog();
+        auto& set = catalog[size_t(c.ResultSet)];
+        const auto column = std::find_if(set.Columns.begin(), set.Columns.end(),
+                                         [&](const Peer::Column& column) { return column.Name == c.Column; });
+        ASSERT_NE(column, set.Columns.end());
+        const auto at = column - set.Columns.begin();
+        set.Columns.erase(column);
+        for (auto& row : set.Rows)
+            row.erase(row.begin() + at);
+        EXPECT_EQ(FailureOf<InvalidOperationException>(CatalogFixture::SalesServer(), catalog),
+                  u"The server's answer to the schema query has no column \"%1\" in its result set of %2. Read the "
+                  u"schema of SQL Server 2017 or later, Azure SQL Database or Azure SQL Managed Instance."_s.arg(
+                      c.Column, c.Set));
+    }
 }
 
 TEST(SchemaReader, SendsExactlyTheTwoBatchesOfItsSqlFiles) {

@@ -1,6 +1,7 @@
 #include "tests/support/catalog/CatalogFixture.h"
 
 #include "Platform/Types/DateTime.h"
+#include "Sql/Schema/CatalogCodes.h"
 #include "Sql/Schema/SchemaReader.h"
 
 #include <algorithm>
@@ -19,10 +20,17 @@ namespace {
 // Column kinds as the catalog views give them; definitions are nvarchar(max).
 enum class K { Int, Text, LongText, Flag, Date, SmallInt, TinyInt, BigInt };
 
-std::vector<Peer::Column> Columns(std::initializer_list<K> kinds) {
+// A column of a result set: its name and kind.
+struct Named {
+    const char16_t* Name;
+    K Kind;
+};
+
+std::vector<Peer::Column> Columns(const std::vector<Named>& named) {
     std::vector<Peer::Column> columns;
-    for (K kind : kinds) {
+    for (const auto& [name, kind] : named) {
         Peer::Column c;
+        c.Name = QString::fromUtf16(name);
         switch (kind) {
         case K::Int: c.Type = Peer::SqlType::Int; break;
         case K::Text:
@@ -46,6 +54,22 @@ std::vector<Peer::Column> Columns(std::initializer_list<K> kinds) {
 
 constexpr K I = K::Int, S = K::Text, L = K::LongText, B = K::Flag, D = K::Date, I16 = K::SmallInt, I8 = K::TinyInt,
             I64 = K::BigInt;
+
+// The columns of a row of a typed thing (a column or a parameter) by object
+// and `id`: its name, its type's name and schema, and its size; then `rest`.
+std::vector<Peer::Column> TypedColumns(const char16_t* id, std::initializer_list<Named> rest) {
+    std::vector<Named> named{{u"object_id", I},
+                             {id, I},
+                             {u"name", S},
+                             {u"type_name", S},
+                             {u"type_schema_name", S},
+                             {u"is_user_defined", B},
+                             {u"max_length", I16},
+                             {u"precision", I8},
+                             {u"scale", I8}};
+    named.insert(named.end(), rest);
+    return Columns(named);
+}
 
 const RowValue Null = DbNull{};
 
@@ -134,8 +158,15 @@ const char* const Latin = "SQL_Latin1_General_CP1_CI_AS";
 
 std::vector<Peer::Column> ServerColumns(int resultSet) {
     switch (resultSet) {
-    case 0: return Columns({S, S, S, S, S, I, S});
-    case 1: return Columns({S, S});
+    case 0:
+        return Columns({{u"server_name", S},
+                        {u"product_version", S},
+                        {u"product_level", S},
+                        {u"product_update_level", S},
+                        {u"edition", S},
+                        {u"engine_edition", I},
+                        {u"collation_name", S}});
+    case 1: return Columns({{u"name", S}, {u"value_in_use", S}});
     default: throw std::out_of_range("The server batch has two result sets.");
     }
 }
@@ -143,31 +174,205 @@ std::vector<Peer::Column> ServerColumns(int resultSet) {
 std::vector<Peer::Column> CatalogColumns(int resultSet) {
     switch (resultSet) {
     case 0:
+        return Columns({{u"database_name", S},
+                        {u"collation_name", S},
+                        {u"compatibility_level", I8},
+                        {u"recovery_model_desc", S},
+                        {u"create_date", D},
+                        {u"edition", S},
+                        {u"service_objective", S},
+                        {u"is_auto_close_on", B},
+                        {u"is_auto_shrink_on", B},
+                        {u"is_auto_create_stats_on", B},
+                        {u"is_auto_update_stats_on", B},
+                        {u"is_auto_update_stats_async_on", B},
+                        {u"is_read_committed_snapshot_on", B},
+                        {u"snapshot_isolation_state_desc", S},
+                        {u"page_verify_option_desc", S},
+                        {u"is_ansi_nulls_on", B},
+                        {u"is_ansi_padding_on", B},
+                        {u"is_ansi_warnings_on", B},
+                        {u"is_arithabort_on", B},
+                        {u"is_quoted_identifier_on", B},
+                        {u"is_concat_null_yields_null_on", B},
+                        {u"is_numeric_roundabort_on", B},
+                        {u"is_recursive_triggers_on", B},
+                        {u"is_parameterization_forced", B},
+                        {u"is_read_only", B},
+                        {u"user_access_desc", S},
+                        {u"containment_desc", S},
+                        {u"delayed_durability_desc", S},
+                        {u"is_query_store_on", B},
+                        {u"is_encrypted", B},
+                        {u"target_recovery_time_in_seconds", I},
+                        {u"is_trustworthy_on", B},
+                        {u"is_db_chaining_on", B},
+                        {u"is_broker_enabled", B}});
+    case 1:
+        return Columns({{u"name", S},
+                        {u"type_desc", S},
+                        {u"file_group_name", S},
+                        {u"size_pages", I64},
+                        {u"max_size_pages", I64},
+                        {u"growth", I64},
+                        {u"is_percent_growth", B}});
+    case 2: return Columns({{u"schema_id", I}, {u"name", S}, {u"owner_name", S}});
+    case 3:
+        return Columns({{u"object_id", I},
+                        {u"schema_name", S},
+                        {u"name", S},
+                        {u"create_date", D},
+                        {u"modify_date", D},
+                        {u"file_group_name", S},
+                        {u"is_memory_optimized", B},
+                        {u"temporal_type_desc", S},
+                        {u"history_table_name", S},
+                        {u"is_node", B},
+                        {u"is_edge", B},
+                        {u"is_external", B},
+                        {u"is_filetable", B},
+                        {u"data_source_name", S},
+                        {u"location", S},
+                        {u"file_format_name", S},
+                        {u"remote_schema_name", S},
+                        {u"remote_object_name", S}});
+    case 4:
+        return TypedColumns(u"column_id", {{u"is_nullable", B},
+                                           {u"is_identity", B},
+                                           {u"seed_value", S},
+                                           {u"increment_value", S},
+                                           {u"computed_definition", L},
+                                           {u"is_persisted", B},
+                                           {u"default_name", S},
+                                           {u"default_definition", L},
+                                           {u"collation_name", S},
+                                           {u"is_rowguidcol", B},
+                                           {u"is_sparse", B},
+                                           {u"masking_function", S},
+                                           {u"encryption_type_desc", S},
+                                           {u"encryption_algorithm_name", S},
+                                           {u"encryption_key_name", S},
+                                           {u"alias_base_type_name", S},
+                                           {u"generated_always_type_desc", S}});
+    case 5:
+        return Columns({{u"object_id", I},
+                        {u"index_id", I},
+                        {u"name", S},
+                        {u"type_desc", S},
+                        {u"is_unique", B},
+                        {u"is_primary_key", B},
+                        {u"is_unique_constraint", B},
+                        {u"is_disabled", B},
+                        {u"filter_definition", L}});
+    case 6:
+        return Columns({{u"object_id", I},
+                        {u"index_id", I},
+                        {u"column_name", S},
+                        {u"is_descending_key", B},
+                        {u"is_included_column", B}});
+    case 7:
+        return Columns({{u"object_id", I},
+                        {u"parent_object_id", I},
+                        {u"name", S},
+                        {u"referenced_schema_name", S},
+                        {u"referenced_table_name", S},
+                        {u"delete_referential_action_desc", S},
+                        {u"update_referential_action_desc", S},
+                        {u"is_disabled", B},
+                        {u"is_not_trusted", B}});
+    case 8: return Columns({{u"constraint_object_id", I}, {u"column_name", S}, {u"referenced_column_name", S}});
+    case 9:
         return Columns(
-            {S, S, I8, S, D, S, S, B, B, B, B, B, B, S, S, B, B, B, B, B, B, B, B, B, B, S, S, S, B, B, I, B, B, B});
-    case 1: return Columns({S, S, S, I64, I64, I64, B});
-    case 2: return Columns({I, S, S});
-    case 3: return Columns({I, S, S, D, D, S, B, S, S, B, B, B, B, S, S, S, S, S});
-    case 4: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B, S, S, L, B, S, L, S, B, B, S, S, S, S, S, S});
-    case 5: return Columns({I, I, S, S, B, B, B, B, L});
-    case 6: return Columns({I, I, S, B, B});
-    case 7: return Columns({I, I, S, S, S, S, S, B, B});
-    case 8: return Columns({I, S, S});
-    case 9: return Columns({I, S, S, L, B});
-    case 10: return Columns({I, I, S, S, B, S, S, S, S});
-    case 11: return Columns({I, S, S, S, D, D, L, B, B, B, S});
-    case 12: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B, S});
-    case 13: return Columns({I, I, S, S, S, B, I16, I8, I8, B, B});
-    case 14: return Columns({I, S, S, S, B, B, D, D, L, L});
-    case 15: return Columns({I, S, S, B, S, I16, I8, I8, B, I});
-    case 16: return Columns({I, S, S, S, S, S, S, S, B, B, I});
-    case 17: return Columns({I, S, S, S});
-    case 18: return Columns({I, S, S, S, S, D, S});
-    case 19: return Columns({S, S});
-    case 20: return Columns({S, S, S, S, S, S});
-    case 21: return Columns({S, S, S, S, S, S});
-    case 22: return Columns({I8, I, I, S, S});
-    case 23: return Columns({I, I64, I64, I64, I64});
+            {{u"parent_object_id", I}, {u"name", S}, {u"column_name", S}, {u"definition", L}, {u"is_disabled", B}});
+    case 10:
+        return Columns({{u"parent_object_id", I},
+                        {u"object_id", I},
+                        {u"name", S},
+                        {u"delete_referential_action_desc", S},
+                        {u"is_disabled", B},
+                        {u"from_schema_name", S},
+                        {u"from_table_name", S},
+                        {u"to_schema_name", S},
+                        {u"to_table_name", S}});
+    case 11:
+        return Columns({{u"object_id", I},
+                        {u"schema_name", S},
+                        {u"name", S},
+                        {u"type_desc", S},
+                        {u"create_date", D},
+                        {u"modify_date", D},
+                        {u"definition", L},
+                        {u"is_schema_bound", B},
+                        {u"uses_ansi_nulls", B},
+                        {u"uses_quoted_identifier", B},
+                        {u"execute_as_name", S}});
+    case 12: return TypedColumns(u"column_id", {{u"is_nullable", B}, {u"is_identity", B}, {u"collation_name", S}});
+    case 13: return TypedColumns(u"parameter_id", {{u"is_output", B}, {u"is_readonly", B}});
+    case 14:
+        return Columns({{u"object_id", I},
+                        {u"schema_name", S},
+                        {u"name", S},
+                        {u"parent_name", S},
+                        {u"is_instead_of_trigger", B},
+                        {u"is_disabled", B},
+                        {u"create_date", D},
+                        {u"modify_date", D},
+                        {u"definition", L},
+                        {u"event_types", L}});
+    case 15:
+        return Columns({{u"user_type_id", I},
+                        {u"schema_name", S},
+                        {u"name", S},
+                        {u"is_table_type", B},
+                        {u"base_type_name", S},
+                        {u"max_length", I16},
+                        {u"precision", I8},
+                        {u"scale", I8},
+                        {u"is_nullable", B},
+                        {u"type_table_object_id", I}});
+    case 16:
+        return Columns({{u"object_id", I},
+                        {u"schema_name", S},
+                        {u"name", S},
+                        {u"type_name", S},
+                        {u"start_value", S},
+                        {u"increment", S},
+                        {u"minimum_value", S},
+                        {u"maximum_value", S},
+                        {u"is_cycling", B},
+                        {u"is_cached", B},
+                        {u"cache_size", I}});
+    case 17: return Columns({{u"object_id", I}, {u"schema_name", S}, {u"name", S}, {u"base_object_name", S}});
+    case 18:
+        return Columns({{u"principal_id", I},
+                        {u"name", S},
+                        {u"type_desc", S},
+                        {u"default_schema_name", S},
+                        {u"authentication_type_desc", S},
+                        {u"create_date", D},
+                        {u"login_name", S}});
+    case 19: return Columns({{u"role_name", S}, {u"member_name", S}});
+    case 20:
+        return Columns({{u"grantee_name", S},
+                        {u"permission_name", S},
+                        {u"state_desc", S},
+                        {u"class_desc", S},
+                        {u"target_name", S},
+                        {u"column_name", S}});
+    case 21:
+        return Columns({{u"referencing_name", S},
+                        {u"referenced_server_name", S},
+                        {u"referenced_database_name", S},
+                        {u"referenced_schema_name", S},
+                        {u"referenced_entity_name", S},
+                        {u"referenced_type_desc", S}});
+    case 22: return Columns({{u"class", I8}, {u"major_id", I}, {u"minor_id", I}, {u"name", S}, {u"value_text", S}});
+    case 23:
+        return Columns({{u"object_id", I},
+                        {u"row_count", I64},
+                        {u"total_pages", I64},
+                        {u"used_pages", I64},
+                        {u"data_pages", I64}});
     default: throw std::out_of_range("The catalog batch has 24 result sets.");
     }
 }

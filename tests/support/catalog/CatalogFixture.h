@@ -1,8 +1,10 @@
 #pragma once
 // Scripted replies of the schema reader's two batches for the loopback TDS
 // peer: the result sets of a small but varied database ("Sales") and of a
-// large plain one, with the column types each result set has on a real
-// server. Tests change single values or drop result sets to make faults.
+// large plain one, with the column names the batches give and the column
+// types each result set has on a real server (a test checks the names against
+// the batches' select lists). Tests change single values or drop result sets
+// to make faults.
 //
 //   auto catalog = CatalogFixture::SalesCatalog();
 //   catalog[15].Rows[1][4] = Platform::DbNull{};    // a NULL somewhere
@@ -18,8 +20,8 @@ namespace Vantrel::Testing::CatalogFixture {
 
 namespace Peer = Vantrel::Testing::TdsPeer;
 
-// The columns of the server batch's result set 0 or 1, and of the catalog
-// batch's result set 0..23.
+// The columns (names and types) of the server batch's result set 0 or 1, and
+// of the catalog batch's result set 0..23, in the batches' order.
 std::vector<Peer::Column> ServerColumns(int resultSet);
 std::vector<Peer::Column> CatalogColumns(int resultSet);
 
