@@ -1,5 +1,7 @@
 #include "Sql/AzureSql.h"
 
+#include "Platform/Types/InvariantText.h"
+
 #include <QUrl>
 
 #include <array>
@@ -63,6 +65,18 @@ std::optional<QString> EntraTenant(const QString& authority) {
     if (!IsHttpsOn(authority, AuthorityHosts, url) || url.hasFragment())
         return std::nullopt;
     return TenantOfPath(url.path());
+}
+
+bool IsServer(const QString& name) {
+    QString server = Platform::InvariantText::ToLower(name.trimmed());
+    if (server.startsWith(u"tcp:"))
+        server.remove(0, 4);
+    if (const qsizetype comma = server.indexOf(u','); comma >= 0)
+        server.truncate(comma);  // and the port behind it
+    for (QStringView suffix : ServerDnsSuffixes)
+        if (server.endsWith(suffix))
+            return true;
+    return false;
 }
 
 }  // namespace Vantrel::Sql::AzureSql

@@ -8,12 +8,27 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace Vantrel::Sql::AzureSql {
 
 // Azure SQL Database servers of the public cloud are <name> + this.
 inline constexpr QStringView ServerDnsSuffix = u".database.windows.net";
+
+// The server DNS suffixes of every Azure cloud, lower case: the public
+// cloud, US government, China, and Germany's former cloud.
+inline constexpr std::array<QStringView, 4> ServerDnsSuffixes = {
+    ServerDnsSuffix,
+    u".database.usgovcloudapi.net",
+    u".database.chinacloudapi.cn",
+    u".database.cloudapi.de",
+};
+
+// Whether a server name as a user types it names an Azure SQL Database
+// server of any cloud: trimmed and lower-cased, without a "tcp:" prefix and
+// without a "," and port, it ends with one of ServerDnsSuffixes.
+bool IsServer(const QString& name);
 
 // When `resource` is Azure SQL's token audience (https://database.windows.net/
 // or a sovereign cloud's equivalent, with or without the final "/"), the

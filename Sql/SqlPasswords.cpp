@@ -33,13 +33,8 @@ QString SqlPasswords::Key(const QString& server, const QString& userName) {
 }
 
 void SqlPasswords::Set(const QString& server, const QString& userName, const QString& password, bool remember) {
-    if (password.isEmpty())
-        throw ArgumentException(QStringLiteral("Enter a password."), QStringLiteral("Password"));
+    Keep(server, userName, password);
     const QString key = Key(server, userName);
-    {
-        std::lock_guard lock(mutex_);
-        passwords_.insert_or_assign(key, password);
-    }
     if (!remember) {
         store_->Remove(key);
         return;
@@ -51,6 +46,14 @@ void SqlPasswords::Set(const QString& server, const QString& userName, const QSt
             "Vantrel keeps the password until it closes, but cannot remember it: the system's secure store cannot "
             "be reached. On Linux, install and unlock a keyring such as gnome-keyring.")));
     }
+}
+
+void SqlPasswords::Keep(const QString& server, const QString& userName, const QString& password) {
+    if (password.isEmpty())
+        throw ArgumentException(QStringLiteral("Enter a password."), QStringLiteral("Password"));
+    const QString key = Key(server, userName);
+    std::lock_guard lock(mutex_);
+    passwords_.insert_or_assign(key, password);
 }
 
 std::optional<QString> SqlPasswords::Get(const QString& server, const QString& userName) {

@@ -34,6 +34,10 @@ public:
     // InvalidOperationException says so, the store's failure nested. Without
     // `remember` a password remembered earlier is removed from the store.
     void Set(const QString& server, const QString& userName, const QString& password, bool remember);
+    // Keeps `password` in memory only, for this run, and leaves the secret
+    // store as it is: a password typed for a sign-in that has not worked yet.
+    // ArgumentException as for Set.
+    void Keep(const QString& server, const QString& userName, const QString& password);
     // From memory, else from the secret store (then kept in memory); nothing
     // when neither has it or the store cannot be reached.
     std::optional<QString> Get(const QString& server, const QString& userName);

@@ -265,6 +265,7 @@ auto Then(const QFuture<T>& future, QObject* receiver, Step step)
                 Detail::Forward(next, receiver, promise);
                 return;
             } else {
+                (void)receiver;  // only a step that gives a future forwards on it
                 Settle(*promise, [&] {
                     if constexpr (std::is_void_v<T>) {
                         ResultOf(done);

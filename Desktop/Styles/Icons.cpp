@@ -17,7 +17,7 @@ struct Entry {
     const char16_t* path;
 };
 
-constexpr std::array<Entry, 8> Table{{
+constexpr std::array<Entry, 9> Table{{
     {u"IconAssistant",
      u"M12,2 L14,9 L21,11 L14,13 L12,20 L10,13 L3,11 L10,9 Z M19,14 L20,17 L23,18 L20,19 L19,22 L18,19 L15,18 "
      u"L18,17 Z"},
@@ -36,6 +36,10 @@ constexpr std::array<Entry, 8> Table{{
      u"M7.5,7 A4.5,4.5 0 1 0 16.5,7 A4.5,4.5 0 1 0 7.5,7 Z M3,21 C3,16.5 7,14 12,14 C17,14 21,16.5 21,21 Z"},
     // A tick: the mark of a ticked check box.
     {u"IconCheck", u"M3.5,12.5 L5.6,10.4 L9.5,14.3 L18.4,5.4 L20.5,7.5 L9.5,18.5 Z"},
+    // An eye: the button that shows a typed password.
+    {u"IconReveal",
+     u"M12,5 C6.5,5 2.5,9.5 1,12 C2.5,14.5 6.5,19 12,19 C17.5,19 21.5,14.5 23,12 C21.5,9.5 17.5,5 12,5 Z "
+     u"M12,7.5 A4.5,4.5 0 1 1 12,16.5 A4.5,4.5 0 1 1 12,7.5 Z M12,9.8 A2.2,2.2 0 1 0 12,14.2 A2.2,2.2 0 1 0 12,9.8 Z"},
 }};
 
 }  // namespace

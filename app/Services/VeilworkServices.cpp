@@ -2,11 +2,10 @@
 
 #include "Core/Async/Async.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Platform/Types/InvariantText.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
+#include "Platform/Types/InvariantText.h"
 #include "Sql/SqlFailures.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <QStringList>
 
@@ -42,38 +41,9 @@ std::optional<QString> VeilworkServices::RememberPassword(const QString& server,
     }
 }
 
-namespace {
-
-struct Login {
-    QString Server;
-    QString User;
-};
-
-// Asks for the password of each login from `at` on that the cache does not
-// hold, one prompt after the other; false at the first cancelled prompt.
-QFuture<bool> AskFrom(const VeilworkServices& hub, std::shared_ptr<const std::vector<Login>> logins, size_t at,
-                      std::optional<QString> reason) {
-    for (; at < logins->size(); ++at) {
-        const Login& login = (*logins)[at];
-        if (hub.Passwords->Get(login.Server, login.User))
-            continue;
-        return Core::Async::Then(
-            hub.Windows->AskPasswordAsync(login.Server, login.User, reason.value_or(QString())),
-            QCoreApplication::instance(),
-            [&hub, logins, at, reason](const std::optional<SqlPasswordAnswer>& answer) -> QFuture<bool> {
-                if (!answer)
-                    return Core::Async::Ready(false);
-                const Login& asked = (*logins)[at];
-                // A secret store that refused to remember it: the password is
-                // kept for this run all the same, and the work goes on.
-                hub.RememberPassword(asked.Server, asked.User, answer->Password, answer->Remember);
-                return AskFrom(hub, logins, at + 1, reason);
-            });
-    }
-    return Core::Async::Ready(true);
+void VeilworkServices::KeepPassword(const QString& server, const QString& user, const QString& password) const {
+    Passwords->Keep(server, user, password);
 }
-
-}  // namespace
 
 QFuture<bool> VeilworkServices::EnsurePasswordsAsync(const std::vector<Sql::SqlTarget>& targets,
                                                      const std::optional<QString>& reason) {
@@ -83,13 +53,42 @@ QFuture<bool> VeilworkServices::EnsurePasswordsAsync(const std::vector<Sql::SqlT
         if (target.SignIn != Sql::SqlSignIn::SqlLogin || !target.UserName || target.UserName->trimmed().isEmpty())
             continue;
         Login login{target.Server.trimmed(), target.UserName->trimmed()};
-        const QString key = Platform::InvariantText::ToLower(login.Server) + u'|' + Platform::InvariantText::ToLower(login.User);
+        const QString key = Platform::InvariantText::ToLower(login.first) + u'|' +
+                            Platform::InvariantText::ToLower(login.second);
         if (seen.contains(key))
             continue;
         seen.insert(key);
         logins->push_back(std::move(login));
     }
-    return AskFrom(*this, logins, 0, reason);
+    return AskFrom(std::move(logins), 0, reason);
+}
+
+QFuture<bool> VeilworkServices::AskFrom(std::shared_ptr<const std::vector<Login>> logins, size_t next,
+                                        std::optional<QString> reason) {
+    for (; next < logins->size(); ++next) {
+        const auto& [server, user] = (*logins)[next];
+        if (Passwords->Get(server, user))
+            continue;
+        QFuture<std::optional<SqlPasswordAnswer>> asked = Windows->AskPasswordAsync(server, user, reason.value_or(QString()));
+        return Core::Async::Then(
+            asked, Receiver(),
+            [this, logins, next, reason](const std::optional<SqlPasswordAnswer>& answer) -> QFuture<bool> {
+                if (!answer)
+                    return Core::Async::Ready(false);  // cancelled: the later logins are not asked for
+                const auto& [server, user] = (*logins)[next];
+                // A secret store that cannot take it is no reason to stop:
+                // the password is kept for this run all the same.
+                RememberPassword(server, user, answer->Password, answer->Remember);
+                return AskFrom(logins, next + 1, reason);
+            });
+    }
+    return Core::Async::Ready(true);
+}
+
+QObject* VeilworkServices::Receiver() {
+    if (!receiver_)
+        receiver_ = std::make_unique<QObject>();
+    return receiver_.get();
 }
 
 QString VeilworkServices::Describe(const Sql::SqlTarget& target) {

@@ -14,12 +14,14 @@
 #include "app/Services/IVeilworkWindows.h"
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace Vantrel::Desktop::Dialogs {
@@ -88,10 +90,23 @@ public:
     // not take it (the password is kept in memory all the same), else none.
     std::optional<QString> RememberPassword(const QString& server, const QString& user, const QString& password,
                                             bool remember) const;
+    // Keeps a typed password for the rest of the run, in memory only; the
+    // secret store is left as it is until a sign-in with it has worked.
+    void KeepPassword(const QString& server, const QString& user, const QString& password) const;
 
     // The line under a saved scramble: the server, then ", Windows sign-in"
     // or ", SQL login <user>", then ", trusts its certificate" when it does.
     static QString Describe(const Sql::SqlTarget& target);
+
+private:
+    using Login = std::pair<QString, QString>;  // server and user, trimmed
+    // Asks for the logins from `next` on that have no password.
+    QFuture<bool> AskFrom(std::shared_ptr<const std::vector<Login>> logins, size_t next,
+                          std::optional<QString> reason);
+    // What the prompts' continuations run on: goes with the hub.
+    QObject* Receiver();
+
+    std::unique_ptr<QObject> receiver_;
 };
 
 }  // namespace Vantrel::Veilwork::Desktop::Services

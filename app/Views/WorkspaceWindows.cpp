@@ -1,6 +1,7 @@
 #include "app/Views/WorkspaceWindows.h"
 
 #include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/Views/AppQml.h"
 
 #include <QQmlEngine>
 
@@ -9,14 +10,10 @@ namespace Vantrel::Veilwork::Desktop::Views {
 using Vantrel::Desktop::Dialogs::DialogRequest;
 using Vantrel::Desktop::Dialogs::DialogSession;
 
-QUrl WorkspaceFile(const QString& relativePath) {
-    return QUrl(QStringLiteral("qrc:/Vantrel/Veilwork/") + relativePath);
-}
-
 DialogRequest ScrambleWindow::Request(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> choices) {
     QQmlEngine::setObjectOwnership(choices.get(), QQmlEngine::CppOwnership);
     DialogRequest request;
-    request.Source = WorkspaceFile(QStringLiteral("Views/ScrambleWindow.qml"));
+    request.Source = AppFile(QStringLiteral("ScrambleWindow.qml"));
     // The caller owns the view model; the window holds it until it closes.
     request.Properties.insert(QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(choices.get())));
     // Cancel is the default button as well as the cancel button: Enter never

@@ -3,9 +3,6 @@
 
 #include "Desktop/Dialogs/DialogHost.h"
 
-#include <QString>
-#include <QUrl>
-
 #include <memory>
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
@@ -13,9 +10,6 @@ class ScrambleChoicesViewModel;
 }
 
 namespace Vantrel::Veilwork::Desktop::Views {
-
-// A file of the Vantrel.Veilwork QML module, e.g. "Views/ScrambleView.qml".
-QUrl WorkspaceFile(const QString& relativePath);
 
 namespace ScrambleWindow {
 // The confirmation over `choices` (kept alive while the window is open):

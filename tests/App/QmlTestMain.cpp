@@ -4,7 +4,7 @@
 
 #include "tests/App/WorkspaceProbe.h"
 
-#include "app/Views/VeilworkQml.h"
+#include "app/Views/AppQml.h"
 
 #include <QLocale>
 #include <QQmlEngine>

@@ -288,13 +288,13 @@ TEST_F(OnServer, TheScrambleBacksUpScramblesAndReadsAgain) {
     workspace->TickSuggestedCommand()->execute();
     ASSERT_EQ(workspace->Summary(), u"3 tables, 12 columns change."_s);
     const auto changed = Testing::Scramble::ChangedColumns(*workspace->Plan());
-    windows_.confirm = Confirming(true, true);
+    windows_.Confirm = Confirming(true, true);
     QStringList& steps = Steps(*workspace);
     const ScrambleTableViewModel* before = RowOf(*workspace, u"dbo.Customer"_s);
     Run(workspace->ScrambleCommand());
 
-    ASSERT_EQ(windows_.confirmations.size(), 1u);
-    const ScrambleChoicesViewModel& asked = *windows_.confirmations.front();
+    ASSERT_EQ(windows_.Confirmations.size(), 1u);
+    const ScrambleChoicesViewModel& asked = *windows_.Confirmations.front();
     EXPECT_EQ(asked.Title(), u"Scramble Sales on "_s + server_.Address() + u"?"_s);
     EXPECT_TRUE(asked.CanBackUp());
     EXPECT_FALSE(workspace->HasError()) << workspace->Error().toStdString();
@@ -316,7 +316,7 @@ TEST_F(OnServer, TheScrambleBacksUpScramblesAndReadsAgain) {
 TEST_F(OnServer, WithoutReadingAgainTheResultSaysHowToSeeIt) {
     auto workspace = Read(Sales::Options(false));
     const auto changed = Testing::Scramble::ChangedColumns(*workspace->Plan());
-    windows_.confirm = Confirming(false, false);
+    windows_.Confirm = Confirming(false, false);
     const ScrambleTableViewModel* before = RowOf(*workspace, u"dbo.Customer"_s);
     Run(workspace->ScrambleCommand());
     EXPECT_EQ(workspace->Message(),
@@ -328,10 +328,10 @@ TEST_F(OnServer, WithoutReadingAgainTheResultSaysHowToSeeIt) {
 
 TEST_F(OnServer, AClosedConfirmationChangesNothing) {
     auto workspace = Read(Sales::Options(false));
-    windows_.confirm = [](ScrambleChoicesViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
+    windows_.Confirm = [](ScrambleChoicesViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
     ForgetWrites();
     Run(workspace->ScrambleCommand());
-    EXPECT_EQ(windows_.confirmations.size(), 1u);
+    EXPECT_EQ(windows_.Confirmations.size(), 1u);
     EXPECT_EQ(Writes(), 0);  // not even the remembered choices
     EXPECT_FALSE(workspace->IsScrambling());
     EXPECT_TRUE(workspace->Message().isNull());
@@ -345,7 +345,7 @@ TEST_F(OnServer, AFailedBackupScramblesNothing) {
             return AppServer::BackupFailure(u"Sales.bak"_s);
         return std::nullopt;
     });
-    windows_.confirm = Confirming(true, true);
+    windows_.Confirm = Confirming(true, true);
     const int reads = int(server_.Tds().Requests().size());
     Run(workspace->ScrambleCommand());
     EXPECT_TRUE(workspace->HasError());
@@ -359,7 +359,7 @@ TEST_F(OnServer, AFailedBackupScramblesNothing) {
 
 TEST_F(OnServer, AScrambleStoppedInsideATableSaysWhichTableWentBack) {
     auto workspace = Read(Sales::Personal());
-    windows_.confirm = Confirming(false, true);
+    windows_.Confirm = Confirming(false, true);
     // The server holds the write-back of dbo.Orders until the stop.
     server_.SetDelay([](const Testing::Scramble::Peer::Request& request) {
         return request.Sql.startsWith(u"UPDATE t SET "_s) && request.Sql.contains(u" FROM [dbo].[Orders] AS t "_s)
@@ -414,10 +414,10 @@ TEST_F(OnServer, TheEventLoopKeepsTurningWhileTheServerIsSlow) {
 
 TEST_F(OnServer, ARefusedPasswordIsAskedForAgainAndTheReadGoesOn) {
     passwords_->Set(server_.Address(), AppServer::Login, u"not the password"_s, false);
-    windows_.answers = {Services::SqlPasswordAnswer{AppServer::Password, false}};
+    windows_.Passwords = {Services::SqlPasswordAnswer{AppServer::Password, false}};
     auto workspace = Read(Sales::Options());
-    ASSERT_EQ(windows_.asked.size(), 1);
-    EXPECT_TRUE(windows_.asked.front().endsWith(u"Enter it again."_s)) << windows_.asked.front().toStdString();
+    ASSERT_EQ(windows_.Asked.size(), 1);
+    EXPECT_TRUE(windows_.Asked.front().endsWith(u"Enter it again."_s)) << windows_.Asked.front().toStdString();
     EXPECT_EQ(workspace->Tables().size(), 5u);
 }
 
@@ -443,14 +443,14 @@ TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
     SqlTarget target = Target(SqlSignIn::Entra);
     // The read signs in too: let it through, then hold the scramble's.
     signIn_->holdCredential = false;
-    sql_->read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
+    sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(Ticking({u"dbo.Customer"_s}), target);
     Read(*workspace);
     ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
     // Signed out since: the scramble's sign-in waits on the browser.
     ASSERT_TRUE(WaitFor(account_.ForgetCredentialAsync({})));
     signIn_->holdCredential = true;
-    windows_.confirm = Confirming(false, false);
+    windows_.Confirm = Confirming(false, false);
     workspace->ScrambleCommand()->execute();
     ASSERT_TRUE(WaitUntil([&] { return signIn_->credentialWaiting.load(); }));
     EXPECT_TRUE(workspace->IsScrambling());

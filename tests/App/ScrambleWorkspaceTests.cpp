@@ -98,7 +98,7 @@ TEST_F(Workspace, StoredSettingsShowAsStoredAndAreNotWrittenBack) {
 TEST_F(Workspace, AReadShowsEveryTableByNameWithItsTickAndPlan) {
     ScrambleOptions options = Ticking({u"DBO.orders"_s, u"dbo.Gone"_s, u"dbo.Customer"_s});
     QStringList steps;
-    sql_->read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
+    sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(options);
     QObject::connect(workspace.get(), &ScrambleViewModel::ProgressChanged, [&] { steps << workspace->Progress(); });
     Read(*workspace);
@@ -149,7 +149,7 @@ TEST_F(Workspace, TheSalesDatabaseReadsAsTheUserSeesIt) {
 TEST_F(Workspace, AFailedReadKeepsWhatWasShown) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
     ScrambleTableViewModel* selected = workspace->SelectedTable();
-    sql_->read = [](const SqlTarget&, std::stop_token) -> DatabaseSchema {
+    sql_->Read = [](const SqlTarget&, std::stop_token) -> DatabaseSchema {
         throw Sql::InvalidOperationException(u"The server went away. Try again later."_s);
     };
     Read(*workspace);
@@ -163,7 +163,7 @@ TEST_F(Workspace, AFailedReadKeepsWhatWasShown) {
 TEST_F(Workspace, ACancelledReadSaysSoAndKeepsWhatWasShown) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
     std::atomic<bool> waiting{false};
-    sql_->read = [&waiting](const SqlTarget&, std::stop_token stop) -> DatabaseSchema {
+    sql_->Read = [&waiting](const SqlTarget&, std::stop_token stop) -> DatabaseSchema {
         waiting = true;
         while (!stop.stop_requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -186,7 +186,7 @@ TEST_F(Workspace, ASecondReadKeepsTheSelectionByName) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Orders"_s}));
     workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
     // The database now names it in other letters.
-    sql_->read = [](const SqlTarget&, std::stop_token) {
+    sql_->Read = [](const SqlTarget&, std::stop_token) {
         DatabaseSchema schema = SmallSchema();
         std::vector<Sql::Schema::TableInfo> tables = schema.Tables.Items();
         for (auto& table : tables)
@@ -200,7 +200,7 @@ TEST_F(Workspace, ASecondReadKeepsTheSelectionByName) {
     EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.LOG"_s);
 
     // Gone: the first ticked table.
-    sql_->read = [](const SqlTarget&, std::stop_token) {
+    sql_->Read = [](const SqlTarget&, std::stop_token) {
         DatabaseSchema schema = SmallSchema();
         std::vector<Sql::Schema::TableInfo> tables;
         for (const auto& table : schema.Tables)
@@ -226,7 +226,7 @@ protected:
     // The read of a SQL login as the real service does it: without a known
     // password it asks; a wrong one is forgotten and refused.
     void ServerWants(const QString& password) {
-        sql_->read = [this, password](const SqlTarget& target, std::stop_token) {
+        sql_->Read = [this, password](const SqlTarget& target, std::stop_token) {
             const std::optional<QString> known = passwords_->Get(target.Server, *target.UserName);
             if (!known)
                 throw Sql::SqlPasswordRequiredException(target.Server, *target.UserName, false);
@@ -243,10 +243,10 @@ protected:
 TEST_F(Passwords, ACancelledPromptReadsNothing) {
     ServerWants(u"right"_s);
     auto workspace = Open(Ticking({}), Target(SqlSignIn::SqlLogin));
-    windows_.answers = {std::nullopt};
+    windows_.Passwords = {std::nullopt};
     Read(*workspace);
-    EXPECT_EQ(windows_.asked, QStringList{u"sql1|tester|"_s});
-    EXPECT_EQ(sql_->reads.load(), 0);
+    EXPECT_EQ(windows_.Asked, QStringList{u"sql1|tester|"_s});
+    EXPECT_EQ(sql_->Reads.load(), 0);
     EXPECT_EQ(workspace->Error(), u"No password was given, so the database was not read."_s);
     EXPECT_TRUE(workspace->Tables().empty());
 }
@@ -254,11 +254,11 @@ TEST_F(Passwords, ACancelledPromptReadsNothing) {
 TEST_F(Passwords, ARefusedPasswordIsAskedForOnceMoreWithTheServersWords) {
     ServerWants(u"right"_s);
     auto workspace = Open(Ticking({}), Target(SqlSignIn::SqlLogin));
-    windows_.answers = {Answer(u"wrong"_s), Answer(u"right"_s)};
+    windows_.Passwords = {Answer(u"wrong"_s), Answer(u"right"_s)};
     Read(*workspace);
     const QString refused = Sql::SqlPasswordRequiredException(u"sql1"_s, u"tester"_s, true).Message();
-    EXPECT_EQ(windows_.asked, (QStringList{u"sql1|tester|"_s, u"sql1|tester|"_s + refused}));
-    EXPECT_EQ(sql_->reads.load(), 2);
+    EXPECT_EQ(windows_.Asked, (QStringList{u"sql1|tester|"_s, u"sql1|tester|"_s + refused}));
+    EXPECT_EQ(sql_->Reads.load(), 2);
     EXPECT_FALSE(workspace->HasError());
     EXPECT_EQ(workspace->Tables().size(), 4u);
 }
@@ -266,19 +266,19 @@ TEST_F(Passwords, ARefusedPasswordIsAskedForOnceMoreWithTheServersWords) {
 TEST_F(Passwords, ASecondRefusalIsShown) {
     ServerWants(u"right"_s);
     auto workspace = Open(Ticking({}), Target(SqlSignIn::SqlLogin));
-    windows_.answers = {Answer(u"wrong"_s), Answer(u"still wrong"_s), Answer(u"right"_s)};
+    windows_.Passwords = {Answer(u"wrong"_s), Answer(u"still wrong"_s), Answer(u"right"_s)};
     Read(*workspace);
-    EXPECT_EQ(windows_.asked.size(), 2);
-    EXPECT_EQ(sql_->reads.load(), 2);
+    EXPECT_EQ(windows_.Asked.size(), 2);
+    EXPECT_EQ(sql_->Reads.load(), 2);
     EXPECT_EQ(workspace->Error(), Sql::SqlPasswordRequiredException(u"sql1"_s, u"tester"_s, true).Message());
     EXPECT_TRUE(workspace->Tables().empty());
 }
 
 TEST_F(Passwords, AWindowsSignInIsNeverAskedFor) {
-    sql_->read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
+    sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(Ticking({}));
     Read(*workspace);
-    EXPECT_TRUE(windows_.asked.isEmpty());
+    EXPECT_TRUE(windows_.Asked.isEmpty());
     EXPECT_EQ(workspace->Tables().size(), 4u);
 }
 

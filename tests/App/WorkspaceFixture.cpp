@@ -28,58 +28,6 @@ using Sql::Schema::DatabaseSchema;
 using ViewModels::ScrambleChoicesViewModel;
 using ViewModels::ScrambleViewModel;
 
-namespace {
-
-[[noreturn]] void NotHere() { throw std::logic_error("The workspace does not call this."); }
-
-}  // namespace
-
-// ---- FakeSql
-
-Platform::SharedList<Sql::SqlDatabaseInfo> FakeSql::GetAzureDatabases(const std::optional<QString>&,
-                                                                      std::stop_token) {
-    NotHere();
-}
-Platform::SharedList<QString> FakeSql::GetServerDatabases(const SqlTarget&, std::stop_token) { NotHere(); }
-Sql::SqlConnectionReport FakeSql::Test(const SqlTarget&, std::stop_token) { NotHere(); }
-
-std::unique_ptr<Platform::Tds::SqlConnection> FakeSql::Open(const SqlTarget&, std::stop_token) {
-    throw Sql::InvalidOperationException(QStringLiteral("This test opens no connection."));
-}
-
-DatabaseSchema FakeSql::ReadSchema(const SqlTarget& target, std::stop_token stop) {
-    ++reads;
-    if (!read)
-        throw std::logic_error("The test gave no schema.");
-    return read(target, stop);
-}
-
-// ---- FakeWindows
-
-QFuture<void> FakeWindows::ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel>) { NotHere(); }
-
-QFuture<std::optional<Services::SqlPasswordAnswer>> FakeWindows::AskPasswordAsync(const QString& server,
-                                                                                   const QString& login,
-                                                                                   const QString& reason) {
-    asked << server + u'|' + login + u'|' + reason;
-    std::optional<Services::SqlPasswordAnswer> answer;
-    if (!answers.empty()) {
-        answer = answers.front();
-        answers.pop_front();
-    }
-    return Async::Ready(answer);
-}
-
-QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> viewModel) {
-    confirmations.push_back(viewModel);
-    if (confirm)
-        confirm(*viewModel);
-    return Async::Ready();
-}
-
-QFuture<std::optional<QString>> FakeWindows::PickProjectAsync() { NotHere(); }
-QFuture<std::optional<QString>> FakeWindows::PickSaveProjectAsync(const QString&) { NotHere(); }
-
 std::function<void(ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
     return [backUp, readAfter](ScrambleChoicesViewModel& choices) {
         if (backUp)
@@ -139,7 +87,9 @@ WorkspaceHub::WorkspaceHub()
         : passwords_(std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>())),
           store_(std::make_unique<Services::ScrambleStore>(dir_.filePath(QStringLiteral("veilwork-desktop.json")))),
           watch_(store_->Path()) {
-    hub_.SqlServiceFactory = [sql = sql_](std::shared_ptr<Core::Identity::TokenCredential>) { return sql; };
+    hub_.SqlServiceFactory = [sql = sql_](std::shared_ptr<Core::Identity::TokenCredential> credential) {
+        return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(sql, credential != nullptr));
+    };
     hub_.Store = store_.get();
     hub_.Windows = &windows_;
     hub_.Passwords = passwords_;
@@ -174,7 +124,7 @@ void WorkspaceTest::Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
 void WorkspaceTest::Read(ScrambleViewModel& workspace) { Run(workspace.ReadCommand()); }
 
 std::unique_ptr<ScrambleViewModel> WorkspaceTest::Shown(const DatabaseSchema& schema, const ScrambleOptions& options) {
-    sql_->read = [schema](const SqlTarget&, std::stop_token) { return schema; };
+    sql_->Read = [schema](const SqlTarget&, std::stop_token) { return schema; };
     auto workspace = Open(options);
     Read(*workspace);
     return workspace;

@@ -1,7 +1,7 @@
 #pragma once
-// The scramble workspace under test: a service hub over fakes (a SQL
-// service whose schema read the test scripts, a window opener whose password
-// prompts and confirmation answer from a script), a list file in a fresh
+// The scramble workspace under test: a service hub over the application's
+// fakes (a SQL service whose schema read the test scripts, a window opener
+// whose password prompts and confirmation answer from a script), a list file in a fresh
 // folder and a password cache in memory; or the same hub over the
 // application's loopback SQL Server with the Sales databases.
 
@@ -12,6 +12,7 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/ViewModels/ScrambleChoicesViewModel.h"
 #include "app/ViewModels/ScrambleViewModel.h"
+#include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
 #include <QStringList>
@@ -36,42 +37,6 @@ namespace Vantrel::Veilwork::Desktop::Tests {
 using Vantrel::Desktop::Tests::WaitFor;
 using Vantrel::Desktop::Tests::SaveShot;
 using Vantrel::Desktop::Tests::WaitUntil;
-
-// A SQL service whose schema read does what the test says (on the worker
-// that calls it); it opens no connection.
-class FakeSql : public Sql::ISqlService {
-public:
-    Platform::SharedList<Sql::SqlDatabaseInfo> GetAzureDatabases(const std::optional<QString>&,
-                                                                 std::stop_token) override;
-    Platform::SharedList<QString> GetServerDatabases(const Sql::SqlTarget&, std::stop_token) override;
-    Sql::SqlConnectionReport Test(const Sql::SqlTarget&, std::stop_token) override;
-    std::unique_ptr<Platform::Tds::SqlConnection> Open(const Sql::SqlTarget&, std::stop_token) override;
-    Sql::Schema::DatabaseSchema ReadSchema(const Sql::SqlTarget& target, std::stop_token stop) override;
-
-    // What a read gives (or throws).
-    std::function<Sql::Schema::DatabaseSchema(const Sql::SqlTarget&, std::stop_token)> read;
-    std::atomic<int> reads{0};
-};
-
-// The window opener: each password prompt answers with the next answer
-// (none: cancelled; cancelled too when they run out), the confirmation does
-// what `confirm` does to its view model.
-class FakeWindows : public Services::IVeilworkWindows {
-public:
-    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel>) override;
-    QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
-                                                                         const QString& reason) override;
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) override;
-    QFuture<std::optional<QString>> PickProjectAsync() override;
-    QFuture<std::optional<QString>> PickSaveProjectAsync(const QString&) override;
-
-    std::deque<std::optional<Services::SqlPasswordAnswer>> answers;
-    // "server|login|reason" of each prompt, in order.
-    QStringList asked;
-    // What the user does in the confirmation window; by default: closes it.
-    std::function<void(ViewModels::ScrambleChoicesViewModel&)> confirm;
-    std::vector<std::shared_ptr<ViewModels::ScrambleChoicesViewModel>> confirmations;
-};
 
 // Types the database's name and presses Scramble, with the boxes as given.
 std::function<void(ViewModels::ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,

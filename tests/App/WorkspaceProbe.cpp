@@ -26,7 +26,7 @@ WorkspaceProbe::~WorkspaceProbe() {
 QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap& settings) {
     workspace_.reset();
     hub_ = std::make_unique<WorkspaceHub>();
-    hub_->sql_->read = [](const Sql::SqlTarget&, std::stop_token) { return SmallSchema(); };
+    hub_->sql_->Read = [](const Sql::SqlTarget&, std::stop_token) { return SmallSchema(); };
     ScrambleOptions options = Ticking(ticked);
     if (settings.contains(QStringLiteral("seed")))
         options.Seed = settings.value(QStringLiteral("seed")).toInt();

@@ -9,7 +9,7 @@
 #include "Desktop/Themes/Theme.h"
 #include "app/ViewModels/ScrambleChoicesViewModel.h"
 #include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/VeilworkQml.h"
+#include "app/Views/AppQml.h"
 #include "app/Views/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/AppServer.h"

@@ -16,7 +16,7 @@ int Alpha(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y));
 
 TEST(Icons, EveryKeyDrawsInTheAskedColour) {
     for (const char* key : {"IconAssistant", "IconCopy", "IconClear", "IconSettings", "IconPopOut", "IconDock",
-                            "IconAccount", "IconCheck"}) {
+                            "IconAccount", "IconCheck", "IconReveal"}) {
         const QImage image = Icons::Render(QString::fromUtf8(key), QColor(0x12, 0x34, 0x56), QSize(48, 48));
         int painted = 0;
         for (int y = 0; y < image.height(); ++y)

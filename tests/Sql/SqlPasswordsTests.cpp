@@ -44,6 +44,19 @@ TEST(SqlPasswordsTest, SettingWithoutRememberingDropsTheStoredPassword) {
     EXPECT_EQ(passwords.Get(QStringLiteral("srv"), QStringLiteral("sa")), QStringLiteral("new"));
 }
 
+TEST(SqlPasswordsTest, KeepingAPasswordLeavesTheStoredOneAlone) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SqlPasswords passwords(store);
+    passwords.Set(QStringLiteral("srv"), QStringLiteral("sa"), QStringLiteral("stored"), true);
+    passwords.Keep(QStringLiteral(" SRV"), QStringLiteral("SA "), QStringLiteral("typed"));
+    EXPECT_EQ(passwords.Get(QStringLiteral("srv"), QStringLiteral("sa")), QStringLiteral("typed"));
+    EXPECT_EQ(store->Secrets(),
+              (std::map<QString, QString>{{QStringLiteral("sql-login|srv|sa"), QStringLiteral("stored")}}));
+    passwords.Keep(QStringLiteral("other"), QStringLiteral("sa"), QStringLiteral("only here"));
+    EXPECT_EQ(store->Secrets().size(), 1u);
+    EXPECT_THROW(passwords.Keep(QStringLiteral("srv"), QStringLiteral("sa"), QString()), ArgumentException);
+}
+
 TEST(SqlPasswordsTest, ALockedStoreKeepsThePasswordInMemoryAndSaysSo) {
     auto store = std::make_shared<MemorySecretStore>();
     store->Lock(true);

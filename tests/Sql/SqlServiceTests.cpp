@@ -9,6 +9,7 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Platform/Tds/SqlErrors.h"
 #include "Sql/Schema/SchemaReader.h"
+#include "Sql/AzureSql.h"
 #include "Sql/SqlErrors.h"
 #include "Sql/SqlFailures.h"
 #include "Sql/SqlPasswordRequiredException.h"
@@ -668,6 +669,32 @@ TEST_F(SqlServiceTest, AzureListingNeedsASignInAndRowsThatAreObjects) {
     auto graph = std::make_shared<FakeResourceGraph>(std::vector<nlohmann::ordered_json>{nlohmann::ordered_json(42)});
     SqlService service(std::make_shared<FakeCredential>(), passwords_, [&](auto) { return graph; });
     EXPECT_THROW(service.GetAzureDatabases(std::nullopt, {}), InvalidOperationException);
+}
+
+TEST(SqlServiceAzure, AzureSqlServerNamesOfEveryCloudAreKnownHoweverTyped) {
+    const struct {
+        const char* Name;
+        bool Azure;
+    } cases[] = {
+        {"sql-one.database.windows.net", true},
+        {"  SQL-ONE.Database.Windows.NET ", true},
+        {"tcp:sql-one.database.windows.net,1433", true},
+        {"TCP:sql-one.database.windows.net", true},
+        {"sql-one.database.usgovcloudapi.net", true},
+        {"sql-one.database.chinacloudapi.cn", true},
+        {"sql-one.database.cloudapi.de", true},
+        {"sql-one.database.windows.net.example.com", false},
+        {"database.windows.net", false},  // no server name before the suffix's dot
+        {"sqlhost", false},
+        {"sqlhost\\instance", false},
+        {"sqlhost,1433", false},
+        {"tcp:", false},
+        {"", false},
+        {"   ", false},
+        {",sql-one.database.windows.net", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Vantrel::Sql::AzureSql::IsServer(QString::fromUtf8(c.Name)), c.Azure) << c.Name;
 }
 
 TEST(SqlServiceAzure, ResourceIdsAndRowTextsAreReadForgivingly) {

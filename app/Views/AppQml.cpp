@@ -1,8 +1,8 @@
-#include "app/Views/VeilworkQml.h"
+#include "app/Views/AppQml.h"
 
 #include "Desktop/Views/DesktopQml.h"
 
-#include <QtGlobal>
+#include <QQmlEngine>
 
 // Made by the QML module's type registrar.
 void qml_register_types_Vantrel_Veilwork();
@@ -17,5 +17,7 @@ void InstallQml(QQmlEngine& engine) {
     }();
     Q_UNUSED(registered);
 }
+
+QUrl AppFile(const QString& name) { return QUrl(QStringLiteral("qrc:/Vantrel/Veilwork/") + name); }
 
 }  // namespace Vantrel::Veilwork::Desktop::Views

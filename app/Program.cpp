@@ -1,0 +1,39 @@
+#include "app/Program.h"
+
+#include "Desktop/DesktopApplication.h"
+#include "Desktop/Themes/Theme.h"
+#include "app/App.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QLoggingCategory>
+
+namespace Vantrel::Veilwork::Desktop::Program {
+
+void BuildApp() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel-sql-veilwork"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QGuiApplication::setApplicationDisplayName(App::Title());
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrel-sql-veilwork"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vantrel/Desktop/Assets/vantrel.svg")));
+    QFont font = QGuiApplication::font();
+    font.setFamily(Vantrel::Desktop::Themes::Theme::Instance().FontFamily());
+    QGuiApplication::setFont(font);
+    // The toolkit's own messages: warnings and worse, on standard error.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+}
+
+int Main(int argc, char** argv) {
+    Vantrel::Desktop::DesktopApplication application(argc, argv);
+    BuildApp();
+    App app;
+    app.Start();
+    const int code = QGuiApplication::exec();
+    app.Stop();
+    return code;
+}
+
+}  // namespace Vantrel::Veilwork::Desktop::Program
+
+int main(int argc, char** argv) { return Vantrel::Veilwork::Desktop::Program::Main(argc, argv); }

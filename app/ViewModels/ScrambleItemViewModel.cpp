@@ -1,0 +1,12 @@
+#include "app/ViewModels/ScrambleItemViewModel.h"
+
+#include "app/Services/VeilworkServices.h"
+
+namespace Vantrel::Veilwork::Desktop::ViewModels {
+
+ScrambleItemViewModel::ScrambleItemViewModel(Services::SavedScramble scramble, QObject* parent)
+        : ViewModelBase(parent), scramble_(std::move(scramble)) {}
+
+QString ScrambleItemViewModel::Description() const { return Services::VeilworkServices::Describe(scramble_.Target); }
+
+}  // namespace Vantrel::Veilwork::Desktop::ViewModels

@@ -1,0 +1,78 @@
+#pragma once
+// The main window's own code: it makes the window from MainWindow.qml over
+// the main view model, and runs what is the window's rather than the view
+// model's: the settings and about dialogs, Exit, and the guard that keeps
+// the window open while a scramble runs.
+
+#include "Desktop/ViewModels/Command.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QtQmlIntegration>
+
+class QQmlEngine;
+
+namespace Vantrel::Desktop::Dialogs {
+class DialogHost;
+class IFilePicker;
+}  // namespace Vantrel::Desktop::Dialogs
+
+namespace Vantrel::Desktop::Settings {
+class SettingsStore;
+}
+
+namespace Vantrel::Veilwork::Desktop::ViewModels {
+class MainViewModel;
+}
+
+namespace Vantrel::Veilwork::Desktop::Views {
+
+class MainWindow : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MainWindowCode)
+    QML_UNCREATABLE("The application makes its main window.")
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* settingsCommand READ SettingsCommand CONSTANT)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* aboutCommand READ AboutCommand CONSTANT)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* exitCommand READ ExitCommand CONSTANT)
+
+public:
+    // Makes the window (not shown yet); dialogs of its own open through
+    // `host`, the settings dialog browses through `picker`.
+    MainWindow(QQmlEngine& engine, ViewModels::MainViewModel& viewModel, Vantrel::Desktop::Dialogs::DialogHost& host,
+               Vantrel::Desktop::Settings::SettingsStore& settings, Vantrel::Desktop::Dialogs::IFilePicker* picker,
+               QObject* parent = nullptr);
+    ~MainWindow() override;
+
+    QQuickWindow* Window() const { return window_; }
+
+    Vantrel::Desktop::ViewModels::Command* SettingsCommand() const { return settings_; }
+    Vantrel::Desktop::ViewModels::Command* AboutCommand() const { return about_; }
+    Vantrel::Desktop::ViewModels::Command* ExitCommand() const { return exit_; }
+
+    // The closing guard: while a scramble runs the window stays open and
+    // says why; otherwise it may close.
+    Q_INVOKABLE bool allowClose();
+    // The settings dialog, modal over this window; finishes when it closes.
+    QFuture<void> ShowSettingsAsync();
+    // The about box, modal over this window.
+    void OnAbout();
+    // Closes the window as the program asks; the guard still applies.
+    void OnExit();
+
+    // The about box's note.
+    static QString AboutNote();
+
+private:
+    ViewModels::MainViewModel& viewModel_;
+    Vantrel::Desktop::Dialogs::DialogHost& host_;
+    Vantrel::Desktop::Settings::SettingsStore& store_;
+    Vantrel::Desktop::Dialogs::IFilePicker* picker_;
+    QPointer<QQuickWindow> window_;
+    Vantrel::Desktop::ViewModels::Command* settings_;
+    Vantrel::Desktop::ViewModels::Command* about_;
+    Vantrel::Desktop::ViewModels::Command* exit_;
+};
+
+}  // namespace Vantrel::Veilwork::Desktop::Views
