@@ -21,6 +21,7 @@
 #include "app/Views/AppQml.h"
 #include "app/Views/MainWindow.h"
 #include "app/Views/VeilworkWindows.h"
+#include "app/Views/WorkspaceWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +86,7 @@ void App::Start() {
     dialogs_ = std::make_unique<Vantrel::Desktop::Views::DialogService>(*host_);
     picker_ = std::make_unique<Vantrel::Desktop::Dialogs::FilePicker>(*host_, *dialogs_);
     windows_ = std::make_unique<Views::VeilworkWindows>(*host_, *picker_);
+    windows_->ScrambleWindow = &Views::ScrambleWindow::Request;
 
     // The hub, then the assistant's engine.
     hub_ = std::make_unique<Services::VeilworkServices>();

@@ -1,11 +1,14 @@
 #include "Platform/Types/RecordText.h"
 
+#include <QLocale>
+
 namespace Vantrel::Platform {
 
 void AppendText(QString& out, const QString& value) { out += value; }
 void AppendText(QString& out, bool value) { out += value ? u"True" : u"False"; }
 void AppendText(QString& out, int32_t value) { out += QString::number(value); }
 void AppendText(QString& out, int64_t value) { out += QString::number(static_cast<qlonglong>(value)); }
+void AppendText(QString& out, double value) { out += QString::number(value, 'g', QLocale::FloatingPointShortest); }
 void AppendText(QString& out, const DateTime& value) { out += value.ToString(u"MM/dd/yyyy HH:mm:ss"); }
 
 void AppendText(QString& out, const RowValue& value) {
@@ -17,6 +20,8 @@ size_t HashOf(const QString& value) { return qHash(value); }
 size_t HashOf(bool value) { return value ? 1u : 0u; }
 size_t HashOf(int32_t value) { return std::hash<int32_t>{}(value); }
 size_t HashOf(int64_t value) { return std::hash<int64_t>{}(value); }
+// 0.0 and -0.0 compare equal, so they hash alike.
+size_t HashOf(double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); }
 size_t HashOf(const DateTime& value) { return std::hash<int64_t>{}(value.Ticks()); }
 
 namespace {

@@ -96,6 +96,8 @@ void AppendText(QString& out, const QString& value);
 void AppendText(QString& out, bool value);
 void AppendText(QString& out, int32_t value);
 void AppendText(QString& out, int64_t value);
+// The shortest invariant text that reads back as the same value ("166", "53.5").
+void AppendText(QString& out, double value);
 void AppendText(QString& out, const DateTime& value);
 // DebugString of the value; NULL and absent print nothing.
 void AppendText(QString& out, const RowValue& value);
@@ -224,6 +226,7 @@ size_t HashOf(const QString& value);
 size_t HashOf(bool value);
 size_t HashOf(int32_t value);
 size_t HashOf(int64_t value);
+size_t HashOf(double value);
 size_t HashOf(const DateTime& value);
 // The instant, as DateTimeOffset's == compares.
 inline size_t HashOf(const DateTimeOffset& value) { return HashOf(value.UtcDateTime()); }

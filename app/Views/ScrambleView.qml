@@ -4,29 +4,488 @@ import QtQuick.Layouts
 import Vantrel.Desktop
 import Vantrel.Veilwork
 
-// The workspace of the selected saved scramble: its database and server.
-// (The workspace's tables, columns and preview come with its own view.)
-Item {
+// The editor of one saved scramble: which database it changes, the run
+// settings, the actions, what is going on, the suggestion and the problems;
+// below them the tables beside the selected table's detail.
+Pane {
     id: view
-    objectName: "ScrambleView"
+    property ScrambleViewModel viewModel
+    // What the editor shows: set only once the editor of the workspace
+    // before has been taken down, and never back to null, so that no binding
+    // ever sees a workspace that is gone (untyped: the editor hears nothing
+    // when it goes).
+    property var workspace: null
+    readonly property var texts: workspace ? workspace.texts : ({})
 
-    required property ScrambleViewModel viewModel
+    padding: 16
+    background: null
+
+    // Double-click on the database box: the main window picks another
+    // database for this saved scramble, when it can now.
+    function changeDatabase() {
+        const owner = view.Window.window
+        const main = owner ? owner.viewModel : null
+        const command = main ? main.changeDatabaseCommand : null
+        if (!command || !command.canExecuteWith(undefined))
+            return false
+        command.execute()
+        return true
+    }
+
+    // The editor is built afresh for each workspace, and taken down before
+    // any of its bindings could see the workspace go.
+    function show() {
+        editorLoader.sourceComponent = undefined
+        if (!viewModel)
+            return
+        workspace = viewModel
+        editorLoader.sourceComponent = editor
+    }
+    onViewModelChanged: show()
+    Component.onCompleted: show()
+    Loader {
+        id: editorLoader
+        anchors.fill: parent
+    }
+
+    Component {
+        id: editor
 
     ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        spacing: 4
-        Heading {
-            objectName: "TitleText"
-            text: view.viewModel.title
+        spacing: 12
+
+        // ---- Top strip
+        ColumnLayout {
+            spacing: 8
             Layout.fillWidth: true
+
+            Rectangle {
+                id: databaseBox
+                objectName: "DatabaseBox"
+                color: Theme.chrome
+                radius: 4
+                implicitWidth: Math.min(560, databaseText.implicitWidth + 28)
+                implicitHeight: databaseText.implicitHeight + 12
+                Layout.maximumWidth: 560
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignLeft
+                ToolTip.text: view.texts.databaseTip
+                ToolTip.visible: databaseHover.hovered
+                ToolTip.delay: 600
+
+                Rectangle {
+                    width: 4
+                    height: parent.height
+                    radius: 2
+                    color: Theme.warnBackground
+                }
+                ColumnLayout {
+                    id: databaseText
+                    x: 16
+                    y: 6
+                    width: parent.width - 28
+                    spacing: 1
+                    ColumnTitle {
+                        text: view.texts.database
+                    }
+                    Label {
+                        objectName: "DatabaseTitle"
+                        text: view.workspace.title
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    MutedText {
+                        objectName: "DatabaseDetail"
+                        text: view.workspace.detail
+                        font.pixelSize: Theme.smallFontSize
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                HoverHandler {
+                    id: databaseHover
+                }
+                TapHandler {
+                    onDoubleTapped: view.changeDatabase()
+                }
+            }
+
+            Flow {
+                objectName: "SettingsRow"
+                enabled: !view.workspace.isBusy
+                spacing: 0
+                Layout.fillWidth: true
+
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.seed
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    NumberBox {
+                        objectName: "SeedBox"
+                        value: view.workspace.seed
+                        from: 0
+                        to: 2147483647
+                        placeholderText: view.texts.seedPlaceholder
+                        Layout.preferredWidth: 190
+                        ToolTip.text: view.texts.seedTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onEdited: next => view.workspace.seed = next
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.language
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    VantrelComboBox {
+                        objectName: "LanguageBox"
+                        model: view.workspace.localeLabels
+                        currentIndex: view.workspace.selectedLocaleIndex
+                        onActivated: index => view.workspace.selectedLocaleIndex = index
+                        Layout.preferredWidth: 200
+                        ToolTip.text: view.texts.languageTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: view.texts.batchSize
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    NumberBox {
+                        objectName: "BatchSizeBox"
+                        value: view.workspace.batchSize
+                        from: 1
+                        to: 1000000
+                        stepSize: 1000
+                        grouped: true
+                        Layout.preferredWidth: 140
+                        ToolTip.text: view.texts.batchSizeTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onEdited: next => view.workspace.batchSize = next
+                    }
+                    Item {
+                        implicitWidth: 12
+                    }
+                }
+                VantrelCheckBox {
+                    objectName: "FireTriggersBox"
+                    text: view.texts.fireTriggers
+                    checked: view.workspace.fireTriggers
+                    onToggled: view.workspace.fireTriggers = checked
+                    height: 32
+                    ToolTip.text: view.texts.fireTriggersTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Button {
+                    objectName: "ReadAgainButton"
+                    text: view.texts.readAgain
+                    leftPadding: 16
+                    rightPadding: 16
+                    enabled: !view.workspace.isBusy && view.workspace.readCommand.canExecute
+                    onClicked: view.workspace.readCommand.execute()
+                    ToolTip.text: view.texts.readAgainTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Button {
+                    objectName: "CancelButton"
+                    text: view.texts.cancel
+                    visible: view.workspace.isBusy
+                    enabled: view.workspace.stopCommand.canExecute
+                    onClicked: view.workspace.stopCommand.execute()
+                    ToolTip.text: view.texts.cancelTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Button {
+                    objectName: "PreviewButton"
+                    text: view.texts.previewRows
+                    enabled: view.workspace.previewCommand.canExecute
+                    onClicked: view.workspace.previewCommand.execute()
+                    ToolTip.text: view.texts.previewRowsTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                AccentButton {
+                    objectName: "ScrambleButton"
+                    text: view.texts.scramble
+                    leftPadding: 16
+                    rightPadding: 16
+                    enabled: view.workspace.scrambleCommand.canExecute
+                    onClicked: view.workspace.scrambleCommand.execute()
+                    ToolTip.text: view.texts.scrambleTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+            }
+
+            BusyNote {
+                objectName: "BusyNote"
+                text: view.workspace.progress
+                visible: view.workspace.isBusy
+                Layout.fillWidth: true
+            }
+            ErrorLabel {
+                objectName: "ErrorText"
+                text: view.workspace.error
+                visible: view.workspace.hasError
+                Layout.fillWidth: true
+            }
+            StatusNote {
+                objectName: "MessageText"
+                text: view.workspace.message
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "SummaryText"
+                text: view.workspace.summary
+                visible: view.workspace.hasSummary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                objectName: "SuggestionRow"
+                spacing: 10
+                visible: view.workspace.hasSuggested
+                Layout.fillWidth: true
+                MutedText {
+                    objectName: "SuggestedText"
+                    text: view.workspace.suggested
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: 760
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Button {
+                    objectName: "TickSuggestedButton"
+                    text: view.workspace.tickSuggestedText
+                    leftPadding: 10
+                    rightPadding: 10
+                    topPadding: 3
+                    bottomPadding: 3
+                    enabled: view.workspace.tickSuggestedCommand.canExecute
+                    onClicked: view.workspace.tickSuggestedCommand.execute()
+                    Layout.alignment: Qt.AlignVCenter
+                    ToolTip.text: view.texts.tickSuggestedTip
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+            ScrollView {
+                objectName: "ProblemList"
+                visible: view.workspace.hasProblems
+                contentWidth: availableWidth
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(110, problems.implicitHeight)
+                ColumnLayout {
+                    id: problems
+                    width: parent.width
+                    spacing: 0
+                    Repeater {
+                        model: view.workspace.problems
+                        delegate: SelectableText {
+                            required property string modelData
+                            text: modelData
+                            color: Theme.errorText
+                            Layout.fillWidth: true
+                            Layout.topMargin: 1
+                            Layout.bottomMargin: 1
+                        }
+                    }
+                }
+            }
         }
-        MutedText {
-            objectName: "DetailText"
-            text: view.viewModel.detail
-            elide: Text.ElideRight
+
+        // ---- Body: the tables beside the selected table's detail
+        SplitView {
+            objectName: "Body"
+            orientation: Qt.Horizontal
             Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 720
+            handle: Item {
+                implicitWidth: 12
+                HoverHandler {
+                    cursorShape: Qt.SplitHCursor
+                }
+            }
+
+            ColumnLayout {
+                objectName: "TablesPane"
+                SplitView.preferredWidth: 420
+                SplitView.minimumWidth: 260
+                spacing: 0
+
+                RowLayout {
+                    spacing: 8
+                    Layout.leftMargin: 12
+                    Layout.bottomMargin: 6
+                    Layout.fillWidth: true
+                    VantrelCheckBox {
+                        objectName: "AllTickedBox"
+                        padding: 0
+                        enabled: !view.workspace.isBusy
+                        checkState: view.workspace.allTickedState
+                        // Mixed: a click ticks every table on show.
+                        onClicked: view.workspace.allTicked = checked
+                        Layout.alignment: Qt.AlignVCenter
+                        ToolTip.text: view.texts.tickAllTip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    ColumnTitle {
+                        text: view.texts.tables
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    TextField {
+                        objectName: "FilterBox"
+                        text: view.workspace.filter
+                        placeholderText: view.texts.filterPlaceholder
+                        selectByMouse: true
+                        onTextEdited: view.workspace.filter = text
+                        Layout.leftMargin: 8
+                        Layout.fillWidth: true
+                    }
+                }
+
+                ListView {
+                    id: tableList
+                    objectName: "TableList"
+                    model: view.workspace.shownTables
+                    currentIndex: view.workspace.selectedShownIndex
+                    enabled: !view.workspace.isScrambling
+                    clip: true
+                    focus: true
+                    activeFocusOnTab: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    highlightMoveDuration: 0
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ScrollBar.vertical: ScrollBar {}
+                    Keys.onUpPressed: view.workspace.selectNearby(-1)
+                    Keys.onDownPressed: view.workspace.selectNearby(1)
+                    Keys.onSpacePressed: {
+                        const row = view.workspace.selectedTable
+                        if (row)
+                            row.isChecked = !row.isChecked
+                    }
+
+                    delegate: Rectangle {
+                        id: tableRow
+                        required property var modelData
+                        required property int index
+                        readonly property bool selected: modelData === view.workspace.selectedTable
+                        objectName: "TableRow_" + modelData.name
+                        width: ListView.view.width
+                        implicitHeight: tableCells.implicitHeight + 6
+                        color: selected ? Theme.accent : rowHover.hovered ? Theme.chrome : "transparent"
+                        opacity: enabled ? 1 : 0.6
+
+                        HoverHandler {
+                            id: rowHover
+                        }
+                        TapHandler {
+                            onTapped: {
+                                view.workspace.selectedTable = tableRow.modelData
+                                tableList.forceActiveFocus()
+                            }
+                        }
+                        RowLayout {
+                            id: tableCells
+                            x: 8
+                            y: 3
+                            width: parent.width - 16
+                            spacing: 8
+                            VantrelCheckBox {
+                                objectName: "TickBox"
+                                padding: 0
+                                checked: tableRow.modelData.isChecked
+                                onToggled: tableRow.modelData.isChecked = checked
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: view.texts.tickTableTip
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                            }
+                            Label {
+                                text: tableRow.modelData.name
+                                color: tableRow.selected ? Theme.accentText : Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: tableRow.modelData.name
+                                ToolTip.visible: nameHover.hovered && truncated
+                                ToolTip.delay: 600
+                                HoverHandler {
+                                    id: nameHover
+                                }
+                            }
+                            Label {
+                                text: tableRow.modelData.rowsNowText
+                                color: tableRow.selected ? Theme.accentText : Theme.mutedText
+                                font.pixelSize: Theme.smallFontSize
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            Label {
+                                text: tableRow.modelData.changesText
+                                visible: tableRow.modelData.isChecked
+                                color: tableRow.selected ? Theme.accentText : Theme.mutedText
+                                font.pixelSize: Theme.smallFontSize
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.text: view.texts.changesTip
+                                ToolTip.visible: changesHover.hovered
+                                ToolTip.delay: 600
+                                HoverHandler {
+                                    id: changesHover
+                                }
+                            }
+                            Tag {
+                                objectName: "TableTag"
+                                text: tableRow.modelData.tagText
+                                visible: tableRow.modelData.hasTag
+                                kind: tableRow.modelData.isLeftOut ? "failed" : tableRow.modelData.isAmber ? "differs" : ""
+                                ToolTip.text: tableRow.modelData.tagTip
+                                ToolTip.visible: tagHover.hovered
+                                ToolTip.delay: 300
+                                HoverHandler {
+                                    id: tagHover
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ScrambleDetail {
+                objectName: "Detail"
+                viewModel: view.workspace
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 300
+            }
         }
+    }
     }
 }

@@ -3,6 +3,7 @@
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/ViewModels/ScrambleChoicesViewModel.h"
 
 #include <QDir>
 
@@ -84,8 +85,11 @@ std::unique_ptr<Platform::Tds::SqlConnection> FakeSqlService::Open(const SqlTarg
     throw std::logic_error("The application's shell opens no connection of its own.");
 }
 
-Sql::Schema::DatabaseSchema FakeSqlService::ReadSchema(const SqlTarget&, std::stop_token) {
-    throw std::logic_error("The application's shell reads no schema of its own.");
+Sql::Schema::DatabaseSchema FakeSqlService::ReadSchema(const SqlTarget& target, std::stop_token stop) {
+    ++fake_->Reads;
+    if (!fake_->Read)
+        throw std::logic_error("The test gave no schema.");
+    return fake_->Read(target, stop);
 }
 
 // ---- FakeWindows
@@ -114,7 +118,10 @@ QFuture<std::optional<Services::SqlPasswordAnswer>> FakeWindows::AskPasswordAsyn
     return Async::Ready(answer);
 }
 
-QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel>) {
+QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) {
+    Confirmations.push_back(viewModel);
+    if (Confirm)
+        Confirm(*viewModel);
     return Async::Ready();
 }
 

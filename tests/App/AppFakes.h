@@ -31,6 +31,7 @@
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
 class PickDatabaseViewModel;
+class ScrambleChoicesViewModel;
 }
 
 namespace Vantrel::Veilwork::Desktop::Tests {
@@ -43,6 +44,10 @@ public:
     std::function<Platform::SharedList<QString>(const Sql::SqlTarget& target)> Server;
     // Throws to fail the test of a target; passes when empty.
     std::function<void(const Sql::SqlTarget& target)> Test;
+    // What a schema read gives (or throws), on the worker that reads; and
+    // how many reads began.
+    std::function<Sql::Schema::DatabaseSchema(const Sql::SqlTarget& target, std::stop_token stop)> Read;
+    std::atomic<int> Reads{0};
 
     // While held, every call waits for Release() or its stop, which it
     // honours with OperationCanceledException.
@@ -95,6 +100,8 @@ public:
     // The pickers' paths, in order (none when they run out).
     std::deque<std::optional<QString>> OpenPaths;
     std::deque<std::optional<QString>> SavePaths;
+    // What the user does in the scramble confirmation; by default: closes it.
+    std::function<void(ViewModels::ScrambleChoicesViewModel& choices)> Confirm;
 
     // What was shown and asked.
     std::vector<std::shared_ptr<ViewModels::PickDatabaseViewModel>> Picks;
@@ -102,6 +109,7 @@ public:
     QStringList Asked;
     QStringList SuggestedNames;
     int ProjectPicks = 0;
+    std::vector<std::shared_ptr<ViewModels::ScrambleChoicesViewModel>> Confirmations;
 
     QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) override;
     QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,

@@ -18,6 +18,8 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/ViewModels/MainViewModel.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/ViewModels/ScrambleViewModel.h"
 #include "app/Views/MainWindow.h"
 #include "app/Views/VeilworkWindows.h"
 
@@ -39,15 +41,7 @@ using Sql::SqlTarget;
 using Vantrel::Desktop::Themes::Theme;
 using Vantrel::Desktop::Themes::ThemeVariant;
 
-void Save(QQuickWindow* window, const QString& path) {
-    if (!QTest::qWaitForWindowExposed(window))
-        throw std::runtime_error("A window did not show.");
-    QTest::qWait(400);
-    const QImage image = window->grabWindow();
-    if (image.isNull() || !image.save(path))
-        throw std::runtime_error("Could not save " + path.toStdString());
-    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
-}
+using Vantrel::Desktop::Tests::SaveShot;
 
 // The newest window the dialog host opened over the main window.
 QQuickWindow* Newest(App& app) {
@@ -72,7 +66,7 @@ void ShootPick(App& app, const QString& path, const Fill& fill, bool list = fals
         QFuture<void> listed = pick->ListCommand()->ExecuteAsync();
         Vantrel::Desktop::Tests::WaitUntil([&] { return listed.isFinished(); }, std::chrono::seconds(20));
     }
-    Save(Newest(app), path);
+    SaveShot(Newest(app), path);
     CloseNewest(app);
     Vantrel::Desktop::Tests::WaitFor(shown);
 }
@@ -86,7 +80,7 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
     for (const Services::SavedScramble& saved : std::vector(app.Store().Scrambles()))
         app.Store().Remove(saved);
     main.LoadScrambles();
-    Save(window, file(u"main-empty"_s));
+    SaveShot(window, file(u"main-empty"_s));
 
     // With entries, one selected, a message, and the assistant's place.
     const std::vector<SqlTarget> targets = {
@@ -103,11 +97,30 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
     main.LoadScrambles();
     main.SetSelectedIndex(1);
     main.SetMessage(u"Saved the scramble to /home/jane/projects/Orders.veilwork.json."_s);
-    Save(window, file(u"main-entries"_s));
+    SaveShot(window, file(u"main-entries"_s));
     main.SetShowAssistant(true);
-    Save(window, file(u"main-assistant"_s));
+    SaveShot(window, file(u"main-assistant"_s));
     main.SetShowAssistant(false);
     main.SetMessage(QString());
+
+    // The workspace of a database on the loopback server, read, a table
+    // selected: its column rows, then its preview.
+    app.Store().Save({.Target = server, .Options = Testing::Scramble::Sales::Options()});
+    main.LoadScrambles();
+    for (int at = 0; at < main.Scrambles().Count(); ++at)
+        if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, server))
+            main.SetSelectedIndex(at);
+    ViewModels::ScrambleViewModel* workspace = main.Current();
+    if (!workspace || !Vantrel::Desktop::Tests::WaitUntil([&] { return !workspace->IsBusy(); },
+                                                          std::chrono::seconds(20)))
+        throw std::runtime_error("The workspace did not read its database.");
+    for (ViewModels::ScrambleTableViewModel* table : workspace->Tables())
+        if (table->Name() == u"dbo.Customer"_s)
+            workspace->SetSelectedTable(table);
+    workspace->SetDetailTab(0);
+    SaveShot(window, file(u"main-workspace"_s));
+    Vantrel::Desktop::Tests::WaitFor(workspace->PreviewCommand()->ExecuteAsync());
+    SaveShot(window, file(u"main-preview"_s));
 
     // The picking window for each sign-in, and with an error.
     ShootPick(app, file(u"pick-azure"_s), [](ViewModels::PickDatabaseViewModel&) {});
@@ -150,7 +163,7 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
     QFuture<std::optional<Services::SqlPasswordAnswer>> asked = app.Windows().AskPasswordAsync(
         u"localhost,14330"_s, u"veilwork"_s,
         u"SQL Server refused the password for veilwork on localhost,14330. Enter it again."_s);
-    Save(Newest(app), file(u"password"_s));
+    SaveShot(Newest(app), file(u"password"_s));
     CloseNewest(app);
     Vantrel::Desktop::Tests::WaitFor(asked);
 }
@@ -166,6 +179,8 @@ int Run(const QString& folder) {
     parts.Passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
     parts.AssistantSecrets = std::make_shared<Testing::MemorySecretStore>();
     Testing::Scramble::AppServer server(Testing::Scramble::Sales::Databases());
+    parts.Passwords->Set(server.Address(), Testing::Scramble::AppServer::Login, Testing::Scramble::AppServer::Password,
+                         false);
     App app(parts);
     app.Start();
     app.Window().Window()->setPosition(20, 20);

@@ -28,23 +28,13 @@
 namespace Vantrel::Desktop::Tests {
 namespace {
 
-void Save(QQuickWindow* window, const QString& path) {
-    if (!QTest::qWaitForWindowExposed(window))
-        throw std::runtime_error("A window did not show.");
-    QTest::qWait(300);
-    const QImage image = window->grabWindow();
-    if (image.isNull() || !image.save(path))
-        throw std::runtime_error("Could not save " + path.toStdString());
-    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
-}
-
 void Shoot(Dialogs::DialogHost& host, QQuickWindow* main, const Dialogs::DialogRequest& request,
            const std::function<void(QQuickWindow*)>& prepare, const QString& path) {
     Dialogs::DialogSession* session = host.Open(request, main);
     QQuickWindow* window = session->Window();
     if (prepare)
         prepare(window);
-    Save(window, path);
+    SaveShot(window, path);
     window->close();
     QCoreApplication::processEvents();
 }
@@ -86,10 +76,10 @@ int Run(const QString& folder) {
                                         std::pair{QStringLiteral("dark"), Themes::ThemeVariant::Dark}}) {
         Themes::Theme::Instance().SetRequestedVariant(variant);
         const QString suffix = u'-' + name + QStringLiteral(".png");
-        Save(main, QDir(folder).filePath(QStringLiteral("main") + suffix));
+        SaveShot(main, QDir(folder).filePath(QStringLiteral("main") + suffix));
         auto* popup = main->findChild<QObject*>(QStringLiteral("AccountMenuPopup"));
         QMetaObject::invokeMethod(popup, "open");
-        Save(main, QDir(folder).filePath(QStringLiteral("account-menu") + suffix));
+        SaveShot(main, QDir(folder).filePath(QStringLiteral("account-menu") + suffix));
         QMetaObject::invokeMethod(popup, "close");
 
         Shoot(
@@ -122,7 +112,7 @@ int Run(const QString& folder) {
             request.SuggestedName = QDir(data.path()).filePath(QStringLiteral("Northwind.veilwork.json"));
             request.DefaultSuffix = QStringLiteral("json");
             QFuture<QString> picked = picker.PickSaveAsync(request);
-            Save(main, QDir(folder).filePath(QStringLiteral("save-picker") + suffix));
+            SaveShot(main, QDir(folder).filePath(QStringLiteral("save-picker") + suffix));
             QMetaObject::invokeMethod(picker.Showing(), "reject");
             WaitFor(picked);
         }

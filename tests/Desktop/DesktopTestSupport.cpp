@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -40,6 +41,16 @@ ChildResult RunChild(const std::string& scenario, const std::map<std::string, st
                           QStringLiteral("--gtest_filter=ChildScenario.") + QString::fromStdString(scenario)},
                          env, {}, 120);
     return {run.ExitCode, run.Output};
+}
+
+void SaveShot(QQuickWindow* window, const QString& path) {
+    if (!QTest::qWaitForWindowExposed(window))
+        throw std::runtime_error("A window did not show.");
+    QTest::qWait(400);
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path))
+        throw std::runtime_error("Could not save " + path.toStdString());
+    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
 }
 
 bool InChild() { return qEnvironmentVariableIsSet("VANTREL_TEST_CHILD"); }

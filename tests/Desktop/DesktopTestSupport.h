@@ -58,6 +58,10 @@ std::unique_ptr<QQmlEngine> MakeEngine();
 // A plain visible window made from QML text (the main window of a test).
 QQuickWindow* MakeWindow(QQmlEngine& engine, const QByteArray& qml = {});
 
+// Waits until the window shows and has settled, and saves what it shows as
+// a PNG file; prints the path and size. Throws when it cannot.
+void SaveShot(QQuickWindow* window, const QString& path);
+
 // True when the process runs as root (file modes do not keep it out).
 bool RunsAsRoot();
 

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrel.Desktop
+import Vantrel.Veilwork
+
+// One column of the selected table: its name and type, the rule that
+// changes it, the one input that rule takes (or the automatic setting's
+// words), and why.
+RowFrame {
+    id: row
+    required property var modelData
+    required property int index
+    property var texts: ({})
+    readonly property var column: modelData
+
+    objectName: "ColumnRow_" + column.name
+    leftPadding: 8
+    rightPadding: 8
+    topPadding: 6
+    bottomPadding: 7
+
+    contentItem: GridLayout {
+        columns: 3
+        columnSpacing: 10
+        rowSpacing: 4
+
+        // Row 1
+        Label {
+            objectName: "ColumnName"
+            text: row.column.name
+            font.weight: row.column.isChosen ? Font.Bold : Font.Normal
+            elide: Text.ElideRight
+            Layout.preferredWidth: 150
+            Layout.maximumWidth: 150
+            Layout.alignment: Qt.AlignVCenter
+            ToolTip.text: row.column.name
+            ToolTip.visible: nameHover.hovered && truncated
+            ToolTip.delay: 600
+            HoverHandler {
+                id: nameHover
+            }
+        }
+        Item {
+            implicitHeight: Math.max(ruleBox.implicitHeight, fixedText.implicitHeight)
+            Layout.preferredWidth: 180
+            Layout.maximumWidth: 180
+            VantrelComboBox {
+                id: ruleBox
+                objectName: "RuleBox"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                visible: row.column.canChoose
+                model: row.column.ruleChoices
+                textRole: "label"
+                currentIndex: row.column.selectedRuleIndex
+                onActivated: index => row.column.selectedRuleIndex = index
+            }
+            Label {
+                id: fixedText
+                objectName: "FixedText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.column.fixedText
+                visible: !row.column.canChoose
+            }
+        }
+        Item {
+            implicitHeight: Math.max(automatic.implicitHeight, generatorLoader.implicitHeight, valueBox.implicitHeight,
+                                     keepRow.implicitHeight)
+            Layout.fillWidth: true
+            Layout.minimumWidth: 120
+
+            MutedText {
+                id: automatic
+                objectName: "AutomaticSetting"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.column.automaticSetting
+                elide: Text.ElideRight
+                visible: row.column.showsAutomatic
+            }
+            Loader {
+                id: generatorLoader
+                anchors.left: parent.left
+                anchors.right: parent.right
+                active: row.column.showsGenerator
+                visible: active
+                sourceComponent: VantrelComboBox {
+                    id: generatorBox
+                    objectName: "GeneratorBox"
+                    model: row.column.generatorChoices
+                    textRole: "label"
+                    currentIndex: row.column.selectedGeneratorIndex
+                    onActivated: index => row.column.selectedGeneratorIndex = index
+                    popup.height: Math.min(420, popup.contentItem.implicitHeight + popup.topPadding + popup.bottomPadding)
+                    delegate: VantrelMenuItem {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        highlighted: generatorBox.highlightedIndex === index
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Label {
+                                text: modelData.label
+                                elide: Text.ElideRight
+                                font.weight: generatorBox.currentIndex === index ? Font.DemiBold : Font.Normal
+                                Layout.fillWidth: true
+                            }
+                            MutedText {
+                                text: modelData.group
+                                font.pixelSize: 11
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+            TextField {
+                id: valueBox
+                objectName: "ValueBox"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                visible: row.column.showsValue
+                text: row.column.value
+                placeholderText: row.texts.valuePlaceholder
+                selectByMouse: true
+                // Written back when the box loses the focus (or on Enter),
+                // not at each keystroke.
+                onEditingFinished: row.column.value = text
+            }
+            RowLayout {
+                id: keepRow
+                spacing: 8
+                visible: row.column.showsKeep
+                NumberBox {
+                    objectName: "KeepBox"
+                    value: row.column.keep
+                    from: 0
+                    to: 100
+                    placeholderText: row.texts.keepPlaceholder
+                    Layout.preferredWidth: 110
+                    onEdited: next => row.column.keep = next
+                }
+                MutedText {
+                    text: row.texts.keepLabel
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+            RowLayout {
+                spacing: 8
+                visible: row.column.showsPercent
+                NumberBox {
+                    objectName: "PercentBox"
+                    value: row.column.percent
+                    from: 1
+                    to: 100
+                    placeholderText: row.texts.percentPlaceholder
+                    Layout.preferredWidth: 110
+                    onEdited: next => row.column.percent = next
+                }
+                MutedText {
+                    text: row.texts.percentLabel
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+            RowLayout {
+                spacing: 8
+                visible: row.column.showsDays
+                NumberBox {
+                    objectName: "DaysBox"
+                    value: row.column.days
+                    from: 1
+                    to: 36500
+                    stepSize: 30
+                    grouped: true
+                    placeholderText: row.texts.daysPlaceholder
+                    Layout.preferredWidth: 110
+                    onEdited: next => row.column.days = next
+                }
+                MutedText {
+                    text: row.texts.daysLabel
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+        }
+
+        // Row 2
+        MutedText {
+            objectName: "TypeText"
+            text: row.column.typeText
+            font.pixelSize: Theme.smallFontSize
+            elide: Text.ElideRight
+            Layout.preferredWidth: 150
+            Layout.maximumWidth: 150
+            ToolTip.text: row.column.typeText
+            ToolTip.visible: typeHover.hovered && truncated
+            ToolTip.delay: 600
+            HoverHandler {
+                id: typeHover
+            }
+        }
+        Item {
+            Layout.columnSpan: 2
+        }
+
+        // Row 3
+        MutedText {
+            objectName: "WhyText"
+            text: row.column.why
+            font.pixelSize: Theme.smallFontSize
+            wrapMode: Text.Wrap
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The workspace's window for the dialog host: the scramble confirmation.
+
+#include "Desktop/Dialogs/DialogHost.h"
+
+#include <memory>
+
+namespace Vantrel::Veilwork::Desktop::ViewModels {
+class ScrambleChoicesViewModel;
+}
+
+namespace Vantrel::Veilwork::Desktop::Views {
+
+namespace ScrambleWindow {
+// The confirmation over `choices` (kept alive while the window is open):
+// Scramble, with the database's name typed, confirms and closes; Cancel,
+// Enter, Escape and closing the window leave it unconfirmed.
+Vantrel::Desktop::Dialogs::DialogRequest Request(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> choices);
+}  // namespace ScrambleWindow
+
+}  // namespace Vantrel::Veilwork::Desktop::Views

@@ -1,0 +1,255 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Vantrel.Desktop
+import Vantrel.Veilwork
+import VantrelTest
+
+// The workspace's view as a user drives it: the all-tables box when the
+// ticks are mixed, the filter at each keystroke, the number boxes, the value
+// box that writes back when it loses focus, and no text the view asks for
+// missing.
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Component {
+        id: viewWindow
+        VantrelWindow {
+            property alias view: view
+            width: 1280
+            height: 860
+            visible: true
+            ScrambleView {
+                id: view
+                anchors.fill: parent
+            }
+        }
+    }
+
+    TestCase {
+        name: "Workspace"
+        when: windowShown
+
+        property var workspace: null
+        property var window: null
+
+        function open(ticked, settings) {
+            workspace = Probe.workspace(ticked, settings || {})
+            verify(workspace)
+            window = createTemporaryObject(viewWindow, root)
+            window.view.viewModel = workspace
+            tryVerify(() => window.visible && window.active)
+            waitForRendering(window.contentItem)
+        }
+
+        function part(name) {
+            const found = findChild(window.contentItem, name)
+            verify(found, name)
+            return found
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        // Puts `text` into a box as a user would: focus, select all, type.
+        function retype(box, text) {
+            mouseClick(box)
+            tryVerify(() => box.activeFocus)
+            keySequence(StandardKey.SelectAll)
+            if (text.length === 0)
+                keyClick(Qt.Key_Delete)
+            else
+                typeText(text)
+        }
+
+        function cleanup() {
+            compare(Probe.takeMisses(), [])
+        }
+
+        function test_mixedTickTicksEveryTableOnShow() {
+            open(["dbo.Customer"])
+            const box = part("AllTickedBox")
+            compare(box.checkState, Qt.PartiallyChecked)
+            mouseClick(box)
+            tryCompare(workspace, "allTickedState", Qt.Checked)
+            compare(box.checkState, Qt.Checked)
+            compare(Probe.writes(), 1)
+            for (let i = 0; i < workspace.shownTables.count; ++i)
+                verify(workspace.shownTables.get(i).isChecked)
+            mouseClick(box)
+            tryCompare(workspace, "allTickedState", Qt.Unchecked)
+            compare(Probe.writes(), 2)
+        }
+
+        function test_aTableTickedInItsRowIsWritten() {
+            open([])
+            const row = part("TableRow_dbo.Log")
+            const tick = findChild(row, "TickBox")
+            mouseClick(tick)
+            tryVerify(() => workspace.shownTables.get(1).isChecked)
+            compare(Probe.writes(), 1)
+            compare(part("AllTickedBox").checkState, Qt.PartiallyChecked)
+        }
+
+        function test_theFilterNarrowsTheListAtEachKeystroke() {
+            open(["dbo.Customer"])
+            const list = part("TableList")
+            const selected = workspace.selectedTable
+            compare(list.count, 4)
+            mouseClick(part("FilterBox"))
+            keyClick("s")
+            compare(list.count, 3)   // dbo.Customer, dbo.Orders, sales.Contact
+            keyClick("a")
+            compare(list.count, 1)   // sales.Contact
+            compare(part("AllTickedBox").checkState, Qt.Unchecked)
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            compare(list.count, 4)
+            compare(workspace.selectedTable, selected)
+            compare(Probe.writes(), 0)
+        }
+
+        function test_theNumberBoxesWriteWhatTheUserTypedOnce() {
+            open(["dbo.Customer"], { seed: 1234 })
+            const seed = part("SeedBox")
+            const batch = part("BatchSizeBox")
+            compare(seed.text, "1234")
+            compare(batch.text, "5,000")
+            retype(seed, "7.5")
+            compare(workspace.seed, 1234)     // nothing while typing
+            keyClick(Qt.Key_Tab)
+            compare(workspace.seed, 8)
+            compare(seed.text, "8")
+            compare(Probe.writes(), 1)
+
+            retype(batch, "2.5")
+            keyClick(Qt.Key_Return)
+            compare(workspace.batchSize, 2)
+            compare(batch.text, "2")
+            retype(batch, "")
+            keyClick(Qt.Key_Tab)
+            compare(workspace.batchSize, 5000)
+            compare(batch.text, "5,000")
+            compare(Probe.writes(), 3)
+
+            // The spinner steps within the box's range.
+            mouseClick(batch)
+            keyClick(Qt.Key_Up)
+            compare(workspace.batchSize, 6000)
+            mouseClick(findChild(batch, "StepDown"))
+            compare(workspace.batchSize, 5000)
+            retype(seed, "")
+            keyClick(Qt.Key_Tab)
+            compare(workspace.seed, null)
+            compare(seed.text, "")
+            compare(seed.placeholderText, "New each run")
+            compare(Probe.writes(), 6)
+        }
+
+        function test_aStoredValueOutsideTheBoxShowsAsStoredAndIsNotWritten() {
+            open(["dbo.Customer"], { seed: -5, batchSize: 3000000 })
+            const seed = part("SeedBox")
+            const batch = part("BatchSizeBox")
+            compare(seed.text, "-5")
+            compare(batch.text, "3,000,000")
+            // Focus in and out without an edit writes nothing.
+            mouseClick(seed)
+            keyClick(Qt.Key_Tab)
+            mouseClick(batch)
+            keyClick(Qt.Key_Tab)
+            compare(Probe.writes(), 0)
+            compare(workspace.seed, -5)
+            compare(workspace.batchSize, 3000000)
+            // Stepping brings it into the range.
+            mouseClick(findChild(seed, "StepUp"))
+            compare(workspace.seed, 0)
+            mouseClick(findChild(batch, "StepUp"))
+            compare(workspace.batchSize, 1000000)
+            // A typed value outside it is brought into it.
+            retype(seed, "-40")
+            keyClick(Qt.Key_Tab)
+            compare(workspace.seed, 0)
+            compare(Probe.writes(), 2)
+        }
+
+        function test_theValueBoxWritesBackWhenItLosesFocus() {
+            open(["dbo.Customer"])
+            const column = Probe.column("FirstName")
+            verify(column)
+            column.selectedRuleIndex = Probe.ruleIndex(column, "One value")
+            compare(Probe.writes(), 1)
+            const row = part("ColumnRow_FirstName")
+            const box = findChild(row, "ValueBox")
+            tryVerify(() => box.visible)
+            mouseClick(box)
+            typeText("Jane")
+            compare(column.value, "")
+            compare(Probe.writes(), 1)
+            keyClick(Qt.Key_Tab)
+            compare(column.value, "Jane")
+            compare(Probe.writes(), 2)
+            // In and out again without a change writes nothing.
+            mouseClick(box)
+            keyClick(Qt.Key_Tab)
+            compare(Probe.writes(), 2)
+            compare(findChild(row, "ColumnName").font.bold, true)
+        }
+
+        function test_aColumnsRuleIsChosenFromItsList() {
+            open(["dbo.Customer"])
+            const row = part("ColumnRow_Email")
+            const rules = findChild(row, "RuleBox")
+            verify(rules.displayText.startsWith("Automatic: "))
+            const column = Probe.column("Email")
+            const mask = Probe.ruleIndex(column, "Mask")
+            rules.currentIndex = mask
+            rules.activated(mask)
+            compare(column.showsKeep, true)
+            const keep = findChild(row, "KeepBox")
+            tryVerify(() => keep.visible)
+            compare(keep.text, "")
+            compare(keep.placeholderText, "4")
+            retype(keep, "6")
+            keyClick(Qt.Key_Tab)
+            compare(column.keep, 6)
+            compare(findChild(row, "AutomaticSetting").visible, false)
+            compare(Probe.writes(), 2)
+        }
+
+        function test_theKeysMoveTheSelectionAndTick() {
+            open(["dbo.Customer"])
+            const list = part("TableList")
+            mouseClick(part("TableRow_dbo.Log"))
+            compare(workspace.selectedTable.name, "dbo.Log")
+            tryVerify(() => list.activeFocus)
+            keyClick(Qt.Key_Down)
+            compare(workspace.selectedTable.name, "dbo.Orders")
+            keyClick(Qt.Key_Space)
+            verify(workspace.selectedTable.isChecked)
+            compare(Probe.writes(), 1)
+            keyClick(Qt.Key_Up)
+            compare(workspace.selectedTable.name, "dbo.Log")
+        }
+
+        function test_previewTabAndDetail() {
+            open(["dbo.Customer", "dbo.Log"])
+            compare(part("TableName").text, "dbo.Customer")
+            verify(part("Tabs").visible)
+            workspace.detailTab = 1
+            compare(part("TabBar").currentIndex, 1)
+            compare(part("PreviewText").text, "Preview rows shows the table's first rows before and after. Nothing is written.")
+            mouseClick(findChild(part("TabBar"), "ColumnsTab"))
+            compare(workspace.detailTab, 0)
+            workspace.selectedTable = workspace.shownTables.get(1)   // dbo.Log: nothing changes
+            compare(part("TableName").text, "dbo.Log")
+            verify(!part("PreviewButton").enabled)
+            workspace.selectedTable = null
+            verify(part("PickHint").visible)
+            verify(!part("TableHeader").visible)
+        }
+    }
+}
