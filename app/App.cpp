@@ -5,6 +5,7 @@
 #include "Core/Identity/OsSecretStore.h"
 #include "Core/Identity/SignInService.h"
 #include "Core/VantrelPaths.h"
+#include "Desktop/Assistant/Views/AssistantWindows.h"
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/DiagnosticsSwitch.h"
 #include "Desktop/Dialogs/DialogHost.h"
@@ -104,8 +105,11 @@ void App::Start() {
     hub_->Dialogs = dialogs_.get();
     hub_->Windows = windows_.get();
 
-    // The main view model and window.
+    // The main view model and window; the assistant's settings dialog and
+    // pop-out window open through the host.
     main_ = std::make_unique<ViewModels::MainViewModel>(*hub_);
+    assistantWindows_ = std::make_unique<Vantrel::Desktop::Views::AssistantWindows>(*host_);
+    main_->Assistant()->SetWindows(assistantWindows_.get());
     window_ = std::make_unique<Views::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());
     QQuickWindow* window = window_->Window();
     Vantrel::Desktop::Views::MenuKeys::Attach(window);

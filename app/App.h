@@ -34,8 +34,9 @@ namespace Vantrel::Desktop::ViewModels {
 class AccountViewModel;
 }
 namespace Vantrel::Desktop::Views {
+class AssistantWindows;
 class DialogService;
-}
+}  // namespace Vantrel::Desktop::Views
 
 namespace Vantrel::Veilwork::Desktop {
 
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<Views::VeilworkWindows> windows_;
     std::unique_ptr<Services::VeilworkServices> hub_;
     std::unique_ptr<Assistant::AssistantService> assistant_;
+    std::unique_ptr<Vantrel::Desktop::Views::AssistantWindows> assistantWindows_;
     std::unique_ptr<ViewModels::MainViewModel> main_;
     std::unique_ptr<Views::MainWindow> window_;
 };

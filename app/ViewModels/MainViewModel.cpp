@@ -11,6 +11,8 @@
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/ViewModels/VeilworkActions.h"
 
 #include <QFileInfo>
 
@@ -55,6 +57,8 @@ auto CatchFileFailure(Work work) -> FileOutcome<std::invoke_result_t<Work&>> {
 
 MainViewModel::MainViewModel(Services::VeilworkServices& hub, QObject* parent)
         : ViewModelBase(parent), hub_(hub), scrambles_(new Items(this)) {
+    assistant_ = new Vantrel::Desktop::ViewModels::AssistantViewModel(
+        *hub_.Assistant, [this] { return AssistantContext(); }, {}, VeilworkActions::Create(*this), this);
     toggleAssistant_ = Command::Make(this, [this] { SetShowAssistant(!showAssistant_); });
     newScramble_ = new AsyncCommand([this](std::stop_token) { return NewScrambleAsync(); },
                                     [this] { return !IsScrambling(); }, this);
@@ -111,7 +115,6 @@ QVariantMap MainViewModel::Texts() const {
                         "tables, and each column that looks personal gets fake, masked or shuffled values. Keys "
                         "stay, so rows still join.")},
         {QStringLiteral("pickText"), QStringLiteral("Pick a scramble to see its database's tables.")},
-        {QStringLiteral("assistantPlace"), QStringLiteral("The AI assistant docks here.")},
     };
 }
 
@@ -243,8 +246,11 @@ Vantrel::Assistant::AssistantContext MainViewModel::AssistantContext() const {
     context.Database = target.Database;
     context.Target = QStringLiteral("database ") + target.Database + QStringLiteral(" on ") + target.Server +
                      QStringLiteral(", a test or dev copy the scramble changes in place");
-    if (workspaceContext_)
-        workspaceContext_(context, *current_);
+    if (const ScrambleTableViewModel* selected = current_->SelectedTable())
+        context.Selection = VeilworkActions::TableLine(*selected);
+    context.Objects = VeilworkActions::PickedTable(*current_);
+    context.Statistics = VeilworkActions::PlanLines(*current_);
+    context.Rules = VeilworkActions::SettingsLines(*current_);
     return context;
 }
 

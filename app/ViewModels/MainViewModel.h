@@ -11,6 +11,7 @@
 // selected entry builds it afresh.
 
 #include "Assistant/AssistantRecords.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ListModel.h"
@@ -28,10 +29,6 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
-
-namespace Vantrel::Desktop::ViewModels {
-class AssistantViewModel;
-}
 
 namespace Vantrel::Veilwork::Desktop::Services {
 class VeilworkServices;
@@ -52,6 +49,7 @@ class MainViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(QString error READ Error NOTIFY ErrorChanged)
     Q_PROPERTY(QString message READ Message WRITE SetMessage NOTIFY MessageChanged)
     Q_PROPERTY(bool showAssistant READ ShowAssistant WRITE SetShowAssistant NOTIFY ShowAssistantChanged)
+    Q_PROPERTY(Vantrel::Desktop::ViewModels::AssistantViewModel* assistant READ Assistant CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AccountViewModel* account READ Account CONSTANT)
     Q_PROPERTY(bool isSqlLogin READ IsSqlLogin NOTIFY SelectedChanged)
     Q_PROPERTY(bool isScrambling READ IsScrambling NOTIFY IsScramblingChanged)
@@ -68,12 +66,10 @@ class MainViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
 
 public:
     using Items = Vantrel::Desktop::ViewModels::ObjectListModel<ScrambleItemViewModel>;
-    // Fills the context fields that need the assistant's own helpers (the
-    // selection, the objects, the plan and the settings) from the open
-    // workspace; set by whoever builds the assistant.
-    using WorkspaceContext = std::function<void(Vantrel::Assistant::AssistantContext&, ScrambleViewModel&)>;
 
-    // Loads the list from the hub's store and follows the settings' saves.
+    // Makes the assistant's conversation over the hub's assistant service,
+    // with this application's actions on the open workspace; loads the list
+    // from the hub's store and follows the settings' saves.
     explicit MainViewModel(Services::VeilworkServices& hub, QObject* parent = nullptr);
     ~MainViewModel() override;
 
@@ -102,9 +98,8 @@ public:
     bool IsSqlLogin() const;
     // The open workspace is scrambling.
     bool IsScrambling() const;
-    // The assistant's conversation; none until the assistant is built in.
+    // The assistant's conversation.
     Vantrel::Desktop::ViewModels::AssistantViewModel* Assistant() const { return assistant_; }
-    void SetWorkspaceContext(WorkspaceContext fill) { workspaceContext_ = std::move(fill); }
 
     // ---- Commands
 
@@ -127,7 +122,8 @@ public:
     // Refreshes the account's signed-in state; a failure becomes the
     // account's error line. Never fails.
     QFuture<void> StartAsync();
-    // What the assistant is told about the tool and the open workspace.
+    // What the assistant is told about the tool and the open workspace: its
+    // database, the selected table, the plan and the settings.
     Vantrel::Assistant::AssistantContext AssistantContext() const;
 
     QFuture<void> NewScrambleAsync();
@@ -187,7 +183,6 @@ private:
     Services::VeilworkServices& hub_;
     Items* scrambles_;
     Vantrel::Desktop::ViewModels::AssistantViewModel* assistant_ = nullptr;
-    WorkspaceContext workspaceContext_;
     ScrambleItemViewModel* selected_ = nullptr;
     ScrambleViewModel* current_ = nullptr;
     QList<QMetaObject::Connection> workspaceHooks_;

@@ -1,6 +1,6 @@
 #include "app/Views/AppQml.h"
 
-#include "Desktop/Views/DesktopQml.h"
+#include "Desktop/Assistant/Views/AssistantQml.h"
 
 #include <QQmlEngine>
 
@@ -10,7 +10,7 @@ void qml_register_types_Vantrel_Veilwork();
 namespace Vantrel::Veilwork::Desktop::Views {
 
 void InstallQml(QQmlEngine& engine) {
-    Vantrel::Desktop::Views::InstallQml(engine);
+    Vantrel::Desktop::Views::InstallAssistantQml(engine);
     static const bool registered = [] {
         qml_register_types_Vantrel_Veilwork();
         return true;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vantrel.Desktop
+import Vantrel.Desktop.Assistant
 import Vantrel.Veilwork
 
 // The application's window: the menus and the account at the top, the list
@@ -441,26 +442,15 @@ VantrelWindow {
             }
         }
 
-        // The assistant's dock: shown while asked for.
-        Item {
+        // The assistant's dock: shown while asked for; its handle sets its
+        // width, and its panel can pop out into a window of its own.
+        AssistantDock {
             id: assistantDock
-            objectName: "AssistantDock"
             visible: window.viewModel.showAssistant
-            Layout.preferredWidth: 400
+            assistant: window.viewModel.assistant
+            // The layout sets the dock's width: it asks for the dock's own.
+            Layout.preferredWidth: dockViewModel.isPoppedOut ? 0 : dockViewModel.width
             Layout.fillHeight: true
-
-            Rectangle {
-                anchors.left: parent.left
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                width: 1
-                color: Theme.line
-            }
-            MutedText {
-                objectName: "AssistantPlace"
-                anchors.centerIn: parent
-                text: window.texts.assistantPlace
-            }
         }
     }
 }

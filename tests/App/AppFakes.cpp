@@ -155,6 +155,9 @@ HubFixture::HubFixture() {
     hub.SqlServiceFactory = [fake = sql](std::shared_ptr<Core::Identity::TokenCredential> credential) {
         return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(fake, credential != nullptr));
     };
+    assistant.Settings.Path = DataFile(QStringLiteral("assistant.json"));
+    assistant.Secrets.Store = keys;
+    hub.Assistant = &assistant;
     hub.Account = account.get();
     hub.Settings = settings.get();
     hub.Store = store.get();

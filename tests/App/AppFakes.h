@@ -5,6 +5,7 @@
 // a data folder of its own, an account over a fake sign-in service and a
 // password cache over a secret store in memory.
 
+#include "Assistant/AssistantService.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Sql/ISqlService.h"
@@ -122,7 +123,8 @@ private:
     QObject receiver_;
 };
 
-// A hub over stand-ins, in a data folder of its own.
+// A hub over stand-ins, in a data folder of its own; its assistant service
+// keeps "assistant.json" there and its keys in memory (not set up).
 class HubFixture {
 public:
     HubFixture();
@@ -141,6 +143,8 @@ public:
     std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings;
     std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account;
     std::unique_ptr<Services::ScrambleStore> store;
+    std::shared_ptr<Testing::MemorySecretStore> keys = std::make_shared<Testing::MemorySecretStore>();
+    Assistant::AssistantService assistant;
     Testing::ScriptedDialogs dialogs;
     FakeWindows windows;
     Services::VeilworkServices hub;

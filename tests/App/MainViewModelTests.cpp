@@ -9,6 +9,8 @@
 #include "Veilwork/VeilworkProject.h"
 #include "app/ViewModels/MainViewModel.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/ViewModels/VeilworkActions.h"
+#include "tests/App/WorkspaceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -444,7 +446,6 @@ TEST_F(MainTest, TheAssistantToggleFlipsTheDock) {
     main->ToggleAssistantCommand()->execute();
     EXPECT_FALSE(main->ShowAssistant());
     EXPECT_EQ(shown.count(), 2);
-    EXPECT_EQ(main->Assistant(), nullptr);
 }
 
 TEST_F(MainTest, TheAssistantsContextNamesTheToolTheAccountAndTheOpenDatabase) {
@@ -455,10 +456,8 @@ TEST_F(MainTest, TheAssistantsContextNamesTheToolTheAccountAndTheOpenDatabase) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Sales"_s)});
     main->LoadScrambles();
     main->SetSelectedIndex(0);
-    main->SetWorkspaceContext([](Vantrel::Assistant::AssistantContext& context, ViewModels::ScrambleViewModel& w) {
-        context.Selection = u"the selection of "_s + w.Title();
-    });
     const Vantrel::Assistant::AssistantContext context = main->AssistantContext();
+    // Before the read: the database, the settings, nothing of its tables.
     EXPECT_EQ(context, (Vantrel::Assistant::AssistantContext{
                            .Tool = u"Vantrel SQL Veilwork"_s,
                            .Platform = u"SQL Server"_s,
@@ -467,7 +466,31 @@ TEST_F(MainTest, TheAssistantsContextNamesTheToolTheAccountAndTheOpenDatabase) {
                            .Server = u"sql01"_s,
                            .Database = u"Sales"_s,
                            .Target = u"database Sales on sql01, a test or dev copy the scramble changes in place"_s,
-                           .Selection = u"the selection of Sales"_s}));
+                           .Rules = u"Seed new each run, language en, 5,000 rows at a time, let triggers fire off."_s}));
+}
+
+TEST_F(MainTest, TheAssistantsContextDescribesTheReadWorkspaceWithoutItsSeed) {
+    hub.sql->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
+    ScrambleOptions options = Ticking({u"dbo.Customer"_s});
+    options.Seed = 98765;
+    Store({.Target = WindowsTarget(u"sql01"_s, u"Sales"_s), .Options = options});
+    auto main = Make();
+    main->SetSelectedIndex(0);
+    ASSERT_TRUE(WaitUntil([&] { return main->Current() && main->Current()->Schema(); }));
+    ViewModels::ScrambleViewModel& workspace = *main->Current();
+    ASSERT_TRUE(workspace.SelectedTable());
+    const Vantrel::Assistant::AssistantContext context = main->AssistantContext();
+    EXPECT_EQ(context.Selection, ViewModels::VeilworkActions::TableLine(*workspace.SelectedTable()));
+    EXPECT_TRUE(context.Selection->startsWith(u"dbo.Customer: 3 rows now, ticked, "_s)) << context.Selection->toStdString();
+    EXPECT_EQ(context.Objects, ViewModels::VeilworkActions::PickedTable(workspace));
+    EXPECT_TRUE(context.Objects->contains(u"How the scramble changes dbo.Customer:"_s));
+    EXPECT_EQ(context.Statistics, ViewModels::VeilworkActions::PlanLines(workspace));
+    EXPECT_TRUE(context.Statistics->startsWith(u"Plan: "_s + workspace.Summary()));
+    EXPECT_EQ(context.Rules, u"Seed set, language en, 5,000 rows at a time, let triggers fire off."_s);
+    EXPECT_EQ(context.Differences, std::nullopt);
+    EXPECT_EQ(context.Output, std::nullopt);
+    for (const auto& field : {context.Selection, context.Objects, context.Statistics, context.Rules})
+        EXPECT_FALSE(field->contains(u"98765"_s));
 }
 
 TEST(PlatformOfTest, OnlyThePublicCloudsSuffixAsStoredIsAzureSql) {
