@@ -1,0 +1,349 @@
+// The assistant on the application's main view model, end to end: the real
+// assistant service and Anthropic provider against the loopback HTTPS peer
+// playing the model, the real SQL service against the application's
+// loopback SQL Server with the Sales databases, and the Scramble window
+// played by the window opener. A question runs actions on the scramble on
+// show; the scramble waits for Run and then for the Scramble window; Skip,
+// Stop, an unknown action, a failing action and too many rounds each end as
+// the user expects; and no request, log line or file holds the key, the SQL
+// password, a row value or the seed.
+
+#include "tests/App/AppFakes.h"
+#include "tests/App/WorkspaceFixture.h"
+
+#include "Core/Async/Async.h"
+#include "Core/Diagnostics/DiagnosticLog.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
+#include "Sql/SqlService.h"
+#include "app/ViewModels/MainViewModel.h"
+#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "tests/support/app-server/AppServer.h"
+#include "tests/support/app-server/SalesDatabase.h"
+#include "tests/support/https-peer/HttpsPeer.h"
+#include "tests/support/https-peer/ProviderStreams.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Vantrel::Veilwork::Desktop::Tests {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Testing::AnthropicAnswer;
+using Testing::HttpsPeer;
+using Testing::HttpsRequest;
+using Testing::HttpsResponse;
+using Testing::Scramble::AppServer;
+using Vantrel::Desktop::ViewModels::AssistantMessageViewModel;
+using Vantrel::Desktop::ViewModels::AssistantViewModel;
+using ViewModels::MainViewModel;
+using ViewModels::ScrambleTableViewModel;
+using ViewModels::ScrambleViewModel;
+namespace Sales = Testing::Scramble::Sales;
+
+const QString Key = u"sk-ant-ROAD-CANARY-KEY-5521"_s;
+constexpr int Seed = 73519246;
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+// What the Qt message handler was given while a test ran.
+QStringList& Messages() {
+    static QStringList messages;
+    return messages;
+}
+std::mutex& MessagesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+class AssistantRoad : public InEnglish {
+protected:
+    void SetUp() override {
+        peer_.TrustInThisProcess();
+        hub.passwords->Set(server_.Address(), AppServer::Login, AppServer::Password, false);
+        hub.hub.SqlServiceFactory = [passwords = hub.passwords](
+                                        std::shared_ptr<Core::Identity::TokenCredential> credential) {
+            return std::static_pointer_cast<Sql::ISqlService>(
+                std::make_shared<Sql::SqlService>(std::move(credential), passwords));
+        };
+        hub.assistant.Settings.Save({Vantrel::Assistant::AssistantProvider::Anthropic, peer_.Origin(), u"model-road"_s});
+        hub.keys->Set(Vantrel::Assistant::AssistantSecrets::Key(Vantrel::Assistant::AssistantProvider::Anthropic), Key);
+
+        ScrambleOptions options = Sales::Options();
+        options.Seed = Seed;
+        hub.store->Save({.Target = server_.Target(u"Sales"_s), .Options = options});
+        main_ = std::make_unique<MainViewModel>(hub.hub);
+        main_->SetSelectedIndex(0);
+        ASSERT_TRUE(WaitUntil([&] { return main_->Current() && main_->Current()->Schema(); }));
+        ASSERT_FALSE(main_->Current()->HasError()) << S(main_->Current()->Error());
+        person_ = Row(u"dbo.Person"_s);
+        ASSERT_TRUE(person_ && !person_->IsChecked() && person_->LooksPersonal());
+        before_ = server_.Rows(u"Sales"_s, u"dbo.Person"_s);
+        customers_ = server_.Rows(u"Sales"_s, u"dbo.Customer"_s);
+    }
+
+    void TearDown() override {
+        main_.reset();
+        Core::Async::WaitForIdle(std::chrono::seconds(30));
+    }
+
+    // The peer answers the n-th request with the n-th stream, and the last
+    // one for every request after.
+    void Answer(std::vector<QByteArray> streams) {
+        auto shared = std::make_shared<std::vector<QByteArray>>(std::move(streams));
+        auto next = std::make_shared<std::atomic<size_t>>(0);
+        peer_.SetHandler([shared, next](const HttpsRequest&) {
+            const size_t at = std::min((*next)++, shared->size() - 1);
+            return HttpsResponse::Text(200, shared->at(at), "text/event-stream");
+        });
+    }
+
+    AssistantViewModel& Assistant() const { return *main_->Assistant(); }
+    ScrambleViewModel& Workspace() const { return *main_->Current(); }
+    ScrambleTableViewModel* Row(const QString& name) const {
+        for (ScrambleTableViewModel* row : Workspace().Tables())
+            if (row->Name() == name)
+                return row;
+        return nullptr;
+    }
+    bool Ended() const { return !Assistant().IsBusy() && !Assistant().AskCommand()->Running(); }
+
+    void Ask(const QString& question) {
+        Assistant().SetInput(question);
+        ASSERT_TRUE(Assistant().SendCommand()->CanExecute());
+        Assistant().SendCommand()->execute();
+    }
+    // Waits until a card waits for the user or the question has ended.
+    AssistantMessageViewModel* WaitForCard() const {
+        EXPECT_TRUE(WaitUntil([&] { return Assistant().Pending() != nullptr || Ended(); }));
+        return Assistant().Pending();
+    }
+    QStringList Shown() const {
+        QStringList shown;
+        Assistant().Messages()->ForEach([&shown](const AssistantMessageViewModel* m) {
+            shown << m->Who() + u'|' + m->Text() + u'|' + m->Result();
+        });
+        return shown;
+    }
+    std::vector<Testing::Scramble::Row> PersonRows() const { return server_.Rows(u"Sales"_s, u"dbo.Person"_s); }
+
+    AppServer server_{Sales::Databases()};
+    HubFixture hub;
+    HttpsPeer peer_;
+    std::unique_ptr<MainViewModel> main_;
+    ScrambleTableViewModel* person_ = nullptr;
+    std::vector<Testing::Scramble::Row> before_;
+    std::vector<Testing::Scramble::Row> customers_;
+};
+
+// The question, an action that runs, one that waits for Run and then for the
+// Scramble window, and the answer.
+TEST_F(AssistantRoad, ScrambleThePersonalTables) {
+    Answer({AnthropicAnswer(u"I will tick the tables that look personal."_s, {{"toolu_1", "tick_suggested", "{}"}}),
+            AnthropicAnswer(QString(), {{"toolu_2", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"Done: the personal tables hold fake values now."_s, {})});
+    hub.windows.Confirm = Confirming(false, false);
+    Ask(u"Scramble the personal tables."_s);
+
+    AssistantMessageViewModel* card = WaitForCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->Question(), u"Scramble Sales on "_s + server_.Address() + u'?');
+    EXPECT_TRUE(card->RunCommand()->CanExecute());
+    EXPECT_TRUE(card->SkipCommand()->CanExecute());
+    EXPECT_TRUE(person_->IsChecked());  // the tick ran without asking
+
+    std::vector<HttpsRequest> seen = peer_.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::string first = seen[0].Body.toStdString();
+    EXPECT_EQ(seen[0].Header("x-api-key"), Key.toLatin1());
+    EXPECT_FALSE(seen[0].Header("anthropic-version").isEmpty());
+    for (const char* tool : {"list_tables", "show_table", "tick_table", "tick_suggested", "preview_table",
+                             "scramble_database", "select_table"})
+        EXPECT_THAT(first, HasSubstr(std::string("\"name\":\"") + tool + "\"")) << tool;
+    EXPECT_THAT(first, HasSubstr("CONTEXT"));
+    EXPECT_THAT(first, HasSubstr("dbo.Person: 400 rows now, not ticked, looks personal"));
+    EXPECT_THAT(first, HasSubstr("Seed set, language en, 5,000 rows at a time"));
+    EXPECT_THAT(seen[1].Body.toStdString(), HasSubstr("Ticked dbo.Person. Plan: 3 tables, 12 columns change, 1 left out."));
+
+    // While the card waits nothing is sent and nothing is written.
+    QTest::qWait(300);
+    EXPECT_EQ(peer_.Requests().size(), 2u);
+    EXPECT_TRUE(hub.windows.Confirmations.empty());
+    EXPECT_EQ(PersonRows(), before_);
+
+    card->Run();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_FALSE(Assistant().HasError()) << S(Assistant().Error());
+    ASSERT_EQ(hub.windows.Confirmations.size(), 1u);
+    EXPECT_NE(PersonRows(), before_);
+
+    seen = peer_.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_THAT(seen[2].Body.toStdString(), HasSubstr("Scrambled Sales: 1,204 rows in 3 tables."));
+    const QStringList shown = Shown();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], u"You|Scramble the personal tables.|"_s);
+    EXPECT_THAT(S(shown[1]), ::testing::StartsWith("Action: tick_suggested|I will tick the tables that look "
+                                                   "personal.|Ticked dbo.Person. Plan: "));
+    EXPECT_THAT(S(shown[2]), ::testing::StartsWith("Action: scramble_database||Scrambled Sales: 1,204 rows"));
+    EXPECT_EQ(shown[3], u"Assistant|Done: the personal tables hold fake values now.|"_s);
+}
+
+TEST_F(AssistantRoad, SkipWithWordsReachesTheModelAndTheDatabaseIsUntouched) {
+    Answer({AnthropicAnswer(QString(), {{"toolu_1", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"Understood, I will wait."_s, {})});
+    hub.windows.Confirm = Confirming(false, false);
+    Ask(u"Scramble it."_s);
+    ASSERT_TRUE(WaitForCard());
+    Assistant().SetInput(u"not yet"_s);
+    Assistant().SendCommand()->execute();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    const std::vector<HttpsRequest> seen = peer_.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_THAT(seen[1].Body.toStdString(), HasSubstr("The user did not run this and said: not yet"));
+    EXPECT_TRUE(hub.windows.Confirmations.empty());
+    EXPECT_EQ(PersonRows(), before_);
+}
+
+TEST_F(AssistantRoad, StopWhileTheCardWaitsKeepsTheTickAndGivesTheQuestionBack) {
+    Answer({AnthropicAnswer(QString(), {{"toolu_1", "tick_suggested", "{}"}, {"toolu_2", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"Not reached."_s, {})});
+    Ask(u"Scramble the personal tables."_s);
+    ASSERT_TRUE(WaitForCard());
+    Assistant().AskCancelCommand()->execute();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_EQ(Assistant().Error(), u"Stopped."_s);
+    EXPECT_EQ(Assistant().Input(), u"Scramble the personal tables."_s);
+    EXPECT_TRUE(person_->IsChecked());
+    EXPECT_TRUE(hub.windows.Confirmations.empty());
+    EXPECT_EQ(PersonRows(), before_);
+    // What ran stays in the conversation, so that the next question knows.
+    const QStringList shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_THAT(S(shown[1]), ::testing::StartsWith("Action: tick_suggested||Ticked dbo.Person."));
+}
+
+// Calls the model makes that end in a reply or a failure the model is told.
+TEST_F(AssistantRoad, AnUnknownActionAndAFailingOneAreToldToTheModel) {
+    Answer({AnthropicAnswer(QString(), {{"toolu_1", "drop_table", R"({"name":"dbo.Person"})"},
+                                        {"toolu_2", "tick_table", R"({"table":"dbo.Person","ticked":1})"},
+                                        {"toolu_3", "preview_table", R"({"name":"dbo.Nope"})"},
+                                        {"toolu_4", "tick_table", R"({"table":)"}}),
+            AnthropicAnswer(u"I see."_s, {})});
+    Ask(u"Drop the person table."_s);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    const std::vector<HttpsRequest> seen = peer_.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::string results = seen[1].Body.toStdString();
+    EXPECT_THAT(results, HasSubstr("There is no action called drop_table."));
+    EXPECT_THAT(results, HasSubstr("Not changed: say whether to tick the table or clear it."));
+    EXPECT_THAT(results, HasSubstr("There is no table called dbo.Nope in Sales. Use list_tables to see its tables."));
+    EXPECT_THAT(results, HasSubstr("The action failed: The arguments of tick_table are not JSON ("));
+    const QStringList shown = Shown();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_THAT(S(shown[4]), HasSubstr("|The action failed: The arguments of tick_table are not JSON ("));
+    EXPECT_FALSE(person_->IsChecked());
+    EXPECT_EQ(PersonRows(), before_);
+}
+
+TEST_F(AssistantRoad, AnEighthRoundOfActionsIsRefused) {
+    Answer({AnthropicAnswer(QString(), {{"toolu_n", "list_tables", R"({"filter":"dbo."})"}})});
+    Ask(u"List the tables until you are told to stop."_s);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_EQ(peer_.Requests().size(), 8u);
+    EXPECT_THAT(S(Assistant().Error()), HasSubstr("8 rounds of actions without answering"));
+    EXPECT_EQ(Assistant().Input(), u"List the tables until you are told to stop."_s);
+}
+
+// ---- The canary
+
+// Every reading action, a preview, a tick and a scramble, with the
+// diagnostics log on: the key only ever travels in its header, and neither
+// the SQL password, a value of the table nor the seed reaches the model, the
+// log, a message or a file.
+TEST_F(AssistantRoad, NoSecretNorRowValueNorSeedLeavesForTheModelTheLogOrAFile) {
+    const QString logs = hub.DataFile(u"logs"_s);
+    ASSERT_TRUE(Core::Diagnostics::DiagnosticLog::TurnOn(logs));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        const std::lock_guard lock(MessagesLock());
+        Messages() << m;
+    });
+
+    Answer({AnthropicAnswer(u"Looking."_s, {{"toolu_1", "list_tables", "{}"}, {"toolu_2", "show_table", R"({"name":"Person"})"}}),
+            AnthropicAnswer(QString(), {{"toolu_3", "tick_table", R"({"table":"dbo.Person","ticked":true})"},
+                                        {"toolu_4", "preview_table", R"({"name":"dbo.Person"})"},
+                                        {"toolu_5", "select_table", R"({"name":"dbo.Customer"})"}}),
+            AnthropicAnswer(QString(), {{"toolu_6", "preview_table", R"({"name":"dbo.Customer"})"},
+                                        {"toolu_7", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"Done."_s, {})});
+    hub.windows.Confirm = Confirming(false, false);
+    Ask(u"Look at the personal tables, preview them and scramble."_s);
+    AssistantMessageViewModel* card = WaitForCard();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(Workspace().Preview());  // the user sees the cells on the Preview tab
+    card->Run();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_FALSE(Assistant().HasError()) << S(Assistant().Error());
+    ASSERT_EQ(hub.windows.Confirmations.size(), 1u);
+    main_.reset();
+    Core::Async::WaitForIdle(std::chrono::seconds(30));
+    qInstallMessageHandler(previous);
+    Core::Diagnostics::DiagnosticLog::TurnOff();
+
+    // The canaries: the key, the password, the seed, and the texts of the
+    // rows before the scramble (the preview read them).
+    QStringList canaries{Key, AppServer::Password, QString::number(Seed)};
+    for (const auto* rows : {&before_, &customers_}) {
+        for (const auto& row : *rows) {
+            for (const Platform::RowValue& value : row) {
+                if (const QString* text = std::get_if<QString>(&value); text && text->size() >= 6)
+                    canaries << *text;
+            }
+        }
+    }
+    ASSERT_GT(canaries.size(), 100);
+
+    const std::vector<HttpsRequest> seen = peer_.Requests();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_THAT(seen[2].Body.toStdString(), HasSubstr("rows read. The user sees them before and after on the Preview tab"));
+    QStringList places;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        QByteArray head = seen[i].Head;
+        head.replace("x-api-key: " + Key.toLatin1(), "x-api-key: <the key>");
+        places << u"request %1"_s.arg(i + 1) + u'\n' + QString::fromUtf8(head + seen[i].Body);
+    }
+    for (const QString& message : Messages())
+        places << u"message\n"_s + message;
+    QDirIterator files(hub.folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int logFiles = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << S(file.fileName());
+        logFiles += file.fileName().startsWith(logs);
+        places << file.fileName() + u'\n' + QString::fromUtf8(file.readAll());
+    }
+    EXPECT_GE(logFiles, 1);
+    for (const QString& place : places) {
+        // The list of saved scrambles keeps the seed the user chose, as it
+        // keeps every setting; nothing else may.
+        const bool list = place.section(u'\n', 0, 0) == hub.DataFile(u"veilwork-desktop.json"_s);
+        for (const QString& canary : canaries) {
+            if (!(list && canary == QString::number(Seed))) {
+                EXPECT_FALSE(place.contains(canary)) << S(canary) << " in " << S(place.section(u'\n', 0, 0));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Vantrel::Veilwork::Desktop::Tests
