@@ -99,14 +99,7 @@ protected:
 
     // The peer answers the n-th request with the n-th stream, and the last
     // one for every request after.
-    void Answer(std::vector<QByteArray> streams) {
-        auto shared = std::make_shared<std::vector<QByteArray>>(std::move(streams));
-        auto next = std::make_shared<std::atomic<size_t>>(0);
-        peer_.SetHandler([shared, next](const HttpsRequest&) {
-            const size_t at = std::min((*next)++, shared->size() - 1);
-            return HttpsResponse::Text(200, shared->at(at), "text/event-stream");
-        });
-    }
+    void Answer(std::vector<QByteArray> streams) { peer_.SetHandler(Testing::StreamsInTurn(std::move(streams))); }
 
     AssistantViewModel& Assistant() const { return *main_->Assistant(); }
     ScrambleViewModel& Workspace() const { return *main_->Current(); }

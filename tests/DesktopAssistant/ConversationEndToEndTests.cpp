@@ -69,15 +69,8 @@ protected:
             [](const QString&) {}, actions_.Make());
     }
 
-    // The peer answers the n-th request with the n-th body.
-    void Answer(std::vector<QByteArray> bodies) {
-        auto shared = std::make_shared<std::vector<QByteArray>>(std::move(bodies));
-        auto next = std::make_shared<std::atomic<size_t>>(0);
-        peer_.SetHandler([shared, next](const HttpsRequest&) {
-            const size_t at = (*next)++;
-            return HttpsResponse::Text(200, at < shared->size() ? shared->at(at) : shared->back(), "text/event-stream");
-        });
-    }
+    // The peer answers the n-th request with the n-th stream.
+    void Answer(std::vector<QByteArray> streams) { peer_.SetHandler(Testing::StreamsInTurn(std::move(streams))); }
 
     bool Ended() const { return !vm_->IsBusy() && !vm_->AskCommand()->Running(); }
 

@@ -1,5 +1,9 @@
 #include "tests/support/https-peer/ProviderStreams.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 namespace Vantrel::Testing {
 
 QByteArray JsonString(const QString& text) {
@@ -66,6 +70,15 @@ QByteArray OpenAIAnswer(const QString& text, const std::vector<StreamedCall>& ca
                   (calls.empty() ? "stop" : "tool_calls") + "\"}]}";
     events << "data: [DONE]";
     return Events(events);
+}
+
+HttpsHandler StreamsInTurn(std::vector<QByteArray> streams) {
+    auto shared = std::make_shared<const std::vector<QByteArray>>(std::move(streams));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    return [shared, next](const HttpsRequest&) {
+        const size_t at = std::min((*next)++, shared->size() - 1);
+        return HttpsResponse::Text(200, shared->at(at), "text/event-stream");
+    };
 }
 
 }  // namespace Vantrel::Testing

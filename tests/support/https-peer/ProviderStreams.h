@@ -3,6 +3,8 @@
 // it: an Anthropic Messages event stream or an OpenAI Chat Completions chunk
 // stream with some text and the tool calls asked for.
 
+#include "tests/support/https-peer/HttpsPeer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -26,5 +28,9 @@ QByteArray Events(const QList<QByteArray>& events);
 // Text (none when empty), then the calls; the turn ends when there are none.
 QByteArray AnthropicAnswer(const QString& text, const std::vector<StreamedCall>& calls);
 QByteArray OpenAIAnswer(const QString& text, const std::vector<StreamedCall>& calls);
+
+// A handler that answers the n-th request with the n-th event stream, and
+// every request after the last with the last.
+HttpsHandler StreamsInTurn(std::vector<QByteArray> streams);
 
 }  // namespace Vantrel::Testing
