@@ -246,6 +246,7 @@ TEST_F(AssistantViewModelTest, AnUnknownActionRepliesSoAndTheLoopGoesOn) {
     Ask(Q("q"));
     EXPECT_THAT(Shown(), ElementsAre(Q("You: q"), Q("Action: drop_database: There is no action called drop_database."),
                                      Q("Assistant: Sorry.")));
+    EXPECT_TRUE(vm_->Messages()->At(1)->ShowsResult());
     EXPECT_TRUE(actions.calls.empty());
 }
 
@@ -274,6 +275,7 @@ TEST_P(ActionFailures, ReachTheModelAsTheResultAndTheQuestionGoesOn) {
     const AssistantMessageViewModel* action = vm_->Messages()->At(1);
     EXPECT_EQ(action->Result(), Q(GetParam().result));
     EXPECT_EQ(action->Note(), Q("Failed."));
+    EXPECT_TRUE(action->ShowsResult());
     EXPECT_FALSE(vm_->HasError());
     EXPECT_EQ(provider->Requests()[1].Messages[2].Text, Q(GetParam().result));
 }
@@ -419,6 +421,7 @@ TEST_P(Skipping, TellsTheModelWhatTheUserSaid) {
     const AssistantMessageViewModel* action = vm_->Messages()->At(1);
     EXPECT_EQ(action->Result(), Q(GetParam().result));
     EXPECT_EQ(action->Note(), Q(GetParam().note));
+    EXPECT_FALSE(action->ShowsResult());  // the note says it in the user's words
     EXPECT_EQ(provider->Requests()[1].Messages[2].Text, Q(GetParam().result));
     EXPECT_EQ(vm_->Messages()->Count(), 3);
 }

@@ -51,6 +51,8 @@ AssistantMessageViewModel::~AssistantMessageViewModel() {
 }
 
 void AssistantMessageViewModel::MakeCommands() {
+    connect(this, &AssistantMessageViewModel::ResultChanged, this, &AssistantMessageViewModel::ShowsResultChanged);
+    connect(this, &AssistantMessageViewModel::NoteChanged, this, &AssistantMessageViewModel::ShowsResultChanged);
     decision_ = Async::StartedPromise<AssistantDecision>();
     blocks_ = new ObjectListModel<AssistantBlockViewModel>(this);
     run_ = Command::Make(this, [this] { Run(); });

@@ -40,6 +40,7 @@ class AssistantMessageViewModel : public ViewModelBase {
     Q_PROPERTY(QString text READ Text NOTIFY TextChanged)
     Q_PROPERTY(QString result READ Result NOTIFY ResultChanged)
     Q_PROPERTY(bool hasResult READ HasResult NOTIFY ResultChanged)
+    Q_PROPERTY(bool showsResult READ ShowsResult NOTIFY ShowsResultChanged)
     Q_PROPERTY(QString note READ Note NOTIFY NoteChanged)
     Q_PROPERTY(bool hasNote READ HasNote NOTIFY NoteChanged)
     Q_PROPERTY(bool isPending READ IsPending NOTIFY IsPendingChanged)
@@ -81,6 +82,10 @@ public:
     // The call ran (with a result or a failure), as against skipped or
     // unknown: what it did stays done.
     bool HasRun() const { return hasRun_; }
+    // The result is for the user as well as the model: the call ran, or
+    // ended without a note. A skipped call shows its note only, which says
+    // in the user's words what the model is told.
+    bool ShowsResult() const { return HasResult() && (hasRun_ || note_.isNull()); }
     void MarkRun() { hasRun_ = true; }
     // What the approval card asks ("Scramble Sales on sql01?").
     QString Question() const { return question_; }
@@ -111,6 +116,7 @@ signals:
     void TextChanged();
     void ResultChanged();
     void NoteChanged();
+    void ShowsResultChanged();
     void IsPendingChanged();
     void QuestionChanged();
     void IsThinkingChanged();

@@ -19,7 +19,7 @@ Item {
     readonly property bool isPending: message ? message.isPending : false
     readonly property bool isThinking: message ? message.isThinking : false
     readonly property bool canCopy: message ? message.canCopy : false
-    readonly property bool hasResult: message ? message.hasResult : false
+    readonly property bool showsResult: message ? message.showsResult : false
     readonly property bool hasNote: message ? message.hasNote : false
     readonly property string who: message ? message.who : ""
     readonly property string arguments: message ? message.arguments : ""
@@ -131,7 +131,7 @@ Item {
                 id: resultScroll
                 objectName: "ResultScroll"
                 contentWidth: availableWidth
-                visible: root.isAction && root.hasResult
+                visible: root.isAction && root.showsResult
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(140, resultText.implicitHeight)
                 Layout.maximumHeight: 140

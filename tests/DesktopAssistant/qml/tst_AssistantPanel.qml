@@ -219,6 +219,7 @@ Item {
             compare(Probe.runs(), 0)
             compare(Probe.sent(2), "The user did not run this and said: not yet")
             compare(inMessage(1, "NoteText").text, "Skipped. You said: not yet")
+            verify(!shown(message(1), "ResultScroll"))  // what the model is told, the note says
             compare(question().text, "")
         }
 
