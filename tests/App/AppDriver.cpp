@@ -104,8 +104,14 @@ QQuickWindow* AppDriver::WaitForWindow(const QString& name) {
     });
     if (!shown)
         return nullptr;
-    found->requestActivate();
-    Eventually([found] { return found->isActive(); }, std::chrono::seconds(5));
+    // Active, with its keyboard focus given out (keys go nowhere before).
+    Eventually(
+        [found] {
+            if (!found->isActive())
+                found->requestActivate();
+            return found->isActive() && found->activeFocusItem() && found->activeFocusItem() != found->contentItem();
+        },
+        std::chrono::seconds(5));
     return found;
 }
 
