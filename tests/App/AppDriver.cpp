@@ -290,6 +290,11 @@ QString AppDriver::Text(QQuickWindow* window, const QString& name) {
     return items.isEmpty() ? QString() : items.first()->property("text").toString();
 }
 
+QVariant AppDriver::Property(QQuickWindow* window, const QString& name, const char* property) {
+    QQuickItem* item = Find(window, name);
+    return item ? item->property(property) : QVariant();
+}
+
 QStringList AppDriver::FilesHolding(const QString& folder, const QString& secret) {
     QStringList holding;
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);

@@ -81,6 +81,8 @@ public:
 
     // The text of the item called `name`.
     static QString Text(QQuickWindow* window, const QString& name);
+    // Its `property` once it is there (Find), or an invalid QVariant.
+    static QVariant Property(QQuickWindow* window, const QString& name, const char* property);
 
     // Every file under the data folder holds none of `secret`'s bytes.
     static QStringList FilesHolding(const QString& folder, const QString& secret);

@@ -95,7 +95,7 @@ protected:
         if (typePassword) {
             ASSERT_TRUE(AppDriver::Type(pick, u"PasswordBox"_s, AppServerProcess::Password()));
         }
-        if (!AppDriver::Find(pick, u"TrustBox"_s)->property("checked").toBool()) {
+        if (!AppDriver::Property(pick, u"TrustBox"_s, "checked").toBool()) {
             ASSERT_TRUE(AppDriver::Click(pick, u"TrustBox"_s));
         }
     }
@@ -425,7 +425,7 @@ TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwis
     QTest::qWait(50);
     EXPECT_FALSE(asked.isFinished());
     EXPECT_TRUE(box->hasActiveFocus());
-    EXPECT_FALSE(AppDriver::Find(prompt, u"RememberBox"_s)->property("checked").toBool());
+    EXPECT_FALSE(AppDriver::Property(prompt, u"RememberBox"_s, "checked").toBool());
     AppDriver::Click(prompt, u"RememberBox"_s);
     ASSERT_TRUE(AppDriver::Type(prompt, u"PasswordBox"_s, u"  "_s));
     AppDriver::Key(prompt, Qt::Key_Return);
@@ -486,7 +486,7 @@ TEST_F(WindowTest, AzureSqlDatabasesAreListedForTheSignedInAccount) {
 
     QQuickWindow* pick = OpenPicker();
     ASSERT_TRUE(pick);
-    EXPECT_TRUE(AppDriver::Find(pick, u"AzureChoice"_s)->property("checked").toBool());
+    EXPECT_TRUE(AppDriver::Property(pick, u"AzureChoice"_s, "checked").toBool());
     ASSERT_TRUE(AppDriver::Click(pick, u"ListButton"_s));
     ASSERT_TRUE(Eventually([&] { return AppDriver::Text(pick, u"StatusText"_s) == u"Found 2. Pick one."_s; }))
         << AppDriver::Text(pick, u"ErrorText"_s).toStdString();
