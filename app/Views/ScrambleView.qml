@@ -89,7 +89,7 @@ Pane {
                         text: view.texts.database
                     }
                     Label {
-                        objectName: "DatabaseTitle"
+                        objectName: "TitleText"
                         text: view.workspace.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -97,7 +97,7 @@ Pane {
                         Layout.fillWidth: true
                     }
                     MutedText {
-                        objectName: "DatabaseDetail"
+                        objectName: "DetailText"
                         text: view.workspace.detail
                         font.pixelSize: Theme.smallFontSize
                         elide: Text.ElideRight
