@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
@@ -447,12 +448,18 @@ void ScrambleViewModel::OnColumnChanged(ScrambleColumnViewModel& row) {
 void ScrambleViewModel::Change(const ScrambleOptions& options) {
     SetScramble({scramble_.Target, options});
     SetMessage(QString());
+    // The list file is written on a thread of its own (never the pool's,
+    // which a long run may fill) while the plan is made here; nothing else
+    // touches the store until the write has ended.
+    std::future<void> saved = std::async(std::launch::async, [store = hub_.Store, scramble = scramble_] {
+        store->Save(scramble);
+    });
+    PlanAgain(false);
     try {
-        hub_.Store->Save(scramble_);
+        saved.get();
     } catch (const Vantrel::Desktop::Settings::FileAccessException& failure) {
         SetError(QStringLiteral("Could not save the scramble: ") + Vantrel::Desktop::Errors::ErrorText::Short(failure));
     }
-    PlanAgain(false);
 }
 
 ScrambleOptions ScrambleViewModel::WithTable(const ScrambleOptions& options, const QString& table, bool ticked,

@@ -89,7 +89,7 @@ Pane {
                         text: view.texts.database
                     }
                     Label {
-                        objectName: "DatabaseTitle"
+                        objectName: "TitleText"
                         text: view.workspace.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -97,7 +97,7 @@ Pane {
                         Layout.fillWidth: true
                     }
                     MutedText {
-                        objectName: "DatabaseDetail"
+                        objectName: "DetailText"
                         text: view.workspace.detail
                         font.pixelSize: Theme.smallFontSize
                         elide: Text.ElideRight
@@ -209,7 +209,7 @@ Pane {
                     ToolTip.delay: 600
                 }
                 Button {
-                    objectName: "CancelButton"
+                    objectName: "StopButton"
                     text: view.texts.cancel
                     visible: view.workspace.isBusy
                     enabled: view.workspace.stopCommand.canExecute
@@ -247,13 +247,13 @@ Pane {
                 Layout.fillWidth: true
             }
             ErrorLabel {
-                objectName: "ErrorText"
+                objectName: "WorkspaceError"
                 text: view.workspace.error
                 visible: view.workspace.hasError
                 Layout.fillWidth: true
             }
             StatusNote {
-                objectName: "MessageText"
+                objectName: "WorkspaceMessage"
                 text: view.workspace.message
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -322,7 +322,7 @@ Pane {
 
         // ---- Body: the tables beside the selected table's detail
         SplitView {
-            objectName: "Body"
+            objectName: "WorkspaceBody"
             orientation: Qt.Horizontal
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -9,6 +9,7 @@ import Vantrel.Veilwork
 // default button as well as the cancel button: Enter and Escape cancel.
 DialogWindow {
     id: window
+    objectName: "ScrambleWindow"
     required property DialogSession dialog
     required property ScrambleChoicesViewModel viewModel
     readonly property var texts: viewModel.texts

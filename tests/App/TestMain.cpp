@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     if (!data.isValid())
         return 3;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // A child run of a test may be given the folder its parent looks into.
+    const QByteArray given = qgetenv("VANTREL_TEST_DATA_HOME");
+    qputenv("XDG_DATA_HOME", given.isEmpty() ? data.path().toUtf8() : given);
     qunsetenv("VANTREL_DIAGNOSTICS");
     Vantrel::Desktop::DesktopApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

@@ -111,6 +111,12 @@ public:
         }
         return status_;
     }
+    // True once the child has ended (its status kept for Wait), without waiting.
+    bool Exited() {
+        if (pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_)
+            pid_ = -1;
+        return pid_ <= 0;
+    }
     // Kills the child and waits for it to end; its exit status.
     int Kill() {
         if (pid_ > 0)
