@@ -1,0 +1,217 @@
+// The assistant in the real main window, driven as a user drives it: a
+// scramble picked in the list and read from the app-server program, the
+// dock opened with Ctrl+Shift+A, a question typed and sent with Ctrl+Enter,
+// the approval card's Run, the Scramble window's name typed and confirmed;
+// the loopback HTTPS peer plays the model. They run offscreen, and once more
+// in a real X server under Xvfb.
+
+#include "tests/App/AppDriver.h"
+
+#include "Assistant/AssistantSecrets.h"
+#include "Assistant/AssistantService.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
+#include "Desktop/ViewModels/TextLookup.h"
+#include "app/Services/ScrambleStore.h"
+#include "app/Services/VeilworkServices.h"
+#include "app/ViewModels/MainViewModel.h"
+#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "tests/Desktop/DesktopTestSupport.h"
+#include "tests/support/app-server/SalesDatabase.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
+#include "tests/support/https-peer/HttpsPeer.h"
+#include "tests/support/https-peer/ProviderStreams.h"
+
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace Vantrel::Veilwork::Desktop::Tests {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Testing::AnthropicAnswer;
+using Testing::HttpsRequest;
+using Vantrel::Desktop::ViewModels::TextLookup::TakeMisses;
+
+const QString Key = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+// Whether `item` stands in the assistant's dock.
+bool InDock(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->objectName() == u"AssistantDock"_s)
+            return true;
+    return false;
+}
+
+class AssistantWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.isValid());
+        ASSERT_TRUE(server_.Ready());
+        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+        TakeMisses();
+        model_.TrustInThisProcess();
+        passwords_->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
+        keys_->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), Key);
+        AppParts parts;
+        parts.SignIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+        parts.Passwords = passwords_;
+        parts.AssistantSecrets = keys_;
+        driver_ = std::make_unique<AppDriver>(std::move(parts));
+
+        App& app = driver_->app();
+        app.Hub().Assistant->Settings.Save({Assistant::AssistantProvider::Anthropic, model_.Origin(), u"model-w"_s});
+        Main().Assistant()->Refresh();
+        app.Store().Save({.Target = {.Server = server_.Server(),
+                                     .Database = u"Sales"_s,
+                                     .SignIn = Sql::SqlSignIn::SqlLogin,
+                                     .TrustServerCertificate = true,
+                                     .UserName = AppServerProcess::Login()},
+                          .Options = Testing::Scramble::Sales::Options(false)});
+        Main().LoadScrambles();
+    }
+    void TearDown() override {
+        driver_.reset();
+        EXPECT_EQ(TakeMisses(), QStringList());
+    }
+
+    ViewModels::MainViewModel& Main() { return driver_->app().Main(); }
+    QQuickWindow* Window() { return driver_->Main(); }
+    // The item of the dock called `name`, once it shows.
+    QQuickItem* Dock(const QString& name) { return AppDriver::Find(Window(), name, InDock); }
+    bool Ended() {
+        const auto& assistant = *Main().Assistant();
+        return !assistant.IsBusy() && !assistant.AskCommand()->Running();
+    }
+
+    // Clicks Sales in the list and waits for its tables.
+    void OpenSales() {
+        QQuickItem* row = AppDriver::Find(Window(), u"ScrambleRow"_s);
+        ASSERT_TRUE(row);
+        AppDriver::Click(row);
+        ASSERT_TRUE(Eventually([&] { return Main().Current() && Main().Current()->Schema(); }));
+        ASSERT_FALSE(Main().Current()->HasError()) << S(Main().Current()->Error());
+    }
+    // Ctrl+Shift+A, the question typed into the dock's box, Ctrl+Enter.
+    void Ask(const QString& question) {
+        if (!Main().ShowAssistant())
+            AppDriver::Key(Window(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(Dock(u"Question"_s));
+        ASSERT_TRUE(AppDriver::Type(Window(), u"Question"_s, question));
+        AppDriver::Key(Window(), Qt::Key_Return, Qt::ControlModifier);
+    }
+    ViewModels::ScrambleTableViewModel* Row(const QString& name) {
+        for (ViewModels::ScrambleTableViewModel* row : Main().Current()->Tables())
+            if (row->Name() == name)
+                return row;
+        return nullptr;
+    }
+
+    QTemporaryDir data_;
+    AppServerProcess server_;
+    Testing::HttpsPeer model_;
+    std::shared_ptr<Testing::MemorySecretStore> keys_ = std::make_shared<Testing::MemorySecretStore>();
+    std::shared_ptr<Sql::SqlPasswords> passwords_ =
+        std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
+    std::unique_ptr<AppDriver> driver_;
+};
+
+// The road: "Scramble the personal tables." ticks what looks personal
+// without asking, waits on the card for the scramble, and after Run and the
+// Scramble window the summary goes back and the answer comes.
+TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScramblesAfterRunAndTheWindow) {
+    model_.SetHandler(Testing::StreamsInTurn(
+        {AnthropicAnswer(u"Ticking what looks personal."_s, {{"toolu_1", "tick_suggested", "{}"}}),
+         AnthropicAnswer(QString(), {{"toolu_2", "scramble_database", "{}"}}),
+         AnthropicAnswer(u"Done: dbo.Person holds fake values now."_s, {})}));
+    OpenSales();
+    ASSERT_FALSE(Row(u"dbo.Person"_s)->IsChecked());
+    Ask(u"Scramble the personal tables."_s);
+
+    QQuickItem* run = Dock(u"RunButton"_s);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(AppDriver::Text(Window(), u"DecisionQuestion"_s), u"Scramble Sales on "_s + server_.Server() + u'?');
+    EXPECT_TRUE(Dock(u"SkipButton"_s));
+    EXPECT_TRUE(Row(u"dbo.Person"_s)->IsChecked());
+    std::vector<HttpsRequest> seen = model_.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Header("x-api-key"), Key.toLatin1());
+    EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("CONTEXT"));
+    EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("\"name\":\"scramble_database\""));
+    EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("dbo.Person: 400 rows now, not ticked, looks personal"));
+    EXPECT_THAT(seen[1].Body.toStdString(), HasSubstr("Ticked dbo.Person. Plan: 3 tables, 12 columns change."));
+    EXPECT_EQ(driver_->Top(), Window());  // no window yet: nothing runs while the card waits
+
+    AppDriver::Click(run);
+    QQuickWindow* confirm = driver_->WaitForWindow(u"ScrambleWindow"_s);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(AppDriver::Type(confirm, u"TypedBox"_s, u"Sales"_s));
+    ASSERT_TRUE(AppDriver::Click(confirm, u"ScrambleButton"_s));
+    ASSERT_TRUE(driver_->WaitForMainOnly());
+    ASSERT_TRUE(Eventually([&] { return Ended(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(Main().Assistant()->HasError()) << S(Main().Assistant()->Error());
+
+    seen = model_.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_THAT(seen[2].Body.toStdString(), HasSubstr("Scrambled Sales: 1,204 rows in 3 tables"));
+    for (const HttpsRequest& request : seen)
+        EXPECT_THAT(request.Body.toStdString(), Not(HasSubstr("CANARY")));
+    EXPECT_EQ(AppDriver::FindAll(Window(), u"QuestionMessage"_s).size(), 1);
+    EXPECT_EQ(AppDriver::FindAll(Window(), u"ActionMessage"_s).size(), 2);
+    EXPECT_EQ(AppDriver::FindAll(Window(), u"AnswerMessage"_s).size(), 1);
+    // The keyboard is back in the question box for the next question.
+    EXPECT_TRUE(Eventually([&] {
+        const QQuickItem* focus = Window()->activeFocusItem();
+        return focus && InDock(focus) && (focus->objectName() == u"Question"_s ||
+                                          (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
+    }));
+    EXPECT_EQ(AppDriver::FilesHolding(data_.path(), Key), QStringList());
+    EXPECT_EQ(AppDriver::FilesHolding(data_.path(), AppServerProcess::Password()), QStringList());
+}
+
+// Skip with words: the words reach the model, no Scramble window opens.
+TEST_F(AssistantWindowTest, WordsTypedWhileTheCardWaitsSkipTheScramble) {
+    model_.SetHandler(Testing::StreamsInTurn({AnthropicAnswer(QString(), {{"toolu_1", "scramble_database", "{}"}}),
+                                              AnthropicAnswer(u"I will wait."_s, {})}));
+    OpenSales();
+    Ask(u"Scramble it."_s);
+    ASSERT_TRUE(Dock(u"RunButton"_s));
+    ASSERT_TRUE(AppDriver::Type(Window(), u"Question"_s, u"not yet"_s));
+    AppDriver::Key(Window(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    const std::vector<HttpsRequest> seen = model_.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_THAT(seen[1].Body.toStdString(), HasSubstr("The user did not run this and said: not yet"));
+    EXPECT_EQ(driver_->Top(), Window());
+    EXPECT_EQ(AppDriver::Text(Window(), u"NoteText"_s), u"Skipped. You said: not yet"_s);
+}
+
+// Stop while the card waits: "Stopped.", the question back in the box, the
+// tick that ran kept.
+TEST_F(AssistantWindowTest, StopWhileTheCardWaitsKeepsTheTick) {
+    model_.SetHandler(Testing::StreamsInTurn(
+        {AnthropicAnswer(QString(), {{"toolu_1", "tick_suggested", "{}"}, {"toolu_2", "scramble_database", "{}"}})}));
+    OpenSales();
+    Ask(u"Scramble the personal tables."_s);
+    ASSERT_TRUE(Dock(u"RunButton"_s));
+    QQuickItem* stop = Dock(u"StopButton"_s);
+    ASSERT_TRUE(stop);
+    AppDriver::Click(stop);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    QQuickItem* error = Dock(u"ErrorText"_s);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->property("text").toString(), u"Stopped."_s);
+    EXPECT_EQ(Main().Assistant()->Error(), u"Stopped."_s);
+    EXPECT_EQ(Main().Assistant()->Input(), u"Scramble the personal tables."_s);
+    EXPECT_TRUE(Row(u"dbo.Person"_s)->IsChecked());
+    EXPECT_EQ(AppDriver::FindAll(Window(), u"ActionMessage"_s).size(), 1);
+    EXPECT_EQ(driver_->Top(), Window());
+}
+
+}  // namespace
+}  // namespace Vantrel::Veilwork::Desktop::Tests
