@@ -253,6 +253,7 @@ auto Then(const QFuture<T>& future, QObject* receiver, Step step)
     auto promise = StartedPromise<U>();
     QFuture<U> result = promise->future();
     Detail::WhenFinished(future, receiver, [promise, receiver, step = std::move(step)](const QFuture<T>& done) mutable {
+        (void)receiver;  // used only when the step gives a future
         try {
             if constexpr (Detail::IsFuture<R>::value) {
                 R next;
@@ -265,7 +266,6 @@ auto Then(const QFuture<T>& future, QObject* receiver, Step step)
                 Detail::Forward(next, receiver, promise);
                 return;
             } else {
-                (void)receiver;  // only a step that gives a future forwards on it
                 Settle(*promise, [&] {
                     if constexpr (std::is_void_v<T>) {
                         ResultOf(done);
@@ -300,6 +300,7 @@ QFuture<T> Catch(const QFuture<T>& future, QObject* receiver, Handler handler) {
     QFuture<T> result = promise->future();
     Detail::WhenFinished(future, receiver,
                          [promise, receiver, handler = std::move(handler)](const QFuture<T>& done) mutable {
+                             (void)receiver;  // used only when the handler gives a future
                              const auto fail = [&promise] {
                                  promise->setException(std::current_exception());
                                  promise->finish();

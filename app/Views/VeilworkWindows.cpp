@@ -120,13 +120,13 @@ QFuture<std::optional<QString>> VeilworkWindows::Picked(const QFuture<QString>& 
 }
 
 QFuture<std::optional<QString>> VeilworkWindows::PickProjectAsync() {
-    if (!(Owner ? Owner() : nullptr))
+    if (!Owner || !Owner())
         return Async::Ready(std::optional<QString>());
     return Picked(picker_.PickOpenAsync(OpenProjectRequest()), this);
 }
 
 QFuture<std::optional<QString>> VeilworkWindows::PickSaveProjectAsync(const QString& suggestedName) {
-    if (!(Owner ? Owner() : nullptr))
+    if (!Owner || !Owner())
         return Async::Ready(std::optional<QString>());
     return Picked(picker_.PickSaveAsync(SaveProjectRequest(suggestedName)), this);
 }
