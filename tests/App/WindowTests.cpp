@@ -230,6 +230,7 @@ TEST_F(WindowTest, AFailedTestAsksOverThePickerWhetherToUseItAnyway) {
     EXPECT_TRUE(Eventually([&] { return SelectedName() == u"Nowhere"_s; }));
     // A password that never worked is not remembered, even with Remember ticked.
     EXPECT_TRUE(secrets_->Secrets().empty());
+    EXPECT_EQ(AppDriver::FilesHolding(DataFolder(), AppServerProcess::Password()), QStringList());
 }
 
 // ---- The list's commands
