@@ -84,6 +84,7 @@ public:
     ViewModels::MainViewModel& Main() const { return *main_; }
     Views::MainWindow& Window() const { return *window_; }
     Views::VeilworkWindows& Windows() const { return *windows_; }
+    Vantrel::Desktop::Dialogs::FilePicker& Picker() const { return *picker_; }
 
     // The product's name: window titles, crash reports.
     static QString Title();

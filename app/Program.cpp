@@ -36,4 +36,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace Vantrel::Veilwork::Desktop::Program
 
+// A program that measures the start builds this file without its entry.
+#ifndef VANTREL_PROGRAM_WITHOUT_MAIN
 int main(int argc, char** argv) { return Vantrel::Veilwork::Desktop::Program::Main(argc, argv); }
+#endif

@@ -1,5 +1,6 @@
 // Entry of the application's tests: a GUI application on the offscreen
-// platform, a fresh data folder and the diagnostics log off.
+// platform (unless another is asked for: the window tests also run under
+// Xvfb), a fresh data folder and the diagnostics log off.
 
 #include "Desktop/DesktopApplication.h"
 
@@ -9,7 +10,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data;
     if (!data.isValid())
         return 3;

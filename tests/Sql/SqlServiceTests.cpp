@@ -16,6 +16,7 @@
 #include "tests/Sql/SqlFakes.h"
 #include "tests/Sql/SqlTestSupport.h"
 #include "tests/support/catalog/CatalogFixture.h"
+#include "tests/support/fixtures/ResourceGraphRows.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 #include "tests/support/kdc/KdcHarness.h"
 
@@ -564,17 +565,7 @@ TEST_F(SqlServiceTest, ReadSchemaOpensReadsAndClosesTheConnection) {
 }
 
 nlohmann::ordered_json Row(const char* id, const char* name, const char* serverName, const char* serverHost) {
-    nlohmann::ordered_json row = {{"id", id},
-                                  {"name", name},
-                                  {"location", "westeurope"},
-                                  {"resourceGroup", "rg-data"},
-                                  {"subscriptionId", "sub-1"},
-                                  {"subscriptionName", "Data"},
-                                  {"tenantId", "tenant-7"},
-                                  {"serviceObjective", "S0"}};
-    row["serverName"] = serverName ? nlohmann::ordered_json(serverName) : nlohmann::ordered_json(nullptr);
-    row["serverHost"] = serverHost ? nlohmann::ordered_json(serverHost) : nlohmann::ordered_json(nullptr);
-    return row;
+    return Testing::ResourceGraphRow(id, name, serverName, serverHost);
 }
 
 TEST_F(SqlServiceTest, AzureDatabasesComeFromResourceGraph) {

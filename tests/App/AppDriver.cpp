@@ -1,0 +1,314 @@
+#include "tests/App/AppDriver.h"
+
+#include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Dialogs/FilePicker.h"
+#include "app/Views/MainWindow.h"
+#include "tests/Desktop/DesktopTestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QtQuickTest>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+
+namespace Vantrel::Veilwork::Desktop::Tests {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return Vantrel::Desktop::Tests::WaitUntil(done, timeout);
+}
+
+// ---- AppServerProcess
+
+AppServerProcess::AppServerProcess() {
+    process_.setProgram(QStringLiteral(VANTREL_APP_SERVER_PROGRAM));
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server ends with this process, even when a failing test crashes it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process_.start();
+    if (!process_.waitForStarted(30000))
+        return;
+    int port = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(1000))
+            continue;
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (line.startsWith(u"port "_s))
+                port = line.mid(5).toInt();
+            else if (line == u"ready"_s) {
+                port_ = port;
+                return;
+            }
+        }
+    }
+}
+
+AppServerProcess::~AppServerProcess() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.write("quit\n");
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+}
+
+QString AppServerProcess::Server() const { return u"localhost,"_s + QString::number(port_); }
+QString AppServerProcess::Login() { return u"veilwork"_s; }
+QString AppServerProcess::Password() { return u"Peer-Password-7!"_s; }
+
+QString AppServerProcess::Command(const QString& line) {
+    process_.write((line + u'\n').toUtf8());
+    QElapsedTimer timer;
+    timer.start();
+    while (!process_.canReadLine() && timer.elapsed() < 30000)
+        process_.waitForReadyRead(1000);
+    return QString::fromUtf8(process_.readLine()).trimmed();
+}
+
+// ---- AppDriver
+
+AppDriver::AppDriver(AppParts parts) : app_(std::make_unique<App>(std::move(parts))) {
+    app_->Start();
+    QQuickWindow* main = Main();
+    if (!QTest::qWaitForWindowExposed(main))
+        qWarning("The main window did not show.");
+    main->requestActivate();
+    Eventually([main] { return main->isActive(); }, std::chrono::seconds(5));
+}
+
+AppDriver::~AppDriver() { app_->Stop(); }
+
+QQuickWindow* AppDriver::Main() const { return app_->Window().Window(); }
+
+QQuickWindow* AppDriver::Top() const { return app_->Host().Owner(); }
+
+QQuickWindow* AppDriver::WaitForWindow(const QString& name) {
+    QQuickWindow* found = nullptr;
+    const bool shown = Eventually([&] {
+        QQuickWindow* top = Top();
+        if (!top || top == Main() || !top->isExposed())
+            return false;
+        if (top->objectName() != name && !top->findChild<QObject*>(name))
+            return false;
+        found = top;
+        return true;
+    });
+    if (!shown)
+        return nullptr;
+    // Active, with its keyboard focus given out (keys go nowhere before).
+    Eventually(
+        [found] {
+            if (!found->isActive())
+                found->requestActivate();
+            return found->isActive() && found->activeFocusItem() && found->activeFocusItem() != found->contentItem();
+        },
+        std::chrono::seconds(5));
+    return found;
+}
+
+bool AppDriver::WaitForMainOnly() { return WaitForTop(Main()); }
+
+bool AppDriver::WaitForTop(QQuickWindow* window) {
+    if (!window || !Eventually([&] { return Top() == window; }))
+        return false;
+    // A window manager gives the focus back; without one (offscreen) it is
+    // asked for. Shortcuts and keys need it.
+    // Asked again until it holds: a window manager-less X server passes the
+    // focus over once the window above it is gone for good.
+    return Eventually(
+        [window] {
+            if (!window->isActive())
+                window->requestActivate();
+            return window->isActive();
+        },
+        std::chrono::seconds(10));
+}
+
+namespace {
+
+// Every item under `item` in the visual tree (list delegates included,
+// which have no QObject parent), depth first.
+void Descend(QQuickItem* item, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        out << child;
+        Descend(child, out);
+    }
+}
+
+}  // namespace
+
+QList<QQuickItem*> AppDriver::FindAll(QQuickWindow* window, const QString& name) {
+    QList<QQuickItem*> items;
+    if (!window)
+        return items;
+    QList<QQuickItem*> all;
+    Descend(window->contentItem(), all);
+    for (QObject* object : window->findChildren<QObject*>(name))
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            all << item;
+    for (QQuickItem* item : all)
+        if (item->objectName() == name && item->isVisible() && !items.contains(item))
+            items << item;
+    return items;
+}
+
+QQuickItem* AppDriver::Find(QQuickWindow* window, const QString& name) {
+    return Find(window, name, [](QQuickItem*) { return true; });
+}
+
+QQuickItem* AppDriver::Find(QQuickWindow* window, const QString& name, const std::function<bool(QQuickItem*)>& which) {
+    // There, laid out (no polish pending, its middle inside the window) and
+    // standing still between two looks.
+    QQuickItem* found = nullptr;
+    QRectF last;
+    const bool ready = Eventually(
+        [&] {
+            found = nullptr;
+            for (QQuickItem* item : FindAll(window, name))
+                if (which(item)) {
+                    found = item;
+                    break;
+                }
+            if (!found || found->width() <= 0 || found->height() <= 0 || QQuickTest::qIsPolishScheduled(window))
+                return false;
+            const QRectF rect = found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
+            const bool still = rect == last;
+            last = rect;
+            const bool inside = QRectF(0, 0, window->width(), window->height()).contains(rect.center());
+            if (!still || !inside) {
+                QTest::qWait(20);
+                return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(10));
+    return ready ? found : nullptr;
+}
+
+void AppDriver::Click(QQuickItem* item, Qt::MouseButton button) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), button, Qt::NoModifier, centre.toPoint());
+}
+
+void AppDriver::DoubleClick(QQuickItem* item) {
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseDClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+bool AppDriver::Click(QQuickWindow* window, const QString& name) {
+    QQuickItem* item = Find(window, name);
+    if (!item)
+        return false;
+    Click(item);
+    return true;
+}
+
+bool AppDriver::Type(QQuickWindow* window, const QString& name, const QString& text) {
+    QQuickItem* item = Find(window, name);
+    if (!item)
+        return false;
+    Click(item);
+    if (!Eventually([item] { return item->hasActiveFocus(); }, std::chrono::seconds(5))) {
+        qWarning("%s did not take the focus", qPrintable(name));
+        return false;
+    }
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Delete);
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    const QString typed = item->property("text").toString();
+    if (typed != text)
+        qWarning("Typed \"%s\" into %s, which holds \"%s\"", qPrintable(text), qPrintable(name), qPrintable(typed));
+    return typed == text;
+}
+
+void AppDriver::Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(window, key, modifiers);
+}
+
+bool AppDriver::Menu(const QString& menu, const QString& item) {
+    QQuickItem* title = nullptr;
+    for (QObject* object : Main()->contentItem()->findChildren<QObject*>()) {
+        auto* candidate = qobject_cast<QQuickItem*>(object);
+        if (candidate && candidate->inherits("QQuickMenuBarItem") && candidate->property("text").toString() == menu)
+            title = candidate;
+    }
+    if (!title)
+        for (QObject* object : Main()->findChildren<QObject*>()) {
+            auto* candidate = qobject_cast<QQuickItem*>(object);
+            if (candidate && candidate->inherits("QQuickMenuBarItem") &&
+                candidate->property("text").toString() == menu)
+                title = candidate;
+        }
+    if (!title)
+        return false;
+    Click(title);
+    QQuickItem* entry = Find(Main(), item);
+    if (!entry || !entry->isEnabled())
+        return false;
+    Click(entry);
+    return true;
+}
+
+QString AppDriver::PickFile(const QString& path) {
+    Vantrel::Desktop::Dialogs::FilePicker& picker = app_->Picker();
+    if (!Eventually([&] { return picker.Showing() != nullptr; }))
+        return QString();
+    const QString title = picker.Showing()->property("title").toString();
+    // Qt Quick's own picker is a popup in the window it shows over; the
+    // desktop's is a window of its own process, out of reach: answered
+    // through the dialog then.
+    QObject* dialog = picker.Showing();
+    Eventually(
+        [&] {
+            for (QQuickWindow* window : {Top(), Main()})
+                for (QObject* child : window->findChildren<QObject*>())
+                    if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool()) {
+                        dialog = child;
+                        return true;
+                    }
+            return false;
+        },
+        std::chrono::seconds(5));
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return title;
+}
+
+QString AppDriver::Text(QQuickWindow* window, const QString& name) {
+    const QList<QQuickItem*> items = FindAll(window, name);
+    return items.isEmpty() ? QString() : items.first()->property("text").toString();
+}
+
+QVariant AppDriver::Property(QQuickWindow* window, const QString& name, const char* property) {
+    QQuickItem* item = Find(window, name);
+    return item ? item->property(property) : QVariant();
+}
+
+QStringList AppDriver::FilesHolding(const QString& folder, const QString& secret) {
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
+        if (bytes.contains(secret.toUtf8()) || bytes.contains(utf16))
+            holding << path;
+    }
+    return holding;
+}
+
+}  // namespace Vantrel::Veilwork::Desktop::Tests

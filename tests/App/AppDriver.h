@@ -1,0 +1,104 @@
+#pragma once
+// Drives the whole application in this process the way a user does: key
+// presses, mouse clicks and typed text on its real windows, found by their
+// objectNames. The application's SQL Server is the standalone app-server
+// program, started in a process of its own.
+
+#include "app/App.h"
+
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Vantrel::Veilwork::Desktop::Tests {
+
+// The app-server program: Sales, Inventory and Reporting behind the login
+// "veilwork".
+class AppServerProcess {
+public:
+    AppServerProcess();
+    ~AppServerProcess();
+
+    bool Ready() const { return port_ > 0; }
+    // "localhost,<port>"
+    QString Server() const;
+    static QString Login();
+    static QString Password();
+    // Sends one command line and gives its answer's first line.
+    QString Command(const QString& line);
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// The application (App, its real windows) in this process, started over
+// `parts` (fakes for sign-in and secrets, say) and the data folder that
+// XDG_DATA_HOME names; stopped when the driver goes.
+class AppDriver {
+public:
+    explicit AppDriver(AppParts parts);
+    ~AppDriver();
+
+    App& app() { return *app_; }
+    QQuickWindow* Main() const;
+    // The newest open window: a dialog over the main window, or the main window.
+    QQuickWindow* Top() const;
+    // Waits until the newest window is one whose root is called `name`, shown
+    // and active; none after a while.
+    QQuickWindow* WaitForWindow(const QString& name);
+    // Waits until only the main window is open, and active.
+    bool WaitForMainOnly();
+    // Waits until `window` is the newest open window, and active.
+    bool WaitForTop(QQuickWindow* window);
+
+    // The item called `name` in `window` (searched among all its objects),
+    // once it is there and visible; none after a while.
+    static QQuickItem* Find(QQuickWindow* window, const QString& name);
+    // The same for the first of them that `which` takes (a list's row by its
+    // label, say).
+    static QQuickItem* Find(QQuickWindow* window, const QString& name,
+                            const std::function<bool(QQuickItem*)>& which);
+    // The visible items called `name` in `window`.
+    static QList<QQuickItem*> FindAll(QQuickWindow* window, const QString& name);
+
+    // A left click in the middle of `item`.
+    static void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+    static void DoubleClick(QQuickItem* item);
+    static bool Click(QQuickWindow* window, const QString& name);
+    // Clicks the box called `name`, empties it and types `text` (Latin-1
+    // characters) into it key by key; true when the box then holds `text`.
+    static bool Type(QQuickWindow* window, const QString& name, const QString& text);
+    static void Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Opens the main window's menu titled `menu` and clicks its item called
+    // `item` (an objectName, e.g. "ForgetPasswordItem"); false when either is
+    // missing or the item is disabled.
+    bool Menu(const QString& menu, const QString& item);
+
+    // Waits for the file picker to show, picks `path` in it (its folder,
+    // then the file) and accepts: Open or Save. The picker's title; none when
+    // no picker showed.
+    QString PickFile(const QString& path);
+
+    // The text of the item called `name`.
+    static QString Text(QQuickWindow* window, const QString& name);
+    // Its `property` once it is there (Find), or an invalid QVariant.
+    static QVariant Property(QQuickWindow* window, const QString& name, const char* property);
+
+    // The files under `folder` (hidden ones and subfolders included) that
+    // hold `secret` in UTF-8 or UTF-16: none is the wanted answer.
+    static QStringList FilesHolding(const QString& folder, const QString& secret);
+
+private:
+    std::unique_ptr<App> app_;
+};
+
+// Runs the event loop until `done` holds; false after a while.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+}  // namespace Vantrel::Veilwork::Desktop::Tests
