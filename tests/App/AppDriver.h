@@ -37,6 +37,9 @@ private:
     int port_ = 0;
 };
 
+// The application (App, its real windows) in this process, started over
+// `parts` (fakes for sign-in and secrets, say) and the data folder that
+// XDG_DATA_HOME names; stopped when the driver goes.
 class AppDriver {
 public:
     explicit AppDriver(AppParts parts);
@@ -68,10 +71,13 @@ public:
     static void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
     static void DoubleClick(QQuickItem* item);
     static bool Click(QQuickWindow* window, const QString& name);
-    // Clicks the box called `name` and types `text` into it.
+    // Clicks the box called `name`, empties it and types `text` (Latin-1
+    // characters) into it key by key; true when the box then holds `text`.
     static bool Type(QQuickWindow* window, const QString& name, const QString& text);
     static void Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // Picks `text` from the menu bar's menu `menu` of the main window.
+    // Opens the main window's menu titled `menu` and clicks its item called
+    // `item` (an objectName, e.g. "ForgetPasswordItem"); false when either is
+    // missing or the item is disabled.
     bool Menu(const QString& menu, const QString& item);
 
     // Waits for the file picker to show, picks `path` in it (its folder,
@@ -84,7 +90,8 @@ public:
     // Its `property` once it is there (Find), or an invalid QVariant.
     static QVariant Property(QQuickWindow* window, const QString& name, const char* property);
 
-    // Every file under the data folder holds none of `secret`'s bytes.
+    // The files under `folder` (hidden ones and subfolders included) that
+    // hold `secret` in UTF-8 or UTF-16: none is the wanted answer.
     static QStringList FilesHolding(const QString& folder, const QString& secret);
 
 private:

@@ -14,6 +14,7 @@
 #include "app/ViewModels/MainViewModel.h"
 #include "app/ViewModels/ScrambleViewModel.h"
 #include "app/Views/MainWindow.h"
+#include "tests/App/AppDriver.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/AppServer/ChildProcess.h"
 #include "tests/support/app-server/AppServer.h"
@@ -147,7 +148,7 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
         Testing::Scramble::ExpectOnlyChanged(spec, server.Rows(u"Sales"_s, spec.FullName),
                                              done ? changed.at(spec.FullName) : QSet<QString>());
     }
-    EXPECT_EQ(FilesHolding(data.path(), AppServer::Password), QStringList());
+    EXPECT_EQ(AppDriver::FilesHolding(data.path(), AppServer::Password), QStringList());
 }
 
 }  // namespace

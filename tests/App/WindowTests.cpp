@@ -12,23 +12,32 @@
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/ViewModels/TextLookup.h"
+#include "Sql/SqlService.h"
+#include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/VeilworkProject.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/ViewModels/MainViewModel.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/ViewModels/ScrambleViewModel.h"
 #include "app/Views/KeepCentre.h"
 #include "app/Views/MainWindow.h"
 #include "app/Views/VeilworkWindows.h"
+#include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 #include "tests/support/fixtures/ResourceGraphRows.h"
+#include "tests/support/app-server/AppServer.h"
+#include "tests/support/app-server/SalesDatabase.h"
+#include "tests/support/app-server/ScrambleChecks.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +239,7 @@ TEST_F(WindowTest, AFailedTestAsksOverThePickerWhetherToUseItAnyway) {
     EXPECT_TRUE(Eventually([&] { return SelectedName() == u"Nowhere"_s; }));
     // A password that never worked is not remembered, even with Remember ticked.
     EXPECT_TRUE(secrets_->Secrets().empty());
+    EXPECT_EQ(AppDriver::FilesHolding(DataFolder(), AppServerProcess::Password()), QStringList());
 }
 
 // ---- The list's commands
@@ -532,6 +542,214 @@ TEST_F(WindowTest, ThePickerKeepsItsCentreAsItGrows) {
     Eventually([&] { return std::abs(pick->y() + pick->height() / 2 - centre) <= 2; }, std::chrono::seconds(5));
     EXPECT_NEAR(pick->y() + pick->height() / 2, centre, 2);
     AppDriver::Key(pick, Qt::Key_Escape);
+}
+
+// ---- The workspace's main road
+
+// The visible items under `scope` (its visual tree, list delegates
+// included) called `name`.
+QList<QQuickItem*> Inside(QQuickItem* scope, const QString& name) {
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> left = scope ? scope->childItems() : QList<QQuickItem*>();
+    while (!left.isEmpty()) {
+        QQuickItem* item = left.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            found << item;
+        left << item->childItems();
+    }
+    return found;
+}
+
+// The texts of the visible items under `scope`.
+QStringList TextsInside(QQuickItem* scope) {
+    QStringList texts;
+    QList<QQuickItem*> left = scope ? scope->childItems() : QList<QQuickItem*>();
+    while (!left.isEmpty()) {
+        QQuickItem* item = left.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (const QVariant text = item->property("text"); text.isValid() && !text.toString().isEmpty())
+            texts << text.toString();
+        left << item->childItems();
+    }
+    return texts;
+}
+
+// Opens `combo`'s list with a click and clicks the entry `label`.
+bool Choose(QQuickItem* combo, const QString& label) {
+    AppDriver::Click(combo);
+    QQuickItem* entry = nullptr;
+    Eventually([&] {
+        const QList<QQuickItem*> all = Inside(combo->window()->contentItem(), QString());
+        for (QQuickItem* item : all)
+            if (item->property("highlighted").isValid() && item->property("text").toString() == label)
+                entry = item;
+        return entry != nullptr;
+    });
+    if (!entry)
+        return false;
+    QTest::qWait(300);  // the list has opened
+    AppDriver::Click(entry);
+    return Eventually([&] { return combo->property("currentText").toString() == label; });
+}
+
+TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSaysAndNothingElse) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    QQuickWindow* main = app.Main();
+    // Every step the workspace shows, in order.
+    QStringList steps;
+    QObject::connect(&Main(), &ViewModels::MainViewModel::CurrentChanged, &Main(), [&] {
+        if (ViewModels::ScrambleViewModel* workspace = Main().Current())
+            QObject::connect(workspace, &ViewModels::ScrambleViewModel::ProgressChanged, workspace, [&, workspace] {
+                if (!workspace->Progress().isEmpty())
+                    steps << workspace->Progress();
+            });
+    });
+    // Answers slow enough for the read to be seen.
+    ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
+    NewScramble(u"Sales"_s);
+    ViewModels::ScrambleViewModel* workspace = Main().Current();
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
+    ASSERT_TRUE(Eventually([&] { return !workspace->IsBusy(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(server_.Command(u"delay 0"_s), u"ok"_s);
+    EXPECT_EQ(AppDriver::Text(main, u"WorkspaceError"_s), QString());
+
+    // The tables with their row counts and tags.
+    EXPECT_TRUE(TextsInside(AppDriver::Find(main, u"TableRow_dbo.Customer"_s)).contains(u"500 rows"_s));
+    const QStringList person = TextsInside(AppDriver::Find(main, u"TableRow_dbo.Person"_s));
+    EXPECT_TRUE(person.contains(u"400 rows"_s) && person.contains(u"looks personal"_s)) << person.join(u'|').toStdString();
+
+    // Two tables ticked by hand, the third from the suggestion: one write
+    // of the list file for each.
+    ListFileWatch writes(ListFile());
+    for (const QString& table : {u"dbo.Customer"_s, u"dbo.Orders"_s}) {
+        QQuickItem* row = AppDriver::Find(main, u"TableRow_"_s + table);
+        ASSERT_TRUE(row);
+        const QList<QQuickItem*> tick = Inside(row, u"TickBox"_s);
+        ASSERT_EQ(tick.size(), 1);
+        AppDriver::Click(tick.front());
+    }
+    ASSERT_TRUE(Eventually([&] {
+        return AppDriver::Text(main, u"SuggestedText"_s) == u"dbo.Person is not ticked, and it looks personal."_s;
+    })) << AppDriver::Text(main, u"SuggestedText"_s).toStdString();
+    EXPECT_EQ(AppDriver::Text(main, u"TickSuggestedButton"_s), u"Tick it"_s);
+    EXPECT_EQ(writes.Writes(), 2);
+    writes.Forget();
+    ASSERT_TRUE(AppDriver::Click(main, u"TickSuggestedButton"_s));
+    ASSERT_TRUE(Eventually(
+        [&] { return AppDriver::Text(main, u"SummaryText"_s) == u"3 tables, 12 columns change."_s; }))
+        << AppDriver::Text(main, u"SummaryText"_s).toStdString();
+    EXPECT_EQ(writes.Writes(), 1);
+    EXPECT_TRUE(Read(ListFile()).contains("dbo.Person"));
+
+    // On the Columns tab, Email masked keeping 6: the file written for each
+    // change, the row changed in place.
+    ASSERT_TRUE(AppDriver::Click(main, u"TableRow_dbo.Customer"_s));
+    ASSERT_TRUE(Eventually([&] { return AppDriver::Text(main, u"TableName"_s) == u"dbo.Customer"_s; }));
+    ASSERT_TRUE(AppDriver::Click(main, u"ColumnsTab"_s));
+    QPointer<QQuickItem> email = AppDriver::Find(main, u"ColumnRow_Email"_s);
+    ASSERT_TRUE(email);
+    const QList<QQuickItem*> rule = Inside(email, u"RuleBox"_s);
+    ASSERT_EQ(rule.size(), 1);
+    writes.Forget();
+    ASSERT_TRUE(Choose(rule.front(), u"Mask"_s));
+    const QList<QQuickItem*> keep = Inside(email, u"KeepBox"_s);
+    ASSERT_EQ(keep.size(), 1);
+    AppDriver::Click(keep.front());
+    ASSERT_TRUE(Eventually([&] { return keep.front()->hasActiveFocus(); }));
+    QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(main, '6');
+    QTest::keyClick(main, Qt::Key_Return);
+    ASSERT_TRUE(Eventually([&] { return writes.Writes() == 2; })) << writes.Writes();
+    EXPECT_EQ(email.data(), AppDriver::Find(main, u"ColumnRow_Email"_s)) << "the row was made again";
+    {
+        const Services::ScrambleStore stored(ListFile());
+        ASSERT_EQ(stored.Scrambles().size(), 1u);
+        const std::optional<TableScramble>* customer = stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
+        ASSERT_TRUE(customer && *customer);
+        const ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
+        ASSERT_TRUE(masked);
+        EXPECT_EQ(masked->Rule, ScrambleRule::Mask);
+        EXPECT_EQ(masked->Keep, 6);
+    }
+
+    // Ctrl+P: 50 rows before and after, changed cells marked, NULL in italics.
+    AppDriver::Key(main, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Eventually([&] {
+        return AppDriver::Text(main, u"PreviewText"_s).startsWith(u"The first 50 rows of dbo.Customer"_s);
+    })) << AppDriver::Text(main, u"PreviewText"_s).toStdString();
+    int changed = 0, nulls = 0;
+    for (QQuickItem* text : AppDriver::FindAll(main, u"CellText"_s)) {
+        QQuickItem* cell = text->parentItem();
+        changed += cell->property("isChanged").toBool() ? 1 : 0;
+        if (cell->property("isNull").toBool()) {
+            ++nulls;
+            EXPECT_TRUE(text->property("font").value<QFont>().italic());
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(nulls, 0);
+
+    // The confirmation: the name typed in any case enables Scramble, and
+    // Enter still cancels.
+    ASSERT_TRUE(AppDriver::Click(main, u"ScrambleButton"_s));
+    QQuickWindow* confirm = app.WaitForWindow(u"ScrambleWindow"_s);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(AppDriver::Type(confirm, u"TypedBox"_s, u"sales"_s));
+    EXPECT_TRUE(AppDriver::Find(confirm, u"ScrambleButton"_s)->isEnabled());
+    AppDriver::Key(confirm, Qt::Key_Return);
+    ASSERT_TRUE(app.WaitForMainOnly());
+    EXPECT_FALSE(workspace->IsScrambling());
+
+    // Scramble, backed up first, then read again.
+    steps.clear();
+    ASSERT_TRUE(AppDriver::Click(main, u"ScrambleButton"_s));
+    confirm = app.WaitForWindow(u"ScrambleWindow"_s);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(AppDriver::Type(confirm, u"TypedBox"_s, u"SALES"_s));
+    QQuickItem* backUp = AppDriver::Find(confirm, u"BackUpBox"_s);
+    ASSERT_TRUE(backUp && backUp->isEnabled());
+    if (!backUp->property("checked").toBool())
+        AppDriver::Click(backUp);
+    QQuickItem* readAfter = AppDriver::Find(confirm, u"ReadAfterBox"_s);
+    ASSERT_TRUE(readAfter);
+    if (!readAfter->property("checked").toBool())
+        AppDriver::Click(readAfter);
+    ASSERT_TRUE(AppDriver::Click(confirm, u"ScrambleButton"_s));
+    ASSERT_TRUE(app.WaitForMainOnly());
+    ASSERT_TRUE(Eventually(
+        [&] {
+            // The main window's status bar shows the workspace's message.
+            return AppDriver::Text(main, u"MessageText"_s).startsWith(u"Scrambled Sales: 1,204 rows in 3 tables."_s) &&
+                   !workspace->IsBusy();
+        },
+        std::chrono::seconds(120)))
+        << AppDriver::Text(main, u"MessageText"_s).toStdString() << " / "
+        << AppDriver::Text(main, u"WorkspaceError"_s).toStdString() << " / " << steps.join(u'|').toStdString();
+    ASSERT_GE(steps.size(), 4) << steps.join(u'|').toStdString();
+    EXPECT_EQ(steps.front(), u"Backing up Sales"_s);
+    EXPECT_TRUE(steps.contains(u"Scrambling Sales"_s)) << steps.join(u'|').toStdString();
+    EXPECT_GT(steps.indexOf(u"Reading Sales"_s), steps.indexOf(u"Scrambling Sales"_s)) << "read again afterwards";
+
+    // At the server: what the plan changes, changed; everything else byte
+    // for byte as it was.
+    auto passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
+    passwords->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
+    Sql::SqlService sql(nullptr, passwords);
+    const SqlTarget sales = workspace->Scramble().Target;
+    const auto planned = Testing::Scramble::ChangedColumns(ScramblePlanner::Plan(
+        sql.ReadSchema(sales, {}), workspace->Scramble().Options, Platform::DateTime(2026, 5, 1)));
+    EXPECT_TRUE(planned.at(u"dbo.Customer"_s).contains(u"Email"_s));
+    const auto connection = sql.Open(sales, {});
+    for (const Testing::Scramble::TableSpec& spec : Testing::Scramble::Sales::Database().Tables) {
+        const auto found = planned.find(spec.FullName);
+        Testing::Scramble::ExpectOnlyChanged(spec, Testing::Scramble::ReadRows(*connection, spec),
+                                             found == planned.end() ? QSet<QString>() : found->second);
+    }
+    EXPECT_TRUE(server_.Command(u"backups"_s).startsWith(u"Sales\t"_s));
+    EXPECT_EQ(AppDriver::FilesHolding(DataFolder(), AppServerProcess::Password()), QStringList());
 }
 
 TEST(KeepCentreTest, HalfTheChangeInDevicePixelsRoundedHalfToEven) {

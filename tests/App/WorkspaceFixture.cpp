@@ -10,7 +10,6 @@
 #include "tests/support/fixtures/MemorySecretStore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -211,23 +210,6 @@ QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows) 
     for (const auto* row : rows)
         names << row->Name();
     return names;
-}
-
-QStringList FilesHolding(const QString& folder, const QString& secret) {
-    const QByteArray utf8 = secret.toUtf8();
-    const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
-    QStringList holding;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot read " + path.toStdString());
-        const QByteArray bytes = file.readAll();
-        if (bytes.contains(utf8) || bytes.contains(utf16))
-            holding << path;
-    }
-    return holding;
 }
 
 }  // namespace Vantrel::Veilwork::Desktop::Tests

@@ -119,7 +119,5 @@ const Sql::Schema::DatabaseSchema& SalesSchema();
 ScrambleOptions Ticking(const QStringList& tables);
 // The full names of rows.
 QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows);
-// The files below `folder` that hold `secret` as UTF-8 or UTF-16 text.
-QStringList FilesHolding(const QString& folder, const QString& secret);
 
 }  // namespace Vantrel::Veilwork::Desktop::Tests
