@@ -213,5 +213,30 @@ TEST_F(AssistantWindowTest, StopWhileTheCardWaitsKeepsTheTick) {
     EXPECT_EQ(driver_->Top(), Window());
 }
 
+// The panel pops out into a window of its own beside the main window, not
+// modal, and its Dock button brings it back with the conversation.
+TEST_F(AssistantWindowTest, ThePanelPopsOutIntoAWindowOfItsOwnAndDocksBack) {
+    model_.SetHandler(Testing::StreamsInTurn({AnthropicAnswer(u"Hello from a window of its own."_s, {})}));
+    AppDriver::Key(Window(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QQuickItem* popOut = Dock(u"PopOutButton"_s);
+    ASSERT_TRUE(popOut);
+    AppDriver::Click(popOut);
+    QQuickWindow* own = driver_->WaitForWindow(u"AssistantWindow"_s);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->transientParent(), Window());
+    EXPECT_EQ(own->modality(), Qt::NonModal);
+    EXPECT_TRUE(AppDriver::FindAll(Window(), u"Question"_s).isEmpty());  // the dock gives its room back
+
+    ASSERT_TRUE(AppDriver::Type(own, u"Question"_s, u"Hello?"_s));
+    AppDriver::Key(own, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(Eventually([&] { return Ended(); }));
+    EXPECT_EQ(AppDriver::FindAll(own, u"AnswerMessage"_s).size(), 1);
+
+    ASSERT_TRUE(AppDriver::Click(own, u"DockButton"_s));
+    ASSERT_TRUE(driver_->WaitForMainOnly());
+    EXPECT_TRUE(Dock(u"Question"_s));
+    EXPECT_EQ(AppDriver::FindAll(Window(), u"AnswerMessage"_s).size(), 1);
+}
+
 }  // namespace
 }  // namespace Vantrel::Veilwork::Desktop::Tests

@@ -7,6 +7,7 @@ import Vantrel.Desktop.Assistant
 // and the panel goes back into the dock.
 VantrelWindow {
     id: window
+    objectName: "AssistantWindow"
 
     required property DialogSession dialog
     required property AssistantViewModel assistant
