@@ -266,11 +266,26 @@ TEST_F(AssistantRoad, AnEighthRoundOfActionsIsRefused) {
 // log, a message or a file.
 TEST_F(AssistantRoad, NoSecretNorRowValueNorSeedLeavesForTheModelTheLogOrAFile) {
     const QString logs = hub.DataFile(u"logs"_s);
-    ASSERT_TRUE(Core::Diagnostics::DiagnosticLog::TurnOn(logs));
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        const std::lock_guard lock(MessagesLock());
-        Messages() << m;
-    });
+    // The log and the messages are watched until the test ends, however it ends.
+    struct Watch {
+        explicit Watch(const QString& folder) : on(Core::Diagnostics::DiagnosticLog::TurnOn(folder).has_value()) {
+            previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+                const std::lock_guard lock(MessagesLock());
+                Messages() << m;
+            });
+        }
+        ~Watch() { End(); }
+        void End() {
+            if (!std::exchange(watching, false))
+                return;
+            qInstallMessageHandler(previous);
+            Core::Diagnostics::DiagnosticLog::TurnOff();
+        }
+        bool on;
+        bool watching = true;
+        QtMessageHandler previous = nullptr;
+    } watch(logs);
+    ASSERT_TRUE(watch.on);
 
     Answer({AnthropicAnswer(u"Looking."_s, {{"toolu_1", "list_tables", "{}"}, {"toolu_2", "show_table", R"({"name":"Person"})"}}),
             AnthropicAnswer(QString(), {{"toolu_3", "tick_table", R"({"table":"dbo.Person","ticked":true})"},
@@ -290,8 +305,7 @@ TEST_F(AssistantRoad, NoSecretNorRowValueNorSeedLeavesForTheModelTheLogOrAFile) 
     ASSERT_EQ(hub.windows.Confirmations.size(), 1u);
     main_.reset();
     Core::Async::WaitForIdle(std::chrono::seconds(30));
-    qInstallMessageHandler(previous);
-    Core::Diagnostics::DiagnosticLog::TurnOff();
+    watch.End();
 
     // The canaries: the key, the password, the seed, and the texts of the
     // rows before the scramble (the preview read them).
