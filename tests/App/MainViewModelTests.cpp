@@ -446,6 +446,8 @@ TEST_F(MainTest, TheAssistantToggleFlipsTheDock) {
     main->ToggleAssistantCommand()->execute();
     EXPECT_FALSE(main->ShowAssistant());
     EXPECT_EQ(shown.count(), 2);
+    ASSERT_NE(main->Assistant(), nullptr);  // over the hub's assistant service
+    EXPECT_EQ(&main->Assistant()->Service(), &hub.assistant);
 }
 
 TEST_F(MainTest, TheAssistantsContextNamesTheToolTheAccountAndTheOpenDatabase) {
