@@ -15,8 +15,14 @@ bool RelayLink::Post(std::function<void()> call) {
 
 void RelayLink::Close() {
     std::lock_guard guard(lock);
-    if (channel)
-        channel->deleteLater();
+    if (!channel)
+        return;
+    // Deleted behind the calls queued to it so far, never ahead of them: a
+    // deferred delete can be carried out before queued calls (QTest's waits,
+    // and parts of Qt, send deferred deletes on their own), which would drop
+    // a run's outcome.
+    RelayChannel* closing = channel;
+    QMetaObject::invokeMethod(channel, [closing] { closing->deleteLater(); }, Qt::QueuedConnection);
 }
 
 RelayChannel::RelayChannel(QObject* receiver, std::shared_ptr<RelayLink> link)
