@@ -17,12 +17,12 @@ void RelayLink::Close() {
     std::lock_guard guard(lock);
     if (!channel)
         return;
-    // Behind the calls queued so far, not beside them: a deferred deletion
-    // posted now could be delivered first (QTest::qWait delivers those
-    // before anything else) and take the calls still queued with it.
-    QObject* const closing = channel;
-    QMetaObject::invokeMethod(
-        closing, [closing] { closing->deleteLater(); }, Qt::QueuedConnection);
+    // Deleted behind the calls queued to it so far, never ahead of them: a
+    // deferred delete can be carried out before queued calls (QTest's waits,
+    // and parts of Qt, send deferred deletes on their own), which would drop
+    // a run's outcome.
+    RelayChannel* closing = channel;
+    QMetaObject::invokeMethod(channel, [closing] { closing->deleteLater(); }, Qt::QueuedConnection);
 }
 
 RelayChannel::RelayChannel(QObject* receiver, std::shared_ptr<RelayLink> link)

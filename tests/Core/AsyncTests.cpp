@@ -356,6 +356,31 @@ TEST(Relay, RunRelayedFinishesAfterTheLastStep) {
     EXPECT_EQ(seenAtEnd, QStringList({"Reading", "Scrambling", "Done"}));
 }
 
+TEST(Relay, RunRelayedKeepsItsOutcomeWhenDeferredDeletesRunFirst) {
+    // QTest's waits, and some of Qt's own code, delete the objects whose
+    // deletion is due before they deliver the calls queued to them: the
+    // relay's end must not go before its last call, or a work that succeeded
+    // reads as cancelled.
+    QObject receiver;
+    std::promise<void> go;
+    std::shared_future<void> going = go.get_future().share();
+    bool stepped = false;
+    QFuture<int> run = Async::RunRelayed<QString>(
+        &receiver, [&](const QString&) { stepped = true; }, [going](const Async::Relay<QString>& status) {
+            status(QStringLiteral("Writing"));
+            going.wait();
+            return 7;
+        });
+    ASSERT_TRUE(WaitUntil([&] { return stepped; }));
+    // The work ends: its outcome is queued, then the relay's end goes.
+    go.set_value();
+    ASSERT_TRUE(Async::WaitForIdle(std::chrono::seconds(30)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(WaitFor(run));
+    EXPECT_FALSE(run.isCanceled());
+    EXPECT_EQ(Async::ResultOf(run), 7);
+}
+
 TEST(Relay, RunRelayedEndsWithTheFirstFailure) {
     struct Case {
         const char* name;
