@@ -2,6 +2,7 @@
 #include "Assistant/AssistantSettings.h"
 #include "Assistant/AssistantSettingsStore.h"
 #include "Core/Identity/OsSecretStore.h"
+#include "tests/support/fixtures/KeyringTestLock.h"
 
 #include "TestSupport.h"
 
@@ -14,9 +15,6 @@
 
 #include <sys/stat.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace Vantrel::Assistant {
 namespace {
@@ -287,20 +285,11 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariable("VANTREL_TEST_SESSION") != QStringLiteral("1"))
             GTEST_SKIP() << "Run through scripts/test-session (private D-Bus and keyring).";
-        const QByteArray path =
-            QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/vantrel-keyring-tests.lock"));
-        lock_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ >= 0)
-            ::flock(lock_, LOCK_EX);
+        lock_.emplace();
         ASSERT_TRUE(folder_.isValid());
     }
-    void TearDown() override {
-        if (lock_ >= 0)
-            ::close(lock_);
-    }
-
     QTemporaryDir folder_;
-    int lock_ = -1;
+    std::optional<Testing::KeyringTestLock> lock_;
 };
 
 TEST_F(AssistantKeyInKeyring, TheKeyRoundTripsThroughTheSystemsSecretStore) {

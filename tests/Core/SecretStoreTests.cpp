@@ -1,6 +1,7 @@
 #include "Core/Identity/OsSecretStore.h"
 
 #include "TestSupport.h"
+#include "tests/support/fixtures/KeyringTestLock.h"
 
 #pragma push_macro("signals")
 #undef signals
@@ -20,9 +21,6 @@
 #include <cstdio>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace Vantrel::Core::Identity {
 namespace {
@@ -73,28 +71,6 @@ void ClearRawItem() {
     secret_password_clear_sync(&TestSchema(), nullptr, nullptr, "Product", "Vantrel", "Kind", "Saved secrets", nullptr);
 }
 
-// Every test process of a session shares one keyring item, and ctest runs
-// processes side by side: a keyring test holds this lock file (in the
-// session's private runtime folder) for its whole run.
-class KeyringTestLock {
-public:
-    KeyringTestLock() {
-        const QByteArray path =
-            QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/vantrel-keyring-tests.lock"));
-        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~KeyringTestLock() {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the lock
-    }
-    KeyringTestLock(const KeyringTestLock&) = delete;
-    KeyringTestLock& operator=(const KeyringTestLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 // Runs only inside scripts/test-session, so the user's own keyring is never
 // touched; each test starts without the item.
@@ -113,7 +89,7 @@ protected:
         lock_.reset();
     }
 
-    std::optional<KeyringTestLock> lock_;
+    std::optional<Vantrel::Testing::KeyringTestLock> lock_;
 
     QString Marker() const { return QDir(folder_.path()).filePath(QStringLiteral("secrets.bin")); }
 

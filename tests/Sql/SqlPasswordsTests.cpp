@@ -9,6 +9,7 @@
 #include "Sql/SqlPasswordRequiredException.h"
 #include "tests/Sql/SqlFakes.h"
 #include "tests/Sql/SqlTestSupport.h"
+#include "tests/support/fixtures/KeyringTestLock.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,7 @@ TEST(SqlPasswordsTest, ThePromptSignalSaysWhatToEnter) {
 TEST(SqlPasswordsKeyring, PasswordsAreRememberedInTheRealKeyringOnlyOnRequest) {
     if (qEnvironmentVariable("VANTREL_TEST_SESSION") != u"1")
         GTEST_SKIP() << "needs the private keyring of scripts/test-session";
+    const Testing::KeyringTestLock lock;  // the keyring tests clear the shared item
     QTemporaryDir folder;
     const QString server = QStringLiteral("keyring-%1.example").arg(QCoreApplication::applicationPid());
     {
