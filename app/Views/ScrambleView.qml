@@ -320,17 +320,21 @@ Pane {
             }
         }
 
-        // ---- Body: the tables beside the selected table's detail
+        // ---- Body: the tables beside the selected table's detail; when
+        // the room is narrow (the assistant's dock open beside a small
+        // window), the detail goes below the tables instead of off the edge.
         SplitView {
+            id: body
             objectName: "WorkspaceBody"
-            orientation: Qt.Horizontal
+            readonly property bool narrow: width < 720
+            orientation: narrow ? Qt.Vertical : Qt.Horizontal
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumWidth: 720
             handle: Item {
                 implicitWidth: 12
+                implicitHeight: 12
                 HoverHandler {
-                    cursorShape: Qt.SplitHCursor
+                    cursorShape: body.narrow ? Qt.SplitVCursor : Qt.SplitHCursor
                 }
             }
 
@@ -338,6 +342,8 @@ Pane {
                 objectName: "TablesPane"
                 SplitView.preferredWidth: 420
                 SplitView.minimumWidth: 260
+                SplitView.preferredHeight: 200
+                SplitView.minimumHeight: 120
                 spacing: 0
 
                 RowLayout {
@@ -483,7 +489,9 @@ Pane {
                 objectName: "Detail"
                 viewModel: view.workspace
                 SplitView.fillWidth: true
+                SplitView.fillHeight: true
                 SplitView.minimumWidth: 300
+                SplitView.minimumHeight: 200
             }
         }
     }

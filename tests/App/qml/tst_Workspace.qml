@@ -251,5 +251,25 @@ Item {
             verify(part("PickHint").visible)
             verify(!part("TableHeader").visible)
         }
+
+        // Beside a small window's open assistant the workspace is narrow: the
+        // detail goes below the tables, whole, instead of past the edge; wide
+        // again, it goes back beside them.
+        function test_aNarrowWorkspaceShowsTheDetailBelowTheTables() {
+            open(["dbo.Customer"])
+            const detail = part("Detail")
+            const tables = part("TablesPane")
+            window.width = 600
+            tryVerify(() => part("WorkspaceBody").orientation === Qt.Vertical)
+            waitForRendering(window.contentItem)
+            const rightEdge = detail.mapToItem(window.contentItem, detail.width, 0).x
+            verify(rightEdge <= window.width, "the detail ends at " + rightEdge)
+            verify(detail.mapToItem(window.contentItem, 0, 0).y >= tables.mapToItem(window.contentItem, 0, tables.height).y)
+            verify(part("TableName").visible)
+            window.width = 1280
+            tryVerify(() => part("WorkspaceBody").orientation === Qt.Horizontal)
+            waitForRendering(window.contentItem)
+            verify(detail.mapToItem(window.contentItem, 0, 0).x >= tables.mapToItem(window.contentItem, tables.width, 0).x)
+        }
     }
 }
