@@ -39,7 +39,12 @@ vantrel_install_node_packages() {
 vantrel_build() {
   local build_dir=$1
   if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S "$vantrel_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # VANTREL_DEBUG_INFO=0: the same optimisation without debug information, built faster (CI).
+    if [ "${VANTREL_DEBUG_INFO:-1}" = 0 ]; then
+      options+=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+    fi
+    cmake -S "$vantrel_root" -B "$build_dir" -G Ninja "${options[@]}"
   fi
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
