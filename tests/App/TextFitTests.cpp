@@ -6,7 +6,6 @@
 
 #include "tests/App/TextFit.h"
 #include "tests/App/WindowTour.h"
-#include "tests/App/WorkspaceFixture.h"
 
 #include "Desktop/Themes/Theme.h"
 
@@ -20,9 +19,7 @@ namespace {
 using Vantrel::Desktop::Themes::Theme;
 using Vantrel::Desktop::Themes::ThemeVariant;
 
-class TextFitTest : public InEnglish {};
-
-TEST_F(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
+TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
     Theme::Instance().SetRequestedVariant(ThemeVariant::Light);
     const auto restore = qScopeGuard([] { Theme::Instance().SetRequestedVariant(ThemeVariant::Default); });
     WindowTour tour;
