@@ -1,6 +1,7 @@
 #include "Veilwork/VeilworkProject.h"
 
 #include "Core/AtomicFile.h"
+#include "Core/Json/JsonReader.h"
 #include "Platform/Faker/Faker.h"
 #include "Platform/Types/InvariantText.h"
 #include "Veilwork/VeilworkProjectJson.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Vantrel::Veilwork {
 
@@ -102,19 +105,28 @@ NameMap<ColumnScramble> ReadColumns(const QString& table, const VeilworkProjectM
             throw VeilworkProjectException(path, QStringLiteral("the rule for ") + table + QLatin1Char('.') + name +
                                                      QStringLiteral(" must be keep, fake, shuffle, mask, null, "
                                                                     "fixed, noise or dateShift."));
-        ColumnScramble choice;
+        ColumnScramble choice = column->Choice;
         choice.Rule = *rule;
-        if (!Blank(column->Generator))
-            choice.Generator = column->Generator->trimmed();
-        choice.Value = column->Value;
-        choice.Keep = column->Keep;
-        choice.Percent = column->Percent;
-        choice.Days = column->Days;
+        choice.Generator = Blank(choice.Generator) ? std::nullopt : std::optional(choice.Generator->trimmed());
         const QString key = name.trimmed();
         map.erase(key);  // a later entry replaces an earlier one, whatever its case
         map.emplace(key, std::move(choice));
     }
     return NameMap<ColumnScramble>(std::move(map));
+}
+
+// The entries of a map sorted by name, ordinal ignoring case.
+template <class T>
+auto SortedByName(const NameMap<T>& map) {
+    using Entry = std::remove_cvref_t<decltype(*map.begin())>;
+    std::vector<const Entry*> sorted;
+    sorted.reserve(map.size());
+    for (const auto& entry : map)
+        sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        return Platform::InvariantText::CompareIgnoreCase(a->first, b->first) < 0;
+    });
+    return sorted;
 }
 
 // The first line of the text, for a message about a file that is not JSON.
@@ -133,7 +145,7 @@ QString FirstLine(const QString& text) {
 VeilworkProjectFile ReadShape(const QByteArray& utf8, const QString& path) {
     try {
         return VeilworkProjectJsonContext::Read(utf8);
-    } catch (const VeilworkProjectJsonException& e) {
+    } catch (const Core::Json::JsonReadException& e) {
         const std::exception_ptr inner = std::current_exception();
         if (e.Line() == 1 && e.Column() == 1) {
             throw VeilworkProjectException(path,
@@ -195,26 +207,18 @@ QString VeilworkProject::ToJson(const SqlTarget& target, const ScrambleOptions& 
     if (options.FireTriggers)
         file.FireTriggers = true;
     VeilworkProjectMap<VeilworkProjectTable> tables;
-    for (const auto& [name, table] : options.Tables) {  // the map's order: by name ignoring case
+    for (const auto* table : SortedByName(options.Tables)) {
         VeilworkProjectTable entry;
-        if (table && !table->Columns.empty()) {
+        if (table->second && !table->second->Columns.empty()) {
             VeilworkProjectMap<VeilworkProjectColumn> columns;
-            for (const auto& [column, choice] : table->Columns) {
-                VeilworkProjectColumn c;
-                c.Rule = RuleName(choice.Rule);
-                c.Generator = choice.Generator;
-                c.Value = choice.Value;
-                c.Keep = choice.Keep;
-                c.Percent = choice.Percent;
-                c.Days = choice.Days;
-                columns.emplace_back(column, std::move(c));
-            }
+            for (const auto* column : SortedByName(table->second->Columns))
+                columns.emplace_back(column->first, VeilworkProjectColumn{RuleName(column->second.Rule), column->second});
             entry.Columns = std::move(columns);
         }
-        tables.emplace_back(name, std::move(entry));
+        tables.emplace_back(table->first, std::move(entry));
     }
     file.Tables = std::move(tables);
-    return QString::fromStdString(VeilworkProjectJsonContext::Write(file)) + QLatin1Char('\n');
+    return QString::fromUtf8(VeilworkProjectJsonContext::Write(file)) + QLatin1Char('\n');
 }
 
 VeilworkProject VeilworkProject::Parse(const QString& text, const QString& path) {
