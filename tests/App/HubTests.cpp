@@ -215,6 +215,8 @@ TEST(DescribeTest, TheServerThenItsSignInAndTrustNotes) {
         {SqlTarget{.Server = u"sql01"_s, .Database = u"Db"_s, .SignIn = SqlSignIn::Windows,
                    .TrustServerCertificate = true},
          u"sql01, Windows sign-in, trusts its certificate"_s},
+        // As stored, blanks and all: the line shows the saved scramble's own
+        // texts, which connecting and matching entries trim where they use them.
         {SqlTarget{.Server = u" sql01 "_s, .Database = u"Db"_s, .SignIn = SqlSignIn::SqlLogin,
                    .TrustServerCertificate = true, .UserName = u" sa"_s},
          u" sql01 , SQL login  sa, trusts its certificate"_s},

@@ -1,9 +1,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Desktop/Views/DesktopQml.h"
-#include "tests/support/fixtures/ToolRun.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -33,16 +31,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
 
-ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment) {
-    std::map<std::string, std::string> env = environment;
-    env["VANTREL_TEST_CHILD"] = "1";
-    const Testing::ToolResult run =
-        Testing::RunTool({QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=ChildScenario.") + QString::fromStdString(scenario)},
-                         env, {}, 120);
-    return {run.ExitCode, run.Output};
-}
-
 void SaveShot(QQuickWindow* window, const QString& path) {
     if (!QTest::qWaitForWindowExposed(window))
         throw std::runtime_error("A window did not show.");
@@ -52,8 +40,6 @@ void SaveShot(QQuickWindow* window, const QString& path) {
         throw std::runtime_error("Could not save " + path.toStdString());
     std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
 }
-
-bool InChild() { return qEnvironmentVariableIsSet("VANTREL_TEST_CHILD"); }
 
 std::unique_ptr<QQmlEngine> MakeEngine() {
     auto engine = std::make_unique<QQmlEngine>();

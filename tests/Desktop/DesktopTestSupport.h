@@ -3,6 +3,7 @@
 // child runs of this test program, a QML engine set up for the module, and
 // the fake sign-in service.
 
+#include "tests/support/fixtures/ChildScenarios.h"
 #include "tests/support/fixtures/FakeSignInService.h"
 
 #include <QByteArray>
@@ -13,11 +14,9 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <string>
 
 class QQuickWindow;
 
@@ -39,16 +38,9 @@ bool WaitFor(const QFuture<T>& future) {
     return WaitUntil([&] { return future.isFinished(); });
 }
 
-// Runs the test ChildScenario.<scenario> of this program in a process of
-// its own, with environment changes; gives its exit code and everything it
-// printed. Crash scenarios end their process, so they run this way.
-struct ChildResult {
-    int ExitCode = -1;
-    QString Output;
-};
-ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment = {});
-// True inside such a child; a scenario skips itself otherwise.
-bool InChild();
+// Child runs of this test program: the shared child scenarios.
+using Testing::ChildResult;
+using Testing::RunChild;
 
 // A QML engine that knows the Vantrel.Desktop module.
 std::unique_ptr<QQmlEngine> MakeEngine();
