@@ -1,6 +1,9 @@
 // The arguments of an assistant's action call as the model may send them:
 // reading them either refuses with a sentence, or gives an object whose
-// members read as a text, a flag or none.
+// members read as a text, a flag or none. Inputs reach past the reader's
+// limit of 65,536 characters: tools/fuzz gives this target a larger cap than
+// libFuzzer's 4,096 bytes, and a seed (past-the-limit.json) stands one
+// character past the limit, so that mutations cross it both ways.
 
 #include "Assistant/AssistantRecords.h"
 #include "Platform/Types/VantrelException.h"
