@@ -111,8 +111,7 @@ NameMap<ColumnScramble> ReadColumns(const QString& table, const VeilworkProjectM
         choice.Percent = column->Percent;
         choice.Days = column->Days;
         const QString key = name.trimmed();
-        map.erase(key);  // a later entry replaces an earlier one, whatever its case
-        map.emplace(key, std::move(choice));
+        map.Set(key, std::move(choice));  // a later entry replaces an earlier one, whatever its case
     }
     return NameMap<ColumnScramble>(std::move(map));
 }
@@ -195,11 +194,13 @@ QString VeilworkProject::ToJson(const SqlTarget& target, const ScrambleOptions& 
     if (options.FireTriggers)
         file.FireTriggers = true;
     VeilworkProjectMap<VeilworkProjectTable> tables;
-    for (const auto& [name, table] : options.Tables) {  // the map's order: by name ignoring case
+    for (const auto* stored : options.Tables.Sorted()) {  // by name ignoring case
+        const auto& [name, table] = *stored;
         VeilworkProjectTable entry;
         if (table && !table->Columns.empty()) {
             VeilworkProjectMap<VeilworkProjectColumn> columns;
-            for (const auto& [column, choice] : table->Columns) {
+            for (const auto* storedColumn : table->Columns.Sorted()) {
+                const auto& [column, choice] = *storedColumn;
                 VeilworkProjectColumn c;
                 c.Rule = RuleName(choice.Rule);
                 c.Generator = choice.Generator;
@@ -250,8 +251,7 @@ VeilworkProject VeilworkProject::ParseBytes(const QByteArray& utf8, const QStrin
             TableScramble scramble;
             if (table && table->Columns)
                 scramble.Columns = ReadColumns(key, *table->Columns, path);
-            tables.erase(key);  // a later entry replaces an earlier one, whatever its case
-            tables.emplace(key, std::move(scramble));
+            tables.Set(key, std::move(scramble));  // a later entry replaces an earlier one, whatever its case
         }
     }
     ScrambleOptions options;
