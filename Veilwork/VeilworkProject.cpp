@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace Vantrel::Veilwork {
 
@@ -109,24 +107,9 @@ NameMap<ColumnScramble> ReadColumns(const QString& table, const VeilworkProjectM
         choice.Rule = *rule;
         choice.Generator = Blank(choice.Generator) ? std::nullopt : std::optional(choice.Generator->trimmed());
         const QString key = name.trimmed();
-        map.erase(key);  // a later entry replaces an earlier one, whatever its case
-        map.emplace(key, std::move(choice));
+        map.Set(key, std::move(choice));  // a later entry replaces an earlier one, whatever its case
     }
     return NameMap<ColumnScramble>(std::move(map));
-}
-
-// The entries of a map sorted by name, ordinal ignoring case.
-template <class T>
-auto SortedByName(const NameMap<T>& map) {
-    using Entry = std::remove_cvref_t<decltype(*map.begin())>;
-    std::vector<const Entry*> sorted;
-    sorted.reserve(map.size());
-    for (const auto& entry : map)
-        sorted.push_back(&entry);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
-        return Platform::InvariantText::CompareIgnoreCase(a->first, b->first) < 0;
-    });
-    return sorted;
 }
 
 // The first line of the text, for a message about a file that is not JSON.
@@ -207,15 +190,16 @@ QString VeilworkProject::ToJson(const SqlTarget& target, const ScrambleOptions& 
     if (options.FireTriggers)
         file.FireTriggers = true;
     VeilworkProjectMap<VeilworkProjectTable> tables;
-    for (const auto* table : SortedByName(options.Tables)) {
+    for (const auto* stored : options.Tables.Sorted()) {  // by name ignoring case
+        const auto& [name, table] = *stored;
         VeilworkProjectTable entry;
-        if (table->second && !table->second->Columns.empty()) {
+        if (table && !table->Columns.empty()) {
             VeilworkProjectMap<VeilworkProjectColumn> columns;
-            for (const auto* column : SortedByName(table->second->Columns))
+            for (const auto* column : table->Columns.Sorted())
                 columns.emplace_back(column->first, VeilworkProjectColumn{RuleName(column->second.Rule), column->second});
             entry.Columns = std::move(columns);
         }
-        tables.emplace_back(table->first, std::move(entry));
+        tables.emplace_back(name, std::move(entry));
     }
     file.Tables = std::move(tables);
     return QString::fromUtf8(VeilworkProjectJsonContext::Write(file)) + QLatin1Char('\n');
@@ -254,8 +238,7 @@ VeilworkProject VeilworkProject::ParseBytes(const QByteArray& utf8, const QStrin
             TableScramble scramble;
             if (table && table->Columns)
                 scramble.Columns = ReadColumns(key, *table->Columns, path);
-            tables.erase(key);  // a later entry replaces an earlier one, whatever its case
-            tables.emplace(key, std::move(scramble));
+            tables.Set(key, std::move(scramble));  // a later entry replaces an earlier one, whatever its case
         }
     }
     ScrambleOptions options;
