@@ -29,7 +29,7 @@ struct GrownChoice {
                                  Platform::Member(u"Digits", &R::Digits)};
         return Platform::ListMembers(u"GrownChoice", members);
     }
-    VANTREL_RECORD(GrownChoice)
+    friend bool operator==(const GrownChoice&, const GrownChoice&) = default;
 };
 
 struct Sheet {
