@@ -1,7 +1,10 @@
 // The arguments of an assistant's action call as the model may send them:
 // reading them either refuses with a sentence, or gives an object whose
 // members read as a text, a flag or none; shown as lines, they give one
-// line per member or the text as it came.
+// line per member or the text as it came. Inputs reach past the reader's
+// limit of 65,536 characters: tools/fuzz gives this target a larger cap than
+// libFuzzer's 4,096 bytes, and a seed (past-the-limit.json) stands one
+// character past the limit, so that mutations cross it both ways.
 
 #include "Assistant/AssistantRecords.h"
 #include "Desktop/Assistant/ViewModels/AssistantBlocks.h"

@@ -205,6 +205,19 @@ TEST(ScrambleListFile, MembersInAnotherCaseAreOtherMembers) {
     EXPECT_FALSE(read.Scramble->ReadAfter);
 }
 
+// A write cut short by a crash may leave zero bytes at the end of the file:
+// they end the text. Inside a text or a value they are refused all the same.
+TEST(ScrambleListFile, AZeroByteEndsTheText) {
+    const QByteArray padded = ScrambleListFile::Write({Saved(u"s"_s, u"d"_s)}, {}) + QByteArray(512, '\0');
+    const auto read = ScrambleListFile::Read(padded);
+    ASSERT_TRUE(read.Scrambles);
+    EXPECT_EQ(read.Scrambles->size(), 1u);
+    const QByteArray cut[] = {QByteArray("{\"scramble\": {\"backUp\": tr\0ue}}", 31),
+                              QByteArray("{\"scrambles\": [{\"target\": {\"server\": \"s\0\"}}]}", 45)};
+    for (const QByteArray& text : cut)
+        EXPECT_THROW(ScrambleListFile::Read(text), ScrambleListFormatException) << text.toHex().constData();
+}
+
 // ---- Loading
 
 TEST_F(ListFolder, NoFileGivesAnEmptyListAndWritesNothing) {
