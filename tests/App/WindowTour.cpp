@@ -464,8 +464,9 @@ void WindowTour::Parts::DialogStops(const Visit& visit) {
     Require(WaitUntil([&] { return !main.RemoveCommand()->Running() && !main.ScrambleCommand()->Running(); }),
             "the end of the questions");
 
-    for (const auto& [command, name] : {std::pair{main.SaveProjectCommand(), u"save-picker"_s},
+    for (const auto& [picking, name] : {std::pair{main.SaveProjectCommand(), u"save-picker"_s},
                                         {main.OpenProjectCommand(), u"open-picker"_s}}) {
+        Vantrel::Desktop::ViewModels::AsyncCommand* command = picking;
         command->execute();
         Require(WaitUntil([&] { return app->Picker().Showing() != nullptr; }), "a file picker");
         Stop(Main(), name, visit);
