@@ -152,7 +152,13 @@ struct WindowTour::Parts {
     QQuickWindow* Main() const { return app->Window().Window(); }
     ViewModels::MainViewModel& MainModel() const { return app->Main(); }
 
+    // A window left open over the one visited would hide it from the user
+    // (and take the file pickers, which open over the newest window).
     void Stop(QQuickWindow* window, const QString& name, const Visit& visit) const {
+        const QQuickWindow* newest = Newest(*app);
+        if (newest && newest != window)
+            throw std::runtime_error("The window tour left \"" + newest->title().toStdString() + "\" open over " +
+                                     name.toStdString() + '.');
         Settle(window);
         visit(window, name);
     }
@@ -225,10 +231,14 @@ void WindowTour::Parts::MainStops(const Visit& visit) {
     for (const SqlTarget& target : targets)
         app->Store().Save({.Target = target});
     main.LoadScrambles();
-    // The one on this machine: opening it reaches no other.
+    // The one on this machine: opening it reaches no other. Its SQL login
+    // has no saved password, so the workspace asks for one: dismissed.
     for (int at = 0; at < main.Scrambles().Count(); ++at)
         if (main.Scrambles().At(at)->Scramble().Target.Server == targets[2].Server)
             main.SetSelectedIndex(at);
+    QQuickWindow* asked = WaitForDialog(*app, "the password window of a SQL login");
+    Require(asked->objectName() == u"PasswordWindow"_s, "the password window of a SQL login");
+    CloseDialog(*app, asked);
     main.SetMessage(u"Saved the scramble to /home/jane/projects/Orders.veilwork.json."_s);
     Stop(Main(), u"main-entries"_s, visit);
     main.SetMessage(
