@@ -361,8 +361,10 @@ Pane {
             id: body
             objectName: "WorkspaceBody"
             readonly property bool narrow: width < 720
-            // The least height that shows a few tables and columns.
-            readonly property real minimumHeight: narrow ? 120 + 12 + 240 : 300
+            // The least height that shows a few tables and columns: under
+            // the tables, the detail has room for a few columns or preview
+            // rows (the editor scrolls to it in a short window).
+            readonly property real minimumHeight: narrow ? 200 + 12 + 360 : 300
             orientation: narrow ? Qt.Vertical : Qt.Horizontal
             anchors.top: strip.bottom
             anchors.topMargin: 12

@@ -9,7 +9,11 @@
 
 #include "Desktop/Themes/Theme.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QScopeGuard>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,55 @@ TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
     EXPECT_GE(stops.size(), 60) << stops.join(u'\n').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n"
                                   << faults.join(u'\n').toStdString();
+}
+
+// The part of the item called `name` that shows in `window`: what every
+// item above it that clips leaves of it; empty when there is none on show.
+QRectF OnShow(QQuickWindow* window, const QString& name) {
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child))
+                return found;
+        return nullptr;
+    };
+    const QQuickItem* item = find(window->contentItem());
+    if (!item)
+        return {};
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip())
+            shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    return shown & QRectF(0, 0, window->width(), window->height());
+}
+
+// The selected table's columns and its preview have room for a few rows
+// once the workspace is scrolled to them, at the smallest size too (where
+// the detail goes under the tables), not a row at a time.
+TEST(TextFitTest, TheSelectedTablesColumnsAndPreviewShowSeveralRowsAtEitherSize) {
+    constexpr double FewRows = 200;
+    WindowTour tour;
+    QStringList cramped;
+    for (const QSize size : {WindowTour::Opening, WindowTour::Smallest}) {
+        tour.Walk(size, [&](QQuickWindow* window, const QString& stop) {
+            const QString shows = stop == u"workspace-orders" ? QStringLiteral("ColumnList")
+                                  : stop == u"workspace-preview" ? QStringLiteral("PreviewGrid")
+                                                                 : QString();
+            if (shows.isEmpty())
+                return;
+            const double height = OnShow(window, shows).height();
+            if (height < FewRows)
+                cramped << QStringLiteral("%1x%2 %3: %4 shows %5 px down")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(stop, shows)
+                               .arg(height);
+        });
+    }
+    EXPECT_TRUE(cramped.isEmpty()) << cramped.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -302,7 +303,18 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     ViewModels::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
     workspace->SetSelectedTable(&orders);
     Choose(orders, u"Amount"_s, ScrambleRule::Noise);
-    Stop(Main(), u"workspace-orders"_s, visit);
+    // In a short window the editor scrolls: the stops that show the
+    // selected table's detail show it scrolled to its foot, where the
+    // detail is (and where its texts are looked at for overlaps).
+    QQuickItem* page = Find(Main(), u"EditorPage"_s);
+    Require(page != nullptr, "the workspace's editor");
+    const auto atFoot = [&](const QString& name) {
+        const double overflow = page->property("contentHeight").toDouble() - page->height();
+        page->setProperty("contentY", std::max(0.0, overflow));
+        Stop(Main(), name, visit);
+        page->setProperty("contentY", 0);
+    };
+    atFoot(u"workspace-orders"_s);
     ViewModels::ScrambleTableViewModel& customer = TableOf(*workspace, u"dbo.Customer"_s);
     workspace->SetSelectedTable(&customer);
     Choose(customer, u"FirstName"_s, ScrambleRule::Fake);
@@ -310,13 +322,8 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     Choose(customer, u"Phone"_s, ScrambleRule::Fixed).SetValue(u"+1 555 0100"_s);
     Choose(customer, u"BirthDate"_s, ScrambleRule::DateShift);
     Stop(Main(), u"workspace"_s, visit);
-    // In a short window the editor scrolls: its foot.
-    if (QQuickItem* page = Find(Main(), u"EditorPage"_s);
-        page && page->property("contentHeight").toDouble() > page->height()) {
-        page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-        Stop(Main(), u"workspace-foot"_s, visit);
-        page->setProperty("contentY", 0);
-    }
+    if (page->property("contentHeight").toDouble() > page->height())
+        atFoot(u"workspace-foot"_s);
 
     for (const auto& [box, name] : {std::pair{u"RuleBox"_s, u"workspace-rules"_s},
                                     {u"GeneratorBox"_s, u"workspace-generators"_s},
@@ -330,7 +337,7 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     }
 
     Require(WaitFor(workspace->PreviewCommand()->ExecuteAsync()), "the preview");
-    Stop(Main(), u"workspace-preview"_s, visit);
+    atFoot(u"workspace-preview"_s);
     workspace->SetDetailTab(0);
 }
 
