@@ -132,16 +132,19 @@ void Settle(QQuickWindow* window) {
     // A frame can change what the next one lays out (a list makes its rows,
     // a layout then sizes them, a text wraps and a scroll bar shows):
     // settled once a few frames in a row are drawn with no polish pending.
+    // Frames are counted on this thread: under a threaded render loop (X11)
+    // frameSwapped comes from the render thread as a queued call, which can
+    // arrive after this function has returned; it goes with `counter`
+    // instead of counting into a frame of the stack that is gone.
     int frames = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    QObject counter;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &counter, [&frames] { ++frames; });
     for (int calm = 0, turn = 0; calm < 3 && turn < 100; ++turn) {
         const int before = frames;
         window->update();
         WaitUntil([&] { return frames > before; }, std::chrono::seconds(5));
         calm = QQuickTest::qIsPolishScheduled(window) ? 0 : calm + 1;
     }
-    QObject::disconnect(counting);
 }
 
 struct WindowTour::Parts {
