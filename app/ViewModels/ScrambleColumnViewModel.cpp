@@ -1,10 +1,10 @@
 #include "app/ViewModels/ScrambleColumnViewModel.h"
 
+#include "Desktop/ViewModels/WholeNumber.h"
 #include "Fernlot/FillValues.h"
 #include "Fernlot/Generators.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
-#include "app/ViewModels/WholeNumber.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -14,6 +14,8 @@
 #include <array>
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
+
+namespace WholeNumber = Vantrel::Desktop::ViewModels::WholeNumber;
 
 namespace {
 

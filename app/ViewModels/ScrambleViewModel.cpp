@@ -3,13 +3,13 @@
 #include "Core/Diagnostics/Failures.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/StoreFile.h"
+#include "Desktop/ViewModels/WholeNumber.h"
 #include "Platform/Types/InvariantText.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/VeilworkException.h"
 #include "Veilwork/VeilworkService.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/WholeNumber.h"
 
 #include <QSet>
 
@@ -27,6 +27,7 @@ using Vantrel::Desktop::ViewModels::AsyncCommand;
 using Vantrel::Desktop::ViewModels::Command;
 using Vantrel::Desktop::ViewModels::CommandBase;
 using Vantrel::Desktop::ViewModels::ObjectListModel;
+namespace WholeNumber = Vantrel::Desktop::ViewModels::WholeNumber;
 
 ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, Services::SavedScramble scramble,
                                      QObject* parent)

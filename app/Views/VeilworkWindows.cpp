@@ -1,10 +1,10 @@
 #include "app/Views/VeilworkWindows.h"
 
 #include "Core/Async/Async.h"
+#include "Desktop/Dialogs/KeepCentre.h"
 #include "app/ViewModels/PasswordPromptViewModel.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
 #include "app/Views/AppQml.h"
-#include "app/Views/KeepCentre.h"
 
 #include <QQmlEngine>
 
@@ -37,7 +37,7 @@ DialogRequest PickDatabaseWindow::Request(std::shared_ptr<ViewModels::PickDataba
     request.Escape = [](DialogSession& session) { session.close(); };
     request.Opened = [viewModel](DialogSession& session) {
         KeepWith(session, viewModel);
-        KeepCentre::Attach(session.Window());
+        Vantrel::Desktop::Dialogs::KeepCentre::Attach(session.Window());
         ViewModels::PickDatabaseViewModel* model = viewModel.get();
         QObject::connect(model, &ViewModels::PickDatabaseViewModel::IsDoneChanged, &session, [model, &session] {
             if (model->IsDone())

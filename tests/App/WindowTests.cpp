@@ -20,7 +20,6 @@
 #include "app/ViewModels/MainViewModel.h"
 #include "app/ViewModels/PickDatabaseViewModel.h"
 #include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/KeepCentre.h"
 #include "app/Views/MainWindow.h"
 #include "app/Views/VeilworkWindows.h"
 #include "tests/App/WorkspaceFixture.h"
@@ -750,19 +749,6 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     }
     EXPECT_TRUE(server_.Command(u"backups"_s).startsWith(u"Sales\t"_s));
     EXPECT_EQ(AppDriver::FilesHolding(DataFolder(), AppServerProcess::Password()), QStringList());
-}
-
-TEST(KeepCentreTest, HalfTheChangeInDevicePixelsRoundedHalfToEven) {
-    const struct {
-        double From, To, Scale;
-        int Shift;
-    } cases[] = {
-        {100, 200, 1, 50}, {200, 100, 1, -50}, {100, 101, 1, 0},  {100, 103, 1, 2},  {100, 105, 1, 2},
-        {100, 107, 1, 4},  {100, 101, 2, 1},   {100, 100, 1.5, 0}, {100, 103, 1.5, 2}, {0, 1e12, 1, 2147483647},
-        {1e12, 0, 1, -2147483647 - 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Views::KeepCentre::Shift(c.From, c.To, c.Scale), c.Shift) << c.From << " " << c.To << " " << c.Scale;
 }
 
 }  // namespace

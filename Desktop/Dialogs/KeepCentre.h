@@ -6,7 +6,7 @@
 
 class QQuickWindow;
 
-namespace Vantrel::Veilwork::Desktop::Views::KeepCentre {
+namespace Vantrel::Desktop::Dialogs::KeepCentre {
 
 // The device pixels to move up when the height changes from `from` to `to`
 // (device-independent pixels) at `scale`: half the change, rounded to a
@@ -16,4 +16,4 @@ int Shift(double from, double to, double scale);
 // Keeps `window`'s centre from now on.
 void Attach(QQuickWindow* window);
 
-}  // namespace Vantrel::Veilwork::Desktop::Views::KeepCentre
+}  // namespace Vantrel::Desktop::Dialogs::KeepCentre

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <QtQmlIntegration>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::Desktop::Views {
 
 class NumberText : public QObject {
     Q_OBJECT
@@ -34,4 +34,4 @@ public:
     Q_INVOKABLE bool same(const QVariant& a, const QVariant& b) const;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::Desktop::Views

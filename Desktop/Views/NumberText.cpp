@@ -1,13 +1,13 @@
-#include "app/Views/NumberText.h"
+#include "Desktop/Views/NumberText.h"
 
+#include "Desktop/ViewModels/WholeNumber.h"
 #include "Platform/Types/Decimal.h"
-#include "app/ViewModels/WholeNumber.h"
 
 #include <QLocale>
 
 #include <optional>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::Desktop::Views {
 
 using Platform::Decimal;
 namespace WholeNumber = ViewModels::WholeNumber;
@@ -74,4 +74,4 @@ QVariant NumberText::step(const QVariant& value, int direction, double stepSize,
 
 bool NumberText::same(const QVariant& a, const QVariant& b) const { return ValueOf(a) == ValueOf(b); }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::Desktop::Views

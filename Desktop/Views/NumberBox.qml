@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Vantrel.Desktop
-import Vantrel.Veilwork
 
 // A box for a whole number with a spinner. It shows the value it is given as
 // it is, inside its range or not, and writes nothing back for showing it:

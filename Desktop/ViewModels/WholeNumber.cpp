@@ -1,8 +1,8 @@
-#include "app/ViewModels/WholeNumber.h"
+#include "Desktop/ViewModels/WholeNumber.h"
 
 #include <limits>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels::WholeNumber {
+namespace Vantrel::Desktop::ViewModels::WholeNumber {
 
 using Platform::Decimal;
 
@@ -49,4 +49,4 @@ QVariant ToVariant(const std::optional<int32_t>& value) {
     return value ? QVariant(*value) : QVariant::fromValue(nullptr);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels::WholeNumber
+}  // namespace Vantrel::Desktop::ViewModels::WholeNumber

@@ -1,4 +1,4 @@
-#include "app/Views/KeepCentre.h"
+#include "Desktop/Dialogs/KeepCentre.h"
 
 #include <QObject>
 #include <QQuickWindow>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-namespace Vantrel::Veilwork::Desktop::Views::KeepCentre {
+namespace Vantrel::Desktop::Dialogs::KeepCentre {
 
 int Shift(double from, double to, double scale) {
     const double half = (to - from) * scale * 0.5;
@@ -50,4 +50,4 @@ void Attach(QQuickWindow* window) {
     });
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views::KeepCentre
+}  // namespace Vantrel::Desktop::Dialogs::KeepCentre

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels::WholeNumber {
+namespace Vantrel::Desktop::ViewModels::WholeNumber {
 
 // `value` rounded to a whole number, a half to the even neighbour.
 Platform::Decimal RoundHalfEven(const Platform::Decimal& value);
@@ -29,4 +29,4 @@ std::optional<Platform::Decimal> FromVariant(const QVariant& value);
 // A whole number for a view: null for none.
 QVariant ToVariant(const std::optional<int32_t>& value);
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels::WholeNumber
+}  // namespace Vantrel::Desktop::ViewModels::WholeNumber
