@@ -16,13 +16,13 @@
 #include "Desktop/Views/DialogService.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/Windows.h"
+#include "app/Qml/AppQml.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/Views/AppQml.h"
-#include "app/Views/MainWindow.h"
-#include "app/Views/VeilworkWindows.h"
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Shell/VeilworkWindows.h"
+#include "app/Workspace/WorkspaceWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "Desktop/DesktopApplication.h"
 #include "app/App.h"
 #include "app/Program.h"
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainWindow.h"
 
 #include <QQuickWindow>
 #include <QTimer>

@@ -17,7 +17,7 @@
 #include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 #include "bench/LargeSchema.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 

@@ -4,7 +4,7 @@
 
 #include "Assistant/AssistantRecords.h"
 #include "Platform/Types/VantrelException.h"
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #pragma once
-// The whole numbers of the workspace's number boxes (seed, rows at a time,
-// and a column's mask, noise and date-shift amounts): what a box or the
-// assistant hands in is an exact decimal, which is rounded to a whole
-// number with a half going to the even neighbour (2.5 gives 2, 3.5 gives 4)
-// and clamped to the 32-bit signed range.
+// The whole numbers of number boxes (NumberBox.qml) and of the view models
+// behind them: what a box or a caller hands in is an exact decimal, which is
+// rounded to a whole number with a half going to the even neighbour (2.5
+// gives 2, 3.5 gives 4) and clamped to the 32-bit signed range.
 
 #include "Platform/Types/Decimal.h"
 

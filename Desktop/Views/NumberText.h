@@ -1,8 +1,8 @@
 #pragma once
-// What a number box of the application's windows (NumberBox.qml) needs of
-// C++: the text of a value, the value of typed text, and a spinner's step.
-// A box shows a stored value as it is, inside its range or not; only what
-// the user types or steps is kept within the range.
+// What a number box (NumberBox.qml) needs of C++: the text of a value, the
+// value of typed text, and a spinner's step. A box shows a stored value as
+// it is, inside its range or not; only what the user types or steps is kept
+// within the range.
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Dialogs/FilePicker.h"
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
 #include <QDirIterator>

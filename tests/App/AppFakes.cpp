@@ -2,8 +2,8 @@
 
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include <QDir>
 

@@ -20,14 +20,14 @@
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Themes/Theme.h"
 #include "app/App.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/MainWindow.h"
-#include "app/Views/VeilworkWindows.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Shell/VeilworkWindows.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -7,9 +7,9 @@
 
 #include "Core/Async/Async.h"
 #include "Veilwork/VeilworkProject.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
+#include "app/Shell/MainViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "tests/App/WorkspaceProbe.h"
 
-#include "app/Views/AppQml.h"
+#include "app/Qml/AppQml.h"
 
 #include <QLocale>
 #include <QQmlEngine>

@@ -5,9 +5,9 @@
 #include "Fernlot/Generators.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
-#include "app/ViewModels/LocaleChoice.h"
-#include "app/ViewModels/ScrambleColumnViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/Workspace/LocaleChoice.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
 

@@ -6,7 +6,7 @@
 #include "Sql/SqlFailures.h"
 #include "Sql/SqlPasswordRequiredException.h"
 #include "Veilwork/VeilworkException.h"
-#include "app/ViewModels/LocaleChoice.h"
+#include "app/Workspace/LocaleChoice.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/SalesDatabase.h"
 

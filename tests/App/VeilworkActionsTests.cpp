@@ -2,10 +2,10 @@
 // workspace: over a schema the test gives, and against the application's
 // loopback SQL Server for previews and scrambles.
 
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
 
 #include "Core/Async/Async.h"
-#include "app/ViewModels/ScramblePreviewViewModel.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
 #include "tests/support/app-server/AppServer.h"

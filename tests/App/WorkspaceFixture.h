@@ -10,8 +10,8 @@
 #include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 #include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 

@@ -2,9 +2,9 @@
 
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/ViewModels/TextLookup.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 
 #include <QQmlEngine>

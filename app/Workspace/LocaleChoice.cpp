@@ -1,4 +1,4 @@
-#include "app/ViewModels/LocaleChoice.h"
+#include "app/Workspace/LocaleChoice.h"
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
 

@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScramblePreviewViewModel.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
 
 #include <QLocale>
 #include <QVariantMap>

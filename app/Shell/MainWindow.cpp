@@ -1,10 +1,10 @@
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainWindow.h"
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Views/Windows.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/Views/AppQml.h"
+#include "app/Qml/AppQml.h"
+#include "app/Shell/MainViewModel.h"
 
 #include <QIcon>
 #include <QQmlComponent>

@@ -1,4 +1,4 @@
-#include "app/ViewModels/PasswordPromptViewModel.h"
+#include "app/DatabasePicking/PasswordPromptViewModel.h"
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
 

@@ -1,10 +1,10 @@
-#include "app/Views/VeilworkWindows.h"
+#include "app/Shell/VeilworkWindows.h"
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/KeepCentre.h"
-#include "app/ViewModels/PasswordPromptViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/Views/AppQml.h"
+#include "app/DatabasePicking/PasswordPromptViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
+#include "app/Qml/AppQml.h"
 
 #include <QQmlEngine>
 

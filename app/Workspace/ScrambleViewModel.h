@@ -23,10 +23,10 @@
 #include "Veilwork/ScramblePlan.h"
 #include "Veilwork/ScrambleSummary.h"
 #include "app/Services/SavedScramble.h"
-#include "app/ViewModels/LocaleChoice.h"
-#include "app/ViewModels/ScramblePreviewViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
-#include "app/ViewModels/ShownListModel.h"
+#include "app/Workspace/LocaleChoice.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/ShownListModel.h"
 
 #include <QFuture>
 #include <QHash>

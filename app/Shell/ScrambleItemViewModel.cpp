@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScrambleItemViewModel.h"
+#include "app/Shell/ScrambleItemViewModel.h"
 
 #include "app/Services/VeilworkServices.h"
 

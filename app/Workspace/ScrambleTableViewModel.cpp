@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 
 #include "Platform/Types/InvariantText.h"
 

@@ -5,7 +5,7 @@
 // prompt comes first where the target signs in with a SQL login, and once
 // more when the server refuses the password.
 
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include "Core/Async/Async.h"
 #include "Core/Async/Relay.h"
@@ -15,7 +15,7 @@
 #include "Sql/SqlPasswordRequiredException.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include <QDateTime>
 

@@ -9,7 +9,7 @@
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "Veilwork/ScramblePlan.h"
-#include "app/ViewModels/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
 
 #include <QString>
 #include <QStringList>

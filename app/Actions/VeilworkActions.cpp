@@ -1,13 +1,13 @@
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
 
 #include "Assistant/SchemaObjects.h"
 #include "Core/Async/Async.h"
 #include "Platform/Types/VantrelException.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/ScrambleColumnViewModel.h"
-#include "app/ViewModels/ScramblePreviewViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

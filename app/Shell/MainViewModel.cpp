@@ -1,4 +1,4 @@
-#include "app/ViewModels/MainViewModel.h"
+#include "app/Shell/MainViewModel.h"
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/IDialogService.h"
@@ -8,11 +8,11 @@
 #include "Sql/AzureSql.h"
 #include "Sql/SqlPasswords.h"
 #include "Veilwork/VeilworkProject.h"
+#include "app/Actions/VeilworkActions.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Workspace/WorkspaceWindows.h"
 
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/Views/AppQml.h"
+#include "app/Qml/AppQml.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include <QQmlEngine>
 

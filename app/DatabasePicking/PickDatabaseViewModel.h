@@ -18,7 +18,7 @@
 #include "Platform/Types/SharedList.h"
 #include "Sql/SqlDatabaseInfo.h"
 #include "Sql/SqlTarget.h"
-#include "app/ViewModels/DatabaseChoiceViewModel.h"
+#include "app/DatabasePicking/DatabaseChoiceViewModel.h"
 
 #include <QFuture>
 #include <QString>

@@ -17,8 +17,8 @@
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Services/SavedScramble.h"
-#include "app/ViewModels/ScrambleItemViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Shell/ScrambleItemViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include <QFuture>
 #include <QMetaObject>

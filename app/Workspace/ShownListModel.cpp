@@ -1,4 +1,4 @@
-#include "app/ViewModels/ShownListModel.h"
+#include "app/Workspace/ShownListModel.h"
 
 namespace Vantrel::Veilwork::Desktop::ViewModels {
 

@@ -1,4 +1,4 @@
-#include "app/Views/AppQml.h"
+#include "app/Qml/AppQml.h"
 
 #include "Desktop/Assistant/Views/AssistantQml.h"
 

@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include "Platform/Types/InvariantText.h"
 

@@ -1,4 +1,4 @@
-#include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/IDialogService.h"

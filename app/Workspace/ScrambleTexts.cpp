@@ -1,6 +1,6 @@
 // The workspace's texts that follow from a plan, a summary or a name alone.
 
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include <QLocale>
 #include <QSet>

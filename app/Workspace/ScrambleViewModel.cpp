@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ScrambleViewModel.h"
 
 #include "Core/Diagnostics/Failures.h"
 #include "Desktop/Errors/ErrorText.h"

@@ -1,4 +1,4 @@
-#include "app/ViewModels/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
 
 #include "Desktop/ViewModels/WholeNumber.h"
 #include "Fernlot/FillValues.h"
