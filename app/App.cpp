@@ -30,9 +30,9 @@
 #include <QQmlEngine>
 #include <QTimer>
 
-namespace Vantrel::Veilwork::Desktop {
+namespace Vantrel::App {
 
-namespace Async = Vantrel::Core::Async;
+namespace Async = Core::Async;
 
 namespace {
 
@@ -54,22 +54,22 @@ void App::Start() {
     // The windows' engine and the one host that places every dialog over
     // the newest open window, else the main window.
     engine_ = std::make_unique<QQmlEngine>();
-    Views::InstallQml(*engine_);
-    host_ = std::make_unique<Vantrel::Desktop::Dialogs::DialogHost>(*engine_);
+    Qml::InstallQml(*engine_);
+    host_ = std::make_unique<Desktop::Dialogs::DialogHost>(*engine_);
 
     // Settings, theme, crash handling, diagnostics.
-    settings_ = std::make_unique<Vantrel::Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
+    settings_ = std::make_unique<Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
     settings_->SetCurrent(settings_->Load());
-    Vantrel::Desktop::Themes::ThemeSwitcher::Follow(Vantrel::Desktop::Themes::Theme::Instance(), *settings_);
-    Vantrel::Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_,
-                                                        &Vantrel::Desktop::Views::CrashWindow::Request);
-    Vantrel::Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
+    Desktop::Themes::ThemeSwitcher::Follow(Desktop::Themes::Theme::Instance(), *settings_);
+    Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_,
+                                                        &Desktop::Views::CrashWindow::Request);
+    Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
 
     // The account.
     signIn_ = parts_.SignIn ? parts_.SignIn
                             : std::make_shared<Core::Identity::SignInService>(DataFile(QStringLiteral("account.json")),
                                                                               /*allowPrompt=*/false);
-    account_ = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(signIn_, *settings_);
+    account_ = std::make_unique<Desktop::ViewModels::AccountViewModel>(signIn_, *settings_);
 
     // The saved scrambles.
     store_ = std::make_unique<Services::ScrambleStore>(DataFile(QStringLiteral("veilwork-desktop.json")));
@@ -84,10 +84,10 @@ void App::Start() {
 
     // Yes/no questions, file pickers and the application's windows, all over
     // the host's owner.
-    dialogs_ = std::make_unique<Vantrel::Desktop::Views::DialogService>(*host_);
-    picker_ = std::make_unique<Vantrel::Desktop::Dialogs::FilePicker>(*host_, *dialogs_);
-    windows_ = std::make_unique<Views::VeilworkWindows>(*host_, *picker_);
-    windows_->ScrambleWindow = &Views::ScrambleWindow::Request;
+    dialogs_ = std::make_unique<Desktop::Views::DialogService>(*host_);
+    picker_ = std::make_unique<Desktop::Dialogs::FilePicker>(*host_, *dialogs_);
+    windows_ = std::make_unique<Shell::VeilworkWindows>(*host_, *picker_);
+    windows_->ScrambleWindow = &Workspace::ScrambleWindow::Request;
 
     // The hub, then the assistant's engine.
     hub_ = std::make_unique<Services::VeilworkServices>();
@@ -107,12 +107,12 @@ void App::Start() {
 
     // The main view model and window; the assistant's settings dialog and
     // pop-out window open through the host.
-    main_ = std::make_unique<ViewModels::MainViewModel>(*hub_);
-    assistantWindows_ = std::make_unique<Vantrel::Desktop::Views::AssistantWindows>(*host_);
+    main_ = std::make_unique<Shell::MainViewModel>(*hub_);
+    assistantWindows_ = std::make_unique<Desktop::Views::AssistantWindows>(*host_);
     main_->Assistant()->SetWindows(assistantWindows_.get());
-    window_ = std::make_unique<Views::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());
+    window_ = std::make_unique<Shell::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());
     QQuickWindow* window = window_->Window();
-    Vantrel::Desktop::Views::MenuKeys::Attach(window);
+    Desktop::Views::MenuKeys::Attach(window);
     host_->SetMainWindow(window);
     window->show();
 
@@ -131,4 +131,4 @@ void App::Stop(std::chrono::milliseconds timeout) {
     QCoreApplication::processEvents();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop
+}  // namespace Vantrel::App

@@ -38,19 +38,17 @@ class AssistantWindows;
 class DialogService;
 }  // namespace Vantrel::Desktop::Views
 
-namespace Vantrel::Veilwork::Desktop {
+namespace Vantrel::App {
 
 namespace Services {
 class ScrambleStore;
 class VeilworkServices;
 }  // namespace Services
-namespace ViewModels {
+namespace Shell {
 class MainViewModel;
-}
-namespace Views {
 class MainWindow;
 class VeilworkWindows;
-}  // namespace Views
+}  // namespace Shell
 
 struct AppParts {
     // Entra ID sign-in; none: the real service over "account.json".
@@ -78,14 +76,14 @@ public:
     void Stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     QQmlEngine& Engine() const { return *engine_; }
-    Vantrel::Desktop::Dialogs::DialogHost& Host() const { return *host_; }
-    Vantrel::Desktop::Settings::SettingsStore& Settings() const { return *settings_; }
+    Desktop::Dialogs::DialogHost& Host() const { return *host_; }
+    Desktop::Settings::SettingsStore& Settings() const { return *settings_; }
     Services::ScrambleStore& Store() const { return *store_; }
     Services::VeilworkServices& Hub() const { return *hub_; }
-    ViewModels::MainViewModel& Main() const { return *main_; }
-    Views::MainWindow& Window() const { return *window_; }
-    Views::VeilworkWindows& Windows() const { return *windows_; }
-    Vantrel::Desktop::Dialogs::FilePicker& Picker() const { return *picker_; }
+    Shell::MainViewModel& Main() const { return *main_; }
+    Shell::MainWindow& Window() const { return *window_; }
+    Shell::VeilworkWindows& Windows() const { return *windows_; }
+    Desktop::Dialogs::FilePicker& Picker() const { return *picker_; }
 
     // The product's name: window titles, crash reports.
     static QString Title();
@@ -93,19 +91,19 @@ public:
 private:
     AppParts parts_;
     std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<Vantrel::Desktop::Dialogs::DialogHost> host_;
-    std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings_;
+    std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
+    std::unique_ptr<Desktop::Settings::SettingsStore> settings_;
     std::shared_ptr<Core::Identity::ISignInService> signIn_;
-    std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account_;
+    std::unique_ptr<Desktop::ViewModels::AccountViewModel> account_;
     std::unique_ptr<Services::ScrambleStore> store_;
-    std::unique_ptr<Vantrel::Desktop::Views::DialogService> dialogs_;
-    std::unique_ptr<Vantrel::Desktop::Dialogs::FilePicker> picker_;
-    std::unique_ptr<Views::VeilworkWindows> windows_;
+    std::unique_ptr<Desktop::Views::DialogService> dialogs_;
+    std::unique_ptr<Desktop::Dialogs::FilePicker> picker_;
+    std::unique_ptr<Shell::VeilworkWindows> windows_;
     std::unique_ptr<Services::VeilworkServices> hub_;
     std::unique_ptr<Assistant::AssistantService> assistant_;
-    std::unique_ptr<Vantrel::Desktop::Views::AssistantWindows> assistantWindows_;
-    std::unique_ptr<ViewModels::MainViewModel> main_;
-    std::unique_ptr<Views::MainWindow> window_;
+    std::unique_ptr<Desktop::Views::AssistantWindows> assistantWindows_;
+    std::unique_ptr<Shell::MainViewModel> main_;
+    std::unique_ptr<Shell::MainWindow> window_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop
+}  // namespace ViewModels

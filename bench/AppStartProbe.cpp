@@ -13,7 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    using namespace Vantrel::Veilwork::Desktop;
+    using namespace Vantrel::App;
     Vantrel::Desktop::DesktopApplication application(argc, argv);
     Program::BuildApp();
     App app;

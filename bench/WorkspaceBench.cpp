@@ -35,10 +35,10 @@ namespace {
 
 using namespace Vantrel;
 using namespace Vantrel::Bench::LargeSchema;
-using Vantrel::Veilwork::Desktop::Services::SavedScramble;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleColumnViewModel;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleTableViewModel;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleViewModel;
+using Vantrel::App::Services::SavedScramble;
+using Vantrel::App::Workspace::ScrambleColumnViewModel;
+using Vantrel::App::Workspace::ScrambleTableViewModel;
+using Vantrel::App::Workspace::ScrambleViewModel;
 
 // Hands the schema it holds to every read; opens nothing.
 class SchemaOnly : public Sql::ISqlService {
@@ -65,7 +65,7 @@ private:
 // in a fresh folder on disk.
 class Scene {
 public:
-    explicit Scene(DatabaseSchema schema, ScrambleOptions options)
+    explicit Scene(DatabaseSchema schema, Veilwork::ScrambleOptions options)
             : sql_(std::make_shared<SchemaOnly>(std::move(schema))),
               store_(folder_.filePath(QStringLiteral("veilwork-desktop.json"))) {
         hub_.SqlServiceFactory = [sql = sql_](std::shared_ptr<Core::Identity::TokenCredential>) { return sql; };
@@ -91,8 +91,8 @@ public:
 private:
     QTemporaryDir folder_;
     std::shared_ptr<SchemaOnly> sql_;
-    Veilwork::Desktop::Services::ScrambleStore store_;
-    Veilwork::Desktop::Services::VeilworkServices hub_;
+    App::Services::ScrambleStore store_;
+    App::Services::VeilworkServices hub_;
     SavedScramble saved_;
 };
 
@@ -163,7 +163,7 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     int automatic = 0;
     int noise = -1;
     for (int i = 0; i < int(salary->RuleChoices().size()); ++i)
-        if (salary->RuleChoices()[size_t(i)]->Rule() == ScrambleRule::Noise)
+        if (salary->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Noise)
             noise = i;
     int n = 0;
     for (auto _ : state)
@@ -186,11 +186,11 @@ DatabaseSchema Wide() {
 }
 
 void BM_ColumnRowsOfAThousandColumns(benchmark::State& state) {
-    NameMap<std::optional<TableScramble>>::Map ticked;
-    ticked.emplace(QStringLiteral("dbo.Wide"), TableScramble{});
-    ticked.emplace(QStringLiteral("dbo.Small"), TableScramble{});
-    ScrambleOptions options;
-    options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));
+    Veilwork::NameMap<std::optional<Veilwork::TableScramble>>::Map ticked;
+    ticked.emplace(QStringLiteral("dbo.Wide"), Veilwork::TableScramble{});
+    ticked.emplace(QStringLiteral("dbo.Small"), Veilwork::TableScramble{});
+    Veilwork::ScrambleOptions options;
+    options.Tables = Veilwork::NameMap<std::optional<Veilwork::TableScramble>>(std::move(ticked));
     Scene scene(Wide(), options);
     auto workspace = scene.Open();
     Scene::Read(*workspace);
@@ -214,7 +214,7 @@ void BM_WorkspaceMemory(benchmark::State& state) {
     DatabaseSchema schema;
     std::thread([&] { schema = MakeSchema(); }).join();
     const double schemaBytes = HeapInUse() - empty;
-    const ScrambleOptions options = MakeOptions(schema);
+    const Veilwork::ScrambleOptions options = MakeOptions(schema);
     Scene scene(std::move(schema), options);
     double workspaceBytes = 0;
     for (auto _ : state) {

@@ -18,7 +18,13 @@
 
 #include <algorithm>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels::VeilworkActions {
+namespace Vantrel::App::Actions::VeilworkActions {
+
+using Workspace::PreviewColumnViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScramblePreviewViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
 
 namespace {
 
@@ -181,7 +187,7 @@ QFuture<QString> Preview(ScrambleViewModel& workspace, const QString& name) {
     if (!row)
         return Async::Ready(NotFound(workspace, name));
     workspace.SetSelectedTable(row);
-    Vantrel::Desktop::ViewModels::AsyncCommand* command = workspace.PreviewCommand();
+    Desktop::ViewModels::AsyncCommand* command = workspace.PreviewCommand();
     command->Reevaluate();
     if (!command->CanExecute()) {
         if (!row->IsChecked()) {
@@ -203,14 +209,14 @@ QFuture<QString> Preview(ScrambleViewModel& workspace, const QString& name) {
 }
 
 QFuture<QString> Scramble(ScrambleViewModel& workspace) {
-    Vantrel::Desktop::ViewModels::AsyncCommand* command = workspace.ScrambleCommand();
+    Desktop::ViewModels::AsyncCommand* command = workspace.ScrambleCommand();
     command->Reevaluate();
     if (!command->CanExecute()) {
         if (workspace.HasProblems())
             return Async::Ready(QStringLiteral("Not scrambled: ") + workspace.Problems().join(u' '));
         bool changes = false;
         if (workspace.Plan()) {
-            for (const TablePlan& table : workspace.Plan()->Tables)
+            for (const Veilwork::TablePlan& table : workspace.Plan()->Tables)
                 changes = changes || !table.Changed().empty();
         }
         return Async::Ready(changes ? QStringLiteral("Not scrambled: the scramble is busy.")
@@ -357,7 +363,7 @@ AssistantActions Create(Current current) {
     return actions;
 }
 
-AssistantActions Create(const MainViewModel& main) {
+AssistantActions Create(const Shell::MainViewModel& main) {
     return Create([&main] { return main.Current(); });
 }
 
@@ -428,7 +434,7 @@ std::optional<QString> PlanLines(const ScrambleViewModel& workspace) {
 }
 
 QString SettingsLines(const ScrambleViewModel& workspace) {
-    const ScrambleOptions& options = workspace.Scramble().Options;
+    const Veilwork::ScrambleOptions& options = workspace.Scramble().Options;
     QLocale grouped(QLocale::C);
     grouped.setNumberOptions({});
     QStringList lines{QStringLiteral("Seed ") + (options.Seed ? QStringLiteral("set") : QStringLiteral("new each run")) +
@@ -501,4 +507,4 @@ QString Count(int64_t n, const QString& one, const QString& many) {
     return grouped.toString(static_cast<qlonglong>(n)) + u' ' + (n == 1 ? one : many);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels::VeilworkActions
+}  // namespace Vantrel::App::Actions::VeilworkActions

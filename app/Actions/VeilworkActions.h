@@ -23,16 +23,20 @@
 #include <functional>
 #include <optional>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
-
+namespace Vantrel::App::Shell {
 class MainViewModel;
-class ScrambleViewModel;
+}
+namespace Vantrel::App::Workspace {
 class ScrambleTableViewModel;
+class ScrambleViewModel;
+}  // namespace Vantrel::App::Workspace
+
+namespace Vantrel::App::Actions {
 
 namespace VeilworkActions {
 
 // The workspace on show, or none.
-using Current = std::function<ScrambleViewModel*()>;
+using Current = std::function<Workspace::ScrambleViewModel*()>;
 
 // The seven actions, built once.
 const Assistant::List<Assistant::AssistantAction>& Offered();
@@ -41,16 +45,16 @@ const Assistant::List<Assistant::AssistantAction>& Offered();
 // when a question is asked.
 Assistant::AssistantActions Create(Current current);
 // The same over the workspace the main window shows.
-Assistant::AssistantActions Create(const MainViewModel& main);
+Assistant::AssistantActions Create(const Shell::MainViewModel& main);
 
 // Runs one call on `workspace` (none: no scramble is picked) and gives the
 // reply for the model. Arguments that are not JSON fail the call.
-QFuture<QString> RunAsync(ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
+QFuture<QString> RunAsync(Workspace::ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
 
 // What the approval card asks before `call` runs on `workspace`, or none
 // when it runs without asking: "Scramble <database> on <server>?" for
 // scramble_database, and a question for tick_table clearing a ticked table.
-std::optional<QString> Approval(const ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
+std::optional<QString> Approval(const Workspace::ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
 
 // ---- Arguments
 
@@ -67,23 +71,23 @@ std::optional<bool> Flag(const QJsonObject& arguments, QLatin1StringView member)
 // ---- Context lines
 
 // The plan line and a line per table (the first 150); none before a read.
-std::optional<QString> PlanLines(const ScrambleViewModel& workspace);
+std::optional<QString> PlanLines(const Workspace::ScrambleViewModel& workspace);
 // Whether a seed is set (never the seed), the language, the batch size and
 // the triggers, then what stops the scramble.
-QString SettingsLines(const ScrambleViewModel& workspace);
+QString SettingsLines(const Workspace::ScrambleViewModel& workspace);
 // The selected table's schema text and column lines; none without one.
-std::optional<QString> PickedTable(const ScrambleViewModel& workspace);
+std::optional<QString> PickedTable(const Workspace::ScrambleViewModel& workspace);
 // One table: rows now, its tick, what changes, and why it is left out or
 // its first notes.
-QString TableLine(const ScrambleTableViewModel& row);
+QString TableLine(const Workspace::ScrambleTableViewModel& row);
 // How the scramble changes each column of a ticked table.
-QString ColumnLines(const ScrambleTableViewModel& row);
+QString ColumnLines(const Workspace::ScrambleTableViewModel& row);
 
 // ---- Helpers of the actions
 
 // The first row named `name` (brackets and blanks dropped; the full name or
 // its part after a "."; ignoring case), or none.
-ScrambleTableViewModel* Find(const ScrambleViewModel& workspace, const QString& name);
+Workspace::ScrambleTableViewModel* Find(const Workspace::ScrambleViewModel& workspace, const QString& name);
 // `n` with comma digit grouping, a blank and `one` or `many`.
 QString Count(int64_t n, const QString& one, const QString& many);
 
@@ -94,4 +98,4 @@ inline constexpr int PreviewRows = 10;
 
 }  // namespace VeilworkActions
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Actions

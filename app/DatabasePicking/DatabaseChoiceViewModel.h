@@ -8,9 +8,9 @@
 #include <QString>
 #include <QtQmlIntegration>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 
-class DatabaseChoiceViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class DatabaseChoiceViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The picking window's view model lists the databases.")
@@ -31,4 +31,4 @@ private:
     QString detail_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::DatabasePicking

@@ -1,8 +1,8 @@
 #include "app/DatabasePicking/PasswordPromptViewModel.h"
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 
-using Vantrel::Desktop::ViewModels::Command;
+using Desktop::ViewModels::Command;
 
 PasswordPromptViewModel::PasswordPromptViewModel(const QString& server, const QString& login, const QString& reason,
                                                  QObject* parent)
@@ -45,4 +45,4 @@ void PasswordPromptViewModel::Cancel() {
         answer_(std::nullopt);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::DatabasePicking

@@ -16,9 +16,9 @@
 #include <functional>
 #include <optional>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 
-class PasswordPromptViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class PasswordPromptViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window opener makes the password window's view model.")
@@ -46,8 +46,8 @@ public:
     bool Remember() const { return remember_; }
     void SetRemember(bool value) { Set(remember_, value, &PasswordPromptViewModel::RememberChanged); }
 
-    Vantrel::Desktop::ViewModels::Command* OkCommand() const { return ok_; }
-    Vantrel::Desktop::ViewModels::Command* CancelCommand() const { return cancel_; }
+    Desktop::ViewModels::Command* OkCommand() const { return ok_; }
+    Desktop::ViewModels::Command* CancelCommand() const { return cancel_; }
     QVariantMap Texts() const override;
 
     // Where the answer goes (the window's session).
@@ -67,8 +67,8 @@ private:
     QString password_ = QStringLiteral("");
     bool remember_ = false;
     Answer answer_;
-    Vantrel::Desktop::ViewModels::Command* ok_;
-    Vantrel::Desktop::ViewModels::Command* cancel_;
+    Desktop::ViewModels::Command* ok_;
+    Desktop::ViewModels::Command* cancel_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::DatabasePicking

@@ -11,12 +11,12 @@
 
 #include <QStringList>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 
-namespace Async = Vantrel::Core::Async;
+namespace Async = Core::Async;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::ViewModels::AsyncCommand;
+using Desktop::ViewModels::AsyncCommand;
 
 namespace {
 
@@ -191,7 +191,7 @@ void PickDatabaseViewModel::SignedIn(const SqlTarget& target) {
 }
 
 QString PickDatabaseViewModel::Failure(std::exception_ptr failure, bool listing) const {
-    QString text = Vantrel::Desktop::Errors::ErrorText::Short(failure);
+    QString text = Desktop::Errors::ErrorText::Short(failure);
     if (!isAzure_ && !trustServerCertificate_ && Sql::SqlErrors::IsCertificateProblem(failure))
         text += QStringLiteral(" If the server is on your own network, tick Trust the server's certificate and try "
                                "again.");
@@ -376,4 +376,4 @@ void PickDatabaseViewModel::Closed() {
     typed_.reset();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::DatabasePicking

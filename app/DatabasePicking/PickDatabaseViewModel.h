@@ -29,13 +29,13 @@
 #include <optional>
 #include <stop_token>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 class VeilworkServices;
 }
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 
-class PickDatabaseViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class PickDatabaseViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main view model makes the picking window's view model.")
@@ -61,7 +61,7 @@ class PickDatabaseViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* pickCommand READ PickCommand CONSTANT)
 
 public:
-    using Choices = Vantrel::Desktop::ViewModels::ObjectListModel<DatabaseChoiceViewModel>;
+    using Choices = Desktop::ViewModels::ObjectListModel<DatabaseChoiceViewModel>;
 
     // Without `old`: a new scramble, starting on Azure SQL. With it: a change
     // of database, starting on SQL Server by name with the old server,
@@ -71,7 +71,7 @@ public:
 
     QString Title() const { return title_; }
     Choices& ChoicesList() const { return *choices_; }
-    Vantrel::Desktop::ViewModels::ListModel* ChoicesModel() const { return choices_; }
+    Desktop::ViewModels::ListModel* ChoicesModel() const { return choices_; }
     // The picked target; set only when the window ends with a pick.
     const std::optional<Sql::SqlTarget>& Result() const { return result_; }
     // What to tell the user once the window has closed: the secret store
@@ -120,8 +120,8 @@ public:
     QString Error() const { return error_; }
     bool IsDone() const { return isDone_; }
 
-    Vantrel::Desktop::ViewModels::AsyncCommand* ListCommand() const { return list_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* PickCommand() const { return pick_; }
+    Desktop::ViewModels::AsyncCommand* ListCommand() const { return list_; }
+    Desktop::ViewModels::AsyncCommand* PickCommand() const { return pick_; }
 
     QVariantMap Texts() const override;
 
@@ -207,8 +207,8 @@ private:
     QString error_;
     bool isDone_ = false;
 
-    Vantrel::Desktop::ViewModels::AsyncCommand* list_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* pick_;
+    Desktop::ViewModels::AsyncCommand* list_;
+    Desktop::ViewModels::AsyncCommand* pick_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::DatabasePicking

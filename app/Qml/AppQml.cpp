@@ -7,10 +7,10 @@
 // Made by the QML module's type registrar.
 void qml_register_types_Vantrel_Veilwork();
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Qml {
 
 void InstallQml(QQmlEngine& engine) {
-    Vantrel::Desktop::Views::InstallAssistantQml(engine);
+    Desktop::Views::InstallAssistantQml(engine);
     static const bool registered = [] {
         qml_register_types_Vantrel_Veilwork();
         return true;
@@ -20,4 +20,4 @@ void InstallQml(QQmlEngine& engine) {
 
 QUrl AppFile(const QString& name) { return QUrl(QStringLiteral("qrc:/Vantrel/Veilwork/") + name); }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Qml

@@ -7,7 +7,7 @@
 
 class QQmlEngine;
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Qml {
 
 // Sets `engine` up for the desktop layer's module and this one. Call it
 // before loading any of the application's windows.
@@ -16,4 +16,4 @@ void InstallQml(QQmlEngine& engine);
 // A file of the module, e.g. "MainWindow.qml".
 QUrl AppFile(const QString& name);
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Qml

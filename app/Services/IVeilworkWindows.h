@@ -12,24 +12,26 @@
 #include <memory>
 #include <optional>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 class PickDatabaseViewModel;
+}
+namespace Vantrel::App::Workspace {
 class ScrambleChoicesViewModel;
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 class IVeilworkWindows {
 public:
     virtual ~IVeilworkWindows() = default;
 
     // Finishes when the window closes; the caller reads the view model.
-    virtual QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) = 0;
+    virtual QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) = 0;
     // The password and whether to remember it; none when cancelled.
     virtual QFuture<std::optional<SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
                                                                        const QString& reason) = 0;
     // Finishes when the window closes; the caller reads the view model.
-    virtual QFuture<void> ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) = 0;
+    virtual QFuture<void> ShowScrambleAsync(std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel) = 0;
     // The local path of the project file to open, or none.
     virtual QFuture<std::optional<QString>> PickProjectAsync() = 0;
     // The local path to save the project to, or none.
@@ -41,4 +43,4 @@ protected:
     IVeilworkWindows& operator=(const IVeilworkWindows&) = default;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

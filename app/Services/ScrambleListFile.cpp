@@ -8,11 +8,15 @@
 #include <limits>
 #include <string>
 
-namespace Vantrel::Veilwork::Desktop::Services::ScrambleListFile {
+namespace Vantrel::App::Services::ScrambleListFile {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Vantrel::Desktop::Settings::JsonText::Quote;
+using Desktop::Settings::JsonText::Quote;
+using Veilwork::ColumnScramble;
+using Veilwork::NameMap;
+using Veilwork::ScrambleOptions;
+using Veilwork::TableScramble;
 
 // Deeper documents are refused before they are built (the format is six deep).
 constexpr int MaxDepth = 32;
@@ -266,7 +270,7 @@ ColumnScramble ReadColumn(const Json& object) {
     ColumnScramble column;
     for (const auto& [name, value] : object.items()) {
         if (name == "rule")
-            column.Rule = ReadEnum<ScrambleRule>(value, name, 8);
+            column.Rule = ReadEnum<Veilwork::ScrambleRule>(value, name, 8);
         else if (name == "generator")
             column.Generator = ReadOptionalText(value, name);
         else if (name == "value")
@@ -417,4 +421,4 @@ Contents Read(QByteArrayView bytes) {
     return contents;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services::ScrambleListFile
+}  // namespace Vantrel::App::Services::ScrambleListFile

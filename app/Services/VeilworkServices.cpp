@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 std::optional<QString> VeilworkServices::TenantId() const { return Settings->Current().TenantId; }
 
@@ -102,4 +102,4 @@ QString VeilworkServices::Describe(const Sql::SqlTarget& target) {
     return parts.join(QStringLiteral(", "));
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

@@ -37,7 +37,7 @@ namespace Vantrel::Assistant {
 class AssistantService;
 }
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 class ScrambleStore;
 
@@ -45,7 +45,7 @@ class ScrambleStore;
 struct Scrambler {
     explicit Scrambler(std::shared_ptr<Sql::ISqlService> sql) : Sql(std::move(sql)), Engine(*Sql) {}
     std::shared_ptr<Sql::ISqlService> Sql;
-    VeilworkService Engine;
+    Veilwork::VeilworkService Engine;
 };
 
 class VeilworkServices {
@@ -56,11 +56,11 @@ public:
     // A new SQL service with the given credential (or none) over the
     // process-wide password cache. Safe to call from any thread.
     SqlServiceFactoryFunction SqlServiceFactory;
-    Vantrel::Desktop::ViewModels::AccountViewModel* Account = nullptr;
+    Desktop::ViewModels::AccountViewModel* Account = nullptr;
     Assistant::AssistantService* Assistant = nullptr;
-    Vantrel::Desktop::Settings::SettingsStore* Settings = nullptr;
+    Desktop::Settings::SettingsStore* Settings = nullptr;
     ScrambleStore* Store = nullptr;
-    Vantrel::Desktop::Dialogs::IDialogService* Dialogs = nullptr;
+    Desktop::Dialogs::IDialogService* Dialogs = nullptr;
     IVeilworkWindows* Windows = nullptr;
     std::shared_ptr<Sql::SqlPasswords> Passwords;
 
@@ -109,4 +109,4 @@ private:
     std::unique_ptr<QObject> receiver_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

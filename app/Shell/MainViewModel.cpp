@@ -18,15 +18,18 @@
 
 #include <algorithm>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Shell {
 
-namespace Async = Vantrel::Core::Async;
-namespace ErrorText = Vantrel::Desktop::Errors::ErrorText;
+namespace Async = Core::Async;
+namespace ErrorText = Desktop::Errors::ErrorText;
+namespace VeilworkActions = Actions::VeilworkActions;
+using Desktop::ViewModels::AsyncCommand;
+using Desktop::ViewModels::Command;
+using Desktop::ViewModels::CommandBase;
 using Services::SavedScramble;
 using Services::ScrambleStore;
-using Vantrel::Desktop::ViewModels::AsyncCommand;
-using Vantrel::Desktop::ViewModels::Command;
-using Vantrel::Desktop::ViewModels::CommandBase;
+using Veilwork::VeilworkProject;
+using Workspace::ScrambleViewModel;
 
 namespace {
 
@@ -57,7 +60,7 @@ auto CatchFileFailure(Work work) -> FileOutcome<std::invoke_result_t<Work&>> {
 
 MainViewModel::MainViewModel(Services::VeilworkServices& hub, QObject* parent)
         : ViewModelBase(parent), hub_(hub), scrambles_(new Items(this)) {
-    assistant_ = new Vantrel::Desktop::ViewModels::AssistantViewModel(
+    assistant_ = new Desktop::ViewModels::AssistantViewModel(
         *hub_.Assistant, [this] { return AssistantContext(); }, {}, VeilworkActions::Create(*this), this);
     toggleAssistant_ = Command::Make(this, [this] { SetShowAssistant(!showAssistant_); });
     newScramble_ = new AsyncCommand([this](std::stop_token) { return NewScrambleAsync(); },
@@ -78,7 +81,7 @@ MainViewModel::MainViewModel(Services::VeilworkServices& hub, QObject* parent)
     refreshCurrent_ = new AsyncCommand([this](std::stop_token) { return RefreshCurrentAsync(); },
                                        [this] { return current_ != nullptr; }, this);
 
-    connect(hub_.Settings, &Vantrel::Desktop::Settings::SettingsStore::Changed, this,
+    connect(hub_.Settings, &Desktop::Settings::SettingsStore::Changed, this,
             &MainViewModel::OnSettingsChanged);
     LoadScrambles();
 }
@@ -196,7 +199,7 @@ void MainViewModel::SetShowAssistant(bool show) {
     Set(showAssistant_, show, &MainViewModel::ShowAssistantChanged);
 }
 
-Vantrel::Desktop::ViewModels::AccountViewModel* MainViewModel::Account() const { return hub_.Account; }
+Desktop::ViewModels::AccountViewModel* MainViewModel::Account() const { return hub_.Account; }
 
 bool MainViewModel::IsSqlLogin() const {
     return selected_ && selected_->Scramble().Target.SignIn == Sql::SqlSignIn::SqlLogin;
@@ -246,7 +249,7 @@ Vantrel::Assistant::AssistantContext MainViewModel::AssistantContext() const {
     context.Database = target.Database;
     context.Target = QStringLiteral("database ") + target.Database + QStringLiteral(" on ") + target.Server +
                      QStringLiteral(", a test or dev copy the scramble changes in place");
-    if (const ScrambleTableViewModel* selected = current_->SelectedTable())
+    if (const Workspace::ScrambleTableViewModel* selected = current_->SelectedTable())
         context.Selection = VeilworkActions::TableLine(*selected);
     context.Objects = VeilworkActions::PickedTable(*current_);
     context.Statistics = VeilworkActions::PlanLines(*current_);
@@ -287,7 +290,7 @@ bool MainViewModel::TryStore(const std::function<void()>& change) {
     try {
         change();
         return true;
-    } catch (const Vantrel::Desktop::Settings::FileAccessException& failure) {
+    } catch (const Desktop::Settings::FileAccessException& failure) {
         SetError(QStringLiteral("Could not save the list of scrambles: ") + ErrorText::Short(failure));
         return false;
     }
@@ -328,7 +331,7 @@ void MainViewModel::ShowPicked(const Sql::SqlTarget& picked) {
 }
 
 QFuture<void> MainViewModel::NewScrambleAsync() {
-    auto pick = std::make_shared<PickDatabaseViewModel>(
+    auto pick = std::make_shared<DatabasePicking::PickDatabaseViewModel>(
         hub_, QStringLiteral("The test or dev copy to scramble, never the live database"));
     return Async::Then(hub_.Windows->ShowPickDatabaseAsync(pick), this, [this, pick] {
         if (!pick->Result())
@@ -343,7 +346,7 @@ QFuture<void> MainViewModel::ChangeDatabaseAsync() {
     if (!selected_)
         return Async::Ready();
     const SavedScramble old = Latest(selected_->Scramble());
-    auto pick = std::make_shared<PickDatabaseViewModel>(
+    auto pick = std::make_shared<DatabasePicking::PickDatabaseViewModel>(
         hub_, QStringLiteral("The copy to scramble, in place of ") + old.Name(), old.Target);
     return Async::Then(hub_.Windows->ShowPickDatabaseAsync(pick), this, [this, pick, old] {
         if (!pick->Result())
@@ -478,4 +481,4 @@ QFuture<void> MainViewModel::ScrambleAsync() {
     return current_ ? RunOfWorkspace(current_->ScrambleCommand()) : Async::Ready();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Shell

@@ -30,21 +30,21 @@
 #include <optional>
 #include <stop_token>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 class VeilworkServices;
 }
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Shell {
 
-class MainViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class MainViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the main view model.")
     Q_PROPERTY(Vantrel::Desktop::ViewModels::ListModel* scrambles READ ScramblesModel CONSTANT)
-    Q_PROPERTY(Vantrel::Veilwork::Desktop::ViewModels::ScrambleItemViewModel* selected READ Selected WRITE
+    Q_PROPERTY(Vantrel::App::Shell::ScrambleItemViewModel* selected READ Selected WRITE
                    SetSelected NOTIFY SelectedChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectedChanged)
-    Q_PROPERTY(Vantrel::Veilwork::Desktop::ViewModels::ScrambleViewModel* current READ Current NOTIFY CurrentChanged)
+    Q_PROPERTY(Vantrel::App::Workspace::ScrambleViewModel* current READ Current NOTIFY CurrentChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY IsEmptyChanged)
     Q_PROPERTY(QString error READ Error NOTIFY ErrorChanged)
     Q_PROPERTY(QString message READ Message WRITE SetMessage NOTIFY MessageChanged)
@@ -65,7 +65,7 @@ class MainViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
 
 public:
-    using Items = Vantrel::Desktop::ViewModels::ObjectListModel<ScrambleItemViewModel>;
+    using Items = Desktop::ViewModels::ObjectListModel<ScrambleItemViewModel>;
 
     // Makes the assistant's conversation over the hub's assistant service,
     // with this application's actions on the open workspace; loads the list
@@ -77,14 +77,14 @@ public:
 
     // One entry per saved scramble, in the store's order.
     Items& Scrambles() const { return *scrambles_; }
-    Vantrel::Desktop::ViewModels::ListModel* ScramblesModel() const { return scrambles_; }
+    Desktop::ViewModels::ListModel* ScramblesModel() const { return scrambles_; }
     ScrambleItemViewModel* Selected() const { return selected_; }
     void SetSelected(ScrambleItemViewModel* item);
     // The selected entry's place in the list, -1 for none.
     int SelectedIndex() const;
     void SetSelectedIndex(int index);
     // The open workspace, or none.
-    ScrambleViewModel* Current() const { return current_; }
+    Workspace::ScrambleViewModel* Current() const { return current_; }
     bool IsEmpty() const { return isEmpty_; }
     // The error line of the list area; none (a null QString) when clear.
     QString Error() const { return error_; }
@@ -93,26 +93,26 @@ public:
     void SetMessage(const QString& message);
     bool ShowAssistant() const { return showAssistant_; }
     void SetShowAssistant(bool show);
-    Vantrel::Desktop::ViewModels::AccountViewModel* Account() const;
+    Desktop::ViewModels::AccountViewModel* Account() const;
     // An entry is selected and signs in with a SQL login.
     bool IsSqlLogin() const;
     // The open workspace is scrambling.
     bool IsScrambling() const;
     // The assistant's conversation.
-    Vantrel::Desktop::ViewModels::AssistantViewModel* Assistant() const { return assistant_; }
+    Desktop::ViewModels::AssistantViewModel* Assistant() const { return assistant_; }
 
     // ---- Commands
 
-    Vantrel::Desktop::ViewModels::Command* ToggleAssistantCommand() const { return toggleAssistant_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* NewScrambleCommand() const { return newScramble_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* ChangeDatabaseCommand() const { return changeDatabase_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* OpenProjectCommand() const { return openProject_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* SaveProjectCommand() const { return saveProject_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* RemoveCommand() const { return remove_; }
-    Vantrel::Desktop::ViewModels::Command* ForgetPasswordCommand() const { return forgetPassword_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* PreviewCommand() const { return preview_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* ScrambleCommand() const { return scramble_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* RefreshCurrentCommand() const { return refreshCurrent_; }
+    Desktop::ViewModels::Command* ToggleAssistantCommand() const { return toggleAssistant_; }
+    Desktop::ViewModels::AsyncCommand* NewScrambleCommand() const { return newScramble_; }
+    Desktop::ViewModels::AsyncCommand* ChangeDatabaseCommand() const { return changeDatabase_; }
+    Desktop::ViewModels::AsyncCommand* OpenProjectCommand() const { return openProject_; }
+    Desktop::ViewModels::AsyncCommand* SaveProjectCommand() const { return saveProject_; }
+    Desktop::ViewModels::AsyncCommand* RemoveCommand() const { return remove_; }
+    Desktop::ViewModels::Command* ForgetPasswordCommand() const { return forgetPassword_; }
+    Desktop::ViewModels::AsyncCommand* PreviewCommand() const { return preview_; }
+    Desktop::ViewModels::AsyncCommand* ScrambleCommand() const { return scramble_; }
+    Desktop::ViewModels::AsyncCommand* RefreshCurrentCommand() const { return refreshCurrent_; }
 
     // The window's fixed texts.
     QVariantMap Texts() const override;
@@ -163,7 +163,7 @@ signals:
     void IsScramblingChanged();
 
 private:
-    void SetCurrent(ScrambleViewModel* workspace);
+    void SetCurrent(Workspace::ScrambleViewModel* workspace);
     void SetError(const QString& error);
     void SetIsEmpty(bool empty);
     // The reaction to a new selection: keep, replace or close the workspace.
@@ -178,29 +178,29 @@ private:
     // A project's target the list does not hold: ask before connecting.
     QFuture<void> OpenProjectNamed(const Services::SavedScramble& project);
     // A workspace command's run, with its failure left to that command.
-    QFuture<void> RunOfWorkspace(Vantrel::Desktop::ViewModels::AsyncCommand* command);
+    QFuture<void> RunOfWorkspace(Desktop::ViewModels::AsyncCommand* command);
 
     Services::VeilworkServices& hub_;
     Items* scrambles_;
-    Vantrel::Desktop::ViewModels::AssistantViewModel* assistant_ = nullptr;
+    Desktop::ViewModels::AssistantViewModel* assistant_ = nullptr;
     ScrambleItemViewModel* selected_ = nullptr;
-    ScrambleViewModel* current_ = nullptr;
+    Workspace::ScrambleViewModel* current_ = nullptr;
     QList<QMetaObject::Connection> workspaceHooks_;
     bool isEmpty_ = true;
     QString error_;
     QString message_;
     bool showAssistant_ = false;
 
-    Vantrel::Desktop::ViewModels::Command* toggleAssistant_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* newScramble_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* changeDatabase_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* openProject_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* saveProject_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* remove_;
-    Vantrel::Desktop::ViewModels::Command* forgetPassword_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* preview_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* scramble_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* refreshCurrent_;
+    Desktop::ViewModels::Command* toggleAssistant_;
+    Desktop::ViewModels::AsyncCommand* newScramble_;
+    Desktop::ViewModels::AsyncCommand* changeDatabase_;
+    Desktop::ViewModels::AsyncCommand* openProject_;
+    Desktop::ViewModels::AsyncCommand* saveProject_;
+    Desktop::ViewModels::AsyncCommand* remove_;
+    Desktop::ViewModels::Command* forgetPassword_;
+    Desktop::ViewModels::AsyncCommand* preview_;
+    Desktop::ViewModels::AsyncCommand* scramble_;
+    Desktop::ViewModels::AsyncCommand* refreshCurrent_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Shell

@@ -10,20 +10,20 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Shell {
 
-namespace Async = Vantrel::Core::Async;
-using Vantrel::Desktop::ViewModels::Command;
+namespace Async = Core::Async;
+using Desktop::ViewModels::Command;
 
-MainWindow::MainWindow(QQmlEngine& engine, ViewModels::MainViewModel& viewModel,
-                       Vantrel::Desktop::Dialogs::DialogHost& host, Vantrel::Desktop::Settings::SettingsStore& settings,
-                       Vantrel::Desktop::Dialogs::IFilePicker* picker, QObject* parent)
+MainWindow::MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel,
+                       Desktop::Dialogs::DialogHost& host, Desktop::Settings::SettingsStore& settings,
+                       Desktop::Dialogs::IFilePicker* picker, QObject* parent)
         : QObject(parent), viewModel_(viewModel), host_(host), store_(settings), picker_(picker) {
     settings_ = Command::Make(this, [this] { Async::Forget(ShowSettingsAsync()); });
     about_ = Command::Make(this, [this] { OnAbout(); });
     exit_ = Command::Make(this, [this] { OnExit(); });
 
-    QQmlComponent component(&engine, AppFile(QStringLiteral("MainWindow.qml")), QQmlComponent::PreferSynchronous);
+    QQmlComponent component(&engine, Qml::AppFile(QStringLiteral("MainWindow.qml")), QQmlComponent::PreferSynchronous);
     QObject* created = component.isError()
                            ? nullptr
                            : component.createWithInitialProperties(
@@ -33,7 +33,7 @@ MainWindow::MainWindow(QQmlEngine& engine, ViewModels::MainViewModel& viewModel,
     if (!window_) {
         delete created;
         qWarning("Cannot open the main window: %s", qPrintable(component.errorString()));
-        throw Vantrel::Desktop::Dialogs::DialogException(QStringLiteral(
+        throw Desktop::Dialogs::DialogException(QStringLiteral(
             "Vantrel cannot open its main window. Install Vantrel again; if that does not help, write to support."));
     }
     QQmlEngine::setObjectOwnership(window_, QQmlEngine::CppOwnership);
@@ -52,7 +52,7 @@ bool MainWindow::allowClose() {
 QFuture<void> MainWindow::ShowSettingsAsync() {
     if (!window_)
         return Async::Ready();
-    QFuture<bool> closed = host_.ShowAsync(Vantrel::Desktop::Views::SettingsWindow::Request(store_, picker_), window_);
+    QFuture<bool> closed = host_.ShowAsync(Desktop::Views::SettingsWindow::Request(store_, picker_), window_);
     return Async::Then(closed, this, [](bool) {});
 }
 
@@ -64,7 +64,7 @@ QString MainWindow::AboutNote() {
 
 void MainWindow::OnAbout() {
     if (window_)
-        host_.Open(Vantrel::Desktop::Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), AboutNote()),
+        host_.Open(Desktop::Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), AboutNote()),
                    window_);
 }
 
@@ -73,4 +73,4 @@ void MainWindow::OnExit() {
         window_->close();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Shell

@@ -23,11 +23,9 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
-class MainViewModel;
-}
+namespace Vantrel::App::Shell {
 
-namespace Vantrel::Veilwork::Desktop::Views {
+class MainViewModel;
 
 class MainWindow : public QObject {
     Q_OBJECT
@@ -40,16 +38,16 @@ class MainWindow : public QObject {
 public:
     // Makes the window (not shown yet); dialogs of its own open through
     // `host`, the settings dialog browses through `picker`.
-    MainWindow(QQmlEngine& engine, ViewModels::MainViewModel& viewModel, Vantrel::Desktop::Dialogs::DialogHost& host,
-               Vantrel::Desktop::Settings::SettingsStore& settings, Vantrel::Desktop::Dialogs::IFilePicker* picker,
+    MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel, Desktop::Dialogs::DialogHost& host,
+               Desktop::Settings::SettingsStore& settings, Desktop::Dialogs::IFilePicker* picker,
                QObject* parent = nullptr);
     ~MainWindow() override;
 
     QQuickWindow* Window() const { return window_; }
 
-    Vantrel::Desktop::ViewModels::Command* SettingsCommand() const { return settings_; }
-    Vantrel::Desktop::ViewModels::Command* AboutCommand() const { return about_; }
-    Vantrel::Desktop::ViewModels::Command* ExitCommand() const { return exit_; }
+    Desktop::ViewModels::Command* SettingsCommand() const { return settings_; }
+    Desktop::ViewModels::Command* AboutCommand() const { return about_; }
+    Desktop::ViewModels::Command* ExitCommand() const { return exit_; }
 
     // The closing guard: while a scramble runs the window stays open and
     // says why; otherwise it may close.
@@ -65,14 +63,14 @@ public:
     static QString AboutNote();
 
 private:
-    ViewModels::MainViewModel& viewModel_;
-    Vantrel::Desktop::Dialogs::DialogHost& host_;
-    Vantrel::Desktop::Settings::SettingsStore& store_;
-    Vantrel::Desktop::Dialogs::IFilePicker* picker_;
+    Shell::MainViewModel& viewModel_;
+    Desktop::Dialogs::DialogHost& host_;
+    Desktop::Settings::SettingsStore& store_;
+    Desktop::Dialogs::IFilePicker* picker_;
     QPointer<QQuickWindow> window_;
-    Vantrel::Desktop::ViewModels::Command* settings_;
-    Vantrel::Desktop::ViewModels::Command* about_;
-    Vantrel::Desktop::ViewModels::Command* exit_;
+    Desktop::ViewModels::Command* settings_;
+    Desktop::ViewModels::Command* about_;
+    Desktop::ViewModels::Command* exit_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Shell

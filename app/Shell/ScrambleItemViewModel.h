@@ -8,9 +8,9 @@
 #include <QString>
 #include <QtQmlIntegration>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Shell {
 
-class ScrambleItemViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScrambleItemViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main view model makes the list's entries.")
@@ -31,4 +31,4 @@ private:
     Services::SavedScramble scramble_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Shell

@@ -8,13 +8,13 @@
 
 #include <QQmlEngine>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Shell {
 
-namespace Async = Vantrel::Core::Async;
+namespace Async = Core::Async;
 using Services::SqlPasswordAnswer;
-using Vantrel::Desktop::Dialogs::DialogRequest;
-using Vantrel::Desktop::Dialogs::DialogSession;
-using Vantrel::Desktop::Dialogs::FilePickerRequest;
+using Desktop::Dialogs::DialogRequest;
+using Desktop::Dialogs::DialogSession;
+using Desktop::Dialogs::FilePickerRequest;
 
 namespace {
 
@@ -26,10 +26,10 @@ void KeepWith(DialogSession& session, std::shared_ptr<T> owned) {
 
 }  // namespace
 
-DialogRequest PickDatabaseWindow::Request(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) {
+DialogRequest PickDatabaseWindow::Request(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) {
     QQmlEngine::setObjectOwnership(viewModel.get(), QQmlEngine::CppOwnership);
     DialogRequest request;
-    request.Source = AppFile(QStringLiteral("PickDatabaseWindow.qml"));
+    request.Source = Qml::AppFile(QStringLiteral("PickDatabaseWindow.qml"));
     request.Properties.insert(QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel.get()));
     // What Enter does is the window's: the server's boxes list, the
     // database's box and the list use the database.
@@ -37,9 +37,9 @@ DialogRequest PickDatabaseWindow::Request(std::shared_ptr<ViewModels::PickDataba
     request.Escape = [](DialogSession& session) { session.close(); };
     request.Opened = [viewModel](DialogSession& session) {
         KeepWith(session, viewModel);
-        Vantrel::Desktop::Dialogs::KeepCentre::Attach(session.Window());
-        ViewModels::PickDatabaseViewModel* model = viewModel.get();
-        QObject::connect(model, &ViewModels::PickDatabaseViewModel::IsDoneChanged, &session, [model, &session] {
+        Desktop::Dialogs::KeepCentre::Attach(session.Window());
+        DatabasePicking::PickDatabaseViewModel* model = viewModel.get();
+        QObject::connect(model, &DatabasePicking::PickDatabaseViewModel::IsDoneChanged, &session, [model, &session] {
             if (model->IsDone())
                 session.close();
         });
@@ -49,9 +49,9 @@ DialogRequest PickDatabaseWindow::Request(std::shared_ptr<ViewModels::PickDataba
 }
 
 DialogRequest PasswordWindow::Request(const QString& server, const QString& login, const QString& reason) {
-    auto* viewModel = new ViewModels::PasswordPromptViewModel(server, login, reason);
+    auto* viewModel = new DatabasePicking::PasswordPromptViewModel(server, login, reason);
     DialogRequest request;
-    request.Source = AppFile(QStringLiteral("PasswordWindow.qml"));
+    request.Source = Qml::AppFile(QStringLiteral("PasswordWindow.qml"));
     request.ViewModel = viewModel;
     request.Enter = [viewModel](DialogSession&) { viewModel->Ok(); };
     request.Escape = [viewModel](DialogSession&) { viewModel->Cancel(); };
@@ -66,15 +66,15 @@ DialogRequest PasswordWindow::Request(const QString& server, const QString& logi
     return request;
 }
 
-VeilworkWindows::VeilworkWindows(Vantrel::Desktop::Dialogs::DialogHost& host,
-                                 Vantrel::Desktop::Dialogs::IFilePicker& picker, QObject* parent)
+VeilworkWindows::VeilworkWindows(Desktop::Dialogs::DialogHost& host,
+                                 Desktop::Dialogs::IFilePicker& picker, QObject* parent)
         : QObject(parent), Owner([&host] { return host.Owner(); }), host_(host), picker_(picker) {}
 
 QFuture<void> VeilworkWindows::ShowModal(const DialogRequest& request, QQuickWindow* owner) {
     return Async::Then(host_.ShowAsync(request, owner), this, [](bool) {});
 }
 
-QFuture<void> VeilworkWindows::ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) {
+QFuture<void> VeilworkWindows::ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) {
     QQuickWindow* owner = Owner ? Owner() : nullptr;
     if (!owner)
         return Async::Ready();
@@ -90,7 +90,7 @@ QFuture<std::optional<SqlPasswordAnswer>> VeilworkWindows::AskPasswordAsync(cons
     return host_.AskAsync<SqlPasswordAnswer>(PasswordWindow::Request(server, login, reason), owner);
 }
 
-QFuture<void> VeilworkWindows::ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) {
+QFuture<void> VeilworkWindows::ShowScrambleAsync(std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel) {
     QQuickWindow* owner = Owner ? Owner() : nullptr;
     if (!owner || !ScrambleWindow)
         return Async::Ready();
@@ -131,4 +131,4 @@ QFuture<std::optional<QString>> VeilworkWindows::PickSaveProjectAsync(const QStr
     return Picked(picker_.PickSaveAsync(SaveProjectRequest(suggestedName)), this);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Shell

@@ -15,20 +15,20 @@
 #include <functional>
 #include <memory>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Shell {
 
 // The dialog requests of the application's own windows.
 namespace PickDatabaseWindow {
 // The window over `viewModel`, which the caller keeps: Escape and Cancel
 // close it, a pick (IsDone) closes it, and closing it however it closes
 // cancels the view model's listing and test and empties its password.
-Vantrel::Desktop::Dialogs::DialogRequest Request(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel);
+Desktop::Dialogs::DialogRequest Request(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel);
 }  // namespace PickDatabaseWindow
 
 namespace PasswordWindow {
 // The password window: it closes with a SqlPasswordAnswer, or with none on
 // Cancel, Escape or its close box. Enter answers OK.
-Vantrel::Desktop::Dialogs::DialogRequest Request(const QString& server, const QString& login,
+Desktop::Dialogs::DialogRequest Request(const QString& server, const QString& login,
                                                  const QString& reason);
 }  // namespace PasswordWindow
 
@@ -36,10 +36,10 @@ class VeilworkWindows : public QObject, public Services::IVeilworkWindows {
     Q_OBJECT
 
 public:
-    using ScrambleWindowRequest = std::function<Vantrel::Desktop::Dialogs::DialogRequest(
-        std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel)>;
+    using ScrambleWindowRequest = std::function<Desktop::Dialogs::DialogRequest(
+        std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel)>;
 
-    VeilworkWindows(Vantrel::Desktop::Dialogs::DialogHost& host, Vantrel::Desktop::Dialogs::IFilePicker& picker,
+    VeilworkWindows(Desktop::Dialogs::DialogHost& host, Desktop::Dialogs::IFilePicker& picker,
                     QObject* parent = nullptr);
 
     // The window to own the next dialog, or none. Starts as the host's own
@@ -50,24 +50,24 @@ public:
     // ends at once, as if cancelled.
     ScrambleWindowRequest ScrambleWindow;
 
-    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) override;
+    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) override;
     QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
                                                                          const QString& reason) override;
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) override;
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel) override;
     QFuture<std::optional<QString>> PickProjectAsync() override;
     QFuture<std::optional<QString>> PickSaveProjectAsync(const QString& suggestedName) override;
 
     // The pickers' requests.
-    static Vantrel::Desktop::Dialogs::FilePickerRequest OpenProjectRequest();
-    static Vantrel::Desktop::Dialogs::FilePickerRequest SaveProjectRequest(const QString& suggestedName);
+    static Desktop::Dialogs::FilePickerRequest OpenProjectRequest();
+    static Desktop::Dialogs::FilePickerRequest SaveProjectRequest(const QString& suggestedName);
 
 private:
     // Shows `request` modally over `owner`; finishes when it closes.
-    QFuture<void> ShowModal(const Vantrel::Desktop::Dialogs::DialogRequest& request, QQuickWindow* owner);
+    QFuture<void> ShowModal(const Desktop::Dialogs::DialogRequest& request, QQuickWindow* owner);
     static QFuture<std::optional<QString>> Picked(const QFuture<QString>& path, QObject* receiver);
 
-    Vantrel::Desktop::Dialogs::DialogHost& host_;
-    Vantrel::Desktop::Dialogs::IFilePicker& picker_;
+    Desktop::Dialogs::DialogHost& host_;
+    Desktop::Dialogs::IFilePicker& picker_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Shell

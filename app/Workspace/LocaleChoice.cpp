@@ -1,6 +1,6 @@
 #include "app/Workspace/LocaleChoice.h"
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 const std::vector<LocaleChoice>& LocaleChoice::All() {
     static const std::vector<LocaleChoice> all{
@@ -26,4 +26,4 @@ const std::vector<LocaleChoice>& LocaleChoice::All() {
     return all;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

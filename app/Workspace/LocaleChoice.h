@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 struct LocaleChoice {
     QString Key;
@@ -27,4 +27,4 @@ struct LocaleChoice {
     VANTREL_RECORD(LocaleChoice)
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -2,7 +2,7 @@
 
 #include "Platform/Types/InvariantText.h"
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 ScrambleChoicesViewModel::ScrambleChoicesViewModel(QString title, QString detail, QString database, bool canBackUp,
                                                    bool backUp, bool readAfter, QObject* parent)
@@ -48,4 +48,4 @@ bool ScrambleChoicesViewModel::confirm() {
     return true;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QtQmlIntegration>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
-class ScrambleChoicesViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScrambleChoicesViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The workspace makes the confirmation's view model.")
@@ -72,4 +72,4 @@ private:
     bool confirmed_ = false;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <array>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
-namespace WholeNumber = Vantrel::Desktop::ViewModels::WholeNumber;
+namespace WholeNumber = Desktop::ViewModels::WholeNumber;
+using Veilwork::ColumnPlan;
+using Veilwork::ColumnScramble;
+using Veilwork::ScrambleRule;
 
 namespace {
 
@@ -54,7 +57,7 @@ QString RuleChoiceViewModel::Name(ScrambleRule rule) {
     switch (rule) {
     case ScrambleRule::Null: return QStringLiteral("Set to NULL");
     case ScrambleRule::Fixed: return QStringLiteral("One value");
-    default: return ScramblePlanner::Rule(rule);
+    default: return Veilwork::ScramblePlanner::Rule(rule);
     }
 }
 
@@ -81,7 +84,7 @@ GeneratorChoiceViewModel::GeneratorChoiceViewModel(std::optional<QString> key, Q
 const std::vector<GeneratorChoiceViewModel*>& GeneratorChoiceViewModel::Shared() {
     static const std::vector<GeneratorChoiceViewModel*> shared = [] {
         std::vector<GeneratorChoiceViewModel*> entries;
-        const QStringList& fakeable = ScrambleValues::Fakeable();
+        const QStringList& fakeable = Veilwork::ScrambleValues::Fakeable();
         for (const Fernlot::GeneratorInfo& info : Fernlot::Generators::All()) {
             if (fakeable.contains(info.Key))
                 entries.push_back(Kept(new GeneratorChoiceViewModel(info.Key, info.Group, info.Label)));
@@ -331,4 +334,4 @@ std::optional<int32_t> ScrambleColumnViewModel::Whole(const std::optional<Platfo
     return WholeNumber::Whole(value);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -30,10 +30,10 @@
 #include <optional>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 // One entry of a column row's rule list.
-class RuleChoiceViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class RuleChoiceViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Column rows make their rule entries.")
@@ -42,29 +42,29 @@ class RuleChoiceViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
 
 public:
     // `rule` none: the automatic entry.
-    RuleChoiceViewModel(std::optional<ScrambleRule> rule, QString label, QObject* parent = nullptr);
+    RuleChoiceViewModel(std::optional<Veilwork::ScrambleRule> rule, QString label, QObject* parent = nullptr);
 
-    const std::optional<ScrambleRule>& Rule() const { return rule_; }
+    const std::optional<Veilwork::ScrambleRule>& Rule() const { return rule_; }
     bool IsAutomatic() const { return !rule_; }
     const QString& Label() const { return label_; }
     void SetLabel(QString label) { Set(label_, std::move(label), &RuleChoiceViewModel::LabelChanged); }
 
     // The label of a rule's entry: the planner's word, but "Set to NULL" and
     // "One value" for Null and Fixed.
-    static QString Name(ScrambleRule rule);
+    static QString Name(Veilwork::ScrambleRule rule);
     // The one entry of `rule` that every row lists.
-    static RuleChoiceViewModel* Shared(ScrambleRule rule);
+    static RuleChoiceViewModel* Shared(Veilwork::ScrambleRule rule);
 
 signals:
     void LabelChanged();
 
 private:
-    std::optional<ScrambleRule> rule_;
+    std::optional<Veilwork::ScrambleRule> rule_;
     QString label_;
 };
 
 // One entry of a column row's generator list.
-class GeneratorChoiceViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class GeneratorChoiceViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Column rows make their generator entries.")
@@ -92,7 +92,7 @@ private:
     QString label_;
 };
 
-class ScrambleColumnViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScrambleColumnViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The workspace makes its column rows.")
@@ -124,8 +124,8 @@ public:
 
     // The column's plan, the rules the planner offers for it, the user's
     // stored choice (or none) and the callback told of each edit.
-    ScrambleColumnViewModel(const ColumnPlan& plan, const Platform::SharedList<ScrambleRule>& rules,
-                            const std::optional<ColumnScramble>& setting, Callback columnChanged,
+    ScrambleColumnViewModel(const Veilwork::ColumnPlan& plan, const Platform::SharedList<Veilwork::ScrambleRule>& rules,
+                            const std::optional<Veilwork::ColumnScramble>& setting, Callback columnChanged,
                             QObject* parent = nullptr);
 
     const QString& Name() const { return name_; }
@@ -173,23 +173,23 @@ public:
     const QString& Why() const { return why_; }
     bool IsChosen() const { return isChosen_; }
 
-    bool ShowsGenerator() const { return Shows(ScrambleRule::Fake); }
-    bool ShowsValue() const { return Shows(ScrambleRule::Fixed); }
-    bool ShowsKeep() const { return Shows(ScrambleRule::Mask); }
-    bool ShowsPercent() const { return Shows(ScrambleRule::Noise); }
-    bool ShowsDays() const { return Shows(ScrambleRule::DateShift); }
+    bool ShowsGenerator() const { return Shows(Veilwork::ScrambleRule::Fake); }
+    bool ShowsValue() const { return Shows(Veilwork::ScrambleRule::Fixed); }
+    bool ShowsKeep() const { return Shows(Veilwork::ScrambleRule::Mask); }
+    bool ShowsPercent() const { return Shows(Veilwork::ScrambleRule::Noise); }
+    bool ShowsDays() const { return Shows(Veilwork::ScrambleRule::DateShift); }
     bool ShowsAutomatic() const;
 
     // The user's choice; none while the automatic entry is selected.
-    std::optional<ColumnScramble> Settings() const;
+    std::optional<Veilwork::ColumnScramble> Settings() const;
     // Refreshes the plan's words from a new plan of the same column; the
     // user's inputs stay.
-    void Apply(const ColumnPlan& plan);
+    void Apply(const Veilwork::ColumnPlan& plan);
     // Fills the user's inputs from a stored choice (or none).
-    void Load(const std::optional<ColumnScramble>& setting);
+    void Load(const std::optional<Veilwork::ColumnScramble>& setting);
 
     // Words for what a plan does with its column (empty for Keep, Shuffle and Null).
-    static QString SettingText(const ColumnPlan& plan);
+    static QString SettingText(const Veilwork::ColumnPlan& plan);
     // None for none; else rounded half to even and clamped to 32 bits.
     static std::optional<int32_t> Whole(const std::optional<Platform::Decimal>& value);
 
@@ -202,7 +202,7 @@ signals:
     void IsChosenChanged();
 
 private:
-    bool Shows(ScrambleRule rule) const;
+    bool Shows(Veilwork::ScrambleRule rule) const;
     void SetAmount(std::optional<int32_t>& field, const std::optional<Platform::Decimal>& value);
     void ClearInputs();
     void Changed();
@@ -214,7 +214,7 @@ private:
     bool canChoose_;
     Fernlot::FillType type_;
     // The plan's rule and generator, for the automatic entries' labels.
-    ScrambleRule plannedRule_ = ScrambleRule::Keep;
+    Veilwork::ScrambleRule plannedRule_ = Veilwork::ScrambleRule::Keep;
     std::optional<QString> plannedGenerator_;
     std::vector<RuleChoiceViewModel*> ruleChoices_;
     mutable std::vector<GeneratorChoiceViewModel*> generatorChoices_;
@@ -230,4 +230,4 @@ private:
     bool loading_ = false;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

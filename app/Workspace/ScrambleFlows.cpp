@@ -19,10 +19,11 @@
 
 #include <QDateTime>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 namespace Async = Core::Async;
 using Sql::Schema::DatabaseSchema;
+using Veilwork::ScrambleSummary;
 
 namespace {
 
@@ -82,9 +83,9 @@ QFuture<void> ScrambleViewModel::Settle(const QFuture<void>& flow, const QString
             const QString said = stopped.Message();
             SetMessage(scrambling && said != OperationCanceledException().Message() ? said : cancelled);
         } catch (const std::exception& failure) {
-            SetError(Vantrel::Desktop::Errors::ErrorText::Short(failure));
+            SetError(Desktop::Errors::ErrorText::Short(failure));
         } catch (...) {
-            SetError(Vantrel::Desktop::Errors::ErrorText::Short(std::current_exception()));
+            SetError(Desktop::Errors::ErrorText::Short(std::current_exception()));
         }
         SetIsBusy(false);
         SetProgress(QString());
@@ -139,21 +140,21 @@ QFuture<void> ScrambleViewModel::ReadAsync(std::stop_token stop) {
 QFuture<void> ScrambleViewModel::PreviewAsync(std::stop_token stop) {
     if (!plan_ || !selected_)
         return Async::Ready();
-    const ScramblePlan plan = *plan_;
+    const Veilwork::ScramblePlan plan = *plan_;
     const Sql::SqlTarget target = scramble_.Target;
-    const ScrambleOptions options = scramble_.Options;
+    const Veilwork::ScrambleOptions options = scramble_.Options;
     const QString table = selected_->Name();
     const Platform::DateTime today = Today();
     Services::VeilworkServices* hub = &hub_;
     return RunAsync(
         [=, this] {
-            auto preview = WithPasswordsAsync<ScramblePreview>([=] {
+            auto preview = WithPasswordsAsync<Veilwork::ScramblePreview>([=] {
                 return Async::Run([=] {
                     std::shared_ptr<Services::Scrambler> scrambler = hub->CreateScrambler(target, stop);
                     return scrambler->Engine.Preview(target, plan, options, table, 50, today, stop);
                 });
             });
-            return Async::Then(preview, this, [this](const std::optional<ScramblePreview>& shown) {
+            return Async::Then(preview, this, [this](const std::optional<Veilwork::ScramblePreview>& shown) {
                 if (!shown)
                     return;
                 SetPreview(new ScramblePreviewViewModel(*shown));
@@ -181,7 +182,7 @@ QFuture<void> ScrambleViewModel::ScrambleAsync(std::stop_token stop) {
             return Async::Ready();
         try {
             hub_.Store->SaveScrambleDefaults(choices->Defaults());
-        } catch (const Vantrel::Desktop::Settings::FileAccessException&) {
+        } catch (const Desktop::Settings::FileAccessException&) {
             // Remembering the choices is a convenience: the scramble goes on.
         }
         SetIsScrambling(true);
@@ -191,7 +192,7 @@ QFuture<void> ScrambleViewModel::ScrambleAsync(std::stop_token stop) {
 }
 
 QFuture<void> ScrambleViewModel::RunScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> choices,
-                                                  ScrambleOptions options,
+                                                  Veilwork::ScrambleOptions options,
                                                   std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop) {
     const Sql::SqlTarget target = scramble_.Target;
     const QString database = target.Database;
@@ -241,4 +242,4 @@ QFuture<void> ScrambleViewModel::RunScrambleAsync(std::shared_ptr<ScrambleChoice
     });
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

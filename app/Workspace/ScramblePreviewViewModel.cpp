@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 namespace {
 
 using Texts = Platform::SharedList<std::optional<QString>>;
+using Veilwork::ScramblePreviewRow;
 
 const QString Null = QStringLiteral("NULL");
 
@@ -27,7 +28,7 @@ std::optional<QString> At(const Texts& texts, size_t at) {
 
 }  // namespace
 
-ScramblePreviewViewModel::ScramblePreviewViewModel(const ScramblePreview& preview, QObject* parent)
+ScramblePreviewViewModel::ScramblePreviewViewModel(const Veilwork::ScramblePreview& preview, QObject* parent)
         : ViewModelBase(parent), table_(preview.Table) {
     for (const QString& note : preview.Notes)
         notes_.append(note);
@@ -112,4 +113,4 @@ QVariantList ScramblePreviewViewModel::RowMaps() const {
     return rows;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 struct PreviewColumnViewModel {
     QString Name;  // empty for the state column
@@ -66,7 +66,7 @@ struct PreviewRowViewModel {
     VANTREL_RECORD(PreviewRowViewModel)
 };
 
-class ScramblePreviewViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScramblePreviewViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The workspace makes its preview.")
@@ -79,7 +79,7 @@ class ScramblePreviewViewModel : public Vantrel::Desktop::ViewModels::ViewModelB
     Q_PROPERTY(QVariantList rows READ RowMaps CONSTANT)
 
 public:
-    explicit ScramblePreviewViewModel(const ScramblePreview& preview, QObject* parent = nullptr);
+    explicit ScramblePreviewViewModel(const Veilwork::ScramblePreview& preview, QObject* parent = nullptr);
 
     const QString& Table() const { return table_; }
     const QString& Text() const { return text_; }
@@ -105,4 +105,4 @@ private:
     std::vector<PreviewRowViewModel> rows_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

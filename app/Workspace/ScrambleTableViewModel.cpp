@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QScopedValueRollback>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
+
+using Veilwork::TablePlan;
 
 ScrambleTableViewModel::ScrambleTableViewModel(QString name, std::optional<int64_t> rowsNow, Callback tableChanged,
                                                QObject* parent)
@@ -66,8 +68,8 @@ QString ScrambleTableViewModel::TagTip() const {
 
 int64_t ScrambleTableViewModel::ChangedCount(const TablePlan& plan) {
     int64_t changed = 0;
-    for (const ColumnPlan& column : plan.Columns)
-        changed += column.Rule != ScrambleRule::Keep;
+    for (const Veilwork::ColumnPlan& column : plan.Columns)
+        changed += column.Rule != Veilwork::ScrambleRule::Keep;
     return changed;
 }
 
@@ -80,7 +82,7 @@ QString ScrambleTableViewModel::ChangesFor(const TablePlan* plan) {
     return QLocale().toString(changed) + (changed == 1 ? QStringLiteral(" column") : QStringLiteral(" columns"));
 }
 
-void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const SkippedTable* skipped, bool looksPersonal) {
+void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const Veilwork::SkippedTable* skipped, bool looksPersonal) {
     QString changes = ChangesFor(plan);
     QStringList notes;
     if (plan) {
@@ -89,7 +91,7 @@ void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const SkippedTable
             notes.append(note);
     }
     const QString why = skipped ? skipped->Why : QString();
-    if (Vantrel::Desktop::ViewModels::SameText(changes, changesText_) && notes == notes_ && Vantrel::Desktop::ViewModels::SameText(why, skippedWhy_) &&
+    if (Desktop::ViewModels::SameText(changes, changesText_) && notes == notes_ && Desktop::ViewModels::SameText(why, skippedWhy_) &&
         looksPersonal == looksPersonal_)
         return;
     changesText_ = std::move(changes);
@@ -121,4 +123,4 @@ void ScrambleTableViewModel::SetColumns(ColumnListModel* columns) {
         old->deleteLater();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
-using ColumnListModel = Vantrel::Desktop::ViewModels::ObjectListModel<ScrambleColumnViewModel>;
+using ColumnListModel = Desktop::ViewModels::ObjectListModel<ScrambleColumnViewModel>;
 
-class ScrambleTableViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScrambleTableViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The workspace makes its table rows.")
@@ -88,21 +88,21 @@ public:
 
     // Shows the table's plan (or none), its skipped entry (or none) and
     // whether it looks personal; announces only what changed.
-    void ApplyPlan(const TablePlan* plan, const SkippedTable* skipped, bool looksPersonal);
+    void ApplyPlan(const Veilwork::TablePlan* plan, const Veilwork::SkippedTable* skipped, bool looksPersonal);
 
     // The column rows; empty unless this is the selected ticked table.
     std::vector<ScrambleColumnViewModel*> Columns() const;
     // The same for the views (none while there are none).
-    Vantrel::Desktop::ViewModels::ListModel* ColumnModel() const { return columns_; }
+    Desktop::ViewModels::ListModel* ColumnModel() const { return columns_; }
     ColumnListModel* ColumnList() const { return columns_; }
     bool HasColumns() const { return columns_ && columns_->Count() > 0; }
     // Takes `columns` (a new list, or none for an empty one); the old list goes.
     void SetColumns(ColumnListModel* columns);
 
     // "nothing changes" or "3 columns" for a plan (empty for none).
-    static QString ChangesFor(const TablePlan* plan);
+    static QString ChangesFor(const Veilwork::TablePlan* plan);
     // How many of a plan's columns change (TablePlan::Changed() without the copies).
-    static int64_t ChangedCount(const TablePlan& plan);
+    static int64_t ChangedCount(const Veilwork::TablePlan& plan);
 
 signals:
     void IsCheckedChanged();
@@ -126,4 +126,4 @@ private:
     ColumnListModel* columns_ = nullptr;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

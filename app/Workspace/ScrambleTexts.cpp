@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QSet>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
+
+using Veilwork::ScramblePlan;
 
 QString ScrambleViewModel::Count(int64_t n, const QString& singular, const QString& plural) {
     return QLocale().toString(qlonglong(n)) + u' ' + (n == 1 ? singular : plural);
@@ -15,7 +17,7 @@ QString ScrambleViewModel::PlanText(const ScramblePlan& plan) {
     if (plan.Tables.empty())
         return QStringLiteral("Tick the tables to scramble.");
     int64_t columns = 0;
-    for (const TablePlan& table : plan.Tables)
+    for (const Veilwork::TablePlan& table : plan.Tables)
         columns += ScrambleTableViewModel::ChangedCount(table);
     QString text = Count(plan.Tables.Count(), QStringLiteral("table"), QStringLiteral("tables")) +
                    QStringLiteral(", ") + Count(columns, QStringLiteral("column changes"), QStringLiteral("columns change"));
@@ -34,13 +36,13 @@ QString ScrambleViewModel::SuggestedText(const ScramblePlan& plan) {
            names.join(QStringLiteral(", ")) + u'.';
 }
 
-QString ScrambleViewModel::ConfirmText(const ScramblePlan& plan, const ScrambleOptions& options,
+QString ScrambleViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& options,
                                        const QString& database) {
     int64_t tables = 0;
     int64_t columns = 0;
     int64_t rows = 0;
     bool rowsKnown = false;
-    for (const TablePlan& table : plan.Tables) {
+    for (const Veilwork::TablePlan& table : plan.Tables) {
         const int64_t changed = ScrambleTableViewModel::ChangedCount(table);
         if (changed == 0)
             continue;
@@ -67,15 +69,15 @@ QString ScrambleViewModel::ConfirmText(const ScramblePlan& plan, const ScrambleO
     return parts.join(u' ');
 }
 
-QString ScrambleViewModel::Done(const ScrambleSummary& summary) {
+QString ScrambleViewModel::Done(const Veilwork::ScrambleSummary& summary) {
     return Count(summary.Rows(), QStringLiteral("row"), QStringLiteral("rows")) + QStringLiteral(" in ") +
            Count(summary.Tables.Count(), QStringLiteral("table"), QStringLiteral("tables"));
 }
 
-QString ScrambleViewModel::NotesText(const ScrambleSummary& summary) {
+QString ScrambleViewModel::NotesText(const Veilwork::ScrambleSummary& summary) {
     QStringList notes;
     QSet<QString> seen;
-    for (const ScrambledTable& table : summary.Tables) {
+    for (const Veilwork::ScrambledTable& table : summary.Tables) {
         for (const QString& note : table.Notes) {
             if (!seen.contains(note)) {
                 seen.insert(note);
@@ -104,4 +106,4 @@ QString ScrambleViewModel::SafeName(const QString& text) {
     return safe;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

@@ -17,17 +17,22 @@
 #include <future>
 #include <limits>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 using Core::Diagnostics::Failures::Guard;
 using Platform::Decimal;
 using Platform::InvariantText::EqualsIgnoreCase;
 using Platform::InvariantText::ToUpper;
-using Vantrel::Desktop::ViewModels::AsyncCommand;
-using Vantrel::Desktop::ViewModels::Command;
-using Vantrel::Desktop::ViewModels::CommandBase;
-using Vantrel::Desktop::ViewModels::ObjectListModel;
-namespace WholeNumber = Vantrel::Desktop::ViewModels::WholeNumber;
+using Desktop::ViewModels::AsyncCommand;
+using Desktop::ViewModels::Command;
+using Desktop::ViewModels::CommandBase;
+using Desktop::ViewModels::ObjectListModel;
+namespace WholeNumber = Desktop::ViewModels::WholeNumber;
+using Veilwork::ColumnScramble;
+using Veilwork::NameMap;
+using Veilwork::ScrambleOptions;
+using Veilwork::TablePlan;
+using Veilwork::TableScramble;
 
 ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, Services::SavedScramble scramble,
                                      QObject* parent)
@@ -458,8 +463,8 @@ void ScrambleViewModel::Change(const ScrambleOptions& options) {
     PlanAgain(false);
     try {
         saved.get();
-    } catch (const Vantrel::Desktop::Settings::FileAccessException& failure) {
-        SetError(QStringLiteral("Could not save the scramble: ") + Vantrel::Desktop::Errors::ErrorText::Short(failure));
+    } catch (const Desktop::Settings::FileAccessException& failure) {
+        SetError(QStringLiteral("Could not save the scramble: ") + Desktop::Errors::ErrorText::Short(failure));
     }
 }
 
@@ -527,11 +532,11 @@ void ScrambleViewModel::PlanAgain(bool rebuild) {
     QStringList problems;
     index_ = {};
     try {
-        VeilworkService::Locale(options);
-        plan_ = ScramblePlanner::Plan(*schema_, options, Today());
+        Veilwork::VeilworkService::Locale(options);
+        plan_ = Veilwork::ScramblePlanner::Plan(*schema_, options, Today());
         for (const QString& problem : plan_->Problems)
             problems.append(problem);
-    } catch (const VeilworkException& failure) {
+    } catch (const Veilwork::VeilworkException& failure) {
         plan_.reset();
         problems = QStringList{failure.Message()};
     }
@@ -540,7 +545,7 @@ void ScrambleViewModel::PlanAgain(bool rebuild) {
         for (const TablePlan& table : plan_->Tables)
             if (ScrambleTableViewModel* row = rowsByTable_.value(&table.Table.Get()))
                 index_.Tables.insert(row, &table);
-        for (const SkippedTable& skipped : plan_->Skipped)
+        for (const Veilwork::SkippedTable& skipped : plan_->Skipped)
             if (!index_.Skipped.contains(ToUpper(skipped.Table)))
                 index_.Skipped.insert(ToUpper(skipped.Table), &skipped);
         for (const QString& suggested : plan_->Suggested)
@@ -588,9 +593,9 @@ void ScrambleViewModel::ShowColumns(bool rebuild) {
     auto changed = [this](ScrambleColumnViewModel& row) { Guard([&] { OnColumnChanged(row); }); };
     std::vector<ScrambleColumnViewModel*> rows;
     rows.reserve(plan->Columns.size());
-    for (const ColumnPlan& column : plan->Columns) {
+    for (const Veilwork::ColumnPlan& column : plan->Columns) {
         const ColumnScramble* setting = stored.Find(column.Name());
-        rows.push_back(new ScrambleColumnViewModel(column, ScramblePlanner::Choices(*plan, column),
+        rows.push_back(new ScrambleColumnViewModel(column, Veilwork::ScramblePlanner::Choices(*plan, column),
                                                    setting ? std::optional(*setting) : std::nullopt, changed));
     }
     auto* list = new ColumnListModel();
@@ -649,4 +654,4 @@ void ScrambleViewModel::SetIsScrambling(bool scrambling) {
     Set(isScrambling_, scrambling, &ScrambleViewModel::IsScramblingChanged);
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

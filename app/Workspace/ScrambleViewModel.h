@@ -42,15 +42,15 @@
 #include <stop_token>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 class VeilworkServices;
 }
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
 class ScrambleChoicesViewModel;
 
-class ScrambleViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
+class ScrambleViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main view model makes the workspace.")
@@ -65,7 +65,7 @@ class ScrambleViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::ListModel* tables READ TableList CONSTANT)
     Q_PROPERTY(Vantrel::Desktop::ViewModels::ListModel* shownTables READ ShownList CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY FilterChanged)
-    Q_PROPERTY(Vantrel::Veilwork::Desktop::ViewModels::ScrambleTableViewModel* selectedTable READ SelectedTable WRITE
+    Q_PROPERTY(Vantrel::App::Workspace::ScrambleTableViewModel* selectedTable READ SelectedTable WRITE
                    SetSelectedTable NOTIFY SelectedTableChanged)
     Q_PROPERTY(int selectedShownIndex READ SelectedShownIndex NOTIFY SelectedShownIndexChanged)
     Q_PROPERTY(bool showsPickHint READ ShowsPickHint NOTIFY ShowsPickHintChanged)
@@ -78,7 +78,7 @@ class ScrambleViewModel : public Vantrel::Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(QString tickSuggestedText READ TickSuggestedText NOTIFY TickSuggestedTextChanged)
     Q_PROPERTY(QStringList problems READ Problems NOTIFY ProblemsChanged)
     Q_PROPERTY(bool hasProblems READ HasProblems NOTIFY ProblemsChanged)
-    Q_PROPERTY(Vantrel::Veilwork::Desktop::ViewModels::ScramblePreviewViewModel* preview READ Preview NOTIFY
+    Q_PROPERTY(Vantrel::App::Workspace::ScramblePreviewViewModel* preview READ Preview NOTIFY
                    PreviewChanged)
     Q_PROPERTY(int detailTab READ DetailTab WRITE SetDetailTab NOTIFY DetailTabChanged)
     Q_PROPERTY(QString progress READ Progress NOTIFY ProgressChanged)
@@ -113,7 +113,7 @@ public:
     const Sql::Schema::DatabaseSchema* Schema() const { return schema_.get(); }
     // The plan of the options as they stand; none before the first plan and
     // when planning failed.
-    const std::optional<ScramblePlan>& Plan() const { return plan_; }
+    const std::optional<Veilwork::ScramblePlan>& Plan() const { return plan_; }
 
     // ---- Run settings (each change is written and planned at once)
 
@@ -148,8 +148,8 @@ public:
     const std::vector<ScrambleTableViewModel*>& Tables() const { return tables_; }
     // The rows the name filter lets through, in the same order.
     const std::vector<ScrambleTableViewModel*>& ShownTables() const { return shownTables_; }
-    Vantrel::Desktop::ViewModels::ListModel* TableList() const { return tableList_; }
-    Vantrel::Desktop::ViewModels::ListModel* ShownList() const { return shownList_; }
+    Desktop::ViewModels::ListModel* TableList() const { return tableList_; }
+    Desktop::ViewModels::ListModel* ShownList() const { return shownList_; }
     const QString& Filter() const { return filter_; }
     void SetFilter(const QString& filter);
     ScrambleTableViewModel* SelectedTable() const { return selected_; }
@@ -201,16 +201,16 @@ public:
     // ---- Commands
 
     // Reads the schema again (not while busy).
-    Vantrel::Desktop::ViewModels::AsyncCommand* ReadCommand() const { return read_; }
+    Desktop::ViewModels::AsyncCommand* ReadCommand() const { return read_; }
     // Cancels a read.
-    Vantrel::Desktop::ViewModels::Command* ReadCancelCommand() const { return read_->CancelCommand(); }
+    Desktop::ViewModels::Command* ReadCancelCommand() const { return read_->CancelCommand(); }
     // Stops whatever runs: a read, a preview, or a scramble (which rolls back
     // the table it is changing; tables done stay scrambled).
-    Vantrel::Desktop::ViewModels::Command* StopCommand() const { return stop_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* PreviewCommand() const { return preview_command_; }
-    Vantrel::Desktop::ViewModels::AsyncCommand* ScrambleCommand() const { return scramble_command_; }
-    Vantrel::Desktop::ViewModels::Command* ResetColumnsCommand() const { return reset_; }
-    Vantrel::Desktop::ViewModels::Command* TickSuggestedCommand() const { return tickSuggested_; }
+    Desktop::ViewModels::Command* StopCommand() const { return stop_; }
+    Desktop::ViewModels::AsyncCommand* PreviewCommand() const { return preview_command_; }
+    Desktop::ViewModels::AsyncCommand* ScrambleCommand() const { return scramble_command_; }
+    Desktop::ViewModels::Command* ResetColumnsCommand() const { return reset_; }
+    Desktop::ViewModels::Command* TickSuggestedCommand() const { return tickSuggested_; }
 
     bool CanPreview() const;
     bool CanScramble() const;
@@ -240,26 +240,26 @@ public:
 
     // A copy of `options` with `table` ticked (an empty entry added unless
     // there is one; replaced by an empty one with `reset`) or cleared.
-    static ScrambleOptions WithTable(const ScrambleOptions& options, const QString& table, bool ticked, bool reset);
+    static Veilwork::ScrambleOptions WithTable(const Veilwork::ScrambleOptions& options, const QString& table, bool ticked, bool reset);
     // The same for many tables at once.
-    static ScrambleOptions WithTables(const ScrambleOptions& options, const QStringList& tables, bool ticked);
+    static Veilwork::ScrambleOptions WithTables(const Veilwork::ScrambleOptions& options, const QStringList& tables, bool ticked);
     // A copy of `options` with a column's choice set, or removed for none;
     // unchanged when the table is not ticked.
-    static ScrambleOptions WithColumn(const ScrambleOptions& options, const QString& table, const QString& column,
-                                      const std::optional<ColumnScramble>& setting);
+    static Veilwork::ScrambleOptions WithColumn(const Veilwork::ScrambleOptions& options, const QString& table, const QString& column,
+                                      const std::optional<Veilwork::ColumnScramble>& setting);
     // True when there is a tick and every one is set, false when none is (or
     // there are none), none when they are mixed.
     static std::optional<bool> TickState(const std::vector<bool>& ticks);
-    static QString PlanText(const ScramblePlan& plan);
-    static QString SuggestedText(const ScramblePlan& plan);
+    static QString PlanText(const Veilwork::ScramblePlan& plan);
+    static QString SuggestedText(const Veilwork::ScramblePlan& plan);
     // `n` in the current culture with group separators, a blank and the noun.
     static QString Count(int64_t n, const QString& singular, const QString& plural);
     // The confirmation's body text.
-    static QString ConfirmText(const ScramblePlan& plan, const ScrambleOptions& options, const QString& database);
+    static QString ConfirmText(const Veilwork::ScramblePlan& plan, const Veilwork::ScrambleOptions& options, const QString& database);
     // "1,204 rows in 3 tables".
-    static QString Done(const ScrambleSummary& summary);
+    static QString Done(const Veilwork::ScrambleSummary& summary);
     // " " and the tables' notes (at most three, then " And N more.").
-    static QString NotesText(const ScrambleSummary& summary);
+    static QString NotesText(const Veilwork::ScrambleSummary& summary);
     // `text` with every character a file name may not hold made "_".
     static QString SafeName(const QString& text);
 
@@ -290,8 +290,8 @@ private:
     // The plan's tables by row; its skipped tables and suggestions by name,
     // ignoring case.
     struct PlanIndex {
-        QHash<const ScrambleTableViewModel*, const TablePlan*> Tables;
-        QHash<QString, const SkippedTable*> Skipped;
+        QHash<const ScrambleTableViewModel*, const Veilwork::TablePlan*> Tables;
+        QHash<QString, const Veilwork::SkippedTable*> Skipped;
         QHash<QString, bool> Suggested;
     };
     template <class T>
@@ -300,11 +300,11 @@ private:
     // Edits
     void OnTableChanged(ScrambleTableViewModel& row);
     void OnColumnChanged(ScrambleColumnViewModel& row);
-    void Change(const ScrambleOptions& options);
+    void Change(const Veilwork::ScrambleOptions& options);
     void PlanAgain(bool rebuild);
     void ShowColumns(bool rebuild);
     void SetScramble(Services::SavedScramble scramble);
-    const TablePlan* PlanOf(const ScrambleTableViewModel& row) const;
+    const Veilwork::TablePlan* PlanOf(const ScrambleTableViewModel& row) const;
 
     // Flows
     template <class T>
@@ -313,7 +313,7 @@ private:
     QFuture<std::optional<T>> Attempt(Work<T> work);
     // `scrambling`: a stop inside a table tells which table went back.
     QFuture<void> RunAsync(const Work<void>& work, const QString& progress, bool scrambling = false);
-    QFuture<void> RunScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> choices, ScrambleOptions options,
+    QFuture<void> RunScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> choices, Veilwork::ScrambleOptions options,
                                    std::shared_ptr<const Sql::Schema::DatabaseSchema> schema, std::stop_token stop);
     // Ends a flow: its failure shown (a cancellation as `cancelled`), busy
     // and progress cleared. The future never fails.
@@ -334,12 +334,12 @@ private:
     void SetMessage(const QString& message);
     void SetIsBusy(bool busy);
     void SetIsScrambling(bool scrambling);
-    void Requery(std::initializer_list<Vantrel::Desktop::ViewModels::CommandBase*> commands);
+    void Requery(std::initializer_list<Desktop::ViewModels::CommandBase*> commands);
 
     Services::VeilworkServices& hub_;
     Services::SavedScramble scramble_;
     std::shared_ptr<const Sql::Schema::DatabaseSchema> schema_;
-    std::optional<ScramblePlan> plan_;
+    std::optional<Veilwork::ScramblePlan> plan_;
     PlanIndex index_;
     std::vector<LocaleChoice> locales_;
     bool constructing_ = false;
@@ -349,7 +349,7 @@ private:
     int32_t batchSize_ = 5000;
     bool fireTriggers_ = false;
 
-    Vantrel::Desktop::ViewModels::ObjectListModel<ScrambleTableViewModel>* tableList_;
+    Desktop::ViewModels::ObjectListModel<ScrambleTableViewModel>* tableList_;
     ShownListModel* shownList_;
     std::vector<ScrambleTableViewModel*> tables_;
     std::vector<ScrambleTableViewModel*> shownTables_;
@@ -373,12 +373,12 @@ private:
     bool isBusy_ = false;
     bool isScrambling_ = false;
 
-    Vantrel::Desktop::ViewModels::AsyncCommand* read_;
-    Vantrel::Desktop::ViewModels::Command* stop_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* preview_command_;
-    Vantrel::Desktop::ViewModels::AsyncCommand* scramble_command_;
-    Vantrel::Desktop::ViewModels::Command* reset_;
-    Vantrel::Desktop::ViewModels::Command* tickSuggested_;
+    Desktop::ViewModels::AsyncCommand* read_;
+    Desktop::ViewModels::Command* stop_;
+    Desktop::ViewModels::AsyncCommand* preview_command_;
+    Desktop::ViewModels::AsyncCommand* scramble_command_;
+    Desktop::ViewModels::Command* reset_;
+    Desktop::ViewModels::Command* tickSuggested_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

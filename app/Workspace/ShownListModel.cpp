@@ -1,8 +1,8 @@
 #include "app/Workspace/ShownListModel.h"
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
-using Vantrel::Desktop::ViewModels::ObjectListModelBase;
+using Desktop::ViewModels::ObjectListModelBase;
 
 ShownListModel::ShownListModel(ObjectListModelBase& source, QObject* parent) : ListModel(parent), source_(source) {
     connect(&source_, &QAbstractItemModel::dataChanged, this, &ShownListModel::SourceChanged);
@@ -57,4 +57,4 @@ void ShownListModel::SourceReset() {
     Show({});
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

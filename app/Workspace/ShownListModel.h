@@ -12,14 +12,14 @@
 
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::Workspace {
 
-class ShownListModel : public Vantrel::Desktop::ViewModels::ListModel {
+class ShownListModel : public Desktop::ViewModels::ListModel {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    explicit ShownListModel(Vantrel::Desktop::ViewModels::ObjectListModelBase& source, QObject* parent = nullptr);
+    explicit ShownListModel(Desktop::ViewModels::ObjectListModelBase& source, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -37,9 +37,9 @@ private:
     void SourceChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
     void SourceReset();
 
-    Vantrel::Desktop::ViewModels::ObjectListModelBase& source_;
+    Desktop::ViewModels::ObjectListModelBase& source_;
     std::vector<int> shown_;  // the source's row of each row here
     std::vector<int> placeOf_;  // this list's row of each source row, -1 when not shown
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+}  // namespace Vantrel::App::Workspace

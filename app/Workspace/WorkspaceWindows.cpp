@@ -5,15 +5,15 @@
 
 #include <QQmlEngine>
 
-namespace Vantrel::Veilwork::Desktop::Views {
+namespace Vantrel::App::Workspace {
 
-using Vantrel::Desktop::Dialogs::DialogRequest;
-using Vantrel::Desktop::Dialogs::DialogSession;
+using Desktop::Dialogs::DialogRequest;
+using Desktop::Dialogs::DialogSession;
 
-DialogRequest ScrambleWindow::Request(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> choices) {
+DialogRequest ScrambleWindow::Request(std::shared_ptr<Workspace::ScrambleChoicesViewModel> choices) {
     QQmlEngine::setObjectOwnership(choices.get(), QQmlEngine::CppOwnership);
     DialogRequest request;
-    request.Source = AppFile(QStringLiteral("ScrambleWindow.qml"));
+    request.Source = Qml::AppFile(QStringLiteral("ScrambleWindow.qml"));
     // The caller owns the view model; the window holds it until it closes.
     request.Properties.insert(QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(choices.get())));
     // Cancel is the default button as well as the cancel button: Enter never
@@ -26,4 +26,4 @@ DialogRequest ScrambleWindow::Request(std::shared_ptr<ViewModels::ScrambleChoice
     return request;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Workspace

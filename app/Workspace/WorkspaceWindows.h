@@ -5,17 +5,15 @@
 
 #include <memory>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
-class ScrambleChoicesViewModel;
-}
+namespace Vantrel::App::Workspace {
 
-namespace Vantrel::Veilwork::Desktop::Views {
+class ScrambleChoicesViewModel;
 
 namespace ScrambleWindow {
 // The confirmation over `choices` (kept alive while the window is open):
 // Scramble, with the database's name typed, confirms and closes; Cancel,
 // Enter, Escape and closing the window leave it unconfirmed.
-Vantrel::Desktop::Dialogs::DialogRequest Request(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> choices);
+Desktop::Dialogs::DialogRequest Request(std::shared_ptr<Workspace::ScrambleChoicesViewModel> choices);
 }  // namespace ScrambleWindow
 
-}  // namespace Vantrel::Veilwork::Desktop::Views
+}  // namespace Vantrel::App::Workspace

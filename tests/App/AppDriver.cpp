@@ -15,12 +15,12 @@
 
 #include <sys/prctl.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 using namespace Qt::Literals::StringLiterals;
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return Vantrel::Desktop::Tests::WaitUntil(done, timeout);
+    return Desktop::Tests::WaitUntil(done, timeout);
 }
 
 // ---- AppServerProcess
@@ -260,7 +260,7 @@ bool AppDriver::Menu(const QString& menu, const QString& item) {
 }
 
 QString AppDriver::PickFile(const QString& path) {
-    Vantrel::Desktop::Dialogs::FilePicker& picker = app_->Picker();
+    Desktop::Dialogs::FilePicker& picker = app_->Picker();
     if (!Eventually([&] { return picker.Showing() != nullptr; }))
         return QString();
     const QString title = picker.Showing()->property("title").toString();
@@ -311,4 +311,4 @@ QStringList AppDriver::FilesHolding(const QString& folder, const QString& secret
     return holding;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -32,7 +32,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,11 +44,11 @@ using Testing::HttpsPeer;
 using Testing::HttpsRequest;
 using Testing::HttpsResponse;
 using Testing::Scramble::AppServer;
-using Vantrel::Desktop::ViewModels::AssistantMessageViewModel;
-using Vantrel::Desktop::ViewModels::AssistantViewModel;
-using ViewModels::MainViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Desktop::ViewModels::AssistantMessageViewModel;
+using Desktop::ViewModels::AssistantViewModel;
+using Shell::MainViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 const QString Key = u"sk-ant-ROAD-CANARY-KEY-5521"_s;
@@ -79,7 +79,7 @@ protected:
         hub.assistant.Settings.Save({Vantrel::Assistant::AssistantProvider::Anthropic, peer_.Origin(), u"model-road"_s});
         hub.keys->Set(Vantrel::Assistant::AssistantSecrets::Key(Vantrel::Assistant::AssistantProvider::Anthropic), Key);
 
-        ScrambleOptions options = Sales::Options();
+        Veilwork::ScrambleOptions options = Sales::Options();
         options.Seed = Seed;
         hub.store->Save({.Target = server_.Target(u"Sales"_s), .Options = options});
         main_ = std::make_unique<MainViewModel>(hub.hub);
@@ -353,4 +353,4 @@ TEST_F(AssistantRoad, NoSecretNorRowValueNorSeedLeavesForTheModelTheLogOrAFile) 
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

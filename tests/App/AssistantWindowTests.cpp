@@ -26,7 +26,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,7 +34,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Testing::AnthropicAnswer;
 using Testing::HttpsRequest;
-using Vantrel::Desktop::ViewModels::TextLookup::TakeMisses;
+using Desktop::ViewModels::TextLookup::TakeMisses;
 
 const QString Key = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
 
@@ -59,7 +59,7 @@ protected:
         passwords_->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
         keys_->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), Key);
         AppParts parts;
-        parts.SignIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+        parts.SignIn = std::make_shared<Desktop::Tests::FakeSignInService>();
         parts.Passwords = passwords_;
         parts.AssistantSecrets = keys_;
         driver_ = std::make_unique<AppDriver>(std::move(parts));
@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(TakeMisses(), QStringList());
     }
 
-    ViewModels::MainViewModel& Main() { return driver_->app().Main(); }
+    Shell::MainViewModel& Main() { return driver_->app().Main(); }
     QQuickWindow* Window() { return driver_->Main(); }
     // The item of the dock called `name`, once it shows.
     QQuickItem* Dock(const QString& name) { return AppDriver::Find(Window(), name, InDock); }
@@ -105,8 +105,8 @@ protected:
         ASSERT_TRUE(AppDriver::Type(Window(), u"Question"_s, question));
         AppDriver::Key(Window(), Qt::Key_Return, Qt::ControlModifier);
     }
-    ViewModels::ScrambleTableViewModel* Row(const QString& name) {
-        for (ViewModels::ScrambleTableViewModel* row : Main().Current()->Tables())
+    Workspace::ScrambleTableViewModel* Row(const QString& name) {
+        for (Workspace::ScrambleTableViewModel* row : Main().Current()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
@@ -239,4 +239,4 @@ TEST_F(AssistantWindowTest, ThePanelPopsOutIntoAWindowOfItsOwnAndDocksBack) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,7 +18,7 @@ using Services::SqlPasswordAnswer;
 using Services::VeilworkServices;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitFor;
 
 SqlPasswordAnswer Typed(const QString& password, bool remember = false) { return {password, remember}; }
 
@@ -206,4 +206,4 @@ TEST(DescribeTest, TheServerThenItsSignInAndTrustNotes) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

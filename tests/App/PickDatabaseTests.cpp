@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
-using Vantrel::Desktop::Tests::WaitUntil;
-using ViewModels::PickDatabaseViewModel;
+using Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitUntil;
+using DatabasePicking::PickDatabaseViewModel;
 
 const QString CertificateHint =
     u" If the server is on your own network, tick Trust the server's certificate and try again."_s;
@@ -62,7 +62,7 @@ protected:
         pick->SetRememberPassword(remember);
         return pick;
     }
-    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+    static void Run(Desktop::ViewModels::AsyncCommand* command) {
         QFuture<void> run = command->ExecuteAsync();
         ASSERT_TRUE(WaitFor(run));
         ASSERT_TRUE(WaitUntil([&] { return !command->Running(); }));
@@ -209,7 +209,7 @@ TEST_F(PickTest, ListingStopsAtWhatIsMissing) {
 
 TEST_F(PickTest, AzureListsTheSettingsTenantWithTheAccountsCredential) {
     hub.SignIn();
-    Vantrel::Desktop::Settings::DesktopSettings settings = hub.settings->Current();
+    Desktop::Settings::DesktopSettings settings = hub.settings->Current();
     settings.TenantId = u"contoso.onmicrosoft.com"_s;
     hub.settings->SetCurrent(settings);
     auto pick = Make();
@@ -480,4 +480,4 @@ TEST_F(PickTest, BusyCoversAListingAndATestRunningTogether) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -35,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,11 +48,11 @@ namespace Sales = Testing::Scramble::Sales;
 // opened, read, and scrambled after the name typed in the confirmation.
 // It then waits to be killed.
 TEST(ChildScenario, ScrambleUntilKilled) {
-    if (!Vantrel::Desktop::Tests::InChild())
+    if (!Desktop::Tests::InChild())
         GTEST_SKIP() << "Runs in a child process of the kill test.";
     const QString server = u"localhost,"_s + qEnvironmentVariable("VANTREL_TEST_SERVER_PORT");
     AppParts parts;
-    parts.SignIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    parts.SignIn = std::make_shared<Desktop::Tests::FakeSignInService>();
     parts.Passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
     parts.Passwords->Set(server, AppServer::Login, qEnvironmentVariable("VANTREL_APP_SERVER_PASSWORD"), false);
     parts.AssistantSecrets = std::make_shared<Testing::MemorySecretStore>();
@@ -65,7 +65,7 @@ TEST(ChildScenario, ScrambleUntilKilled) {
     app.Store().Save({.Target = target, .Options = Sales::Personal()});
     app.Main().LoadScrambles();
     app.Main().SetSelectedIndex(0);
-    ViewModels::ScrambleViewModel* workspace = app.Main().Current();
+    Workspace::ScrambleViewModel* workspace = app.Main().Current();
     ASSERT_NE(workspace, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }, 60s));
     ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
@@ -141,7 +141,7 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
         passwords->Set(server.Address(), AppServer::Login, AppServer::Password, false);
         return passwords;
     }());
-    const auto changed = Testing::Scramble::ChangedColumns(ScramblePlanner::Plan(
+    const auto changed = Testing::Scramble::ChangedColumns(Veilwork::ScramblePlanner::Plan(
         sql.ReadSchema(server.Target(u"Sales"_s), {}), Sales::Personal(), Platform::DateTime(2026, 5, 1)));
     for (const Testing::Scramble::TableSpec& spec : Sales::Database().Tables) {
         const bool done = spec.FullName == u"dbo.Customer"_s;
@@ -152,4 +152,4 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

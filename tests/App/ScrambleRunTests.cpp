@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,12 +29,16 @@ using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
 using Testing::Scramble::AppServer;
-using ViewModels::PreviewCellViewModel;
-using ViewModels::PreviewColumnViewModel;
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScramblePreviewViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::List;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScramblePlan;
+using Veilwork::ScramblePreviewRow;
+using Workspace::PreviewCellViewModel;
+using Workspace::PreviewColumnViewModel;
+using Workspace::ScrambleChoicesViewModel;
+using Workspace::ScramblePreviewViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 using Texts = InEnglish;
@@ -56,7 +60,7 @@ ScramblePlan PlanWith(const QStringList& tables, std::map<QString, std::optional
         }
     }
     schema.Tables = List<Sql::Schema::TableInfo>(std::move(all));
-    return ScramblePlanner::Plan(schema, Ticking(tables), Platform::DateTime(2026, 5, 1));
+    return Veilwork::ScramblePlanner::Plan(schema, Ticking(tables), Platform::DateTime(2026, 5, 1));
 }
 
 TEST_F(Texts, TheConfirmationSaysWhatChangesAndAboutHowManyRows) {
@@ -97,11 +101,11 @@ TEST_F(Texts, TheConfirmationSaysWhatChangesAndAboutHowManyRows) {
                               "triggers fire as rows change."_s));
 }
 
-ScrambleSummary Summary(std::vector<std::pair<int64_t, QStringList>> tables) {
-    std::vector<ScrambledTable> done;
+Veilwork::ScrambleSummary Summary(std::vector<std::pair<int64_t, QStringList>> tables) {
+    std::vector<Veilwork::ScrambledTable> done;
     for (auto& [rows, notes] : tables)
         done.push_back({u"dbo.T"_s, rows, {}, List<QString>(std::vector<QString>(notes.begin(), notes.end()))});
-    return {List<ScrambledTable>(std::move(done)), std::nullopt};
+    return {List<Veilwork::ScrambledTable>(std::move(done)), std::nullopt};
 }
 
 TEST_F(Texts, TheResultCountsRowsAndTablesAndCarriesTheNotes) {
@@ -156,7 +160,7 @@ TEST_F(Texts, AzureSqlOffersNoBackup) {
 
 // ---- The preview grid
 
-ScramblePreview Preview(QStringList key, QStringList columns, std::vector<ScramblePreviewRow> rows) {
+Veilwork::ScramblePreview Preview(QStringList key, QStringList columns, std::vector<ScramblePreviewRow> rows) {
     return {u"dbo.Customer"_s, List<QString>(std::vector<QString>(key.begin(), key.end())),
             List<QString>(std::vector<QString>(columns.begin(), columns.end())), List<ScramblePreviewRow>(std::move(rows)),
             List<QString>(std::vector<QString>{u"A note."_s})};
@@ -427,16 +431,16 @@ class EntraWait : public WorkspaceTest {
 protected:
     EntraWait()
             : settings_(dir_.filePath(u"desktop.json"_s)),
-              signIn_(std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>()),
+              signIn_(std::make_shared<Desktop::Tests::FakeSignInService>()),
               account_(signIn_, settings_) {
         hub_.Account = &account_;
         signIn_->holdCredential = true;
     }
     ~EntraWait() override { signIn_->Release(); }
 
-    Vantrel::Desktop::Settings::SettingsStore settings_;
-    std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn_;
-    Vantrel::Desktop::ViewModels::AccountViewModel account_;
+    Desktop::Settings::SettingsStore settings_;
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_;
+    Desktop::ViewModels::AccountViewModel account_;
 };
 
 TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
@@ -463,4 +467,4 @@ TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

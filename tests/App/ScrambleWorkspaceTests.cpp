@@ -17,7 +17,7 @@
 
 #include <thread>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,9 +25,13 @@ using Platform::Decimal;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::ColumnScramble;
+using Veilwork::List;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScrambleRule;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 class Workspace : public WorkspaceTest {
@@ -343,7 +347,7 @@ TEST_F(Workspace, TickingAllTicksTheTablesOnShowInOneWrite) {
 TEST_F(Workspace, UntickingDropsTheTablesColumnChoices) {
     ScrambleOptions options = Ticking({u"dbo.Customer"_s});
     options.Tables = options.Tables.With(
-        u"dbo.Customer"_s, TableScramble{NameMap<ColumnScramble>{{u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
+        u"dbo.Customer"_s, Veilwork::TableScramble{Veilwork::NameMap<ColumnScramble>{{u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
     auto workspace = Shown(SmallSchema(), options);
     ScrambleTableViewModel* customer = RowOf(*workspace, u"dbo.Customer"_s);
     EXPECT_TRUE(workspace->CanResetColumns());
@@ -543,4 +547,4 @@ TEST_F(Workspace, CommandsCanRunWhenTheirRulesHold) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -14,7 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,9 +24,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
-namespace Actions = ViewModels::VeilworkActions;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
+namespace Actions = App::Actions::VeilworkActions;
 namespace Sales = Testing::Scramble::Sales;
 
 std::string S(const QString& text) { return text.toStdString(); }
@@ -335,7 +335,7 @@ TEST_F(Actions_, TickSuggestedTicksWhatLooksPersonalOnce) {
 // ---- Context lines
 
 TEST_F(Actions_, TheSettingsLineSaysWhetherASeedIsSetButNeverTheSeed) {
-    ScrambleOptions options = Ticking({u"dbo.Customer"_s});
+    Veilwork::ScrambleOptions options = Ticking({u"dbo.Customer"_s});
     options.Seed = 987654;
     options.BatchSize = 25000;
     options.FireTriggers = true;
@@ -384,7 +384,7 @@ class ActionsOnServer : public WorkspaceTest {
 protected:
     void SetUp() override { UseServer(server_); }
 
-    std::unique_ptr<ScrambleViewModel> Read(const ScrambleOptions& options) {
+    std::unique_ptr<ScrambleViewModel> Read(const Veilwork::ScrambleOptions& options) {
         auto workspace = Open(options, server_.Target(u"Sales"_s));
         WorkspaceTest::Read(*workspace);
         EXPECT_FALSE(workspace->HasError()) << S(workspace->Error());
@@ -442,4 +442,4 @@ TEST_F(ActionsOnServer, NothingTickedIsNoScrambleAndNoWindow) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -43,14 +43,14 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::ViewModels::TextLookup::TakeMisses;
+using Desktop::ViewModels::TextLookup::TakeMisses;
 
 QByteArray Read(const QString& path) {
     QFile file(path);
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
     }
-    ViewModels::MainViewModel& Main() { return driver_->app().Main(); }
+    Shell::MainViewModel& Main() { return driver_->app().Main(); }
     QString SelectedName() { return Main().Selected() ? Main().Selected()->Name() : QString(); }
 
     // Ctrl+N: the picking window over the main window.
@@ -133,8 +133,8 @@ protected:
 
     QTemporaryDir data_;
     AppServerProcess server_;
-    std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn_ =
-        std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_ =
+        std::make_shared<Desktop::Tests::FakeSignInService>();
     std::shared_ptr<Testing::MemorySecretStore> secrets_ = std::make_shared<Testing::MemorySecretStore>();
     std::shared_ptr<Sql::SqlPasswords> passwords_ = std::make_shared<Sql::SqlPasswords>(secrets_);
     std::unique_ptr<AppDriver> driver_;
@@ -196,10 +196,10 @@ TEST_F(WindowTest, EscapeClosesThePickerWithoutAPickAndEmptiesItsPassword) {
     QQuickWindow* pick = OpenPicker();
     ASSERT_TRUE(pick);
     FillServer(pick);
-    auto* model = qobject_cast<ViewModels::PickDatabaseViewModel*>(
+    auto* model = qobject_cast<DatabasePicking::PickDatabaseViewModel*>(
         pick->property("viewModel").value<QObject*>());
     ASSERT_TRUE(model);
-    QPointer<ViewModels::PickDatabaseViewModel> alive(model);
+    QPointer<DatabasePicking::PickDatabaseViewModel> alive(model);
     EXPECT_EQ(model->Password(), AppServerProcess::Password());
     AppDriver::Key(pick, Qt::Key_Escape);
     ASSERT_TRUE(app.WaitForMainOnly());
@@ -380,7 +380,7 @@ TEST_F(WindowTest, TheMenusOpenAndEveryTextIsThere) {
     ASSERT_TRUE(app.Menu(u"Help"_s, u"AboutItem"_s));
     QQuickWindow* about = app.WaitForWindow(u"NoteText"_s);
     ASSERT_TRUE(about);
-    EXPECT_EQ(AppDriver::Text(about, u"NoteText"_s), Views::MainWindow::AboutNote());
+    EXPECT_EQ(AppDriver::Text(about, u"NoteText"_s), Shell::MainWindow::AboutNote());
     AppDriver::Key(about, Qt::Key_Escape);
     ASSERT_TRUE(app.WaitForMainOnly());
     ASSERT_TRUE(app.Menu(u"File"_s, u"SettingsItem"_s));
@@ -402,7 +402,7 @@ TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
 
 TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwise) {
     AppDriver& app = Start();
-    Views::VeilworkWindows& windows = app.app().Windows();
+    Shell::VeilworkWindows& windows = app.app().Windows();
 
     // Escape, Cancel and the close box answer nothing.
     for (int way = 0; way < 3; ++way) {
@@ -418,7 +418,7 @@ TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwis
             AppDriver::Click(prompt, u"CancelButton"_s);
         else
             prompt->close();
-        ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(asked));
+        ASSERT_TRUE(Desktop::Tests::WaitFor(asked));
         EXPECT_EQ(Core::Async::ResultOf(asked), std::nullopt) << way;
     }
 
@@ -438,7 +438,7 @@ TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwis
     AppDriver::Click(prompt, u"RememberBox"_s);
     ASSERT_TRUE(AppDriver::Type(prompt, u"PasswordBox"_s, u"  "_s));
     AppDriver::Key(prompt, Qt::Key_Return);
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(asked));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(asked));
     EXPECT_EQ(Core::Async::ResultOf(asked), (Services::SqlPasswordAnswer{u"  "_s, true}));
 }
 
@@ -459,13 +459,13 @@ TEST_F(WindowTest, ThePasswordWindowShowsOncePerDistinctLogin) {
         AppDriver::Key(prompt, Qt::Key_Return);
         ASSERT_TRUE(Eventually([&] { return app.Top() != prompt; }));
     }
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(ensured));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(ensured));
     EXPECT_TRUE(Core::Async::ResultOf(ensured));
     EXPECT_EQ(headings, (QStringList{u"Password for App on SQL01"_s, u"Password for app on sql02"_s}));
     EXPECT_EQ(app.Top(), app.Main());
     // Asked again: nothing is missing, nothing shows.
     QFuture<bool> again = app.app().Hub().EnsurePasswordsAsync(targets, std::nullopt);
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(again));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(again));
     EXPECT_TRUE(Core::Async::ResultOf(again));
     EXPECT_EQ(app.Top(), app.Main());
 }
@@ -598,9 +598,9 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     QQuickWindow* main = app.Main();
     // Every step the workspace shows, in order.
     QStringList steps;
-    QObject::connect(&Main(), &ViewModels::MainViewModel::CurrentChanged, &Main(), [&] {
-        if (ViewModels::ScrambleViewModel* workspace = Main().Current())
-            QObject::connect(workspace, &ViewModels::ScrambleViewModel::ProgressChanged, workspace, [&, workspace] {
+    QObject::connect(&Main(), &Shell::MainViewModel::CurrentChanged, &Main(), [&] {
+        if (Workspace::ScrambleViewModel* workspace = Main().Current())
+            QObject::connect(workspace, &Workspace::ScrambleViewModel::ProgressChanged, workspace, [&, workspace] {
                 if (!workspace->Progress().isEmpty())
                     steps << workspace->Progress();
             });
@@ -608,7 +608,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     // Answers slow enough for the read to be seen.
     ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
     NewScramble(u"Sales"_s);
-    ViewModels::ScrambleViewModel* workspace = Main().Current();
+    Workspace::ScrambleViewModel* workspace = Main().Current();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
     ASSERT_TRUE(Eventually([&] { return !workspace->IsBusy(); }, std::chrono::seconds(60)));
@@ -666,11 +666,11 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     {
         const Services::ScrambleStore stored(ListFile());
         ASSERT_EQ(stored.Scrambles().size(), 1u);
-        const std::optional<TableScramble>* customer = stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
+        const std::optional<Veilwork::TableScramble>* customer = stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
         ASSERT_TRUE(customer && *customer);
-        const ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
+        const Veilwork::ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
         ASSERT_TRUE(masked);
-        EXPECT_EQ(masked->Rule, ScrambleRule::Mask);
+        EXPECT_EQ(masked->Rule, Veilwork::ScrambleRule::Mask);
         EXPECT_EQ(masked->Keep, 6);
     }
 
@@ -738,7 +738,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     passwords->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
     Sql::SqlService sql(nullptr, passwords);
     const SqlTarget sales = workspace->Scramble().Target;
-    const auto planned = Testing::Scramble::ChangedColumns(ScramblePlanner::Plan(
+    const auto planned = Testing::Scramble::ChangedColumns(Veilwork::ScramblePlanner::Plan(
         sql.ReadSchema(sales, {}), workspace->Scramble().Options, Platform::DateTime(2026, 5, 1)));
     EXPECT_TRUE(planned.at(u"dbo.Customer"_s).contains(u"Email"_s));
     const auto connection = sql.Open(sales, {});
@@ -752,4 +752,4 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -19,14 +19,16 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 namespace Async = Core::Async;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::ScrambleOptions;
+using Veilwork::TableScramble;
+using Workspace::ScrambleChoicesViewModel;
+using Workspace::ScrambleViewModel;
 
 std::function<void(ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
     return [backUp, readAfter](ScrambleChoicesViewModel& choices) {
@@ -115,7 +117,7 @@ std::unique_ptr<ScrambleViewModel> WorkspaceHub::Open(const ScrambleOptions& opt
     return std::make_unique<ScrambleViewModel>(hub_, store_->Scrambles().front());
 }
 
-void WorkspaceTest::Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+void WorkspaceTest::Run(Desktop::ViewModels::AsyncCommand* command) {
     ASSERT_TRUE(command->CanExecute());
     command->execute();
     ASSERT_TRUE(WaitUntil([command] { return !command->Running(); }));
@@ -196,20 +198,20 @@ const DatabaseSchema& SalesSchema() {
 }
 
 ScrambleOptions Ticking(const QStringList& tables) {
-    NameMap<std::optional<TableScramble>>::Map ticked;
+    Veilwork::NameMap<std::optional<TableScramble>>::Map ticked;
     for (const QString& table : tables)
         ticked.emplace(table, TableScramble{});
     ScrambleOptions options;
-    options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));
+    options.Tables = Veilwork::NameMap<std::optional<TableScramble>>(std::move(ticked));
     options.Seed = 1234;
     return options;
 }
 
-QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows) {
+QStringList Names(const std::vector<Workspace::ScrambleTableViewModel*>& rows) {
     QStringList names;
     for (const auto* row : rows)
         names << row->Name();
     return names;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

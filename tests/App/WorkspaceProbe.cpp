@@ -9,14 +9,14 @@
 
 #include <QQmlEngine>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleViewModel;
+using Workspace::ScrambleChoicesViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleViewModel;
 
 WorkspaceProbe::WorkspaceProbe(QQmlEngine& engine, QObject* parent)
-        : QObject(parent), host_(std::make_unique<Vantrel::Desktop::Dialogs::DialogHost>(engine)) {}
+        : QObject(parent), host_(std::make_unique<Desktop::Dialogs::DialogHost>(engine)) {}
 
 WorkspaceProbe::~WorkspaceProbe() {
     workspace_.reset();
@@ -27,7 +27,7 @@ QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap&
     workspace_.reset();
     hub_ = std::make_unique<WorkspaceHub>();
     hub_->sql_->Read = [](const Sql::SqlTarget&, std::stop_token) { return SmallSchema(); };
-    ScrambleOptions options = Ticking(ticked);
+    Veilwork::ScrambleOptions options = Ticking(ticked);
     if (settings.contains(QStringLiteral("seed")))
         options.Seed = settings.value(QStringLiteral("seed")).toInt();
     if (settings.contains(QStringLiteral("batchSize")))
@@ -68,16 +68,16 @@ QObject* WorkspaceProbe::openConfirmation(QQuickWindow* owner, const QString& da
         QStringLiteral("Scramble ") + database + QStringLiteral(" on sql1?"),
         QStringLiteral("This changes 5 columns in 2 tables of ") + database + QStringLiteral("."), database, canBackUp,
         false, true);
-    return host_->Open(Views::ScrambleWindow::Request(choices_), owner);
+    return host_->Open(Workspace::ScrambleWindow::Request(choices_), owner);
 }
 
 QQuickWindow* WorkspaceProbe::windowOf(QObject* session) const {
-    auto* dialog = qobject_cast<Vantrel::Desktop::Dialogs::DialogSession*>(session);
+    auto* dialog = qobject_cast<Desktop::Dialogs::DialogSession*>(session);
     return dialog ? dialog->Window() : nullptr;
 }
 
 bool WorkspaceProbe::confirmed() const { return choices_ && choices_->Confirmed(); }
 
-QStringList WorkspaceProbe::takeMisses() const { return Vantrel::Desktop::ViewModels::TextLookup::TakeMisses(); }
+QStringList WorkspaceProbe::takeMisses() const { return Desktop::ViewModels::TextLookup::TakeMisses(); }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

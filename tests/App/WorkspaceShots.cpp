@@ -26,14 +26,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace std::chrono_literals;
 using Testing::Scramble::AppServer;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::ScrambleViewModel;
 
 ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
@@ -49,7 +49,7 @@ ScrambleColumnViewModel* ColumnOf(const ScrambleTableViewModel& table, const QSt
     throw std::runtime_error("No such column row.");
 }
 
-void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+void Run(Desktop::ViewModels::AsyncCommand* command) {
     if (!WaitUntil([command] { return command->CanExecute(); }))
         throw std::runtime_error("A command cannot run.");
     command->execute();
@@ -65,8 +65,8 @@ int Shots(const QString& folder) {
     hub.UseServer(server);
 
     QQmlEngine engine;
-    Views::InstallQml(engine);
-    Vantrel::Desktop::Dialogs::DialogHost host(engine);
+    Qml::InstallQml(engine);
+    Desktop::Dialogs::DialogHost host(engine);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
                       "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
@@ -87,14 +87,14 @@ int Shots(const QString& folder) {
     workspace->SetSelectedTable(customer);
     ScrambleColumnViewModel* email = ColumnOf(*customer, QStringLiteral("Email"));
     for (int i = 0; i < int(email->RuleChoices().size()); ++i)
-        if (email->RuleChoices()[size_t(i)]->Rule() == ScrambleRule::Mask)
+        if (email->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Mask)
             email->SetSelectedRuleIndex(i);
     email->SetKeepValue(6);
 
     for (const auto& [name, variant] :
-         {std::pair{QStringLiteral("light"), Vantrel::Desktop::Themes::ThemeVariant::Light},
-          std::pair{QStringLiteral("dark"), Vantrel::Desktop::Themes::ThemeVariant::Dark}}) {
-        Vantrel::Desktop::Themes::Theme::Instance().SetRequestedVariant(variant);
+         {std::pair{QStringLiteral("light"), Desktop::Themes::ThemeVariant::Light},
+          std::pair{QStringLiteral("dark"), Desktop::Themes::ThemeVariant::Dark}}) {
+        Desktop::Themes::Theme::Instance().SetRequestedVariant(variant);
         const QString suffix = u'-' + name + QStringLiteral(".png");
         auto file = [&](const char* what) { return QDir(folder).filePath(QString::fromLatin1(what) + suffix); };
 
@@ -130,11 +130,11 @@ int Shots(const QString& folder) {
         Run(workspace->ReadCommand());
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
 
-        auto choices = std::make_shared<ViewModels::ScrambleChoicesViewModel>(
+        auto choices = std::make_shared<Workspace::ScrambleChoicesViewModel>(
             QStringLiteral("Scramble Sales on ") + server.Address() + u'?',
             ScrambleViewModel::ConfirmText(*workspace->Plan(), workspace->Scramble().Options, QStringLiteral("Sales")),
             QStringLiteral("Sales"), true, true, true);
-        auto* session = host.Open(Views::ScrambleWindow::Request(choices), window);
+        auto* session = host.Open(Workspace::ScrambleWindow::Request(choices), window);
         choices->SetTyped(QStringLiteral("sales"));
         SaveShot(session->Window(), file("scramble-confirm"));
         session->close();
@@ -150,7 +150,7 @@ int Shots(const QString& folder) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Vantrel::Veilwork::Desktop::Tests::Shots(QString::fromLocal8Bit(argv[1]));
+        return Vantrel::App::Tests::Shots(QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
