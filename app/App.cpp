@@ -9,11 +9,11 @@
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/DiagnosticsSwitch.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/ThemeSwitcher.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/Views/DialogService.h"
+#include "Desktop/Views/FilePicker.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/Windows.h"
 #include "app/Qml/AppQml.h"
@@ -85,7 +85,7 @@ void App::Start() {
     // Yes/no questions, file pickers and the application's windows, all over
     // the host's owner.
     dialogs_ = std::make_unique<Desktop::Views::DialogService>(*host_);
-    picker_ = std::make_unique<Desktop::Dialogs::FilePicker>(*host_, *dialogs_);
+    picker_ = std::make_unique<Desktop::Views::FilePicker>(*host_, *dialogs_);
     windows_ = std::make_unique<Shell::VeilworkWindows>(*host_, *picker_);
     windows_->ScrambleWindow = &Workspace::ScrambleWindow::Request;
 

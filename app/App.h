@@ -25,8 +25,7 @@ class AssistantService;
 }
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
-class FilePicker;
-}  // namespace Vantrel::Desktop::Dialogs
+}
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
@@ -36,6 +35,7 @@ class AccountViewModel;
 namespace Vantrel::Desktop::Views {
 class AssistantWindows;
 class DialogService;
+class FilePicker;
 }  // namespace Vantrel::Desktop::Views
 
 namespace Vantrel::App {
@@ -83,7 +83,7 @@ public:
     Shell::MainViewModel& Main() const { return *main_; }
     Shell::MainWindow& Window() const { return *window_; }
     Shell::VeilworkWindows& Windows() const { return *windows_; }
-    Desktop::Dialogs::FilePicker& Picker() const { return *picker_; }
+    Desktop::Views::FilePicker& Picker() const { return *picker_; }
 
     // The product's name: window titles, crash reports.
     static QString Title();
@@ -97,7 +97,7 @@ private:
     std::unique_ptr<Desktop::ViewModels::AccountViewModel> account_;
     std::unique_ptr<Services::ScrambleStore> store_;
     std::unique_ptr<Desktop::Views::DialogService> dialogs_;
-    std::unique_ptr<Desktop::Dialogs::FilePicker> picker_;
+    std::unique_ptr<Desktop::Views::FilePicker> picker_;
     std::unique_ptr<Shell::VeilworkWindows> windows_;
     std::unique_ptr<Services::VeilworkServices> hub_;
     std::unique_ptr<Assistant::AssistantService> assistant_;

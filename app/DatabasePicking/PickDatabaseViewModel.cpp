@@ -1,9 +1,9 @@
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
 
 #include "Core/Async/Async.h"
-#include "Desktop/Dialogs/IDialogService.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
+#include "Desktop/ViewModels/IDialogService.h"
 #include "Sql/AzureSql.h"
 #include "Sql/SqlErrors.h"
 #include "Sql/SqlPasswords.h"

@@ -24,15 +24,13 @@
 #include <utility>
 #include <vector>
 
-namespace Vantrel::Desktop::Dialogs {
-class IDialogService;
-}
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 namespace Vantrel::Desktop::ViewModels {
 class AccountViewModel;
-}
+class IDialogService;
+}  // namespace Vantrel::Desktop::ViewModels
 namespace Vantrel::Assistant {
 class AssistantService;
 }
@@ -60,7 +58,7 @@ public:
     Assistant::AssistantService* Assistant = nullptr;
     Desktop::Settings::SettingsStore* Settings = nullptr;
     ScrambleStore* Store = nullptr;
-    Desktop::Dialogs::IDialogService* Dialogs = nullptr;
+    Desktop::ViewModels::IDialogService* Dialogs = nullptr;
     IVeilworkWindows* Windows = nullptr;
     std::shared_ptr<Sql::SqlPasswords> Passwords;
 

@@ -1,10 +1,10 @@
 #include "app/Shell/MainViewModel.h"
 
 #include "Core/Async/Async.h"
-#include "Desktop/Dialogs/IDialogService.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Settings/StoreFile.h"
+#include "Desktop/ViewModels/IDialogService.h"
 #include "Sql/AzureSql.h"
 #include "Sql/SqlPasswords.h"
 #include "Veilwork/VeilworkProject.h"

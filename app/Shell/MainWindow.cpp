@@ -17,7 +17,7 @@ using Desktop::ViewModels::Command;
 
 MainWindow::MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel,
                        Desktop::Dialogs::DialogHost& host, Desktop::Settings::SettingsStore& settings,
-                       Desktop::Dialogs::IFilePicker* picker, QObject* parent)
+                       Desktop::ViewModels::IFilePicker* picker, QObject* parent)
         : QObject(parent), viewModel_(viewModel), host_(host), store_(settings), picker_(picker) {
     settings_ = Command::Make(this, [this] { Async::Forget(ShowSettingsAsync()); });
     about_ = Command::Make(this, [this] { OnAbout(); });

@@ -16,11 +16,13 @@ class QQmlEngine;
 
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
-class IFilePicker;
-}  // namespace Vantrel::Desktop::Dialogs
+}
 
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
+}
+namespace Vantrel::Desktop::ViewModels {
+class IFilePicker;
 }
 
 namespace Vantrel::App::Shell {
@@ -39,7 +41,7 @@ public:
     // Makes the window (not shown yet); dialogs of its own open through
     // `host`, the settings dialog browses through `picker`.
     MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel, Desktop::Dialogs::DialogHost& host,
-               Desktop::Settings::SettingsStore& settings, Desktop::Dialogs::IFilePicker* picker,
+               Desktop::Settings::SettingsStore& settings, Desktop::ViewModels::IFilePicker* picker,
                QObject* parent = nullptr);
     ~MainWindow() override;
 
@@ -66,7 +68,7 @@ private:
     Shell::MainViewModel& viewModel_;
     Desktop::Dialogs::DialogHost& host_;
     Desktop::Settings::SettingsStore& store_;
-    Desktop::Dialogs::IFilePicker* picker_;
+    Desktop::ViewModels::IFilePicker* picker_;
     QPointer<QQuickWindow> window_;
     Desktop::ViewModels::Command* settings_;
     Desktop::ViewModels::Command* about_;

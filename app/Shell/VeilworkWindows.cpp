@@ -14,7 +14,7 @@ namespace Async = Core::Async;
 using Services::SqlPasswordAnswer;
 using Desktop::Dialogs::DialogRequest;
 using Desktop::Dialogs::DialogSession;
-using Desktop::Dialogs::FilePickerRequest;
+using Desktop::ViewModels::FilePickerRequest;
 
 namespace {
 
@@ -67,7 +67,7 @@ DialogRequest PasswordWindow::Request(const QString& server, const QString& logi
 }
 
 VeilworkWindows::VeilworkWindows(Desktop::Dialogs::DialogHost& host,
-                                 Desktop::Dialogs::IFilePicker& picker, QObject* parent)
+                                 Desktop::ViewModels::IFilePicker& picker, QObject* parent)
         : QObject(parent), Owner([&host] { return host.Owner(); }), host_(host), picker_(picker) {}
 
 QFuture<void> VeilworkWindows::ShowModal(const DialogRequest& request, QQuickWindow* owner) {

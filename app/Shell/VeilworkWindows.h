@@ -6,7 +6,7 @@
 // nothing shows and the answer is empty, as if the user had cancelled.
 
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/ViewModels/IFilePicker.h"
 #include "app/Services/IVeilworkWindows.h"
 
 #include <QObject>
@@ -39,7 +39,7 @@ public:
     using ScrambleWindowRequest = std::function<Desktop::Dialogs::DialogRequest(
         std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel)>;
 
-    VeilworkWindows(Desktop::Dialogs::DialogHost& host, Desktop::Dialogs::IFilePicker& picker,
+    VeilworkWindows(Desktop::Dialogs::DialogHost& host, Desktop::ViewModels::IFilePicker& picker,
                     QObject* parent = nullptr);
 
     // The window to own the next dialog, or none. Starts as the host's own
@@ -58,8 +58,8 @@ public:
     QFuture<std::optional<QString>> PickSaveProjectAsync(const QString& suggestedName) override;
 
     // The pickers' requests.
-    static Desktop::Dialogs::FilePickerRequest OpenProjectRequest();
-    static Desktop::Dialogs::FilePickerRequest SaveProjectRequest(const QString& suggestedName);
+    static Desktop::ViewModels::FilePickerRequest OpenProjectRequest();
+    static Desktop::ViewModels::FilePickerRequest SaveProjectRequest(const QString& suggestedName);
 
 private:
     // Shows `request` modally over `owner`; finishes when it closes.
@@ -67,7 +67,7 @@ private:
     static QFuture<std::optional<QString>> Picked(const QFuture<QString>& path, QObject* receiver);
 
     Desktop::Dialogs::DialogHost& host_;
-    Desktop::Dialogs::IFilePicker& picker_;
+    Desktop::ViewModels::IFilePicker& picker_;
 };
 
 }  // namespace Vantrel::App::Shell

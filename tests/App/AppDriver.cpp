@@ -1,7 +1,7 @@
 #include "tests/App/AppDriver.h"
 
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Views/FilePicker.h"
 #include "app/Shell/MainWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
@@ -260,7 +260,7 @@ bool AppDriver::Menu(const QString& menu, const QString& item) {
 }
 
 QString AppDriver::PickFile(const QString& path) {
-    Desktop::Dialogs::FilePicker& picker = app_->Picker();
+    Desktop::Views::FilePicker& picker = app_->Picker();
     if (!Eventually([&] { return picker.Showing() != nullptr; }))
         return QString();
     const QString title = picker.Showing()->property("title").toString();

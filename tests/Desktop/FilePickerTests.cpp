@@ -7,7 +7,7 @@
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Views/FilePicker.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QDir>
@@ -21,8 +21,8 @@
 namespace Vantrel::Desktop::Tests {
 namespace {
 
-using Dialogs::FilePicker;
-using Dialogs::FilePickerRequest;
+using ViewModels::FilePickerRequest;
+using Views::FilePicker;
 
 using Testing::ScriptedDialogs;
 
@@ -105,7 +105,7 @@ TEST(FilePickerSuffix, AddsTheDefaultSuffixOnlyWhereItIsMissing) {
         {"/p/Northwind", "", "/p/Northwind"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Dialogs::WithSuffix(QString::fromUtf8(c.picked), QString::fromUtf8(c.suffix)),
+        EXPECT_EQ(Views::WithSuffix(QString::fromUtf8(c.picked), QString::fromUtf8(c.suffix)),
                   QString::fromUtf8(c.expected))
             << c.picked;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Yes/no questions asked over the current window.
+// Yes/no questions a view model asks over the current window. The views
+// answer them (Views::DialogService); tests give a script.
 
 #include <QFuture>
 #include <QString>
 
-namespace Vantrel::Desktop::Dialogs {
+namespace Vantrel::Desktop::ViewModels {
 
 class IDialogService {
 public:
@@ -21,4 +22,4 @@ protected:
     IDialogService& operator=(const IDialogService&) = default;
 };
 
-}  // namespace Vantrel::Desktop::Dialogs
+}  // namespace Vantrel::Desktop::ViewModels

@@ -1,9 +1,9 @@
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Views/FilePicker.h"
 
 #include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/IDialogService.h"
+#include "Desktop/ViewModels/IDialogService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +12,13 @@
 #include <QQuickWindow>
 #include <QUrl>
 
-namespace Vantrel::Desktop::Dialogs {
+namespace Vantrel::Desktop::Views {
 
 namespace Async = Core::Async;
+using Dialogs::DialogException;
+using Dialogs::DialogHost;
+using ViewModels::FilePickerRequest;
+using ViewModels::IDialogService;
 
 namespace {
 
@@ -23,7 +27,7 @@ constexpr int OpenFile = 0;
 constexpr int SaveFile = 2;
 
 const QUrl& PickerFile() {
-    static const QUrl file(QStringLiteral("qrc:/Vantrel/Desktop/Dialogs/FilePickerDialog.qml"));
+    static const QUrl file(QStringLiteral("qrc:/Vantrel/Desktop/Views/FilePickerDialog.qml"));
     return file;
 }
 
@@ -162,6 +166,6 @@ QFuture<QString> FilePicker::Show(const FilePickerRequest& request, Mode mode, c
     return picked;
 }
 
-}  // namespace Vantrel::Desktop::Dialogs
+}  // namespace Vantrel::Desktop::Views
 
 #include "FilePicker.moc"
