@@ -16,12 +16,13 @@
 #include "Desktop/Views/FilePicker.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/Windows.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
 #include "app/Qml/AppQml.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Shell/MainWindow.h"
-#include "app/Shell/VeilworkWindows.h"
+#include "app/Shell/ShellWindows.h"
 #include "app/Workspace/WorkspaceWindows.h"
 
 #include <QCoreApplication>
@@ -86,8 +87,9 @@ void App::Start() {
     // the host's owner.
     dialogs_ = std::make_unique<Desktop::Views::DialogService>(*host_);
     picker_ = std::make_unique<Desktop::Views::FilePicker>(*host_, *dialogs_);
-    windows_ = std::make_unique<Shell::VeilworkWindows>(*host_, *picker_);
-    windows_->ScrambleWindow = &Workspace::ScrambleWindow::Request;
+    windows_ = std::make_unique<Shell::ShellWindows>(*host_, *picker_);
+    prompt_ = std::make_unique<DatabasePicking::PasswordPrompt>(*host_);
+    confirmation_ = std::make_unique<Workspace::WorkspaceWindows>(*host_);
 
     // The hub, then the assistant's engine.
     hub_ = std::make_unique<Services::VeilworkServices>();
@@ -103,11 +105,11 @@ void App::Start() {
     hub_->Store = store_.get();
     hub_->SqlServiceFactory = sqlServices;
     hub_->Dialogs = dialogs_.get();
-    hub_->Windows = windows_.get();
+    hub_->PasswordPrompt = prompt_.get();
 
     // The main view model and window; the assistant's settings dialog and
     // pop-out window open through the host.
-    main_ = std::make_unique<Shell::MainViewModel>(*hub_);
+    main_ = std::make_unique<Shell::MainViewModel>(*hub_, *windows_, *confirmation_);
     assistantWindows_ = std::make_unique<Desktop::Views::AssistantWindows>(*host_);
     main_->Assistant()->SetWindows(assistantWindows_.get());
     window_ = std::make_unique<Shell::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());

@@ -40,6 +40,9 @@ class FilePicker;
 
 namespace Vantrel::App {
 
+namespace DatabasePicking {
+class PasswordPrompt;
+}
 namespace Services {
 class ScrambleStore;
 class VeilworkServices;
@@ -47,8 +50,11 @@ class VeilworkServices;
 namespace Shell {
 class MainViewModel;
 class MainWindow;
-class VeilworkWindows;
+class ShellWindows;
 }  // namespace Shell
+namespace Workspace {
+class WorkspaceWindows;
+}
 
 struct AppParts {
     // Entra ID sign-in; none: the real service over "account.json".
@@ -82,7 +88,8 @@ public:
     Services::VeilworkServices& Hub() const { return *hub_; }
     Shell::MainViewModel& Main() const { return *main_; }
     Shell::MainWindow& Window() const { return *window_; }
-    Shell::VeilworkWindows& Windows() const { return *windows_; }
+    Shell::ShellWindows& Windows() const { return *windows_; }
+    DatabasePicking::PasswordPrompt& Prompt() const { return *prompt_; }
     Desktop::Views::FilePicker& Picker() const { return *picker_; }
 
     // The product's name: window titles, crash reports.
@@ -98,7 +105,9 @@ private:
     std::unique_ptr<Services::ScrambleStore> store_;
     std::unique_ptr<Desktop::Views::DialogService> dialogs_;
     std::unique_ptr<Desktop::Views::FilePicker> picker_;
-    std::unique_ptr<Shell::VeilworkWindows> windows_;
+    std::unique_ptr<Shell::ShellWindows> windows_;
+    std::unique_ptr<DatabasePicking::PasswordPrompt> prompt_;
+    std::unique_ptr<Workspace::WorkspaceWindows> confirmation_;
     std::unique_ptr<Services::VeilworkServices> hub_;
     std::unique_ptr<Assistant::AssistantService> assistant_;
     std::unique_ptr<Desktop::Views::AssistantWindows> assistantWindows_;

@@ -14,9 +14,9 @@
 #include "Core/Async/Async.h"
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Workspace/IConfirmationWindow.h"
 #include "app/Workspace/ScrambleViewModel.h"
 #include "bench/LargeSchema.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -61,6 +61,14 @@ private:
     DatabaseSchema schema_;
 };
 
+// The bench never scrambles: a confirmation it asked for ends unconfirmed.
+class NoConfirmation : public App::Workspace::IConfirmationWindow {
+public:
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<App::Workspace::ScrambleChoicesViewModel>) override {
+        return Core::Async::Ready();
+    }
+};
+
 // The workspace's hub over a SQL service that gives `schema`, its list file
 // in a fresh folder on disk.
 class Scene {
@@ -77,7 +85,7 @@ public:
         store_.Save(saved_);
     }
 
-    std::unique_ptr<ScrambleViewModel> Open() { return std::make_unique<ScrambleViewModel>(hub_, saved_); }
+    std::unique_ptr<ScrambleViewModel> Open() { return std::make_unique<ScrambleViewModel>(hub_, confirmation_, saved_); }
 
     // Runs the read and turns the event loop until it has ended.
     static void Read(ScrambleViewModel& workspace) {
@@ -93,6 +101,7 @@ private:
     std::shared_ptr<SchemaOnly> sql_;
     App::Services::ScrambleStore store_;
     App::Services::VeilworkServices hub_;
+    NoConfirmation confirmation_;
     SavedScramble saved_;
 };
 

@@ -21,7 +21,7 @@ namespace Vantrel::App::DatabasePicking {
 class PasswordPromptViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The window opener makes the password window's view model.")
+    QML_UNCREATABLE("The password window's request makes its view model.")
     Q_PROPERTY(QString heading READ Heading CONSTANT)
     Q_PROPERTY(QString reason READ Reason CONSTANT)
     Q_PROPERTY(bool hasReason READ HasReason CONSTANT)

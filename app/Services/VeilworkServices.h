@@ -11,7 +11,6 @@
 #include "Sql/SqlPasswords.h"
 #include "Sql/SqlTarget.h"
 #include "Veilwork/VeilworkService.h"
-#include "app/Services/IVeilworkWindows.h"
 
 #include <QFuture>
 #include <QObject>
@@ -37,6 +36,7 @@ class AssistantService;
 
 namespace Vantrel::App::Services {
 
+class IPasswordPrompt;
 class ScrambleStore;
 
 // The engine for one target, with the SQL service it works through.
@@ -59,7 +59,7 @@ public:
     Desktop::Settings::SettingsStore* Settings = nullptr;
     ScrambleStore* Store = nullptr;
     Desktop::ViewModels::IDialogService* Dialogs = nullptr;
-    IVeilworkWindows* Windows = nullptr;
+    IPasswordPrompt* PasswordPrompt = nullptr;
     std::shared_ptr<Sql::SqlPasswords> Passwords;
 
     // The tenant whose Azure SQL databases are listed, from the settings as

@@ -12,6 +12,7 @@
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Shell/IShellWindows.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
 
 #include <QFileInfo>
@@ -58,8 +59,9 @@ auto CatchFileFailure(Work work) -> FileOutcome<std::invoke_result_t<Work&>> {
 
 }  // namespace
 
-MainViewModel::MainViewModel(Services::VeilworkServices& hub, QObject* parent)
-        : ViewModelBase(parent), hub_(hub), scrambles_(new Items(this)) {
+MainViewModel::MainViewModel(Services::VeilworkServices& hub, IShellWindows& windows,
+                             Workspace::IConfirmationWindow& confirmation, QObject* parent)
+        : ViewModelBase(parent), hub_(hub), windows_(windows), confirmation_(confirmation), scrambles_(new Items(this)) {
     assistant_ = new Desktop::ViewModels::AssistantViewModel(
         *hub_.Assistant, [this] { return AssistantContext(); }, {}, VeilworkActions::Create(*this), this);
     toggleAssistant_ = Command::Make(this, [this] { SetShowAssistant(!showAssistant_); });
@@ -149,7 +151,7 @@ void MainViewModel::Select(ScrambleItemViewModel* item) {
         SetCurrent(nullptr);
         return;
     }
-    auto* workspace = new ScrambleViewModel(hub_, Latest(item->Scramble()), this);
+    auto* workspace = new ScrambleViewModel(hub_, confirmation_, Latest(item->Scramble()), this);
     SetCurrent(workspace);
     workspace->ReadCommand()->execute();
 }
@@ -333,7 +335,7 @@ void MainViewModel::ShowPicked(const Sql::SqlTarget& picked) {
 QFuture<void> MainViewModel::NewScrambleAsync() {
     auto pick = std::make_shared<DatabasePicking::PickDatabaseViewModel>(
         hub_, QStringLiteral("The test or dev copy to scramble, never the live database"));
-    return Async::Then(hub_.Windows->ShowPickDatabaseAsync(pick), this, [this, pick] {
+    return Async::Then(windows_.ShowPickDatabaseAsync(pick), this, [this, pick] {
         if (!pick->Result())
             return;
         ShowPicked(*pick->Result());
@@ -348,7 +350,7 @@ QFuture<void> MainViewModel::ChangeDatabaseAsync() {
     const SavedScramble old = Latest(selected_->Scramble());
     auto pick = std::make_shared<DatabasePicking::PickDatabaseViewModel>(
         hub_, QStringLiteral("The copy to scramble, in place of ") + old.Name(), old.Target);
-    return Async::Then(hub_.Windows->ShowPickDatabaseAsync(pick), this, [this, pick, old] {
+    return Async::Then(windows_.ShowPickDatabaseAsync(pick), this, [this, pick, old] {
         if (!pick->Result())
             return;
         SavedScramble moved = old;
@@ -362,7 +364,7 @@ QFuture<void> MainViewModel::ChangeDatabaseAsync() {
 // ---- Project files
 
 QFuture<void> MainViewModel::OpenProjectAsync(std::stop_token stop) {
-    return Async::Then(hub_.Windows->PickProjectAsync(), this,
+    return Async::Then(windows_.PickProjectAsync(), this,
                        [this, stop](const std::optional<QString>& path) -> QFuture<void> {
                            if (!path)
                                return Async::Ready();
@@ -404,7 +406,7 @@ QFuture<void> MainViewModel::SaveProjectAsync(std::stop_token stop) {
     const SavedScramble saved = Latest(selected_->Scramble());
     const QString suggested = ScrambleViewModel::SafeName(saved.Name()) + QStringLiteral(".veilwork.json");
     return Async::Then(
-        hub_.Windows->PickSaveProjectAsync(suggested), this,
+        windows_.PickSaveProjectAsync(suggested), this,
         [this, saved, stop](const std::optional<QString>& path) -> QFuture<void> {
             if (!path)
                 return Async::Ready();

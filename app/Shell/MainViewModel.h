@@ -33,8 +33,13 @@
 namespace Vantrel::App::Services {
 class VeilworkServices;
 }
+namespace Vantrel::App::Workspace {
+class IConfirmationWindow;
+}
 
 namespace Vantrel::App::Shell {
+
+class IShellWindows;
 
 class MainViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
@@ -69,8 +74,11 @@ public:
 
     // Makes the assistant's conversation over the hub's assistant service,
     // with this application's actions on the open workspace; loads the list
-    // from the hub's store and follows the settings' saves.
-    explicit MainViewModel(Services::VeilworkServices& hub, QObject* parent = nullptr);
+    // from the hub's store and follows the settings' saves. Its windows open
+    // through `windows`; a workspace asks for its confirmation through
+    // `confirmation`.
+    MainViewModel(Services::VeilworkServices& hub, IShellWindows& windows, Workspace::IConfirmationWindow& confirmation,
+                  QObject* parent = nullptr);
     ~MainViewModel() override;
 
     // ---- State
@@ -181,6 +189,8 @@ private:
     QFuture<void> RunOfWorkspace(Desktop::ViewModels::AsyncCommand* command);
 
     Services::VeilworkServices& hub_;
+    IShellWindows& windows_;
+    Workspace::IConfirmationWindow& confirmation_;
     Items* scrambles_;
     Desktop::ViewModels::AssistantViewModel* assistant_ = nullptr;
     ScrambleItemViewModel* selected_ = nullptr;

@@ -15,6 +15,7 @@
 #include "Sql/SqlPasswordRequiredException.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Workspace/IConfirmationWindow.h"
 #include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include <QDateTime>
@@ -177,7 +178,7 @@ QFuture<void> ScrambleViewModel::ScrambleAsync(std::stop_token stop) {
         ConfirmText(*plan_, scramble_.Options, target.Database), target.Database, canBackUp,
         canBackUp && remembered.BackUp, remembered.ReadAfter);
     std::shared_ptr<const DatabaseSchema> schema = schema_;
-    return Async::Then(hub_.Windows->ShowScrambleAsync(choices), this, [this, choices, schema, stop]() -> QFuture<void> {
+    return Async::Then(confirmation_.ShowScrambleAsync(choices), this, [this, choices, schema, stop]() -> QFuture<void> {
         if (!choices->Confirmed())
             return Async::Ready();
         try {

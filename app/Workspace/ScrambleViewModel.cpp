@@ -34,9 +34,9 @@ using Veilwork::ScrambleOptions;
 using Veilwork::TablePlan;
 using Veilwork::TableScramble;
 
-ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, Services::SavedScramble scramble,
-                                     QObject* parent)
-        : ViewModelBase(parent), hub_(hub), scramble_(std::move(scramble)) {
+ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
+                                     Services::SavedScramble scramble, QObject* parent)
+        : ViewModelBase(parent), hub_(hub), confirmation_(confirmation), scramble_(std::move(scramble)) {
     tableList_ = new ObjectListModel<ScrambleTableViewModel>(this);
     shownList_ = new ShownListModel(*tableList_, this);
 

@@ -48,6 +48,7 @@ class VeilworkServices;
 
 namespace Vantrel::App::Workspace {
 
+class IConfirmationWindow;
 class ScrambleChoicesViewModel;
 
 class ScrambleViewModel : public Desktop::ViewModels::ViewModelBase {
@@ -96,8 +97,10 @@ class ScrambleViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::Command* tickSuggestedCommand READ TickSuggestedCommand CONSTANT)
 
 public:
-    // Reads nothing: the main view model runs ReadCommand.
-    ScrambleViewModel(Services::VeilworkServices& hub, Services::SavedScramble scramble, QObject* parent = nullptr);
+    // Reads nothing: the main view model runs ReadCommand. The scramble's
+    // confirmation is asked through `confirmation`.
+    ScrambleViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
+                      Services::SavedScramble scramble, QObject* parent = nullptr);
     ~ScrambleViewModel() override;
 
     QVariantMap Texts() const override;
@@ -337,6 +340,7 @@ private:
     void Requery(std::initializer_list<Desktop::ViewModels::CommandBase*> commands);
 
     Services::VeilworkServices& hub_;
+    IConfirmationWindow& confirmation_;
     Services::SavedScramble scramble_;
     std::shared_ptr<const Sql::Schema::DatabaseSchema> schema_;
     std::optional<Veilwork::ScramblePlan> plan_;

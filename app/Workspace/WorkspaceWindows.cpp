@@ -1,5 +1,6 @@
 #include "app/Workspace/WorkspaceWindows.h"
 
+#include "Core/Async/Async.h"
 #include "app/Qml/AppQml.h"
 #include "app/Workspace/ScrambleChoicesViewModel.h"
 
@@ -10,7 +11,7 @@ namespace Vantrel::App::Workspace {
 using Desktop::Dialogs::DialogRequest;
 using Desktop::Dialogs::DialogSession;
 
-DialogRequest ScrambleWindow::Request(std::shared_ptr<Workspace::ScrambleChoicesViewModel> choices) {
+DialogRequest ScrambleWindow::Request(std::shared_ptr<ScrambleChoicesViewModel> choices) {
     QQmlEngine::setObjectOwnership(choices.get(), QQmlEngine::CppOwnership);
     DialogRequest request;
     request.Source = Qml::AppFile(QStringLiteral("ScrambleWindow.qml"));
@@ -24,6 +25,13 @@ DialogRequest ScrambleWindow::Request(std::shared_ptr<Workspace::ScrambleChoices
         QObject::connect(&session, &QObject::destroyed, [choices] {});
     };
     return request;
+}
+
+QFuture<void> WorkspaceWindows::ShowScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> viewModel) {
+    QQuickWindow* owner = host_.Owner();
+    if (!owner)
+        return Core::Async::Ready();
+    return Core::Async::Then(host_.ShowAsync(ScrambleWindow::Request(viewModel), owner), &host_, [viewModel](bool) {});
 }
 
 }  // namespace Vantrel::App::Workspace

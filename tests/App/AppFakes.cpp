@@ -162,7 +162,7 @@ HubFixture::HubFixture() {
     hub.Settings = settings.get();
     hub.Store = store.get();
     hub.Dialogs = &dialogs;
-    hub.Windows = &windows;
+    hub.PasswordPrompt = &windows;
     hub.Passwords = passwords;
 }
 

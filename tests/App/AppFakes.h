@@ -10,9 +10,11 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
+#include "app/Services/IPasswordPrompt.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Shell/IShellWindows.h"
+#include "app/Workspace/IConfirmationWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -92,8 +94,11 @@ private:
     bool entra_;
 };
 
-// Answers the window opener's questions from what the test put in.
-class FakeWindows : public Services::IVeilworkWindows {
+// Answers the windows' questions (the shell's, the password prompt and the
+// scramble confirmation) from what the test put in.
+class FakeWindows : public Shell::IShellWindows,
+                    public Services::IPasswordPrompt,
+                    public Workspace::IConfirmationWindow {
 public:
     // Plays the picking window: fills and drives the view model, and gives
     // the future of what it started. Empty: the window is closed at once.

@@ -20,12 +20,13 @@
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Themes/Theme.h"
 #include "app/App.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Shell/MainWindow.h"
-#include "app/Shell/VeilworkWindows.h"
+#include "app/Shell/ShellWindows.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
 #include "app/Workspace/ScrambleViewModel.h"
 
@@ -202,7 +203,7 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
         /*list=*/true);
 
     // The password window, with the server's refusal.
-    QFuture<std::optional<Services::SqlPasswordAnswer>> asked = app.Windows().AskPasswordAsync(
+    QFuture<std::optional<Services::SqlPasswordAnswer>> asked = app.Prompt().AskPasswordAsync(
         u"localhost,14330"_s, u"veilwork"_s,
         u"SQL Server refused the password for veilwork on localhost,14330. Enter it again."_s);
     SaveShot(Newest(app), file(u"password"_s));

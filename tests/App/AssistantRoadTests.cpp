@@ -82,7 +82,7 @@ protected:
         Veilwork::ScrambleOptions options = Sales::Options();
         options.Seed = Seed;
         hub.store->Save({.Target = server_.Target(u"Sales"_s), .Options = options});
-        main_ = std::make_unique<MainViewModel>(hub.hub);
+        main_ = std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows);
         main_->SetSelectedIndex(0);
         ASSERT_TRUE(WaitUntil([&] { return main_->Current() && main_->Current()->Schema(); }));
         ASSERT_FALSE(main_->Current()->HasError()) << S(main_->Current()->Error());

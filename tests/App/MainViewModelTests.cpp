@@ -50,7 +50,7 @@ QByteArray Read(const QString& path) {
 
 class MainTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MainViewModel> Make() { return std::make_unique<MainViewModel>(hub.hub); }
+    std::unique_ptr<MainViewModel> Make() { return std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows); }
 
     void Store(const SavedScramble& saved) { hub.store->Save(saved); }
 

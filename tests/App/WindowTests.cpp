@@ -15,12 +15,12 @@
 #include "Sql/SqlService.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/VeilworkProject.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Shell/MainWindow.h"
-#include "app/Shell/VeilworkWindows.h"
 #include "app/Workspace/ScrambleViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
@@ -402,7 +402,7 @@ TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
 
 TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwise) {
     AppDriver& app = Start();
-    Shell::VeilworkWindows& windows = app.app().Windows();
+    DatabasePicking::PasswordPrompt& windows = app.app().Prompt();
 
     // Escape, Cancel and the close box answer nothing.
     for (int way = 0; way < 3; ++way) {

@@ -93,7 +93,7 @@ WorkspaceHub::WorkspaceHub()
         return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(sql, credential != nullptr));
     };
     hub_.Store = store_.get();
-    hub_.Windows = &windows_;
+    hub_.PasswordPrompt = &windows_;
     hub_.Passwords = passwords_;
 }
 
@@ -114,7 +114,7 @@ std::unique_ptr<ScrambleViewModel> WorkspaceHub::Open(const ScrambleOptions& opt
                                                        std::optional<SqlTarget> target) {
     Services::SavedScramble saved{target.value_or(Target()), options};
     store_->Save(saved);
-    return std::make_unique<ScrambleViewModel>(hub_, store_->Scrambles().front());
+    return std::make_unique<ScrambleViewModel>(hub_, windows_, store_->Scrambles().front());
 }
 
 void WorkspaceTest::Run(Desktop::ViewModels::AsyncCommand* command) {

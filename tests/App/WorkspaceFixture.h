@@ -7,7 +7,6 @@
 
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Workspace/ScrambleChoicesViewModel.h"
