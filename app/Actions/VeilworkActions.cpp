@@ -3,7 +3,6 @@
 #include "Assistant/SchemaObjects.h"
 #include "Core/Async/Async.h"
 #include "Platform/Types/VantrelException.h"
-#include "app/Shell/MainViewModel.h"
 #include "app/Workspace/ScrambleColumnViewModel.h"
 #include "app/Workspace/ScramblePreviewViewModel.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
@@ -361,10 +360,6 @@ AssistantActions Create(Current current) {
         return question;
     };
     return actions;
-}
-
-AssistantActions Create(const Shell::MainViewModel& main) {
-    return Create([&main] { return main.Current(); });
 }
 
 QFuture<QString> RunAsync(ScrambleViewModel* workspace, const AssistantCall& call) {

@@ -23,9 +23,6 @@
 #include <functional>
 #include <optional>
 
-namespace Vantrel::App::Shell {
-class MainViewModel;
-}
 namespace Vantrel::App::Workspace {
 class ScrambleTableViewModel;
 class ScrambleViewModel;
@@ -42,10 +39,8 @@ using Current = std::function<Workspace::ScrambleViewModel*()>;
 const Assistant::List<Assistant::AssistantAction>& Offered();
 
 // The actions for the conversation over the workspace that `current` gives
-// when a question is asked.
+// when a question is asked (the main window's: the workspace on show).
 Assistant::AssistantActions Create(Current current);
-// The same over the workspace the main window shows.
-Assistant::AssistantActions Create(const Shell::MainViewModel& main);
 
 // Runs one call on `workspace` (none: no scramble is picked) and gives the
 // reply for the model. Arguments that are not JSON fail the call.

@@ -61,9 +61,14 @@ auto CatchFileFailure(Work work) -> FileOutcome<std::invoke_result_t<Work&>> {
 
 MainViewModel::MainViewModel(Services::VeilworkServices& hub, IShellWindows& windows,
                              Workspace::IConfirmationWindow& confirmation, QObject* parent)
-        : ViewModelBase(parent), hub_(hub), windows_(windows), confirmation_(confirmation), scrambles_(new Items(this)) {
+        : ViewModelBase(parent),
+          hub_(hub),
+          windows_(windows),
+          confirmation_(confirmation),
+          scrambles_(new Items(this)) {
     assistant_ = new Desktop::ViewModels::AssistantViewModel(
-        *hub_.Assistant, [this] { return AssistantContext(); }, {}, VeilworkActions::Create(*this), this);
+        *hub_.Assistant, [this] { return AssistantContext(); }, {},
+        VeilworkActions::Create([this] { return current_; }), this);
     toggleAssistant_ = Command::Make(this, [this] { SetShowAssistant(!showAssistant_); });
     newScramble_ = new AsyncCommand([this](std::stop_token) { return NewScrambleAsync(); },
                                     [this] { return !IsScrambling(); }, this);
