@@ -17,7 +17,7 @@
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Workspace/IConfirmationWindow.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "bench/LargeSchema.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 
@@ -38,7 +38,7 @@ using namespace Vantrel::Bench::LargeSchema;
 using Vantrel::App::Services::SavedScramble;
 using Vantrel::App::Workspace::ScrambleColumnViewModel;
 using Vantrel::App::Workspace::ScrambleTableViewModel;
-using Vantrel::App::Workspace::ScrambleViewModel;
+using Vantrel::App::Workspace::WorkspaceViewModel;
 
 // Hands the schema it holds to every read; opens nothing.
 class SchemaOnly : public Sql::ISqlService {
@@ -64,7 +64,7 @@ private:
 // The bench never scrambles: a confirmation it asked for ends unconfirmed.
 class NoConfirmation : public App::Workspace::IConfirmationWindow {
 public:
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<App::Workspace::ScrambleChoicesViewModel>) override {
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<App::Workspace::ConfirmationViewModel>) override {
         return Core::Async::Ready();
     }
 };
@@ -85,10 +85,10 @@ public:
         store_.Save(saved_);
     }
 
-    std::unique_ptr<ScrambleViewModel> Open() { return std::make_unique<ScrambleViewModel>(hub_, confirmation_, saved_); }
+    std::unique_ptr<WorkspaceViewModel> Open() { return std::make_unique<WorkspaceViewModel>(hub_, confirmation_, saved_); }
 
     // Runs the read and turns the event loop until it has ended.
-    static void Read(ScrambleViewModel& workspace) {
+    static void Read(WorkspaceViewModel& workspace) {
         workspace.ReadCommand()->execute();
         while (workspace.ReadCommand()->Running())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -110,7 +110,7 @@ const DatabaseSchema& Large() {
     return schema;
 }
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
         if (row->Name() == name)
             return row;

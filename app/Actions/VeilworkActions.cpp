@@ -6,7 +6,7 @@
 #include "app/Workspace/ScrambleColumnViewModel.h"
 #include "app/Workspace/ScramblePreviewViewModel.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +23,7 @@ using Workspace::PreviewColumnViewModel;
 using Workspace::ScrambleColumnViewModel;
 using Workspace::ScramblePreviewViewModel;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 
 namespace {
 
@@ -34,19 +34,19 @@ using Assistant::AssistantCall;
 
 // ---- Texts
 
-QString Database(const ScrambleViewModel& workspace) { return workspace.Scramble().Target.Database; }
-QString Server(const ScrambleViewModel& workspace) { return workspace.Scramble().Target.Server; }
+QString Database(const WorkspaceViewModel& workspace) { return workspace.Scramble().Target.Database; }
+QString Server(const WorkspaceViewModel& workspace) { return workspace.Scramble().Target.Server; }
 
 // "<database> on <server>".
-QString Where(const ScrambleViewModel& workspace) {
+QString Where(const WorkspaceViewModel& workspace) {
     return Database(workspace) + QStringLiteral(" on ") + Server(workspace);
 }
 
-QString SummaryOrEmpty(const ScrambleViewModel& workspace) {
+QString SummaryOrEmpty(const WorkspaceViewModel& workspace) {
     return workspace.Summary().isNull() ? QStringLiteral("") : workspace.Summary();
 }
 
-QString PlanLine(const ScrambleViewModel& workspace) {
+QString PlanLine(const WorkspaceViewModel& workspace) {
     QString line = QStringLiteral("Plan: ") +
                    (workspace.HasSummary() ? workspace.Summary() : QStringLiteral("not planned yet"));
     if (workspace.HasSuggested())
@@ -54,7 +54,7 @@ QString PlanLine(const ScrambleViewModel& workspace) {
     return line;
 }
 
-QString NotFound(const ScrambleViewModel& workspace, const QString& name) {
+QString NotFound(const WorkspaceViewModel& workspace, const QString& name) {
     return QStringLiteral("There is no table called ") + name.trimmed() + QStringLiteral(" in ") +
            Database(workspace) + QStringLiteral(". Use list_tables to see its tables.");
 }
@@ -84,7 +84,7 @@ QString RuleOf(const ScrambleColumnViewModel& column) {
 }
 
 // The schema text of a table within the budget, with the cut note when cut.
-QString SchemaText(const ScrambleViewModel& workspace, const QString& name) {
+QString SchemaText(const WorkspaceViewModel& workspace, const QString& name) {
     if (!workspace.Schema())
         return QString();
     const std::optional<QString> full = Assistant::SchemaObjects::Find(*workspace.Schema(), name);
@@ -96,7 +96,7 @@ QString SchemaText(const ScrambleViewModel& workspace, const QString& name) {
 
 // ---- The actions
 
-QString List(ScrambleViewModel& workspace, const std::optional<QString>& given) {
+QString List(WorkspaceViewModel& workspace, const std::optional<QString>& given) {
     const QString filter = given.value_or(QString()).trimmed();
     QStringList lines;
     for (const ScrambleTableViewModel* row : workspace.Tables()) {
@@ -111,7 +111,7 @@ QString List(ScrambleViewModel& workspace, const std::optional<QString>& given) 
     return Assistant::AssistantReplies::Cut(lines.join(u'\n'));
 }
 
-QString Show(ScrambleViewModel& workspace, const QString& name) {
+QString Show(WorkspaceViewModel& workspace, const QString& name) {
     ScrambleTableViewModel* row = Find(workspace, name);
     if (!row)
         return NotFound(workspace, name);
@@ -122,7 +122,7 @@ QString Show(ScrambleViewModel& workspace, const QString& name) {
     return Assistant::AssistantReplies::Cut(TableLine(*row) + u'\n' + schema + ColumnLines(*row));
 }
 
-QString Tick(ScrambleViewModel& workspace, const QString& name, const std::optional<bool>& ticked) {
+QString Tick(WorkspaceViewModel& workspace, const QString& name, const std::optional<bool>& ticked) {
     ScrambleTableViewModel* row = Find(workspace, name);
     if (!row)
         return NotFound(workspace, name);
@@ -140,7 +140,7 @@ QString Tick(ScrambleViewModel& workspace, const QString& name, const std::optio
     return reply;
 }
 
-QString TickSuggested(ScrambleViewModel& workspace) {
+QString TickSuggested(WorkspaceViewModel& workspace) {
     if (!workspace.TickSuggestedCommand()->canExecuteWith({})) {
         return QStringLiteral("Nothing to tick: every table that looks personal is ticked. Plan: ") +
                SummaryOrEmpty(workspace);
@@ -181,7 +181,7 @@ QString PreviewReply(const ScramblePreviewViewModel& preview, const ScrambleTabl
     return Assistant::AssistantReplies::Cut(lines.join(u'\n'));
 }
 
-QFuture<QString> Preview(ScrambleViewModel& workspace, const QString& name) {
+QFuture<QString> Preview(WorkspaceViewModel& workspace, const QString& name) {
     ScrambleTableViewModel* row = Find(workspace, name);
     if (!row)
         return Async::Ready(NotFound(workspace, name));
@@ -207,7 +207,7 @@ QFuture<QString> Preview(ScrambleViewModel& workspace, const QString& name) {
     });
 }
 
-QFuture<QString> Scramble(ScrambleViewModel& workspace) {
+QFuture<QString> Scramble(WorkspaceViewModel& workspace) {
     Desktop::ViewModels::AsyncCommand* command = workspace.ScrambleCommand();
     command->Reevaluate();
     if (!command->CanExecute()) {
@@ -231,7 +231,7 @@ QFuture<QString> Scramble(ScrambleViewModel& workspace) {
     });
 }
 
-QString Select(ScrambleViewModel& workspace, const QString& name) {
+QString Select(WorkspaceViewModel& workspace, const QString& name) {
     ScrambleTableViewModel* row = Find(workspace, name);
     if (!row)
         return NotFound(workspace, name);
@@ -342,7 +342,7 @@ AssistantActions Create(Current current) {
     actions.Run = [current](const AssistantCall& call, std::stop_token) { return RunAsync(current(), call); };
     actions.Approval = [current](const AssistantCall& call) { return Approval(current(), call); };
     actions.Bind = [current] {
-        const QPointer<ScrambleViewModel> bound(current());
+        const QPointer<WorkspaceViewModel> bound(current());
         const bool had = bound != nullptr;
         const QString where = had ? Where(*bound) : QString();
         AssistantActions question;
@@ -362,7 +362,7 @@ AssistantActions Create(Current current) {
     return actions;
 }
 
-QFuture<QString> RunAsync(ScrambleViewModel* workspace, const AssistantCall& call) {
+QFuture<QString> RunAsync(WorkspaceViewModel* workspace, const AssistantCall& call) {
     if (!workspace)
         return Async::Ready(QStringLiteral("No scramble is picked. Ask the user to pick one in the Scrambles list first."));
     if (!workspace->Schema()) {
@@ -390,7 +390,7 @@ QFuture<QString> RunAsync(ScrambleViewModel* workspace, const AssistantCall& cal
     return Async::Ready(QStringLiteral("There is no action called ") + name + u'.');
 }
 
-std::optional<QString> Approval(const ScrambleViewModel* workspace, const AssistantCall& call) {
+std::optional<QString> Approval(const WorkspaceViewModel* workspace, const AssistantCall& call) {
     if (!workspace)
         return std::nullopt;
     if (call.Name == u"scramble_database")
@@ -412,7 +412,7 @@ std::optional<QString> Approval(const ScrambleViewModel* workspace, const Assist
            QStringLiteral("? The scramble would then leave it as it is.");
 }
 
-std::optional<QString> PlanLines(const ScrambleViewModel& workspace) {
+std::optional<QString> PlanLines(const WorkspaceViewModel& workspace) {
     const std::vector<ScrambleTableViewModel*>& rows = workspace.Tables();
     if (rows.empty()) {
         return workspace.Schema() ? std::optional<QString>(QStringLiteral("The database has no tables."))
@@ -428,7 +428,7 @@ std::optional<QString> PlanLines(const ScrambleViewModel& workspace) {
     return lines.join(u'\n');
 }
 
-QString SettingsLines(const ScrambleViewModel& workspace) {
+QString SettingsLines(const WorkspaceViewModel& workspace) {
     const Veilwork::ScrambleOptions& options = workspace.Scramble().Options;
     QLocale grouped(QLocale::C);
     grouped.setNumberOptions({});
@@ -441,7 +441,7 @@ QString SettingsLines(const ScrambleViewModel& workspace) {
     return lines.join(u'\n');
 }
 
-std::optional<QString> PickedTable(const ScrambleViewModel& workspace) {
+std::optional<QString> PickedTable(const WorkspaceViewModel& workspace) {
     const ScrambleTableViewModel* selected = workspace.SelectedTable();
     if (!selected || !workspace.Schema())
         return std::nullopt;
@@ -483,7 +483,7 @@ QString ColumnLines(const ScrambleTableViewModel& row) {
     return lines.join(u'\n');
 }
 
-ScrambleTableViewModel* Find(const ScrambleViewModel& workspace, const QString& name) {
+ScrambleTableViewModel* Find(const WorkspaceViewModel& workspace, const QString& name) {
     QString wanted = name.trimmed();
     wanted.remove(u'[').remove(u']');
     if (wanted.isEmpty())

@@ -25,7 +25,7 @@
 
 namespace Vantrel::App::Workspace {
 class ScrambleTableViewModel;
-class ScrambleViewModel;
+class WorkspaceViewModel;
 }  // namespace Vantrel::App::Workspace
 
 namespace Vantrel::App::Actions {
@@ -33,7 +33,7 @@ namespace Vantrel::App::Actions {
 namespace VeilworkActions {
 
 // The workspace on show, or none.
-using Current = std::function<Workspace::ScrambleViewModel*()>;
+using Current = std::function<Workspace::WorkspaceViewModel*()>;
 
 // The seven actions, built once.
 const Assistant::List<Assistant::AssistantAction>& Offered();
@@ -44,12 +44,12 @@ Assistant::AssistantActions Create(Current current);
 
 // Runs one call on `workspace` (none: no scramble is picked) and gives the
 // reply for the model. Arguments that are not JSON fail the call.
-QFuture<QString> RunAsync(Workspace::ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
+QFuture<QString> RunAsync(Workspace::WorkspaceViewModel* workspace, const Assistant::AssistantCall& call);
 
 // What the approval card asks before `call` runs on `workspace`, or none
 // when it runs without asking: "Scramble <database> on <server>?" for
 // scramble_database, and a question for tick_table clearing a ticked table.
-std::optional<QString> Approval(const Workspace::ScrambleViewModel* workspace, const Assistant::AssistantCall& call);
+std::optional<QString> Approval(const Workspace::WorkspaceViewModel* workspace, const Assistant::AssistantCall& call);
 
 // ---- Arguments
 
@@ -66,12 +66,12 @@ std::optional<bool> Flag(const QJsonObject& arguments, QLatin1StringView member)
 // ---- Context lines
 
 // The plan line and a line per table (the first 150); none before a read.
-std::optional<QString> PlanLines(const Workspace::ScrambleViewModel& workspace);
+std::optional<QString> PlanLines(const Workspace::WorkspaceViewModel& workspace);
 // Whether a seed is set (never the seed), the language, the batch size and
 // the triggers, then what stops the scramble.
-QString SettingsLines(const Workspace::ScrambleViewModel& workspace);
+QString SettingsLines(const Workspace::WorkspaceViewModel& workspace);
 // The selected table's schema text and column lines; none without one.
-std::optional<QString> PickedTable(const Workspace::ScrambleViewModel& workspace);
+std::optional<QString> PickedTable(const Workspace::WorkspaceViewModel& workspace);
 // One table: rows now, its tick, what changes, and why it is left out or
 // its first notes.
 QString TableLine(const Workspace::ScrambleTableViewModel& row);
@@ -82,7 +82,7 @@ QString ColumnLines(const Workspace::ScrambleTableViewModel& row);
 
 // The first row named `name` (brackets and blanks dropped; the full name or
 // its part after a "."; ignoring case), or none.
-Workspace::ScrambleTableViewModel* Find(const Workspace::ScrambleViewModel& workspace, const QString& name);
+Workspace::ScrambleTableViewModel* Find(const Workspace::WorkspaceViewModel& workspace, const QString& name);
 // `n` with comma digit grouping, a blank and `one` or `many`.
 QString Count(int64_t n, const QString& one, const QString& many);
 

@@ -30,7 +30,7 @@ using Desktop::ViewModels::CommandBase;
 using Services::SavedScramble;
 using Services::ScrambleStore;
 using Veilwork::VeilworkProject;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 
 namespace {
 
@@ -130,7 +130,7 @@ QVariantMap MainViewModel::Texts() const {
 
 // ---- State
 
-void MainViewModel::SetSelected(ScrambleItemViewModel* item) {
+void MainViewModel::SetSelected(ListEntryViewModel* item) {
     if (selected_ == item)
         return;
     selected_ = item;
@@ -147,7 +147,7 @@ void MainViewModel::SetSelectedIndex(int index) {
     SetSelected(index >= 0 && index < scrambles_->Count() ? scrambles_->At(index) : nullptr);
 }
 
-void MainViewModel::Select(ScrambleItemViewModel* item) {
+void MainViewModel::Select(ListEntryViewModel* item) {
     if (item && current_ && ScrambleStore::Same(current_->Scramble().Target, item->Scramble().Target))
         return;  // the open workspace shows that database already
     if (current_ && current_->IsBusy())
@@ -156,15 +156,15 @@ void MainViewModel::Select(ScrambleItemViewModel* item) {
         SetCurrent(nullptr);
         return;
     }
-    auto* workspace = new ScrambleViewModel(hub_, confirmation_, Latest(item->Scramble()), this);
+    auto* workspace = new WorkspaceViewModel(hub_, confirmation_, Latest(item->Scramble()), this);
     SetCurrent(workspace);
     workspace->ReadCommand()->execute();
 }
 
-void MainViewModel::SetCurrent(ScrambleViewModel* workspace) {
+void MainViewModel::SetCurrent(WorkspaceViewModel* workspace) {
     if (current_ == workspace)
         return;
-    ScrambleViewModel* old = std::exchange(current_, workspace);
+    WorkspaceViewModel* old = std::exchange(current_, workspace);
     for (const QMetaObject::Connection& hook : std::exchange(workspaceHooks_, {}))
         disconnect(hook);
     if (workspace) {
@@ -172,7 +172,7 @@ void MainViewModel::SetCurrent(ScrambleViewModel* workspace) {
                                    &MainViewModel::ReevaluatePreviewAndScramble)
                         << connect(workspace->ScrambleCommand(), &CommandBase::CanExecuteChanged, this,
                                    &MainViewModel::ReevaluatePreviewAndScramble)
-                        << connect(workspace, &ScrambleViewModel::IsScramblingChanged, this,
+                        << connect(workspace, &WorkspaceViewModel::IsScramblingChanged, this,
                                    &MainViewModel::OnWorkspaceScrambling);
     }
     ReevaluatePreviewAndScramble();
@@ -270,15 +270,15 @@ void MainViewModel::LoadScrambles() {
     std::optional<SavedScramble> remembered;
     if (selected_)
         remembered = selected_->Scramble();
-    std::vector<ScrambleItemViewModel*> items;
+    std::vector<ListEntryViewModel*> items;
     items.reserve(hub_.Store->Scrambles().size());
     for (const SavedScramble& saved : hub_.Store->Scrambles())
-        items.push_back(new ScrambleItemViewModel(saved));
+        items.push_back(new ListEntryViewModel(saved));
     scrambles_->Reset(items);
     SetIsEmpty(items.empty());
-    ScrambleItemViewModel* match = nullptr;
+    ListEntryViewModel* match = nullptr;
     if (remembered) {
-        auto found = std::find_if(items.begin(), items.end(), [&](const ScrambleItemViewModel* item) {
+        auto found = std::find_if(items.begin(), items.end(), [&](const ListEntryViewModel* item) {
             return ScrambleStore::Same(item->Scramble().Target, remembered->Target);
         });
         match = found == items.end() ? nullptr : *found;
@@ -409,7 +409,7 @@ QFuture<void> MainViewModel::SaveProjectAsync(std::stop_token stop) {
     if (!selected_)
         return Async::Ready();
     const SavedScramble saved = Latest(selected_->Scramble());
-    const QString suggested = ScrambleViewModel::SafeName(saved.Name()) + QStringLiteral(".veilwork.json");
+    const QString suggested = WorkspaceViewModel::SafeName(saved.Name()) + QStringLiteral(".veilwork.json");
     return Async::Then(
         windows_.PickSaveProjectAsync(suggested), this,
         [this, saved, stop](const std::optional<QString>& path) -> QFuture<void> {

@@ -17,8 +17,8 @@
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Services/SavedScramble.h"
-#include "app/Shell/ScrambleItemViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Shell/ListEntryViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include <QFuture>
 #include <QMetaObject>
@@ -46,10 +46,10 @@ class MainViewModel : public Desktop::ViewModels::ViewModelBase {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the main view model.")
     Q_PROPERTY(Vantrel::Desktop::ViewModels::ListModel* scrambles READ ScramblesModel CONSTANT)
-    Q_PROPERTY(Vantrel::App::Shell::ScrambleItemViewModel* selected READ Selected WRITE
+    Q_PROPERTY(Vantrel::App::Shell::ListEntryViewModel* selected READ Selected WRITE
                    SetSelected NOTIFY SelectedChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectedChanged)
-    Q_PROPERTY(Vantrel::App::Workspace::ScrambleViewModel* current READ Current NOTIFY CurrentChanged)
+    Q_PROPERTY(Vantrel::App::Workspace::WorkspaceViewModel* current READ Current NOTIFY CurrentChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY IsEmptyChanged)
     Q_PROPERTY(QString error READ Error NOTIFY ErrorChanged)
     Q_PROPERTY(QString message READ Message WRITE SetMessage NOTIFY MessageChanged)
@@ -70,7 +70,7 @@ class MainViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
 
 public:
-    using Items = Desktop::ViewModels::ObjectListModel<ScrambleItemViewModel>;
+    using Items = Desktop::ViewModels::ObjectListModel<ListEntryViewModel>;
 
     // Makes the assistant's conversation over the hub's assistant service,
     // with this application's actions on the open workspace; loads the list
@@ -86,13 +86,13 @@ public:
     // One entry per saved scramble, in the store's order.
     Items& Scrambles() const { return *scrambles_; }
     Desktop::ViewModels::ListModel* ScramblesModel() const { return scrambles_; }
-    ScrambleItemViewModel* Selected() const { return selected_; }
-    void SetSelected(ScrambleItemViewModel* item);
+    ListEntryViewModel* Selected() const { return selected_; }
+    void SetSelected(ListEntryViewModel* item);
     // The selected entry's place in the list, -1 for none.
     int SelectedIndex() const;
     void SetSelectedIndex(int index);
     // The open workspace, or none.
-    Workspace::ScrambleViewModel* Current() const { return current_; }
+    Workspace::WorkspaceViewModel* Current() const { return current_; }
     bool IsEmpty() const { return isEmpty_; }
     // The error line of the list area; none (a null QString) when clear.
     QString Error() const { return error_; }
@@ -171,11 +171,11 @@ signals:
     void IsScramblingChanged();
 
 private:
-    void SetCurrent(Workspace::ScrambleViewModel* workspace);
+    void SetCurrent(Workspace::WorkspaceViewModel* workspace);
     void SetError(const QString& error);
     void SetIsEmpty(bool empty);
     // The reaction to a new selection: keep, replace or close the workspace.
-    void Select(ScrambleItemViewModel* item);
+    void Select(ListEntryViewModel* item);
     void OnSettingsChanged();
     void OnWorkspaceScrambling();
     void ReevaluatePreviewAndScramble();
@@ -193,8 +193,8 @@ private:
     Workspace::IConfirmationWindow& confirmation_;
     Items* scrambles_;
     Desktop::ViewModels::AssistantViewModel* assistant_ = nullptr;
-    ScrambleItemViewModel* selected_ = nullptr;
-    Workspace::ScrambleViewModel* current_ = nullptr;
+    ListEntryViewModel* selected_ = nullptr;
+    Workspace::WorkspaceViewModel* current_ = nullptr;
     QList<QMetaObject::Connection> workspaceHooks_;
     bool isEmpty_ = true;
     QString error_;

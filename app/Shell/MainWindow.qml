@@ -430,7 +430,7 @@ VantrelWindow {
                 anchors.margins: 12
                 function show() {
                     if (window.viewModel.current)
-                        workspace.setSource("ScrambleView.qml", { "viewModel": window.viewModel.current })
+                        workspace.setSource("WorkspaceView.qml", { "viewModel": window.viewModel.current })
                     else
                         workspace.source = ""
                 }

@@ -9,7 +9,7 @@
 
 namespace Vantrel::App::Workspace {
 
-class ScrambleChoicesViewModel;
+class ConfirmationViewModel;
 
 class IConfirmationWindow {
 public:
@@ -17,7 +17,7 @@ public:
 
     // Finishes when the window closes (at once, unconfirmed, when no window
     // can own it); the caller reads the view model.
-    virtual QFuture<void> ShowScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> viewModel) = 0;
+    virtual QFuture<void> ShowScrambleAsync(std::shared_ptr<ConfirmationViewModel> viewModel) = 0;
 
 protected:
     IConfirmationWindow() = default;

@@ -11,7 +11,7 @@ DialogWindow {
     id: window
     objectName: "ScrambleWindow"
     required property DialogSession dialog
-    required property ScrambleChoicesViewModel viewModel
+    required property ConfirmationViewModel viewModel
     readonly property var texts: viewModel.texts
 
     title: viewModel.title

@@ -2,7 +2,7 @@
 
 #include "Core/Async/Async.h"
 #include "app/Qml/AppQml.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 
 #include <QQmlEngine>
 
@@ -11,7 +11,7 @@ namespace Vantrel::App::Workspace {
 using Desktop::Dialogs::DialogRequest;
 using Desktop::Dialogs::DialogSession;
 
-DialogRequest ScrambleWindow::Request(std::shared_ptr<ScrambleChoicesViewModel> choices) {
+DialogRequest ScrambleWindow::Request(std::shared_ptr<ConfirmationViewModel> choices) {
     QQmlEngine::setObjectOwnership(choices.get(), QQmlEngine::CppOwnership);
     DialogRequest request;
     request.Source = Qml::AppFile(QStringLiteral("ScrambleWindow.qml"));
@@ -27,7 +27,7 @@ DialogRequest ScrambleWindow::Request(std::shared_ptr<ScrambleChoicesViewModel> 
     return request;
 }
 
-QFuture<void> WorkspaceWindows::ShowScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> viewModel) {
+QFuture<void> WorkspaceWindows::ShowScrambleAsync(std::shared_ptr<ConfirmationViewModel> viewModel) {
     QQuickWindow* owner = host_.Owner();
     if (!owner)
         return Core::Async::Ready();

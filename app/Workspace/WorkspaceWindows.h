@@ -10,13 +10,13 @@
 
 namespace Vantrel::App::Workspace {
 
-class ScrambleChoicesViewModel;
+class ConfirmationViewModel;
 
 namespace ScrambleWindow {
 // The confirmation over `choices` (kept alive while the window is open):
 // Scramble, with the database's name typed, confirms and closes; Cancel,
 // Enter, Escape and closing the window leave it unconfirmed.
-Desktop::Dialogs::DialogRequest Request(std::shared_ptr<ScrambleChoicesViewModel> choices);
+Desktop::Dialogs::DialogRequest Request(std::shared_ptr<ConfirmationViewModel> choices);
 }  // namespace ScrambleWindow
 
 // The Scramble window over the host's owner; with no owner the
@@ -25,7 +25,7 @@ class WorkspaceWindows : public IConfirmationWindow {
 public:
     explicit WorkspaceWindows(Desktop::Dialogs::DialogHost& host) : host_(host) {}
 
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> viewModel) override;
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<ConfirmationViewModel> viewModel) override;
 
 private:
     Desktop::Dialogs::DialogHost& host_;

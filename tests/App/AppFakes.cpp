@@ -3,7 +3,7 @@
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 
 #include <QDir>
 
@@ -118,7 +118,7 @@ QFuture<std::optional<Services::SqlPasswordAnswer>> FakeWindows::AskPasswordAsyn
     return Async::Ready(answer);
 }
 
-QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel) {
+QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<Workspace::ConfirmationViewModel> viewModel) {
     Confirmations.push_back(viewModel);
     if (Confirm)
         Confirm(*viewModel);

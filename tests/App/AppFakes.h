@@ -36,7 +36,7 @@ namespace Vantrel::App::DatabasePicking {
 class PickDatabaseViewModel;
 }
 namespace Vantrel::App::Workspace {
-class ScrambleChoicesViewModel;
+class ConfirmationViewModel;
 }
 
 namespace Vantrel::App::Tests {
@@ -109,7 +109,7 @@ public:
     std::deque<std::optional<QString>> OpenPaths;
     std::deque<std::optional<QString>> SavePaths;
     // What the user does in the scramble confirmation; by default: closes it.
-    std::function<void(Workspace::ScrambleChoicesViewModel& choices)> Confirm;
+    std::function<void(Workspace::ConfirmationViewModel& choices)> Confirm;
 
     // What was shown and asked.
     std::vector<std::shared_ptr<DatabasePicking::PickDatabaseViewModel>> Picks;
@@ -117,12 +117,12 @@ public:
     QStringList Asked;
     QStringList SuggestedNames;
     int ProjectPicks = 0;
-    std::vector<std::shared_ptr<Workspace::ScrambleChoicesViewModel>> Confirmations;
+    std::vector<std::shared_ptr<Workspace::ConfirmationViewModel>> Confirmations;
 
     QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) override;
     QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
                                                                          const QString& reason) override;
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<Workspace::ScrambleChoicesViewModel> viewModel) override;
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<Workspace::ConfirmationViewModel> viewModel) override;
     QFuture<std::optional<QString>> PickProjectAsync() override;
     QFuture<std::optional<QString>> PickSaveProjectAsync(const QString& suggestedName) override;
 

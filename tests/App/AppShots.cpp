@@ -28,7 +28,7 @@
 #include "app/Shell/MainWindow.h"
 #include "app/Shell/ShellWindows.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -152,7 +152,7 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
     for (int at = 0; at < main.Scrambles().Count(); ++at)
         if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, server))
             main.SetSelectedIndex(at);
-    Workspace::ScrambleViewModel* workspace = main.Current();
+    Workspace::WorkspaceViewModel* workspace = main.Current();
     if (!workspace || !Desktop::Tests::WaitUntil([&] { return !workspace->IsBusy(); },
                                                           std::chrono::seconds(20)))
         throw std::runtime_error("The workspace did not read its database.");

@@ -48,7 +48,7 @@ using Desktop::ViewModels::AssistantMessageViewModel;
 using Desktop::ViewModels::AssistantViewModel;
 using Shell::MainViewModel;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 const QString Key = u"sk-ant-ROAD-CANARY-KEY-5521"_s;
@@ -102,7 +102,7 @@ protected:
     void Answer(std::vector<QByteArray> streams) { peer_.SetHandler(Testing::StreamsInTurn(std::move(streams))); }
 
     AssistantViewModel& Assistant() const { return *main_->Assistant(); }
-    ScrambleViewModel& Workspace() const { return *main_->Current(); }
+    WorkspaceViewModel& Workspace() const { return *main_->Current(); }
     ScrambleTableViewModel* Row(const QString& name) const {
         for (ScrambleTableViewModel* row : Workspace().Tables())
             if (row->Name() == name)

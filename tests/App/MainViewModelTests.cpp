@@ -87,7 +87,7 @@ protected:
     }
     static QStringList Names(const MainViewModel& main) {
         QStringList names;
-        main.Scrambles().ForEach([&](const Shell::ScrambleItemViewModel* item) {
+        main.Scrambles().ForEach([&](const Shell::ListEntryViewModel* item) {
             names << item->Name() + u'@' + item->Scramble().Target.Server;
         });
         return names;
@@ -144,7 +144,7 @@ TEST_F(MainTest, SelectingAnEntryOpensItsWorkspaceAndAsksTheCommandsAgain) {
     EXPECT_TRUE(main->RemoveCommand()->CanExecute());
     EXPECT_TRUE(main->RefreshCurrentCommand()->CanExecute());
 
-    Workspace::ScrambleViewModel* sales = main->Current();
+    Workspace::WorkspaceViewModel* sales = main->Current();
     main->SetSelectedIndex(0);
     EXPECT_NE(main->Current(), sales);
     EXPECT_FALSE(main->IsSqlLogin());
@@ -159,7 +159,7 @@ TEST_F(MainTest, ReloadingTheListKeepsTheSelectionAndItsWorkspace) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Sales"_s)});
     auto main = Make();
     main->SetSelectedIndex(0);
-    Workspace::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     main->LoadScrambles();
     ASSERT_NE(main->Selected(), nullptr);
     EXPECT_EQ(main->Selected()->Name(), u"Sales"_s);
@@ -204,7 +204,7 @@ TEST_F(MainTest, AWindowClosedWithoutAPickChangesNothing) {
     const QByteArray before = Read(ListFile());
     auto main = Make();
     main->SetSelectedIndex(0);
-    Workspace::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     Run(main->NewScrambleCommand());
     Run(main->ChangeDatabaseCommand());
     EXPECT_EQ(hub.windows.Picks.size(), 2u);
@@ -242,7 +242,7 @@ TEST_F(MainTest, ChangingOnlyTheSignInKeepsOneEntryAndOpensAFreshWorkspace) {
     PickServer(u"sql01"_s, u"Sales"_s, SqlSignIn::SqlLogin);
     auto main = Make();
     main->SetSelectedIndex(0);
-    QPointer<Workspace::ScrambleViewModel> before = main->Current();
+    QPointer<Workspace::WorkspaceViewModel> before = main->Current();
     Run(main->ChangeDatabaseCommand());
     ASSERT_EQ(hub.store->Scrambles().size(), 1u);
     EXPECT_EQ(hub.store->Scrambles()[0].Target.SignIn, SqlSignIn::SqlLogin);
@@ -256,7 +256,7 @@ TEST_F(MainTest, AListThatCannotBeWrittenSaysSoAndChangesNothing) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Old"_s), .Options = Chosen(1)});
     auto main = Make();
     main->SetSelectedIndex(0);
-    Workspace::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     BlockWrites();
     PickServer(u"sql02"_s, u"New"_s);
     Run(main->ChangeDatabaseCommand());
@@ -481,7 +481,7 @@ TEST_F(MainTest, TheAssistantsContextDescribesTheReadWorkspaceWithoutItsSeed) {
     auto main = Make();
     main->SetSelectedIndex(0);
     ASSERT_TRUE(WaitUntil([&] { return main->Current() && main->Current()->Schema(); }));
-    Workspace::ScrambleViewModel& workspace = *main->Current();
+    Workspace::WorkspaceViewModel& workspace = *main->Current();
     ASSERT_TRUE(workspace.SelectedTable());
     const Vantrel::Assistant::AssistantContext context = main->AssistantContext();
     EXPECT_EQ(context.Selection, Actions::VeilworkActions::TableLine(*workspace.SelectedTable()));

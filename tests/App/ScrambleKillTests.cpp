@@ -13,7 +13,7 @@
 #include "app/Services/ScrambleStore.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Shell/MainWindow.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/AppDriver.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/AppServer/ChildProcess.h"
@@ -65,7 +65,7 @@ TEST(ChildScenario, ScrambleUntilKilled) {
     app.Store().Save({.Target = target, .Options = Sales::Personal()});
     app.Main().LoadScrambles();
     app.Main().SetSelectedIndex(0);
-    Workspace::ScrambleViewModel* workspace = app.Main().Current();
+    Workspace::WorkspaceViewModel* workspace = app.Main().Current();
     ASSERT_NE(workspace, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }, 60s));
     ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();

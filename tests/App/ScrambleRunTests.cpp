@@ -7,7 +7,7 @@
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Veilwork/ScramblePlanner.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 #include "app/Workspace/ScramblePreviewViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
@@ -35,10 +35,10 @@ using Veilwork::ScramblePlan;
 using Veilwork::ScramblePreviewRow;
 using Workspace::PreviewCellViewModel;
 using Workspace::PreviewColumnViewModel;
-using Workspace::ScrambleChoicesViewModel;
+using Workspace::ConfirmationViewModel;
 using Workspace::ScramblePreviewViewModel;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 using Texts = InEnglish;
@@ -89,14 +89,14 @@ TEST_F(Texts, TheConfirmationSaysWhatChangesAndAboutHowManyRows) {
     for (const auto& c : cases) {
         const ScramblePlan plan = PlanWith(c.tables, c.rows);
         ScrambleOptions options = Ticking(c.tables);
-        EXPECT_EQ(ScrambleViewModel::ConfirmText(plan, options, u"Sales"_s), QString::fromLatin1(c.start) + tail)
+        EXPECT_EQ(WorkspaceViewModel::ConfirmText(plan, options, u"Sales"_s), QString::fromLatin1(c.start) + tail)
             << c.name;
     }
     const ScramblePlan plan = PlanWith({u"sales.Contact"_s}, {{u"sales.Contact"_s, 1}});
     ScrambleOptions options = Ticking({u"sales.Contact"_s});
     options.Seed.reset();
     options.FireTriggers = true;
-    EXPECT_TRUE(ScrambleViewModel::ConfirmText(plan, options, u"Sales"_s)
+    EXPECT_TRUE(WorkspaceViewModel::ConfirmText(plan, options, u"Sales"_s)
                     .endsWith(u"as it is now. With no seed, the values will not match the preview. The tables' "
                               "triggers fire as rows change."_s));
 }
@@ -109,23 +109,23 @@ Veilwork::ScrambleSummary Summary(std::vector<std::pair<int64_t, QStringList>> t
 }
 
 TEST_F(Texts, TheResultCountsRowsAndTablesAndCarriesTheNotes) {
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({{500, {}}, {304, {}}, {400, {}}})), u"1,204 rows in 3 tables"_s);
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({{1, {}}})), u"1 row in 1 table"_s);
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({})), u"0 rows in 0 tables"_s);
+    EXPECT_EQ(WorkspaceViewModel::Done(Summary({{500, {}}, {304, {}}, {400, {}}})), u"1,204 rows in 3 tables"_s);
+    EXPECT_EQ(WorkspaceViewModel::Done(Summary({{1, {}}})), u"1 row in 1 table"_s);
+    EXPECT_EQ(WorkspaceViewModel::Done(Summary({})), u"0 rows in 0 tables"_s);
 
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {}}})), u""_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s}}, {1, {u"B."_s, u"A."_s}}})), u" A. B."_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s, u"B."_s}}, {1, {u"C."_s, u"D."_s, u"E."_s}}})),
+    EXPECT_EQ(WorkspaceViewModel::NotesText(Summary({{1, {}}})), u""_s);
+    EXPECT_EQ(WorkspaceViewModel::NotesText(Summary({{1, {u"A."_s}}, {1, {u"B."_s, u"A."_s}}})), u" A. B."_s);
+    EXPECT_EQ(WorkspaceViewModel::NotesText(Summary({{1, {u"A."_s, u"B."_s}}, {1, {u"C."_s, u"D."_s, u"E."_s}}})),
               u" A. B. C. And 2 more."_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s, u"a."_s, u"B."_s}}})), u" A. a. B."_s);
+    EXPECT_EQ(WorkspaceViewModel::NotesText(Summary({{1, {u"A."_s, u"a."_s, u"B."_s}}})), u" A. a. B."_s);
 }
 
 TEST_F(Texts, SafeNameReplacesWhatAFileNameCannotHold) {
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"Sales/2026:copy"_s), u"Sales_2026_copy"_s);
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"a\\b*c?d\"e<f>g|h"_s), u"a_b_c_d_e_f_g_h"_s);
+    EXPECT_EQ(WorkspaceViewModel::SafeName(u"Sales/2026:copy"_s), u"Sales_2026_copy"_s);
+    EXPECT_EQ(WorkspaceViewModel::SafeName(u"a\\b*c?d\"e<f>g|h"_s), u"a_b_c_d_e_f_g_h"_s);
     const QString withNul = QString(u"a"_s) + QChar(0) + u"b"_s;
-    EXPECT_EQ(ScrambleViewModel::SafeName(withNul), u"a_b"_s);
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"Ünïcode name.db"_s), u"Ünïcode name.db"_s);
+    EXPECT_EQ(WorkspaceViewModel::SafeName(withNul), u"a_b"_s);
+    EXPECT_EQ(WorkspaceViewModel::SafeName(u"Ünïcode name.db"_s), u"Ünïcode name.db"_s);
 }
 
 // ---- The confirmation
@@ -137,7 +137,7 @@ TEST_F(Texts, TheDatabasesNameTypedInAnyCaseConfirms) {
     } cases[] = {{"Sales", true}, {"  sALES ", true}, {"\tsales\n", true}, {"Sal es", false},
                  {"", false},     {"Sales2", false},  {"Sale", false}};
     for (const auto& c : cases) {
-        ScrambleChoicesViewModel choices(u"Scramble Sales on sql1?"_s, u"Body."_s, u"Sales"_s, true, false, true);
+        ConfirmationViewModel choices(u"Scramble Sales on sql1?"_s, u"Body."_s, u"Sales"_s, true, false, true);
         choices.SetTyped(QString::fromLatin1(c.typed));
         EXPECT_EQ(choices.CanScramble(), c.can) << c.typed;
         EXPECT_EQ(choices.confirm(), c.can) << c.typed;
@@ -146,12 +146,12 @@ TEST_F(Texts, TheDatabasesNameTypedInAnyCaseConfirms) {
 }
 
 TEST_F(Texts, AzureSqlOffersNoBackup) {
-    ScrambleChoicesViewModel azure(u"t"_s, u"d"_s, u"Sales"_s, false, true, true);
+    ConfirmationViewModel azure(u"t"_s, u"d"_s, u"Sales"_s, false, true, true);
     EXPECT_FALSE(azure.BackUp());
     azure.SetBackUp(true);
     EXPECT_FALSE(azure.BackUp());
     EXPECT_EQ(azure.BackUpNote(), u"Azure SQL keeps its own point-in-time backups, so Vantrel does not back it up."_s);
-    ScrambleChoicesViewModel server(u"t"_s, u"d"_s, u"Sales"_s, true, true, false);
+    ConfirmationViewModel server(u"t"_s, u"d"_s, u"Sales"_s, true, true, false);
     EXPECT_TRUE(server.BackUp());
     EXPECT_TRUE(server.BackUpNote().startsWith(u"A copy-only backup"_s));
     EXPECT_EQ(server.TypePrompt(), u"Type Sales to confirm. Its personal data is changed for good."_s);
@@ -230,13 +230,13 @@ protected:
     void SetUp() override { UseServer(server_); }
     void TearDown() override { server_.SetDelay(0ms); }
 
-    std::unique_ptr<ScrambleViewModel> Read(const ScrambleOptions& options) {
+    std::unique_ptr<WorkspaceViewModel> Read(const ScrambleOptions& options) {
         auto workspace = Open(options, server_.Target(u"Sales"_s));
         WorkspaceTest::Read(*workspace);
         EXPECT_FALSE(workspace->HasError()) << workspace->Error().toStdString();
         return workspace;
     }
-    static ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
+    static ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
         for (ScrambleTableViewModel* row : workspace.Tables())
             if (row->Name() == name)
                 return row;
@@ -251,8 +251,8 @@ protected:
         }
     }
     // Records every step the workspace shows.
-    QStringList& Steps(ScrambleViewModel& workspace) {
-        QObject::connect(&workspace, &ScrambleViewModel::ProgressChanged, &workspace, [this, &workspace] {
+    QStringList& Steps(WorkspaceViewModel& workspace) {
+        QObject::connect(&workspace, &WorkspaceViewModel::ProgressChanged, &workspace, [this, &workspace] {
             if (!workspace.Progress().isNull())
                 steps_ << workspace.Progress();
         });
@@ -298,7 +298,7 @@ TEST_F(OnServer, TheScrambleBacksUpScramblesAndReadsAgain) {
     Run(workspace->ScrambleCommand());
 
     ASSERT_EQ(windows_.Confirmations.size(), 1u);
-    const ScrambleChoicesViewModel& asked = *windows_.Confirmations.front();
+    const ConfirmationViewModel& asked = *windows_.Confirmations.front();
     EXPECT_EQ(asked.Title(), u"Scramble Sales on "_s + server_.Address() + u"?"_s);
     EXPECT_TRUE(asked.CanBackUp());
     EXPECT_FALSE(workspace->HasError()) << workspace->Error().toStdString();
@@ -332,7 +332,7 @@ TEST_F(OnServer, WithoutReadingAgainTheResultSaysHowToSeeIt) {
 
 TEST_F(OnServer, AClosedConfirmationChangesNothing) {
     auto workspace = Read(Sales::Options(false));
-    windows_.Confirm = [](ScrambleChoicesViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
+    windows_.Confirm = [](ConfirmationViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
     ForgetWrites();
     Run(workspace->ScrambleCommand());
     EXPECT_EQ(windows_.Confirmations.size(), 1u);

@@ -31,18 +31,18 @@ using Veilwork::ScrambleOptions;
 using Veilwork::ScrambleRule;
 using Workspace::ScrambleColumnViewModel;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 class Workspace : public WorkspaceTest {
 protected:
-    static ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
+    static ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
         for (ScrambleTableViewModel* row : workspace.Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
     }
-    static QStringList Ticked(const ScrambleViewModel& workspace) {
+    static QStringList Ticked(const WorkspaceViewModel& workspace) {
         QStringList names;
         for (const ScrambleTableViewModel* row : workspace.Tables())
             if (row->IsChecked())
@@ -104,7 +104,7 @@ TEST_F(Workspace, AReadShowsEveryTableByNameWithItsTickAndPlan) {
     QStringList steps;
     sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(options);
-    QObject::connect(workspace.get(), &ScrambleViewModel::ProgressChanged, [&] { steps << workspace->Progress(); });
+    QObject::connect(workspace.get(), &WorkspaceViewModel::ProgressChanged, [&] { steps << workspace->Progress(); });
     Read(*workspace);
 
     EXPECT_EQ(Names(workspace->Tables()),
@@ -400,7 +400,7 @@ TEST_F(Workspace, TheBatchSizeIsCoercedOnceInItsSetter) {
         ScrambleOptions options;
         options.BatchSize = 777;
         auto workspace = Shown(SmallSchema(), options);
-        QSignalSpy announced(workspace.get(), &ScrambleViewModel::BatchSizeChanged);
+        QSignalSpy announced(workspace.get(), &WorkspaceViewModel::BatchSizeChanged);
         ForgetWrites();
         workspace->SetBatchSizeValue(c.typed ? QVariant(QString::fromLatin1(*c.typed)) : QVariant());
         EXPECT_EQ(workspace->BatchSize(), c.stored) << c.typed.value_or("none");

@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Actions = App::Actions::VeilworkActions;
 namespace Sales = Testing::Scramble::Sales;
 
@@ -34,13 +34,13 @@ std::string S(const QString& text) { return text.toStdString(); }
 AssistantCall Call(const QString& name, const QString& arguments = u"{}"_s) { return {u"c1"_s, name, arguments}; }
 
 // The reply to a call, once it has come.
-QString Reply(ScrambleViewModel* workspace, const AssistantCall& call) {
+QString Reply(WorkspaceViewModel* workspace, const AssistantCall& call) {
     const QFuture<QString> reply = Actions::RunAsync(workspace, call);
     EXPECT_TRUE(WaitFor(reply));
     return Core::Async::ResultOf(reply);
 }
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
         if (row->Name() == name)
             return row;
@@ -50,7 +50,7 @@ ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString&
 class Actions_ : public WorkspaceTest {
 protected:
     // SmallSchema with dbo.Customer ticked and seed 1234, read.
-    std::unique_ptr<ScrambleViewModel> Small(const QStringList& ticked = {u"dbo.Customer"_s}) {
+    std::unique_ptr<WorkspaceViewModel> Small(const QStringList& ticked = {u"dbo.Customer"_s}) {
         return Shown(SmallSchema(), Ticking(ticked));
     }
 };
@@ -237,8 +237,8 @@ TEST_F(Actions_, TheCardNamesTheDatabaseAndServerForAScrambleAndForClearingATick
 
 TEST_F(Actions_, AQuestionsCallsStayWithTheWorkspaceItWasAskedIn) {
     auto first = Small();
-    std::unique_ptr<ScrambleViewModel> second;
-    ScrambleViewModel* onShow = first.get();
+    std::unique_ptr<WorkspaceViewModel> second;
+    WorkspaceViewModel* onShow = first.get();
     const Assistant::AssistantActions actions = Actions::Create([&onShow] { return onShow; });
     const Assistant::AssistantActions bound = actions.Bound();
     EXPECT_EQ(bound.Approval(Call(u"scramble_database"_s)), u"Scramble Sales on sql1?"_s);
@@ -384,7 +384,7 @@ class ActionsOnServer : public WorkspaceTest {
 protected:
     void SetUp() override { UseServer(server_); }
 
-    std::unique_ptr<ScrambleViewModel> Read(const Veilwork::ScrambleOptions& options) {
+    std::unique_ptr<WorkspaceViewModel> Read(const Veilwork::ScrambleOptions& options) {
         auto workspace = Open(options, server_.Target(u"Sales"_s));
         WorkspaceTest::Read(*workspace);
         EXPECT_FALSE(workspace->HasError()) << S(workspace->Error());

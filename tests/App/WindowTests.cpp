@@ -21,7 +21,7 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Shell/MainWindow.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -599,8 +599,8 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     // Every step the workspace shows, in order.
     QStringList steps;
     QObject::connect(&Main(), &Shell::MainViewModel::CurrentChanged, &Main(), [&] {
-        if (Workspace::ScrambleViewModel* workspace = Main().Current())
-            QObject::connect(workspace, &Workspace::ScrambleViewModel::ProgressChanged, workspace, [&, workspace] {
+        if (Workspace::WorkspaceViewModel* workspace = Main().Current())
+            QObject::connect(workspace, &Workspace::WorkspaceViewModel::ProgressChanged, workspace, [&, workspace] {
                 if (!workspace->Progress().isEmpty())
                     steps << workspace->Progress();
             });
@@ -608,7 +608,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     // Answers slow enough for the read to be seen.
     ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
     NewScramble(u"Sales"_s);
-    Workspace::ScrambleViewModel* workspace = Main().Current();
+    Workspace::WorkspaceViewModel* workspace = Main().Current();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
     ASSERT_TRUE(Eventually([&] { return !workspace->IsBusy(); }, std::chrono::seconds(60)));

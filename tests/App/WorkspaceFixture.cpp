@@ -27,11 +27,11 @@ using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
 using Veilwork::ScrambleOptions;
 using Veilwork::TableScramble;
-using Workspace::ScrambleChoicesViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::ConfirmationViewModel;
+using Workspace::WorkspaceViewModel;
 
-std::function<void(ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
-    return [backUp, readAfter](ScrambleChoicesViewModel& choices) {
+std::function<void(ConfirmationViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
+    return [backUp, readAfter](ConfirmationViewModel& choices) {
         if (backUp)
             choices.SetBackUp(*backUp);
         if (readAfter)
@@ -110,11 +110,11 @@ SqlTarget WorkspaceHub::Target(SqlSignIn signIn) {
     return target;
 }
 
-std::unique_ptr<ScrambleViewModel> WorkspaceHub::Open(const ScrambleOptions& options,
+std::unique_ptr<WorkspaceViewModel> WorkspaceHub::Open(const ScrambleOptions& options,
                                                        std::optional<SqlTarget> target) {
     Services::SavedScramble saved{target.value_or(Target()), options};
     store_->Save(saved);
-    return std::make_unique<ScrambleViewModel>(hub_, windows_, store_->Scrambles().front());
+    return std::make_unique<WorkspaceViewModel>(hub_, windows_, store_->Scrambles().front());
 }
 
 void WorkspaceTest::Run(Desktop::ViewModels::AsyncCommand* command) {
@@ -123,9 +123,9 @@ void WorkspaceTest::Run(Desktop::ViewModels::AsyncCommand* command) {
     ASSERT_TRUE(WaitUntil([command] { return !command->Running(); }));
 }
 
-void WorkspaceTest::Read(ScrambleViewModel& workspace) { Run(workspace.ReadCommand()); }
+void WorkspaceTest::Read(WorkspaceViewModel& workspace) { Run(workspace.ReadCommand()); }
 
-std::unique_ptr<ScrambleViewModel> WorkspaceTest::Shown(const DatabaseSchema& schema, const ScrambleOptions& options) {
+std::unique_ptr<WorkspaceViewModel> WorkspaceTest::Shown(const DatabaseSchema& schema, const ScrambleOptions& options) {
     sql_->Read = [schema](const SqlTarget&, std::stop_token) { return schema; };
     auto workspace = Open(options);
     Read(*workspace);

@@ -9,8 +9,8 @@
 #include "Sql/SqlPasswords.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
@@ -38,7 +38,7 @@ using Desktop::Tests::SaveShot;
 using Desktop::Tests::WaitUntil;
 
 // Types the database's name and presses Scramble, with the boxes as given.
-std::function<void(Workspace::ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
+std::function<void(Workspace::ConfirmationViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
                                                                       std::optional<bool> readAfter = std::nullopt);
 
 // Counts and numbers in the texts follow the culture: the tests read them in
@@ -76,7 +76,7 @@ public:
     // A target on "sql1" / "Sales" signing in as given.
     static Sql::SqlTarget Target(Sql::SqlSignIn signIn = Sql::SqlSignIn::Windows);
     // A workspace over `options` (on Target() unless given), not read yet.
-    std::unique_ptr<Workspace::ScrambleViewModel> Open(const Veilwork::ScrambleOptions& options,
+    std::unique_ptr<Workspace::WorkspaceViewModel> Open(const Veilwork::ScrambleOptions& options,
                                                         std::optional<Sql::SqlTarget> target = std::nullopt);
     // The options stored for Target() in the list file, as read back.
     Veilwork::ScrambleOptions Stored() const;
@@ -98,11 +98,11 @@ public:
 class WorkspaceTest : public InEnglish, public WorkspaceHub {
 protected:
     // Runs the read command and waits until it has finished.
-    static void Read(Workspace::ScrambleViewModel& workspace);
+    static void Read(Workspace::WorkspaceViewModel& workspace);
     // Runs an asynchronous command and waits until it has finished.
     static void Run(Desktop::ViewModels::AsyncCommand* command);
     // A workspace over `schema` and `options`, read.
-    std::unique_ptr<Workspace::ScrambleViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
+    std::unique_ptr<Workspace::WorkspaceViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
                                                          const Veilwork::ScrambleOptions& options);
     // How often the list file was written since the test began (or ForgetWrites).
     int Writes() { return watch_.Writes(); }

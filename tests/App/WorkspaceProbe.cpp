@@ -2,8 +2,8 @@
 
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/ViewModels/TextLookup.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 
@@ -11,9 +11,9 @@
 
 namespace Vantrel::App::Tests {
 
-using Workspace::ScrambleChoicesViewModel;
+using Workspace::ConfirmationViewModel;
 using Workspace::ScrambleColumnViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 
 WorkspaceProbe::WorkspaceProbe(QQmlEngine& engine, QObject* parent)
         : QObject(parent), host_(std::make_unique<Desktop::Dialogs::DialogHost>(engine)) {}
@@ -64,7 +64,7 @@ int WorkspaceProbe::ruleIndex(QObject* column, const QString& label) const {
 }
 
 QObject* WorkspaceProbe::openConfirmation(QQuickWindow* owner, const QString& database, bool canBackUp) {
-    choices_ = std::make_shared<ScrambleChoicesViewModel>(
+    choices_ = std::make_shared<ConfirmationViewModel>(
         QStringLiteral("Scramble ") + database + QStringLiteral(" on sql1?"),
         QStringLiteral("This changes 5 columns in 2 tables of ") + database + QStringLiteral("."), database, canBackUp,
         false, true);

@@ -18,8 +18,8 @@ class DialogHost;
 }
 
 namespace Vantrel::App::Workspace {
-class ScrambleChoicesViewModel;
-class ScrambleViewModel;
+class ConfirmationViewModel;
+class WorkspaceViewModel;
 }  // namespace Vantrel::App::Workspace
 
 namespace Vantrel::App::Tests {
@@ -56,8 +56,8 @@ public:
 private:
     std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
     std::unique_ptr<WorkspaceHub> hub_;
-    std::unique_ptr<Workspace::ScrambleViewModel> workspace_;
-    std::shared_ptr<Workspace::ScrambleChoicesViewModel> choices_;
+    std::unique_ptr<Workspace::WorkspaceViewModel> workspace_;
+    std::shared_ptr<Workspace::ConfirmationViewModel> choices_;
 };
 
 }  // namespace Vantrel::App::Tests

@@ -8,8 +8,8 @@
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Themes/Theme.h"
 #include "app/Qml/AppQml.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/AppServer.h"
@@ -33,9 +33,9 @@ using namespace std::chrono_literals;
 using Testing::Scramble::AppServer;
 using Workspace::ScrambleColumnViewModel;
 using Workspace::ScrambleTableViewModel;
-using Workspace::ScrambleViewModel;
+using Workspace::WorkspaceViewModel;
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
         if (row->Name() == name)
             return row;
@@ -71,7 +71,7 @@ int Shots(const QString& folder) {
     component.setData("import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
                       "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
                       "  title: \"Vantrel SQL Veilwork\"\n"
-                      "  ScrambleView { id: view; anchors.fill: parent } }\n",
+                      "  WorkspaceView { id: view; anchors.fill: parent } }\n",
                       QUrl(QStringLiteral("qrc:/shots/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (!window)
@@ -130,9 +130,9 @@ int Shots(const QString& folder) {
         Run(workspace->ReadCommand());
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
 
-        auto choices = std::make_shared<Workspace::ScrambleChoicesViewModel>(
+        auto choices = std::make_shared<Workspace::ConfirmationViewModel>(
             QStringLiteral("Scramble Sales on ") + server.Address() + u'?',
-            ScrambleViewModel::ConfirmText(*workspace->Plan(), workspace->Scramble().Options, QStringLiteral("Sales")),
+            WorkspaceViewModel::ConfirmText(*workspace->Plan(), workspace->Scramble().Options, QStringLiteral("Sales")),
             QStringLiteral("Sales"), true, true, true);
         auto* session = host.Open(Workspace::ScrambleWindow::Request(choices), window);
         choices->SetTyped(QStringLiteral("sales"));
@@ -141,7 +141,7 @@ int Shots(const QString& folder) {
         QCoreApplication::processEvents();
     }
     // As the main window does: the view lets the workspace go before it goes.
-    view->setProperty("viewModel", QVariant::fromValue<ScrambleViewModel*>(nullptr));
+    view->setProperty("viewModel", QVariant::fromValue<WorkspaceViewModel*>(nullptr));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     workspace.reset();
     delete window;

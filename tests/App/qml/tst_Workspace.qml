@@ -21,7 +21,7 @@ Item {
             width: 1280
             height: 860
             visible: true
-            ScrambleView {
+            WorkspaceView {
                 id: view
                 anchors.fill: parent
             }

@@ -5,7 +5,7 @@
 // prompt comes first where the target signs in with a SQL login, and once
 // more when the server refuses the password.
 
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include "Core/Async/Async.h"
 #include "Core/Async/Relay.h"
@@ -15,8 +15,8 @@
 #include "Sql/SqlPasswordRequiredException.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 #include "app/Workspace/IConfirmationWindow.h"
-#include "app/Workspace/ScrambleChoicesViewModel.h"
 
 #include <QDateTime>
 
@@ -32,11 +32,11 @@ const QString Cancelled = QStringLiteral("Cancelled. Nothing was changed.");
 
 }  // namespace
 
-Platform::DateTime ScrambleViewModel::Today() {
+Platform::DateTime WorkspaceViewModel::Today() {
     return Platform::DateTime::FromQDateTime(QDateTime::currentDateTime()).Date();
 }
 
-Platform::DateTimeOffset ScrambleViewModel::Now() {
+Platform::DateTimeOffset WorkspaceViewModel::Now() {
     const QDateTime now = QDateTime::currentDateTime();
     return Platform::DateTimeOffset(Platform::DateTime::FromQDateTime(now),
                                     Platform::TimeSpan::FromSeconds(now.offsetFromUtc()));
@@ -45,12 +45,12 @@ Platform::DateTimeOffset ScrambleViewModel::Now() {
 // ---- Passwords around a work
 
 template <class T>
-QFuture<std::optional<T>> ScrambleViewModel::Attempt(Work<T> work) {
+QFuture<std::optional<T>> WorkspaceViewModel::Attempt(Work<T> work) {
     return Async::Then(work(), this, [](const T& value) { return std::optional<T>(value); });
 }
 
 template <class T>
-QFuture<std::optional<T>> ScrambleViewModel::WithPasswordsAsync(Work<T> work) {
+QFuture<std::optional<T>> WorkspaceViewModel::WithPasswordsAsync(Work<T> work) {
     const std::vector<Sql::SqlTarget> targets{scramble_.Target};
     return Async::Then(
         hub_.EnsurePasswordsAsync(targets, std::nullopt), this,
@@ -73,7 +73,7 @@ QFuture<std::optional<T>> ScrambleViewModel::WithPasswordsAsync(Work<T> work) {
 
 // ---- Endings
 
-QFuture<void> ScrambleViewModel::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling) {
+QFuture<void> WorkspaceViewModel::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling) {
     auto settled = Async::StartedPromise();
     Async::Handle(flow, this, [this, settled, cancelled, scrambling](const QFuture<void>& done) {
         try {
@@ -95,7 +95,7 @@ QFuture<void> ScrambleViewModel::Settle(const QFuture<void>& flow, const QString
     return settled->future();
 }
 
-QFuture<void> ScrambleViewModel::RunAsync(const Work<void>& work, const QString& progress, bool scrambling) {
+QFuture<void> WorkspaceViewModel::RunAsync(const Work<void>& work, const QString& progress, bool scrambling) {
     SetIsBusy(true);
     SetError(QString());
     SetMessage(QString());
@@ -111,7 +111,7 @@ QFuture<void> ScrambleViewModel::RunAsync(const Work<void>& work, const QString&
 
 // ---- Reading
 
-QFuture<void> ScrambleViewModel::ReadAsync(std::stop_token stop) {
+QFuture<void> WorkspaceViewModel::ReadAsync(std::stop_token stop) {
     const Sql::SqlTarget target = scramble_.Target;
     Services::VeilworkServices* hub = &hub_;
     SetIsBusy(true);
@@ -138,7 +138,7 @@ QFuture<void> ScrambleViewModel::ReadAsync(std::stop_token stop) {
 
 // ---- Preview
 
-QFuture<void> ScrambleViewModel::PreviewAsync(std::stop_token stop) {
+QFuture<void> WorkspaceViewModel::PreviewAsync(std::stop_token stop) {
     if (!plan_ || !selected_)
         return Async::Ready();
     const Veilwork::ScramblePlan plan = *plan_;
@@ -167,13 +167,13 @@ QFuture<void> ScrambleViewModel::PreviewAsync(std::stop_token stop) {
 
 // ---- Confirmation and scramble
 
-QFuture<void> ScrambleViewModel::ScrambleAsync(std::stop_token stop) {
+QFuture<void> WorkspaceViewModel::ScrambleAsync(std::stop_token stop) {
     if (!plan_ || !schema_)
         return Async::Ready();
     const Sql::SqlTarget target = scramble_.Target;
     const bool canBackUp = Sql::SqlBackup::CanBackUp(target, schema_->ServerInfo);
     const Services::ScrambleDefaults remembered = hub_.Store->Defaults();
-    auto choices = std::make_shared<ScrambleChoicesViewModel>(
+    auto choices = std::make_shared<ConfirmationViewModel>(
         QStringLiteral("Scramble ") + target.Database + QStringLiteral(" on ") + target.Server + u'?',
         ConfirmText(*plan_, scramble_.Options, target.Database), target.Database, canBackUp,
         canBackUp && remembered.BackUp, remembered.ReadAfter);
@@ -192,7 +192,7 @@ QFuture<void> ScrambleViewModel::ScrambleAsync(std::stop_token stop) {
     });
 }
 
-QFuture<void> ScrambleViewModel::RunScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> choices,
+QFuture<void> WorkspaceViewModel::RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices,
                                                   Veilwork::ScrambleOptions options,
                                                   std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop) {
     const Sql::SqlTarget target = scramble_.Target;

@@ -6,7 +6,7 @@
 // saved-scramble list at once (one write and one plan per user action). It
 // also previews the selected table before and after, and runs the scramble
 // after a typed confirmation and an optional backup, with the engine's
-// steps shown as they come (ScrambleFlows.cpp).
+// steps shown as they come (WorkspaceFlows.cpp).
 //
 // Everything here runs on the UI thread; the reads, previews, backups and
 // scrambles run on the program's pool and report back through relays, so
@@ -49,9 +49,9 @@ class VeilworkServices;
 namespace Vantrel::App::Workspace {
 
 class IConfirmationWindow;
-class ScrambleChoicesViewModel;
+class ConfirmationViewModel;
 
-class ScrambleViewModel : public Desktop::ViewModels::ViewModelBase {
+class WorkspaceViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main view model makes the workspace.")
@@ -99,9 +99,9 @@ class ScrambleViewModel : public Desktop::ViewModels::ViewModelBase {
 public:
     // Reads nothing: the main view model runs ReadCommand. The scramble's
     // confirmation is asked through `confirmation`.
-    ScrambleViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
+    WorkspaceViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
                       Services::SavedScramble scramble, QObject* parent = nullptr);
-    ~ScrambleViewModel() override;
+    ~WorkspaceViewModel() override;
 
     QVariantMap Texts() const override;
 
@@ -316,7 +316,7 @@ private:
     QFuture<std::optional<T>> Attempt(Work<T> work);
     // `scrambling`: a stop inside a table tells which table went back.
     QFuture<void> RunAsync(const Work<void>& work, const QString& progress, bool scrambling = false);
-    QFuture<void> RunScrambleAsync(std::shared_ptr<ScrambleChoicesViewModel> choices, Veilwork::ScrambleOptions options,
+    QFuture<void> RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices, Veilwork::ScrambleOptions options,
                                    std::shared_ptr<const Sql::Schema::DatabaseSchema> schema, std::stop_token stop);
     // Ends a flow: its failure shown (a cancellation as `cancelled`), busy
     // and progress cleared. The future never fails.

@@ -12,7 +12,7 @@
 
 namespace Vantrel::App::Workspace {
 
-class ScrambleChoicesViewModel : public Desktop::ViewModels::ViewModelBase {
+class ConfirmationViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The workspace makes the confirmation's view model.")
@@ -29,7 +29,7 @@ class ScrambleChoicesViewModel : public Desktop::ViewModels::ViewModelBase {
 
 public:
     // A backup is never asked for where the edition allows none.
-    ScrambleChoicesViewModel(QString title, QString detail, QString database, bool canBackUp, bool backUp,
+    ConfirmationViewModel(QString title, QString detail, QString database, bool canBackUp, bool backUp,
                              bool readAfter, QObject* parent = nullptr);
 
     QVariantMap Texts() const override;
@@ -38,12 +38,12 @@ public:
     const QString& Detail() const { return detail_; }
     const QString& Database() const { return database_; }
     const QString& Typed() const { return typed_; }
-    void SetTyped(const QString& typed) { Set(typed_, typed, &ScrambleChoicesViewModel::TypedChanged); }
+    void SetTyped(const QString& typed) { Set(typed_, typed, &ConfirmationViewModel::TypedChanged); }
     bool CanBackUp() const { return canBackUp_; }
     bool BackUp() const { return backUp_; }
     void SetBackUp(bool backUp);
     bool ReadAfter() const { return readAfter_; }
-    void SetReadAfter(bool readAfter) { Set(readAfter_, readAfter, &ScrambleChoicesViewModel::ReadAfterChanged); }
+    void SetReadAfter(bool readAfter) { Set(readAfter_, readAfter, &ConfirmationViewModel::ReadAfterChanged); }
     bool Confirmed() const { return confirmed_; }
 
     QString TypePrompt() const;

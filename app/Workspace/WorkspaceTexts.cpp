@@ -1,6 +1,6 @@
 // The workspace's texts that follow from a plan, a summary or a name alone.
 
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include <QLocale>
 #include <QSet>
@@ -9,11 +9,11 @@ namespace Vantrel::App::Workspace {
 
 using Veilwork::ScramblePlan;
 
-QString ScrambleViewModel::Count(int64_t n, const QString& singular, const QString& plural) {
+QString WorkspaceViewModel::Count(int64_t n, const QString& singular, const QString& plural) {
     return QLocale().toString(qlonglong(n)) + u' ' + (n == 1 ? singular : plural);
 }
 
-QString ScrambleViewModel::PlanText(const ScramblePlan& plan) {
+QString WorkspaceViewModel::PlanText(const ScramblePlan& plan) {
     if (plan.Tables.empty())
         return QStringLiteral("Tick the tables to scramble.");
     int64_t columns = 0;
@@ -26,7 +26,7 @@ QString ScrambleViewModel::PlanText(const ScramblePlan& plan) {
     return text + u'.';
 }
 
-QString ScrambleViewModel::SuggestedText(const ScramblePlan& plan) {
+QString WorkspaceViewModel::SuggestedText(const ScramblePlan& plan) {
     if (plan.Suggested.empty())
         return QString();
     if (plan.Suggested.size() == 1)
@@ -36,7 +36,7 @@ QString ScrambleViewModel::SuggestedText(const ScramblePlan& plan) {
            names.join(QStringLiteral(", ")) + u'.';
 }
 
-QString ScrambleViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& options,
+QString WorkspaceViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& options,
                                        const QString& database) {
     int64_t tables = 0;
     int64_t columns = 0;
@@ -69,12 +69,12 @@ QString ScrambleViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork:
     return parts.join(u' ');
 }
 
-QString ScrambleViewModel::Done(const Veilwork::ScrambleSummary& summary) {
+QString WorkspaceViewModel::Done(const Veilwork::ScrambleSummary& summary) {
     return Count(summary.Rows(), QStringLiteral("row"), QStringLiteral("rows")) + QStringLiteral(" in ") +
            Count(summary.Tables.Count(), QStringLiteral("table"), QStringLiteral("tables"));
 }
 
-QString ScrambleViewModel::NotesText(const Veilwork::ScrambleSummary& summary) {
+QString WorkspaceViewModel::NotesText(const Veilwork::ScrambleSummary& summary) {
     QStringList notes;
     QSet<QString> seen;
     for (const Veilwork::ScrambledTable& table : summary.Tables) {
@@ -93,7 +93,7 @@ QString ScrambleViewModel::NotesText(const Veilwork::ScrambleSummary& summary) {
            QStringLiteral(" more.");
 }
 
-QString ScrambleViewModel::SafeName(const QString& text) {
+QString WorkspaceViewModel::SafeName(const QString& text) {
     QString safe = text;
     for (QChar& c : safe) {
         switch (c.unicode()) {

@@ -1,10 +1,10 @@
-#include "app/Workspace/ScrambleChoicesViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 
 #include "Platform/Types/InvariantText.h"
 
 namespace Vantrel::App::Workspace {
 
-ScrambleChoicesViewModel::ScrambleChoicesViewModel(QString title, QString detail, QString database, bool canBackUp,
+ConfirmationViewModel::ConfirmationViewModel(QString title, QString detail, QString database, bool canBackUp,
                                                    bool backUp, bool readAfter, QObject* parent)
         : ViewModelBase(parent),
           title_(std::move(title)),
@@ -14,7 +14,7 @@ ScrambleChoicesViewModel::ScrambleChoicesViewModel(QString title, QString detail
           backUp_(canBackUp && backUp),
           readAfter_(readAfter) {}
 
-QVariantMap ScrambleChoicesViewModel::Texts() const {
+QVariantMap ConfirmationViewModel::Texts() const {
     return {
         {QStringLiteral("backUp"), QStringLiteral("Back up the database first")},
         {QStringLiteral("readAfter"), QStringLiteral("Read the database again after the scramble")},
@@ -23,25 +23,25 @@ QVariantMap ScrambleChoicesViewModel::Texts() const {
     };
 }
 
-void ScrambleChoicesViewModel::SetBackUp(bool backUp) {
-    Set(backUp_, canBackUp_ && backUp, &ScrambleChoicesViewModel::BackUpChanged);
+void ConfirmationViewModel::SetBackUp(bool backUp) {
+    Set(backUp_, canBackUp_ && backUp, &ConfirmationViewModel::BackUpChanged);
 }
 
-QString ScrambleChoicesViewModel::TypePrompt() const {
+QString ConfirmationViewModel::TypePrompt() const {
     return QStringLiteral("Type ") + database_ + QStringLiteral(" to confirm. Its personal data is changed for good.");
 }
 
-QString ScrambleChoicesViewModel::BackUpNote() const {
+QString ConfirmationViewModel::BackUpNote() const {
     return canBackUp_ ? QStringLiteral("A copy-only backup, in the server's default backup folder, so your own backups "
                                        "are not affected. If it fails, nothing is scrambled.")
                       : QStringLiteral("Azure SQL keeps its own point-in-time backups, so Vantrel does not back it up.");
 }
 
-bool ScrambleChoicesViewModel::CanScramble() const {
+bool ConfirmationViewModel::CanScramble() const {
     return Platform::InvariantText::EqualsIgnoreCase(typed_.trimmed(), database_);
 }
 
-bool ScrambleChoicesViewModel::confirm() {
+bool ConfirmationViewModel::confirm() {
     if (!CanScramble())
         return false;
     confirmed_ = true;

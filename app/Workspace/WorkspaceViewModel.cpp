@@ -1,4 +1,4 @@
-#include "app/Workspace/ScrambleViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
 #include "Core/Diagnostics/Failures.h"
 #include "Desktop/Errors/ErrorText.h"
@@ -34,7 +34,7 @@ using Veilwork::ScrambleOptions;
 using Veilwork::TablePlan;
 using Veilwork::TableScramble;
 
-ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
+WorkspaceViewModel::WorkspaceViewModel(Services::VeilworkServices& hub, IConfirmationWindow& confirmation,
                                      Services::SavedScramble scramble, QObject* parent)
         : ViewModelBase(parent), hub_(hub), confirmation_(confirmation), scramble_(std::move(scramble)) {
     tableList_ = new ObjectListModel<ScrambleTableViewModel>(this);
@@ -78,9 +78,9 @@ ScrambleViewModel::ScrambleViewModel(Services::VeilworkServices& hub, IConfirmat
         connect(command, &AsyncCommand::RunningChanged, stop_, &Command::Reevaluate);
 }
 
-ScrambleViewModel::~ScrambleViewModel() = default;
+WorkspaceViewModel::~WorkspaceViewModel() = default;
 
-QVariantMap ScrambleViewModel::Texts() const {
+QVariantMap WorkspaceViewModel::Texts() const {
     return {
         {QStringLiteral("database"), QStringLiteral("DATABASE")},
         {QStringLiteral("databaseTip"),
@@ -141,11 +141,11 @@ QVariantMap ScrambleViewModel::Texts() const {
     };
 }
 
-QString ScrambleViewModel::Title() const { return scramble_.Target.Database; }
+QString WorkspaceViewModel::Title() const { return scramble_.Target.Database; }
 
-QString ScrambleViewModel::Detail() const { return Services::VeilworkServices::Describe(scramble_.Target); }
+QString WorkspaceViewModel::Detail() const { return Services::VeilworkServices::Describe(scramble_.Target); }
 
-void ScrambleViewModel::SetScramble(Services::SavedScramble scramble) {
+void WorkspaceViewModel::SetScramble(Services::SavedScramble scramble) {
     if (scramble == scramble_)
         return;
     scramble_ = std::move(scramble);
@@ -154,7 +154,7 @@ void ScrambleViewModel::SetScramble(Services::SavedScramble scramble) {
 
 // ---- Run settings
 
-void ScrambleViewModel::SetSeed(const std::optional<Decimal>& value) {
+void WorkspaceViewModel::SetSeed(const std::optional<Decimal>& value) {
     const std::optional<int32_t> seed = WholeNumber::Whole(value);
     if (seed == seed_)
         return;
@@ -167,20 +167,20 @@ void ScrambleViewModel::SetSeed(const std::optional<Decimal>& value) {
     Change(options);
 }
 
-QVariant ScrambleViewModel::SeedValue() const { return WholeNumber::ToVariant(seed_); }
+QVariant WorkspaceViewModel::SeedValue() const { return WholeNumber::ToVariant(seed_); }
 
-void ScrambleViewModel::SetSeedValue(const QVariant& value) {
+void WorkspaceViewModel::SetSeedValue(const QVariant& value) {
     Guard([&] { SetSeed(WholeNumber::FromVariant(value)); });
 }
 
-QStringList ScrambleViewModel::LocaleLabels() const {
+QStringList WorkspaceViewModel::LocaleLabels() const {
     QStringList labels;
     for (const LocaleChoice& choice : locales_)
         labels.append(choice.Label);
     return labels;
 }
 
-void ScrambleViewModel::SetSelectedLocale(const std::optional<LocaleChoice>& choice) {
+void WorkspaceViewModel::SetSelectedLocale(const std::optional<LocaleChoice>& choice) {
     if (!choice || choice == selectedLocale_)
         return;
     selectedLocale_ = choice;
@@ -192,19 +192,19 @@ void ScrambleViewModel::SetSelectedLocale(const std::optional<LocaleChoice>& cho
     Change(options);
 }
 
-int ScrambleViewModel::SelectedLocaleIndex() const {
+int WorkspaceViewModel::SelectedLocaleIndex() const {
     for (size_t i = 0; i < locales_.size(); ++i)
         if (selectedLocale_ == locales_[i])
             return int(i);
     return -1;
 }
 
-void ScrambleViewModel::SetSelectedLocaleIndex(int index) {
+void WorkspaceViewModel::SetSelectedLocaleIndex(int index) {
     if (index >= 0 && index < int(locales_.size()))
         Guard([&] { SetSelectedLocale(locales_[size_t(index)]); });
 }
 
-void ScrambleViewModel::SetBatchSize(const std::optional<Decimal>& value) {
+void WorkspaceViewModel::SetBatchSize(const std::optional<Decimal>& value) {
     // Coerced here, so the box shows what is stored and nothing is written twice.
     static const Decimal max(std::numeric_limits<int32_t>::max());
     const int32_t size = !value || *value < Decimal::One
@@ -221,11 +221,11 @@ void ScrambleViewModel::SetBatchSize(const std::optional<Decimal>& value) {
     Change(options);
 }
 
-void ScrambleViewModel::SetBatchSizeValue(const QVariant& value) {
+void WorkspaceViewModel::SetBatchSizeValue(const QVariant& value) {
     Guard([&] { SetBatchSize(WholeNumber::FromVariant(value)); });
 }
 
-void ScrambleViewModel::SetFireTriggers(bool fire) {
+void WorkspaceViewModel::SetFireTriggers(bool fire) {
     if (fire == fireTriggers_)
         return;
     fireTriggers_ = fire;
@@ -239,7 +239,7 @@ void ScrambleViewModel::SetFireTriggers(bool fire) {
 
 // ---- Tables
 
-void ScrambleViewModel::ShowTables() {
+void WorkspaceViewModel::ShowTables() {
     if (!schema_)
         return;
     const QString remembered = selected_ ? selected_->Name() : QString();
@@ -307,7 +307,7 @@ void ScrambleViewModel::ShowTables() {
     PlanAgain(true);
 }
 
-void ScrambleViewModel::SetFilter(const QString& filter) {
+void WorkspaceViewModel::SetFilter(const QString& filter) {
     if (filter == filter_)
         return;
     filter_ = filter;
@@ -315,7 +315,7 @@ void ScrambleViewModel::SetFilter(const QString& filter) {
     ApplyFilter();
 }
 
-void ScrambleViewModel::ApplyFilter() {
+void WorkspaceViewModel::ApplyFilter() {
     const QString folded = ToUpper(filter_.trimmed());
     std::vector<int> places;
     shownTables_.clear();
@@ -333,7 +333,7 @@ void ScrambleViewModel::ApplyFilter() {
     emit AllTickedChanged();
 }
 
-void ScrambleViewModel::SetSelectedTable(ScrambleTableViewModel* row) {
+void WorkspaceViewModel::SetSelectedTable(ScrambleTableViewModel* row) {
     if (row == selected_)
         return;
     selected_ = row;
@@ -345,9 +345,9 @@ void ScrambleViewModel::SetSelectedTable(ScrambleTableViewModel* row) {
     Requery({preview_command_, reset_});
 }
 
-int ScrambleViewModel::SelectedShownIndex() const { return selected_ ? shownList_->indexOf(selected_) : -1; }
+int WorkspaceViewModel::SelectedShownIndex() const { return selected_ ? shownList_->indexOf(selected_) : -1; }
 
-void ScrambleViewModel::selectNearby(int offset) {
+void WorkspaceViewModel::selectNearby(int offset) {
     if (shownTables_.empty())
         return;
     const int last = int(shownTables_.size()) - 1;
@@ -356,7 +356,7 @@ void ScrambleViewModel::selectNearby(int offset) {
     SetSelectedTable(shownTables_[size_t(to)]);
 }
 
-std::optional<bool> ScrambleViewModel::AllTicked() const {
+std::optional<bool> WorkspaceViewModel::AllTicked() const {
     std::vector<bool> ticks;
     ticks.reserve(shownTables_.size());
     for (const ScrambleTableViewModel* row : shownTables_)
@@ -364,28 +364,28 @@ std::optional<bool> ScrambleViewModel::AllTicked() const {
     return TickState(ticks);
 }
 
-void ScrambleViewModel::SetAllTicked(const std::optional<bool>& value) {
+void WorkspaceViewModel::SetAllTicked(const std::optional<bool>& value) {
     const std::optional<bool> now = AllTicked();
     TickAll(now ? value.value_or(false) : true);
 }
 
-QVariant ScrambleViewModel::AllTickedValue() const {
+QVariant WorkspaceViewModel::AllTickedValue() const {
     const std::optional<bool> state = AllTicked();
     return state ? QVariant(*state) : QVariant::fromValue(nullptr);
 }
 
-void ScrambleViewModel::SetAllTickedValue(const QVariant& value) {
+void WorkspaceViewModel::SetAllTickedValue(const QVariant& value) {
     Guard([&] {
         SetAllTicked(value.isNull() || !value.isValid() ? std::nullopt : std::optional<bool>(value.toBool()));
     });
 }
 
-int ScrambleViewModel::AllTickedState() const {
+int WorkspaceViewModel::AllTickedState() const {
     const std::optional<bool> state = AllTicked();
     return !state ? Qt::PartiallyChecked : *state ? Qt::Checked : Qt::Unchecked;
 }
 
-void ScrambleViewModel::TickAll(bool ticked) {
+void WorkspaceViewModel::TickAll(bool ticked) {
     QStringList names;
     names.reserve(qsizetype(shownTables_.size()));
     for (ScrambleTableViewModel* row : shownTables_) {
@@ -395,7 +395,7 @@ void ScrambleViewModel::TickAll(bool ticked) {
     Change(WithTables(scramble_.Options, names, ticked));
 }
 
-void ScrambleViewModel::TickSuggested() {
+void WorkspaceViewModel::TickSuggested() {
     if (!plan_)
         return;
     QStringList names;
@@ -407,7 +407,7 @@ void ScrambleViewModel::TickSuggested() {
     Change(WithTables(scramble_.Options, names, true));
 }
 
-void ScrambleViewModel::ResetColumns() {
+void WorkspaceViewModel::ResetColumns() {
     if (!selected_ || !selected_->IsChecked())
         return;
     Change(WithTable(scramble_.Options, selected_->Name(), true, true));
@@ -416,42 +416,42 @@ void ScrambleViewModel::ResetColumns() {
 
 // ---- Commands' rules
 
-bool ScrambleViewModel::CanPreview() const {
+bool WorkspaceViewModel::CanPreview() const {
     if (isBusy_ || !selected_ || !plan_)
         return false;
     const TablePlan* plan = PlanOf(*selected_);
     return plan && ScrambleTableViewModel::ChangedCount(*plan) > 0;
 }
 
-bool ScrambleViewModel::CanScramble() const { return !isBusy_ && plan_ && plan_->CanScramble(); }
+bool WorkspaceViewModel::CanScramble() const { return !isBusy_ && plan_ && plan_->CanScramble(); }
 
-bool ScrambleViewModel::CanResetColumns() const {
+bool WorkspaceViewModel::CanResetColumns() const {
     if (isBusy_ || !selected_)
         return false;
     const std::optional<TableScramble>* entry = scramble_.Options.Tables.Find(selected_->Name());
     return entry && *entry && !(*entry)->Columns.empty();
 }
 
-bool ScrambleViewModel::CanTickSuggested() const { return !isBusy_ && !suggested_.isNull(); }
+bool WorkspaceViewModel::CanTickSuggested() const { return !isBusy_ && !suggested_.isNull(); }
 
-void ScrambleViewModel::Requery(std::initializer_list<CommandBase*> commands) {
+void WorkspaceViewModel::Requery(std::initializer_list<CommandBase*> commands) {
     for (CommandBase* command : commands)
         command->Reevaluate();
 }
 
 // ---- Writing choices back
 
-void ScrambleViewModel::OnTableChanged(ScrambleTableViewModel& row) {
+void WorkspaceViewModel::OnTableChanged(ScrambleTableViewModel& row) {
     Change(WithTable(scramble_.Options, row.Name(), row.IsChecked(), false));
     emit AllTickedChanged();
 }
 
-void ScrambleViewModel::OnColumnChanged(ScrambleColumnViewModel& row) {
+void WorkspaceViewModel::OnColumnChanged(ScrambleColumnViewModel& row) {
     if (selected_)
         Change(WithColumn(scramble_.Options, selected_->Name(), row.Name(), row.Settings()));
 }
 
-void ScrambleViewModel::Change(const ScrambleOptions& options) {
+void WorkspaceViewModel::Change(const ScrambleOptions& options) {
     SetScramble({scramble_.Target, options});
     SetMessage(QString());
     // The list file is written on a thread of its own (never the pool's,
@@ -468,7 +468,7 @@ void ScrambleViewModel::Change(const ScrambleOptions& options) {
     }
 }
 
-ScrambleOptions ScrambleViewModel::WithTable(const ScrambleOptions& options, const QString& table, bool ticked,
+ScrambleOptions WorkspaceViewModel::WithTable(const ScrambleOptions& options, const QString& table, bool ticked,
                                              bool reset) {
     if (!ticked || !reset)
         return WithTables(options, {table}, ticked);
@@ -483,7 +483,7 @@ ScrambleOptions ScrambleViewModel::WithTable(const ScrambleOptions& options, con
     return copy;
 }
 
-ScrambleOptions ScrambleViewModel::WithTables(const ScrambleOptions& options, const QStringList& names, bool ticked) {
+ScrambleOptions WorkspaceViewModel::WithTables(const ScrambleOptions& options, const QStringList& names, bool ticked) {
     auto tables = options.Tables.Entries();
     for (const QString& name : names) {
         const auto at = tables.find(name);
@@ -497,7 +497,7 @@ ScrambleOptions ScrambleViewModel::WithTables(const ScrambleOptions& options, co
     return copy;
 }
 
-ScrambleOptions ScrambleViewModel::WithColumn(const ScrambleOptions& options, const QString& table,
+ScrambleOptions WorkspaceViewModel::WithColumn(const ScrambleOptions& options, const QString& table,
                                               const QString& column, const std::optional<ColumnScramble>& setting) {
     auto tables = options.Tables.Entries();
     const auto at = tables.find(table);
@@ -510,7 +510,7 @@ ScrambleOptions ScrambleViewModel::WithColumn(const ScrambleOptions& options, co
     return copy;
 }
 
-std::optional<bool> ScrambleViewModel::TickState(const std::vector<bool>& ticks) {
+std::optional<bool> WorkspaceViewModel::TickState(const std::vector<bool>& ticks) {
     const auto ticked = std::count(ticks.begin(), ticks.end(), true);
     if (ticked == 0)
         return false;
@@ -521,11 +521,11 @@ std::optional<bool> ScrambleViewModel::TickState(const std::vector<bool>& ticks)
 
 // ---- Planning
 
-const TablePlan* ScrambleViewModel::PlanOf(const ScrambleTableViewModel& row) const {
+const TablePlan* WorkspaceViewModel::PlanOf(const ScrambleTableViewModel& row) const {
     return index_.Tables.value(&row);
 }
 
-void ScrambleViewModel::PlanAgain(bool rebuild) {
+void WorkspaceViewModel::PlanAgain(bool rebuild) {
     if (!schema_)
         return;
     const ScrambleOptions& options = scramble_.Options;
@@ -564,7 +564,7 @@ void ScrambleViewModel::PlanAgain(bool rebuild) {
     Requery({preview_command_, scramble_command_, reset_, tickSuggested_});
 }
 
-void ScrambleViewModel::ShowColumns(bool rebuild) {
+void WorkspaceViewModel::ShowColumns(bool rebuild) {
     if (withColumns_ && withColumns_ != selected_) {
         withColumns_->SetColumns(nullptr);
         withColumns_ = nullptr;
@@ -606,22 +606,22 @@ void ScrambleViewModel::ShowColumns(bool rebuild) {
 
 // ---- Observable state
 
-void ScrambleViewModel::SetSummary(const QString& summary) { Set(summary_, summary, &ScrambleViewModel::SummaryChanged); }
+void WorkspaceViewModel::SetSummary(const QString& summary) { Set(summary_, summary, &WorkspaceViewModel::SummaryChanged); }
 
-void ScrambleViewModel::SetSuggested(const QString& suggested) {
-    if (Set(suggested_, suggested, &ScrambleViewModel::SuggestedChanged))
+void WorkspaceViewModel::SetSuggested(const QString& suggested) {
+    if (Set(suggested_, suggested, &WorkspaceViewModel::SuggestedChanged))
         tickSuggested_->Reevaluate();
 }
 
-void ScrambleViewModel::SetTickSuggestedText(const QString& text) {
-    Set(tickSuggestedText_, text, &ScrambleViewModel::TickSuggestedTextChanged);
+void WorkspaceViewModel::SetTickSuggestedText(const QString& text) {
+    Set(tickSuggestedText_, text, &WorkspaceViewModel::TickSuggestedTextChanged);
 }
 
-void ScrambleViewModel::SetProblems(const QStringList& problems) {
-    Set(problems_, problems, &ScrambleViewModel::ProblemsChanged);
+void WorkspaceViewModel::SetProblems(const QStringList& problems) {
+    Set(problems_, problems, &WorkspaceViewModel::ProblemsChanged);
 }
 
-void ScrambleViewModel::SetPreview(ScramblePreviewViewModel* preview) {
+void WorkspaceViewModel::SetPreview(ScramblePreviewViewModel* preview) {
     if (preview == preview_)
         return;
     ScramblePreviewViewModel* old = preview_;
@@ -633,25 +633,25 @@ void ScrambleViewModel::SetPreview(ScramblePreviewViewModel* preview) {
         old->deleteLater();
 }
 
-void ScrambleViewModel::SetDetailTab(int tab) { Set(detailTab_, tab, &ScrambleViewModel::DetailTabChanged); }
+void WorkspaceViewModel::SetDetailTab(int tab) { Set(detailTab_, tab, &WorkspaceViewModel::DetailTabChanged); }
 
-void ScrambleViewModel::SetProgress(const QString& progress) {
-    Set(progress_, progress, &ScrambleViewModel::ProgressChanged);
+void WorkspaceViewModel::SetProgress(const QString& progress) {
+    Set(progress_, progress, &WorkspaceViewModel::ProgressChanged);
 }
 
-void ScrambleViewModel::SetError(const QString& error) { Set(error_, error, &ScrambleViewModel::ErrorChanged); }
+void WorkspaceViewModel::SetError(const QString& error) { Set(error_, error, &WorkspaceViewModel::ErrorChanged); }
 
-void ScrambleViewModel::SetMessage(const QString& message) {
-    Set(message_, message, &ScrambleViewModel::MessageChanged);
+void WorkspaceViewModel::SetMessage(const QString& message) {
+    Set(message_, message, &WorkspaceViewModel::MessageChanged);
 }
 
-void ScrambleViewModel::SetIsBusy(bool busy) {
-    if (Set(isBusy_, busy, &ScrambleViewModel::IsBusyChanged))
+void WorkspaceViewModel::SetIsBusy(bool busy) {
+    if (Set(isBusy_, busy, &WorkspaceViewModel::IsBusyChanged))
         Requery({read_, preview_command_, scramble_command_, reset_, tickSuggested_});
 }
 
-void ScrambleViewModel::SetIsScrambling(bool scrambling) {
-    Set(isScrambling_, scrambling, &ScrambleViewModel::IsScramblingChanged);
+void WorkspaceViewModel::SetIsScrambling(bool scrambling) {
+    Set(isScrambling_, scrambling, &WorkspaceViewModel::IsScramblingChanged);
 }
 
 }  // namespace Vantrel::App::Workspace

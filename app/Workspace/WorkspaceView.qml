@@ -9,7 +9,7 @@ import Vantrel.Veilwork
 // below them the tables beside the selected table's detail.
 Pane {
     id: view
-    property ScrambleViewModel viewModel
+    property WorkspaceViewModel viewModel
     // What the editor shows: set only once the editor of the workspace
     // before has been taken down, and never back to null, so that no binding
     // ever sees a workspace that is gone (untyped: the editor hears nothing
@@ -485,7 +485,7 @@ Pane {
                 }
             }
 
-            ScrambleDetail {
+            TableDetail {
                 objectName: "Detail"
                 viewModel: view.workspace
                 SplitView.fillWidth: true

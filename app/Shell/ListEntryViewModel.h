@@ -10,7 +10,7 @@
 
 namespace Vantrel::App::Shell {
 
-class ScrambleItemViewModel : public Desktop::ViewModels::ViewModelBase {
+class ListEntryViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main view model makes the list's entries.")
@@ -18,7 +18,7 @@ class ScrambleItemViewModel : public Desktop::ViewModels::ViewModelBase {
     Q_PROPERTY(QString description READ Description CONSTANT)
 
 public:
-    explicit ScrambleItemViewModel(Services::SavedScramble scramble, QObject* parent = nullptr);
+    explicit ListEntryViewModel(Services::SavedScramble scramble, QObject* parent = nullptr);
 
     // The saved scramble shown, as it was when the entry was made.
     const Services::SavedScramble& Scramble() const { return scramble_; }
