@@ -92,8 +92,8 @@ public:
         workspace.ReadCommand()->execute();
         while (workspace.ReadCommand()->Running())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (workspace.HasError())
-            throw std::runtime_error(workspace.Error().toStdString());
+        if (workspace.Status()->HasError())
+            throw std::runtime_error(workspace.Status()->Error().toStdString());
     }
 
 private:
@@ -111,7 +111,7 @@ const DatabaseSchema& Large() {
 }
 
 ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
-    for (ScrambleTableViewModel* row : workspace.Tables())
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
             return row;
     throw std::logic_error("no such table");
@@ -122,7 +122,7 @@ void BM_ReadToRowsShown(benchmark::State& state) {
     for (auto _ : state) {
         auto workspace = scene.Open();
         Scene::Read(*workspace);
-        benchmark::DoNotOptimize(workspace->Tables().size());
+        benchmark::DoNotOptimize(workspace->TableList()->Tables().size());
         state.PauseTiming();
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -142,8 +142,8 @@ void BM_FilterKeystroke(benchmark::State& state) {
                             QStringLiteral("")};
     int i = 0;
     for (auto _ : state) {
-        workspace->SetFilter(typed[i++ % typed.size()]);
-        benchmark::DoNotOptimize(workspace->ShownTables().size());
+        workspace->TableList()->SetFilter(typed[i++ % typed.size()]);
+        benchmark::DoNotOptimize(workspace->TableList()->ShownTables().size());
     }
 }
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
@@ -155,8 +155,8 @@ void BM_TickATable(benchmark::State& state) {
     ScrambleTableViewModel* row = RowOf(*workspace, QStringLiteral("dbo.Customer00001"));
     for (auto _ : state)
         row->SetIsChecked(!row->IsChecked());  // written, planned, rows updated in place
-    if (workspace->HasError())
-        state.SkipWithError(workspace->Error().toStdString().c_str());
+    if (workspace->Status()->HasError())
+        state.SkipWithError(workspace->Status()->Error().toStdString().c_str());
 }
 BENCHMARK(BM_TickATable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -164,9 +164,9 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     Scene scene(Large(), MakeOptions(Large()));
     auto workspace = scene.Open();
     Scene::Read(*workspace);
-    workspace->SetSelectedTable(RowOf(*workspace, QStringLiteral("sales.Customer00000")));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, QStringLiteral("sales.Customer00000")));
     ScrambleColumnViewModel* salary = nullptr;
-    for (ScrambleColumnViewModel* column : workspace->SelectedTable()->Columns())
+    for (ScrambleColumnViewModel* column : workspace->TableList()->SelectedTable()->Columns())
         if (column->Name() == QStringLiteral("Salary"))
             salary = column;
     int automatic = 0;
@@ -177,8 +177,8 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     int n = 0;
     for (auto _ : state)
         salary->SetSelectedRuleIndex(n++ % 2 ? automatic : noise);
-    state.counters["rows_kept"] = workspace->SelectedTable()->Columns().front() ==
-                                  workspace->SelectedTable()->Columns().front();
+    state.counters["rows_kept"] = workspace->TableList()->SelectedTable()->Columns().front() ==
+                                  workspace->TableList()->SelectedTable()->Columns().front();
 }
 BENCHMARK(BM_ChangeAColumnsRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -206,10 +206,10 @@ void BM_ColumnRowsOfAThousandColumns(benchmark::State& state) {
     ScrambleTableViewModel* wide = RowOf(*workspace, QStringLiteral("dbo.Wide"));
     ScrambleTableViewModel* small = RowOf(*workspace, QStringLiteral("dbo.Small"));
     for (auto _ : state) {
-        workspace->SetSelectedTable(wide);
+        workspace->TableList()->SetSelectedTable(wide);
         benchmark::DoNotOptimize(wide->Columns().size());
         state.PauseTiming();
-        workspace->SetSelectedTable(small);
+        workspace->TableList()->SetSelectedTable(small);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -230,7 +230,7 @@ void BM_WorkspaceMemory(benchmark::State& state) {
         const double before = HeapInUse();
         auto workspace = scene.Open();
         Scene::Read(*workspace);
-        workspace->SetSelectedTable(workspace->Tables().front());
+        workspace->TableList()->SetSelectedTable(workspace->TableList()->Tables().front());
         workspaceBytes = HeapInUse() - before;
         state.PauseTiming();
         workspace.reset();

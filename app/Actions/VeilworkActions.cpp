@@ -43,14 +43,14 @@ QString Where(const WorkspaceViewModel& workspace) {
 }
 
 QString SummaryOrEmpty(const WorkspaceViewModel& workspace) {
-    return workspace.Summary().isNull() ? QStringLiteral("") : workspace.Summary();
+    return workspace.Planning()->Summary().isNull() ? QStringLiteral("") : workspace.Planning()->Summary();
 }
 
 QString PlanLine(const WorkspaceViewModel& workspace) {
-    QString line = QStringLiteral("Plan: ") +
-                   (workspace.HasSummary() ? workspace.Summary() : QStringLiteral("not planned yet"));
-    if (workspace.HasSuggested())
-        line += u' ' + workspace.Suggested();
+    QString line = QStringLiteral("Plan: ") + (workspace.Planning()->HasSummary() ? workspace.Planning()->Summary()
+                                                                                  : QStringLiteral("not planned yet"));
+    if (workspace.Planning()->HasSuggested())
+        line += u' ' + workspace.Planning()->Suggested();
     return line;
 }
 
@@ -99,7 +99,7 @@ QString SchemaText(const WorkspaceViewModel& workspace, const QString& name) {
 QString List(WorkspaceViewModel& workspace, const std::optional<QString>& given) {
     const QString filter = given.value_or(QString()).trimmed();
     QStringList lines;
-    for (const ScrambleTableViewModel* row : workspace.Tables()) {
+    for (const ScrambleTableViewModel* row : workspace.TableList()->Tables()) {
         if (filter.isEmpty() || row->Name().contains(filter, Qt::CaseInsensitive))
             lines << TableLine(*row);
     }
@@ -117,8 +117,8 @@ QString Show(WorkspaceViewModel& workspace, const QString& name) {
         return NotFound(workspace, name);
     const QString schema = SchemaText(workspace, row->Name());
     // A ticked table shows its column rows once it is the selected one.
-    if (row->IsChecked() && !row->HasColumns() && workspace.SelectedTable() != row)
-        workspace.SetSelectedTable(row);
+    if (row->IsChecked() && !row->HasColumns() && workspace.TableList()->SelectedTable() != row)
+        workspace.TableList()->SetSelectedTable(row);
     return Assistant::AssistantReplies::Cut(TableLine(*row) + u'\n' + schema + ColumnLines(*row));
 }
 
@@ -135,8 +135,8 @@ QString Tick(WorkspaceViewModel& workspace, const QString& name, const std::opti
     }
     QString reply = QStringLiteral("Ticked ") + row->Name() + QStringLiteral(": ") + TableLine(*row) +
                     QStringLiteral(". Plan: ") + SummaryOrEmpty(workspace);
-    if (workspace.HasProblems())
-        reply += QStringLiteral(" Stops the scramble: ") + workspace.Problems().join(u' ');
+    if (workspace.Planning()->HasProblems())
+        reply += QStringLiteral(" Stops the scramble: ") + workspace.Planning()->Problems().join(u' ');
     return reply;
 }
 
@@ -146,8 +146,8 @@ QString TickSuggested(WorkspaceViewModel& workspace) {
                SummaryOrEmpty(workspace);
     }
     QStringList names;
-    if (workspace.Plan()) {
-        for (const QString& name : workspace.Plan()->Suggested)
+    if (workspace.Planning()->Plan()) {
+        for (const QString& name : workspace.Planning()->Plan()->Suggested)
             names << name;
     }
     workspace.TickSuggestedCommand()->execute();
@@ -185,7 +185,7 @@ QFuture<QString> Preview(WorkspaceViewModel& workspace, const QString& name) {
     ScrambleTableViewModel* row = Find(workspace, name);
     if (!row)
         return Async::Ready(NotFound(workspace, name));
-    workspace.SetSelectedTable(row);
+    workspace.TableList()->SetSelectedTable(row);
     Desktop::ViewModels::AsyncCommand* command = workspace.PreviewCommand();
     command->Reevaluate();
     if (!command->CanExecute()) {
@@ -199,8 +199,8 @@ QFuture<QString> Preview(WorkspaceViewModel& workspace, const QString& name) {
     }
     const QPointer<ScrambleTableViewModel> previewed(row);
     return Async::Then(command->ExecuteAsync(), &workspace, [&workspace, previewed]() -> QString {
-        if (workspace.HasError())
-            return QStringLiteral("Not previewed: ") + workspace.Error();
+        if (workspace.Status()->HasError())
+            return QStringLiteral("Not previewed: ") + workspace.Status()->Error();
         if (!workspace.Preview() || !previewed)
             return QStringLiteral("Not previewed: no password was given.");
         return PreviewReply(*workspace.Preview(), *previewed);
@@ -211,11 +211,11 @@ QFuture<QString> Scramble(WorkspaceViewModel& workspace) {
     Desktop::ViewModels::AsyncCommand* command = workspace.ScrambleCommand();
     command->Reevaluate();
     if (!command->CanExecute()) {
-        if (workspace.HasProblems())
-            return Async::Ready(QStringLiteral("Not scrambled: ") + workspace.Problems().join(u' '));
+        if (workspace.Planning()->HasProblems())
+            return Async::Ready(QStringLiteral("Not scrambled: ") + workspace.Planning()->Problems().join(u' '));
         bool changes = false;
-        if (workspace.Plan()) {
-            for (const Veilwork::TablePlan& table : workspace.Plan()->Tables)
+        if (workspace.Planning()->Plan()) {
+            for (const Veilwork::TablePlan& table : workspace.Planning()->Plan()->Tables)
                 changes = changes || !table.Changed().empty();
         }
         return Async::Ready(changes ? QStringLiteral("Not scrambled: the scramble is busy.")
@@ -223,10 +223,10 @@ QFuture<QString> Scramble(WorkspaceViewModel& workspace) {
                                                      "the tables first."));
     }
     return Async::Then(command->ExecuteAsync(), &workspace, [&workspace]() -> QString {
-        if (workspace.HasError())
-            return QStringLiteral("Not scrambled: ") + workspace.Error();
-        if (!workspace.Message().isEmpty())
-            return workspace.Message();
+        if (workspace.Status()->HasError())
+            return QStringLiteral("Not scrambled: ") + workspace.Status()->Error();
+        if (!workspace.Status()->Message().isEmpty())
+            return workspace.Status()->Message();
         return QStringLiteral("The Scramble window was closed without scrambling.");
     });
 }
@@ -236,8 +236,8 @@ QString Select(WorkspaceViewModel& workspace, const QString& name) {
     if (!row)
         return NotFound(workspace, name);
     if (!row->IsShown())
-        workspace.SetFilter(QStringLiteral(""));
-    workspace.SetSelectedTable(row);
+        workspace.TableList()->SetFilter(QStringLiteral(""));
+    workspace.TableList()->SetSelectedTable(row);
     workspace.SetDetailTab(0);
     return QStringLiteral("Picked ") + row->Name() + QStringLiteral(" in the list.");
 }
@@ -366,9 +366,10 @@ QFuture<QString> RunAsync(WorkspaceViewModel* workspace, const AssistantCall& ca
     if (!workspace)
         return Async::Ready(QStringLiteral("No scramble is picked. Ask the user to pick one in the Scrambles list first."));
     if (!workspace->Schema()) {
-        return Async::Ready(QStringLiteral("The database has not been read yet") +
-                            (workspace->HasError() ? QStringLiteral(": ") + workspace->Error() : QString()) +
-                            QStringLiteral(". Ask the user to press Read again first."));
+        return Async::Ready(
+            QStringLiteral("The database has not been read yet") +
+            (workspace->Status()->HasError() ? QStringLiteral(": ") + workspace->Status()->Error() : QString()) +
+            QStringLiteral(". Ask the user to press Read again first."));
     }
     const QJsonObject arguments = Arguments(call);
     const QString& name = call.Name;
@@ -413,7 +414,7 @@ std::optional<QString> Approval(const WorkspaceViewModel* workspace, const Assis
 }
 
 std::optional<QString> PlanLines(const WorkspaceViewModel& workspace) {
-    const std::vector<ScrambleTableViewModel*>& rows = workspace.Tables();
+    const std::vector<ScrambleTableViewModel*>& rows = workspace.TableList()->Tables();
     if (rows.empty()) {
         return workspace.Schema() ? std::optional<QString>(QStringLiteral("The database has no tables."))
                                   : std::nullopt;
@@ -436,13 +437,13 @@ QString SettingsLines(const WorkspaceViewModel& workspace) {
                       QStringLiteral(", language ") + options.Locale + QStringLiteral(", ") +
                       grouped.toString(options.BatchSize) + QStringLiteral(" rows at a time, let triggers fire ") +
                       (options.FireTriggers ? QStringLiteral("on") : QStringLiteral("off")) + u'.'};
-    for (const QString& problem : workspace.Problems())
+    for (const QString& problem : workspace.Planning()->Problems())
         lines << QStringLiteral("Stops the scramble: ") + problem;
     return lines.join(u'\n');
 }
 
 std::optional<QString> PickedTable(const WorkspaceViewModel& workspace) {
-    const ScrambleTableViewModel* selected = workspace.SelectedTable();
+    const ScrambleTableViewModel* selected = workspace.TableList()->SelectedTable();
     if (!selected || !workspace.Schema())
         return std::nullopt;
     return (SchemaText(workspace, selected->Name()) + ColumnLines(*selected)).trimmed();
@@ -489,7 +490,7 @@ ScrambleTableViewModel* Find(const WorkspaceViewModel& workspace, const QString&
     if (wanted.isEmpty())
         return nullptr;
     const QString tail = u'.' + wanted;
-    for (ScrambleTableViewModel* row : workspace.Tables()) {
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables()) {
         if (row->Name().compare(wanted, Qt::CaseInsensitive) == 0 || row->Name().endsWith(tail, Qt::CaseInsensitive))
             return row;
     }

@@ -14,6 +14,7 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/IShellWindows.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/WorkspaceTexts.h"
 
 #include <QFileInfo>
 
@@ -150,7 +151,7 @@ void MainViewModel::SetSelectedIndex(int index) {
 void MainViewModel::Select(ListEntryViewModel* item) {
     if (item && current_ && ScrambleStore::Same(current_->Scramble().Target, item->Scramble().Target))
         return;  // the open workspace shows that database already
-    if (current_ && current_->IsBusy())
+    if (current_ && current_->Status()->IsBusy())
         current_->ReadCancelCommand()->execute();
     if (!item) {
         SetCurrent(nullptr);
@@ -172,7 +173,7 @@ void MainViewModel::SetCurrent(WorkspaceViewModel* workspace) {
                                    &MainViewModel::ReevaluatePreviewAndScramble)
                         << connect(workspace->ScrambleCommand(), &CommandBase::CanExecuteChanged, this,
                                    &MainViewModel::ReevaluatePreviewAndScramble)
-                        << connect(workspace, &WorkspaceViewModel::IsScramblingChanged, this,
+                        << connect(workspace->Status(), &Workspace::StatusViewModel::IsScramblingChanged, this,
                                    &MainViewModel::OnWorkspaceScrambling);
     }
     ReevaluatePreviewAndScramble();
@@ -212,7 +213,7 @@ bool MainViewModel::IsSqlLogin() const {
     return selected_ && selected_->Scramble().Target.SignIn == Sql::SqlSignIn::SqlLogin;
 }
 
-bool MainViewModel::IsScrambling() const { return current_ && current_->IsScrambling(); }
+bool MainViewModel::IsScrambling() const { return current_ && current_->Status()->IsScrambling(); }
 
 // ---- Start and the assistant's context
 
@@ -256,7 +257,7 @@ Vantrel::Assistant::AssistantContext MainViewModel::AssistantContext() const {
     context.Database = target.Database;
     context.Target = QStringLiteral("database ") + target.Database + QStringLiteral(" on ") + target.Server +
                      QStringLiteral(", a test or dev copy the scramble changes in place");
-    if (const Workspace::ScrambleTableViewModel* selected = current_->SelectedTable())
+    if (const Workspace::ScrambleTableViewModel* selected = current_->TableList()->SelectedTable())
         context.Selection = VeilworkActions::TableLine(*selected);
     context.Objects = VeilworkActions::PickedTable(*current_);
     context.Statistics = VeilworkActions::PlanLines(*current_);
@@ -409,7 +410,7 @@ QFuture<void> MainViewModel::SaveProjectAsync(std::stop_token stop) {
     if (!selected_)
         return Async::Ready();
     const SavedScramble saved = Latest(selected_->Scramble());
-    const QString suggested = WorkspaceViewModel::SafeName(saved.Name()) + QStringLiteral(".veilwork.json");
+    const QString suggested = Workspace::WorkspaceTexts::SafeName(saved.Name()) + QStringLiteral(".veilwork.json");
     return Async::Then(
         windows_.PickSaveProjectAsync(suggested), this,
         [this, saved, stop](const std::optional<QString>& path) -> QFuture<void> {
@@ -475,7 +476,7 @@ QFuture<void> MainViewModel::RunOfWorkspace(AsyncCommand* command) {
 }
 
 QFuture<void> MainViewModel::RefreshCurrentAsync() {
-    if (!current_ || current_->IsBusy())
+    if (!current_ || current_->Status()->IsBusy())
         return Async::Ready();
     return RunOfWorkspace(current_->ReadCommand());
 }

@@ -13,13 +13,13 @@ Item {
     // reference, so that it alone hears it go and takes this down first.
     property var viewModel
     readonly property var texts: viewModel.texts
-    readonly property var table: viewModel.selectedTable
+    readonly property var table: viewModel.tableList.selectedTable
 
     MutedText {
         objectName: "PickHint"
         anchors.centerIn: parent
         text: detail.texts.pickHint
-        visible: detail.viewModel.showsPickHint
+        visible: detail.viewModel.tableList.showsPickHint
     }
 
     ColumnLayout {
@@ -86,7 +86,7 @@ Item {
         ColumnLayout {
             objectName: "Tabs"
             visible: detail.table !== null && detail.table.hasColumns
-            enabled: !detail.viewModel.isScrambling
+            enabled: !detail.viewModel.status.isScrambling
             spacing: 0
             Layout.fillWidth: true
             Layout.fillHeight: true

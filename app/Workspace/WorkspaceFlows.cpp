@@ -1,11 +1,4 @@
-// The workspace's flows off the UI thread: reading the schema, previewing a
-// table, and the scramble with its confirmation and backup. Each takes on
-// the UI thread what its worker needs, runs the database work on the
-// program's pool, and shows the outcome when it comes back; a password
-// prompt comes first where the target signs in with a SQL login, and once
-// more when the server refuses the password.
-
-#include "app/Workspace/WorkspaceViewModel.h"
+#include "app/Workspace/WorkspaceFlows.h"
 
 #include "Core/Async/Async.h"
 #include "Core/Async/Relay.h"
@@ -13,10 +6,17 @@
 #include "Desktop/Settings/StoreFile.h"
 #include "Sql/SqlBackup.h"
 #include "Sql/SqlPasswordRequiredException.h"
+#include "Veilwork/ScramblePreview.h"
+#include "Veilwork/ScrambleSummary.h"
+#include "Veilwork/VeilworkService.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
 #include "app/Workspace/ConfirmationViewModel.h"
 #include "app/Workspace/IConfirmationWindow.h"
+#include "app/Workspace/PlanViewModel.h"
+#include "app/Workspace/StatusViewModel.h"
+#include "app/Workspace/TableListViewModel.h"
+#include "app/Workspace/WorkspaceTexts.h"
 
 #include <QDateTime>
 
@@ -32,11 +32,18 @@ const QString Cancelled = QStringLiteral("Cancelled. Nothing was changed.");
 
 }  // namespace
 
-Platform::DateTime WorkspaceViewModel::Today() {
-    return Platform::DateTime::FromQDateTime(QDateTime::currentDateTime()).Date();
-}
+WorkspaceFlows::WorkspaceFlows(Host& host, const PlanViewModel& planning, const TableListViewModel& tables,
+                               StatusViewModel& status, Services::VeilworkServices& hub,
+                               IConfirmationWindow& confirmation, QObject* parent)
+        : QObject(parent),
+          host_(host),
+          planning_(planning),
+          tables_(tables),
+          status_(status),
+          hub_(hub),
+          confirmation_(confirmation) {}
 
-Platform::DateTimeOffset WorkspaceViewModel::Now() {
+Platform::DateTimeOffset WorkspaceFlows::Now() {
     const QDateTime now = QDateTime::currentDateTime();
     return Platform::DateTimeOffset(Platform::DateTime::FromQDateTime(now),
                                     Platform::TimeSpan::FromSeconds(now.offsetFromUtc()));
@@ -45,13 +52,13 @@ Platform::DateTimeOffset WorkspaceViewModel::Now() {
 // ---- Passwords around a work
 
 template <class T>
-QFuture<std::optional<T>> WorkspaceViewModel::Attempt(Work<T> work) {
+QFuture<std::optional<T>> WorkspaceFlows::Attempt(Work<T> work) {
     return Async::Then(work(), this, [](const T& value) { return std::optional<T>(value); });
 }
 
 template <class T>
-QFuture<std::optional<T>> WorkspaceViewModel::WithPasswordsAsync(Work<T> work) {
-    const std::vector<Sql::SqlTarget> targets{scramble_.Target};
+QFuture<std::optional<T>> WorkspaceFlows::WithPasswordsAsync(Work<T> work) {
+    const std::vector<Sql::SqlTarget> targets{host_.Saved().Target};
     return Async::Then(
         hub_.EnsurePasswordsAsync(targets, std::nullopt), this,
         [this, targets, work](bool given) -> QFuture<std::optional<T>> {
@@ -73,7 +80,7 @@ QFuture<std::optional<T>> WorkspaceViewModel::WithPasswordsAsync(Work<T> work) {
 
 // ---- Endings
 
-QFuture<void> WorkspaceViewModel::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling) {
+QFuture<void> WorkspaceFlows::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling) {
     auto settled = Async::StartedPromise();
     Async::Handle(flow, this, [this, settled, cancelled, scrambling](const QFuture<void>& done) {
         try {
@@ -82,24 +89,24 @@ QFuture<void> WorkspaceViewModel::Settle(const QFuture<void>& flow, const QStrin
             // A scramble stopped inside a table says which table went back
             // and which were done; anything stopped earlier changed nothing.
             const QString said = stopped.Message();
-            SetMessage(scrambling && said != OperationCanceledException().Message() ? said : cancelled);
+            status_.SetMessage(scrambling && said != OperationCanceledException().Message() ? said : cancelled);
         } catch (const std::exception& failure) {
-            SetError(Desktop::Errors::ErrorText::Short(failure));
+            status_.SetError(Desktop::Errors::ErrorText::Short(failure));
         } catch (...) {
-            SetError(Desktop::Errors::ErrorText::Short(std::current_exception()));
+            status_.SetError(Desktop::Errors::ErrorText::Short(std::current_exception()));
         }
-        SetIsBusy(false);
-        SetProgress(QString());
+        status_.SetIsBusy(false);
+        status_.SetProgress(QString());
         settled->finish();
     });
     return settled->future();
 }
 
-QFuture<void> WorkspaceViewModel::RunAsync(const Work<void>& work, const QString& progress, bool scrambling) {
-    SetIsBusy(true);
-    SetError(QString());
-    SetMessage(QString());
-    SetProgress(progress);
+QFuture<void> WorkspaceFlows::RunAsync(const Work<void>& work, const QString& progress, bool scrambling) {
+    status_.SetIsBusy(true);
+    status_.SetError(QString());
+    status_.SetMessage(QString());
+    status_.SetProgress(progress);
     QFuture<void> flow;
     try {
         flow = work();
@@ -111,14 +118,14 @@ QFuture<void> WorkspaceViewModel::RunAsync(const Work<void>& work, const QString
 
 // ---- Reading
 
-QFuture<void> WorkspaceViewModel::ReadAsync(std::stop_token stop) {
-    const Sql::SqlTarget target = scramble_.Target;
+QFuture<void> WorkspaceFlows::ReadAsync(std::stop_token stop) {
+    const Sql::SqlTarget target = host_.Saved().Target;
     Services::VeilworkServices* hub = &hub_;
-    SetIsBusy(true);
-    SetError(QString());
+    status_.SetIsBusy(true);
+    status_.SetError(QString());
     QFuture<std::optional<DatabaseSchema>> read = WithPasswordsAsync<DatabaseSchema>([this, hub, target, stop] {
         return Async::RunRelayed<QString>(
-            this, [this](const QString& step) { ShowStep(step); },
+            this, [this](const QString& step) { status_.SetProgress(step); },
             [hub, target, stop](const Async::Relay<QString>& report) {
                 std::shared_ptr<Services::Scrambler> scrambler = hub->CreateScrambler(target, stop);
                 report(QStringLiteral("Reading ") + target.Database);
@@ -127,25 +134,24 @@ QFuture<void> WorkspaceViewModel::ReadAsync(std::stop_token stop) {
     });
     QFuture<void> shown = Async::Then(read, this, [this](const std::optional<DatabaseSchema>& schema) {
         if (!schema) {
-            SetError(QStringLiteral("No password was given, so the database was not read."));
+            status_.SetError(QStringLiteral("No password was given, so the database was not read."));
             return;
         }
-        schema_ = std::make_shared<const DatabaseSchema>(*schema);
-        ShowTables();
+        host_.ShowSchema(*schema);
     });
     return Settle(shown, QStringLiteral("Cancelled. The database was not read."), false);
 }
 
 // ---- Preview
 
-QFuture<void> WorkspaceViewModel::PreviewAsync(std::stop_token stop) {
-    if (!plan_ || !selected_)
+QFuture<void> WorkspaceFlows::PreviewAsync(std::stop_token stop) {
+    if (!planning_.Plan() || !tables_.SelectedTable())
         return Async::Ready();
-    const Veilwork::ScramblePlan plan = *plan_;
-    const Sql::SqlTarget target = scramble_.Target;
-    const Veilwork::ScrambleOptions options = scramble_.Options;
-    const QString table = selected_->Name();
-    const Platform::DateTime today = Today();
+    const Veilwork::ScramblePlan plan = *planning_.Plan();
+    const Sql::SqlTarget target = host_.Saved().Target;
+    const Veilwork::ScrambleOptions options = host_.Saved().Options;
+    const QString table = tables_.SelectedTable()->Name();
+    const Platform::DateTime today = PlanViewModel::Today();
     Services::VeilworkServices* hub = &hub_;
     return RunAsync(
         [=, this] {
@@ -156,10 +162,8 @@ QFuture<void> WorkspaceViewModel::PreviewAsync(std::stop_token stop) {
                 });
             });
             return Async::Then(preview, this, [this](const std::optional<Veilwork::ScramblePreview>& shown) {
-                if (!shown)
-                    return;
-                SetPreview(new ScramblePreviewViewModel(*shown));
-                SetDetailTab(1);
+                if (shown)
+                    host_.ShowPreview(*shown);
             });
         },
         QStringLiteral("Reading ") + table);
@@ -167,17 +171,17 @@ QFuture<void> WorkspaceViewModel::PreviewAsync(std::stop_token stop) {
 
 // ---- Confirmation and scramble
 
-QFuture<void> WorkspaceViewModel::ScrambleAsync(std::stop_token stop) {
-    if (!plan_ || !schema_)
+QFuture<void> WorkspaceFlows::ScrambleAsync(std::stop_token stop) {
+    std::shared_ptr<const DatabaseSchema> schema = host_.SharedSchema();
+    if (!planning_.Plan() || !schema)
         return Async::Ready();
-    const Sql::SqlTarget target = scramble_.Target;
-    const bool canBackUp = Sql::SqlBackup::CanBackUp(target, schema_->ServerInfo);
+    const Sql::SqlTarget target = host_.Saved().Target;
+    const bool canBackUp = Sql::SqlBackup::CanBackUp(target, schema->ServerInfo);
     const Services::ScrambleDefaults remembered = hub_.Store->Defaults();
     auto choices = std::make_shared<ConfirmationViewModel>(
         QStringLiteral("Scramble ") + target.Database + QStringLiteral(" on ") + target.Server + u'?',
-        ConfirmText(*plan_, scramble_.Options, target.Database), target.Database, canBackUp,
-        canBackUp && remembered.BackUp, remembered.ReadAfter);
-    std::shared_ptr<const DatabaseSchema> schema = schema_;
+        WorkspaceTexts::ConfirmText(*planning_.Plan(), host_.Saved().Options, target.Database), target.Database,
+        canBackUp, canBackUp && remembered.BackUp, remembered.ReadAfter);
     return Async::Then(confirmation_.ShowScrambleAsync(choices), this, [this, choices, schema, stop]() -> QFuture<void> {
         if (!choices->Confirmed())
             return Async::Ready();
@@ -186,20 +190,20 @@ QFuture<void> WorkspaceViewModel::ScrambleAsync(std::stop_token stop) {
         } catch (const Desktop::Settings::FileAccessException&) {
             // Remembering the choices is a convenience: the scramble goes on.
         }
-        SetIsScrambling(true);
-        QFuture<void> run = RunScrambleAsync(choices, scramble_.Options, schema, stop);
-        return Async::Then(run, this, [this] { SetIsScrambling(false); });
+        status_.SetIsScrambling(true);
+        QFuture<void> run = RunScrambleAsync(choices, host_.Saved().Options, schema, stop);
+        return Async::Then(run, this, [this] { status_.SetIsScrambling(false); });
     });
 }
 
-QFuture<void> WorkspaceViewModel::RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices,
-                                                  Veilwork::ScrambleOptions options,
-                                                  std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop) {
-    const Sql::SqlTarget target = scramble_.Target;
+QFuture<void> WorkspaceFlows::RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices,
+                                               Veilwork::ScrambleOptions options,
+                                               std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop) {
+    const Sql::SqlTarget target = host_.Saved().Target;
     const QString database = target.Database;
     const bool backUp = choices->BackUp();
     const bool readAfter = choices->ReadAfter();
-    const Platform::DateTime today = Today();
+    const Platform::DateTime today = PlanViewModel::Today();
     const Platform::DateTimeOffset now = Now();
     Services::VeilworkServices* hub = &hub_;
     auto result = std::make_shared<QString>();
@@ -208,7 +212,7 @@ QFuture<void> WorkspaceViewModel::RunScrambleAsync(std::shared_ptr<ConfirmationV
         [=, this] {
             auto summary = WithPasswordsAsync<ScrambleSummary>([=, this] {
                 return Async::RunRelayed<QString>(
-                    this, [this](const QString& step) { ShowStep(step); },
+                    this, [this](const QString& step) { status_.SetProgress(step); },
                     [=](const Async::Relay<QString>& report) {
                         std::shared_ptr<Services::Scrambler> scrambler = hub->CreateScrambler(target, stop);
                         std::optional<QString> place;
@@ -225,9 +229,11 @@ QFuture<void> WorkspaceViewModel::RunScrambleAsync(std::shared_ptr<ConfirmationV
             return Async::Then(summary, this, [=](const std::optional<ScrambleSummary>& done) {
                 if (!done)
                     return;
-                *result = QStringLiteral("Scrambled ") + database + QStringLiteral(": ") + Done(*done) + u'.' +
-                          (done->Backup ? QStringLiteral(" Backed it up first to ") + *done->Backup + u'.' : QString()) +
-                          NotesText(*done);
+                *result =
+                    QStringLiteral("Scrambled ") + database + QStringLiteral(": ") + WorkspaceTexts::Done(*done) +
+                    u'.' +
+                    (done->Backup ? QStringLiteral(" Backed it up first to ") + *done->Backup + u'.' : QString()) +
+                    WorkspaceTexts::NotesText(*done);
             });
         },
         (backUp ? QStringLiteral("Backing up ") : QStringLiteral("Scrambling ")) + database, true);
@@ -236,10 +242,10 @@ QFuture<void> WorkspaceViewModel::RunScrambleAsync(std::shared_ptr<ConfirmationV
         if (result->isNull())
             return Async::Ready();
         if (!readAfter) {
-            SetMessage(*result + QStringLiteral(" Read the database again to see it now."));
+            status_.SetMessage(*result + QStringLiteral(" Read the database again to see it now."));
             return Async::Ready();
         }
-        return Async::Then(ReadAsync(stop), this, [this, result] { SetMessage(*result); });
+        return Async::Then(ReadAsync(stop), this, [this, result] { status_.SetMessage(*result); });
     });
 }
 

@@ -1,19 +1,23 @@
-// The workspace's texts that follow from a plan, a summary or a name alone.
+#include "app/Workspace/WorkspaceTexts.h"
 
-#include "app/Workspace/WorkspaceViewModel.h"
+#include "Veilwork/ScrambleOptions.h"
+#include "Veilwork/ScramblePlan.h"
+#include "Veilwork/ScrambleSummary.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 
 #include <QLocale>
 #include <QSet>
+#include <QStringList>
 
-namespace Vantrel::App::Workspace {
+namespace Vantrel::App::Workspace::WorkspaceTexts {
 
 using Veilwork::ScramblePlan;
 
-QString WorkspaceViewModel::Count(int64_t n, const QString& singular, const QString& plural) {
+QString Count(int64_t n, const QString& singular, const QString& plural) {
     return QLocale().toString(qlonglong(n)) + u' ' + (n == 1 ? singular : plural);
 }
 
-QString WorkspaceViewModel::PlanText(const ScramblePlan& plan) {
+QString PlanText(const ScramblePlan& plan) {
     if (plan.Tables.empty())
         return QStringLiteral("Tick the tables to scramble.");
     int64_t columns = 0;
@@ -26,7 +30,7 @@ QString WorkspaceViewModel::PlanText(const ScramblePlan& plan) {
     return text + u'.';
 }
 
-QString WorkspaceViewModel::SuggestedText(const ScramblePlan& plan) {
+QString SuggestedText(const ScramblePlan& plan) {
     if (plan.Suggested.empty())
         return QString();
     if (plan.Suggested.size() == 1)
@@ -36,8 +40,7 @@ QString WorkspaceViewModel::SuggestedText(const ScramblePlan& plan) {
            names.join(QStringLiteral(", ")) + u'.';
 }
 
-QString WorkspaceViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& options,
-                                       const QString& database) {
+QString ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& options, const QString& database) {
     int64_t tables = 0;
     int64_t columns = 0;
     int64_t rows = 0;
@@ -69,12 +72,12 @@ QString WorkspaceViewModel::ConfirmText(const ScramblePlan& plan, const Veilwork
     return parts.join(u' ');
 }
 
-QString WorkspaceViewModel::Done(const Veilwork::ScrambleSummary& summary) {
+QString Done(const Veilwork::ScrambleSummary& summary) {
     return Count(summary.Rows(), QStringLiteral("row"), QStringLiteral("rows")) + QStringLiteral(" in ") +
            Count(summary.Tables.Count(), QStringLiteral("table"), QStringLiteral("tables"));
 }
 
-QString WorkspaceViewModel::NotesText(const Veilwork::ScrambleSummary& summary) {
+QString NotesText(const Veilwork::ScrambleSummary& summary) {
     QStringList notes;
     QSet<QString> seen;
     for (const Veilwork::ScrambledTable& table : summary.Tables) {
@@ -93,7 +96,7 @@ QString WorkspaceViewModel::NotesText(const Veilwork::ScrambleSummary& summary) 
            QStringLiteral(" more.");
 }
 
-QString WorkspaceViewModel::SafeName(const QString& text) {
+QString SafeName(const QString& text) {
     QString safe = text;
     for (QChar& c : safe) {
         switch (c.unicode()) {
@@ -106,4 +109,4 @@ QString WorkspaceViewModel::SafeName(const QString& text) {
     return safe;
 }
 
-}  // namespace Vantrel::App::Workspace
+}  // namespace Vantrel::App::Workspace::WorkspaceTexts

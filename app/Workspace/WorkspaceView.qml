@@ -114,7 +114,7 @@ Pane {
 
             Flow {
                 objectName: "SettingsRow"
-                enabled: !view.workspace.isBusy
+                enabled: !view.workspace.status.isBusy
                 spacing: 0
                 Layout.fillWidth: true
 
@@ -126,7 +126,7 @@ Pane {
                     }
                     NumberBox {
                         objectName: "SeedBox"
-                        value: view.workspace.seed
+                        value: view.workspace.settings.seed
                         from: 0
                         to: 2147483647
                         placeholderText: view.texts.seedPlaceholder
@@ -134,7 +134,7 @@ Pane {
                         ToolTip.text: view.texts.seedTip
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
-                        onEdited: next => view.workspace.seed = next
+                        onEdited: next => view.workspace.settings.seed = next
                     }
                     Item {
                         implicitWidth: 12
@@ -148,9 +148,9 @@ Pane {
                     }
                     VantrelComboBox {
                         objectName: "LanguageBox"
-                        model: view.workspace.localeLabels
-                        currentIndex: view.workspace.selectedLocaleIndex
-                        onActivated: index => view.workspace.selectedLocaleIndex = index
+                        model: view.workspace.settings.localeLabels
+                        currentIndex: view.workspace.settings.selectedLocaleIndex
+                        onActivated: index => view.workspace.settings.selectedLocaleIndex = index
                         Layout.preferredWidth: 200
                         ToolTip.text: view.texts.languageTip
                         ToolTip.visible: hovered
@@ -168,7 +168,7 @@ Pane {
                     }
                     NumberBox {
                         objectName: "BatchSizeBox"
-                        value: view.workspace.batchSize
+                        value: view.workspace.settings.batchSize
                         from: 1
                         to: 1000000
                         stepSize: 1000
@@ -177,7 +177,7 @@ Pane {
                         ToolTip.text: view.texts.batchSizeTip
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
-                        onEdited: next => view.workspace.batchSize = next
+                        onEdited: next => view.workspace.settings.batchSize = next
                     }
                     Item {
                         implicitWidth: 12
@@ -186,8 +186,8 @@ Pane {
                 VantrelCheckBox {
                     objectName: "FireTriggersBox"
                     text: view.texts.fireTriggers
-                    checked: view.workspace.fireTriggers
-                    onToggled: view.workspace.fireTriggers = checked
+                    checked: view.workspace.settings.fireTriggers
+                    onToggled: view.workspace.settings.fireTriggers = checked
                     height: 32
                     ToolTip.text: view.texts.fireTriggersTip
                     ToolTip.visible: hovered
@@ -202,7 +202,7 @@ Pane {
                     text: view.texts.readAgain
                     leftPadding: 16
                     rightPadding: 16
-                    enabled: !view.workspace.isBusy && view.workspace.readCommand.canExecute
+                    enabled: !view.workspace.status.isBusy && view.workspace.readCommand.canExecute
                     onClicked: view.workspace.readCommand.execute()
                     ToolTip.text: view.texts.readAgainTip
                     ToolTip.visible: hovered
@@ -211,7 +211,7 @@ Pane {
                 Button {
                     objectName: "StopButton"
                     text: view.texts.cancel
-                    visible: view.workspace.isBusy
+                    visible: view.workspace.status.isBusy
                     enabled: view.workspace.stopCommand.canExecute
                     onClicked: view.workspace.stopCommand.execute()
                     ToolTip.text: view.texts.cancelTip
@@ -242,44 +242,44 @@ Pane {
 
             BusyNote {
                 objectName: "BusyNote"
-                text: view.workspace.progress
-                visible: view.workspace.isBusy
+                text: view.workspace.status.progress
+                visible: view.workspace.status.isBusy
                 Layout.fillWidth: true
             }
             ErrorLabel {
                 objectName: "WorkspaceError"
-                text: view.workspace.error
-                visible: view.workspace.hasError
+                text: view.workspace.status.error
+                visible: view.workspace.status.hasError
                 Layout.fillWidth: true
             }
             StatusNote {
                 objectName: "WorkspaceMessage"
-                text: view.workspace.message
+                text: view.workspace.status.message
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Label {
                 objectName: "SummaryText"
-                text: view.workspace.summary
-                visible: view.workspace.hasSummary
+                text: view.workspace.planning.summary
+                visible: view.workspace.planning.hasSummary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             RowLayout {
                 objectName: "SuggestionRow"
                 spacing: 10
-                visible: view.workspace.hasSuggested
+                visible: view.workspace.planning.hasSuggested
                 Layout.fillWidth: true
                 MutedText {
                     objectName: "SuggestedText"
-                    text: view.workspace.suggested
+                    text: view.workspace.planning.suggested
                     wrapMode: Text.Wrap
                     Layout.maximumWidth: 760
                     Layout.alignment: Qt.AlignVCenter
                 }
                 Button {
                     objectName: "TickSuggestedButton"
-                    text: view.workspace.tickSuggestedText
+                    text: view.workspace.planning.tickSuggestedText
                     leftPadding: 10
                     rightPadding: 10
                     topPadding: 3
@@ -297,7 +297,7 @@ Pane {
             }
             ScrollView {
                 objectName: "ProblemList"
-                visible: view.workspace.hasProblems
+                visible: view.workspace.planning.hasProblems
                 contentWidth: availableWidth
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(110, problems.implicitHeight)
@@ -306,7 +306,7 @@ Pane {
                     width: parent.width
                     spacing: 0
                     Repeater {
-                        model: view.workspace.problems
+                        model: view.workspace.planning.problems
                         delegate: SelectableText {
                             required property string modelData
                             text: modelData
@@ -354,10 +354,10 @@ Pane {
                     VantrelCheckBox {
                         objectName: "AllTickedBox"
                         padding: 0
-                        enabled: !view.workspace.isBusy
-                        checkState: view.workspace.allTickedState
+                        enabled: !view.workspace.status.isBusy
+                        checkState: view.workspace.tableList.allTickedState
                         // Mixed: a click ticks every table on show.
-                        onClicked: view.workspace.allTicked = checked
+                        onClicked: view.workspace.tableList.allTicked = checked
                         Layout.alignment: Qt.AlignVCenter
                         ToolTip.text: view.texts.tickAllTip
                         ToolTip.visible: hovered
@@ -369,10 +369,10 @@ Pane {
                     }
                     TextField {
                         objectName: "FilterBox"
-                        text: view.workspace.filter
+                        text: view.workspace.tableList.filter
                         placeholderText: view.texts.filterPlaceholder
                         selectByMouse: true
-                        onTextEdited: view.workspace.filter = text
+                        onTextEdited: view.workspace.tableList.filter = text
                         Layout.leftMargin: 8
                         Layout.fillWidth: true
                     }
@@ -381,9 +381,9 @@ Pane {
                 ListView {
                     id: tableList
                     objectName: "TableList"
-                    model: view.workspace.shownTables
-                    currentIndex: view.workspace.selectedShownIndex
-                    enabled: !view.workspace.isScrambling
+                    model: view.workspace.tableList.shownTables
+                    currentIndex: view.workspace.tableList.selectedShownIndex
+                    enabled: !view.workspace.status.isScrambling
                     clip: true
                     focus: true
                     activeFocusOnTab: true
@@ -392,10 +392,10 @@ Pane {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     ScrollBar.vertical: ScrollBar {}
-                    Keys.onUpPressed: view.workspace.selectNearby(-1)
-                    Keys.onDownPressed: view.workspace.selectNearby(1)
+                    Keys.onUpPressed: view.workspace.tableList.selectNearby(-1)
+                    Keys.onDownPressed: view.workspace.tableList.selectNearby(1)
                     Keys.onSpacePressed: {
-                        const row = view.workspace.selectedTable
+                        const row = view.workspace.tableList.selectedTable
                         if (row)
                             row.isChecked = !row.isChecked
                     }
@@ -404,7 +404,7 @@ Pane {
                         id: tableRow
                         required property var modelData
                         required property int index
-                        readonly property bool selected: modelData === view.workspace.selectedTable
+                        readonly property bool selected: modelData === view.workspace.tableList.selectedTable
                         objectName: "TableRow_" + modelData.name
                         width: ListView.view.width
                         implicitHeight: tableCells.implicitHeight + 6
@@ -416,7 +416,7 @@ Pane {
                         }
                         TapHandler {
                             onTapped: {
-                                view.workspace.selectedTable = tableRow.modelData
+                                view.workspace.tableList.selectedTable = tableRow.modelData
                                 tableList.forceActiveFocus()
                             }
                         }

@@ -107,7 +107,7 @@ void ShootAssistant(App& app, Testing::HttpsPeer& model, const std::function<QSt
     SaveShot(window, file(u"main-assistant-answer"_s));
     main.SetShowAssistant(false);
     // The next pass starts from the same plan.
-    for (Workspace::ScrambleTableViewModel* table : main.Current()->Tables())
+    for (Workspace::ScrambleTableViewModel* table : main.Current()->TableList()->Tables())
         if (table->Name() == u"dbo.Person"_s)
             table->SetIsChecked(false);
 }
@@ -153,12 +153,12 @@ void ShootAll(App& app, const QString& folder, const QString& theme, const SqlTa
         if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, server))
             main.SetSelectedIndex(at);
     Workspace::WorkspaceViewModel* workspace = main.Current();
-    if (!workspace || !Desktop::Tests::WaitUntil([&] { return !workspace->IsBusy(); },
-                                                          std::chrono::seconds(20)))
+    if (!workspace ||
+        !Desktop::Tests::WaitUntil([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(20)))
         throw std::runtime_error("The workspace did not read its database.");
-    for (Workspace::ScrambleTableViewModel* table : workspace->Tables())
+    for (Workspace::ScrambleTableViewModel* table : workspace->TableList()->Tables())
         if (table->Name() == u"dbo.Customer"_s)
-            workspace->SetSelectedTable(table);
+            workspace->TableList()->SetSelectedTable(table);
     workspace->SetDetailTab(0);
     SaveShot(window, file(u"main-workspace"_s));
     Desktop::Tests::WaitFor(workspace->PreviewCommand()->ExecuteAsync());

@@ -85,7 +85,7 @@ protected:
         main_ = std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows);
         main_->SetSelectedIndex(0);
         ASSERT_TRUE(WaitUntil([&] { return main_->Current() && main_->Current()->Schema(); }));
-        ASSERT_FALSE(main_->Current()->HasError()) << S(main_->Current()->Error());
+        ASSERT_FALSE(main_->Current()->Status()->HasError()) << S(main_->Current()->Status()->Error());
         person_ = Row(u"dbo.Person"_s);
         ASSERT_TRUE(person_ && !person_->IsChecked() && person_->LooksPersonal());
         before_ = server_.Rows(u"Sales"_s, u"dbo.Person"_s);
@@ -104,7 +104,7 @@ protected:
     AssistantViewModel& Assistant() const { return *main_->Assistant(); }
     WorkspaceViewModel& Workspace() const { return *main_->Current(); }
     ScrambleTableViewModel* Row(const QString& name) const {
-        for (ScrambleTableViewModel* row : Workspace().Tables())
+        for (ScrambleTableViewModel* row : Workspace().TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;

@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(row);
         AppDriver::Click(row);
         ASSERT_TRUE(Eventually([&] { return Main().Current() && Main().Current()->Schema(); }));
-        ASSERT_FALSE(Main().Current()->HasError()) << S(Main().Current()->Error());
+        ASSERT_FALSE(Main().Current()->Status()->HasError()) << S(Main().Current()->Status()->Error());
     }
     // Ctrl+Shift+A, the question typed into the dock's box, Ctrl+Enter.
     void Ask(const QString& question) {
@@ -106,7 +106,7 @@ protected:
         AppDriver::Key(Window(), Qt::Key_Return, Qt::ControlModifier);
     }
     Workspace::ScrambleTableViewModel* Row(const QString& name) {
-        for (Workspace::ScrambleTableViewModel* row : Main().Current()->Tables())
+        for (Workspace::ScrambleTableViewModel* row : Main().Current()->TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;

@@ -482,14 +482,14 @@ TEST_F(MainTest, TheAssistantsContextDescribesTheReadWorkspaceWithoutItsSeed) {
     main->SetSelectedIndex(0);
     ASSERT_TRUE(WaitUntil([&] { return main->Current() && main->Current()->Schema(); }));
     Workspace::WorkspaceViewModel& workspace = *main->Current();
-    ASSERT_TRUE(workspace.SelectedTable());
+    ASSERT_TRUE(workspace.TableList()->SelectedTable());
     const Vantrel::Assistant::AssistantContext context = main->AssistantContext();
-    EXPECT_EQ(context.Selection, Actions::VeilworkActions::TableLine(*workspace.SelectedTable()));
+    EXPECT_EQ(context.Selection, Actions::VeilworkActions::TableLine(*workspace.TableList()->SelectedTable()));
     EXPECT_TRUE(context.Selection->startsWith(u"dbo.Customer: 3 rows now, ticked, "_s)) << context.Selection->toStdString();
     EXPECT_EQ(context.Objects, Actions::VeilworkActions::PickedTable(workspace));
     EXPECT_TRUE(context.Objects->contains(u"How the scramble changes dbo.Customer:"_s));
     EXPECT_EQ(context.Statistics, Actions::VeilworkActions::PlanLines(workspace));
-    EXPECT_TRUE(context.Statistics->startsWith(u"Plan: "_s + workspace.Summary()));
+    EXPECT_TRUE(context.Statistics->startsWith(u"Plan: "_s + workspace.Planning()->Summary()));
     EXPECT_EQ(context.Rules, u"Seed set, language en, 5,000 rows at a time, let triggers fire off."_s);
     EXPECT_EQ(context.Differences, std::nullopt);
     EXPECT_EQ(context.Output, std::nullopt);

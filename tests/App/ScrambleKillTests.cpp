@@ -67,8 +67,8 @@ TEST(ChildScenario, ScrambleUntilKilled) {
     app.Main().SetSelectedIndex(0);
     Workspace::WorkspaceViewModel* workspace = app.Main().Current();
     ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }, 60s));
-    ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !workspace->Status()->IsBusy(); }, 60s));
+    ASSERT_TRUE(workspace->CanScramble()) << workspace->Status()->Error().toStdString();
 
     workspace->ScrambleCommand()->execute();
     QQuickWindow* confirmation = nullptr;
@@ -85,7 +85,7 @@ TEST(ChildScenario, ScrambleUntilKilled) {
     ASSERT_TRUE(scramble->isEnabled()) << "the name typed in any case confirms";
     QTest::mouseClick(confirmation, Qt::LeftButton, {},
                       scramble->mapToScene(QPointF(scramble->width() / 2, scramble->height() / 2)).toPoint());
-    ASSERT_TRUE(WaitUntil([&] { return workspace->IsScrambling(); }));
+    ASSERT_TRUE(WaitUntil([&] { return workspace->Status()->IsScrambling(); }));
     std::printf("scrambling\n");
     std::fflush(stdout);
     WaitUntil([] { return false; }, 10min);

@@ -600,10 +600,11 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     QStringList steps;
     QObject::connect(&Main(), &Shell::MainViewModel::CurrentChanged, &Main(), [&] {
         if (Workspace::WorkspaceViewModel* workspace = Main().Current())
-            QObject::connect(workspace, &Workspace::WorkspaceViewModel::ProgressChanged, workspace, [&, workspace] {
-                if (!workspace->Progress().isEmpty())
-                    steps << workspace->Progress();
-            });
+            QObject::connect(workspace->Status(), &Workspace::StatusViewModel::ProgressChanged, workspace,
+                             [&, workspace] {
+                                 if (!workspace->Status()->Progress().isEmpty())
+                                     steps << workspace->Status()->Progress();
+                             });
     });
     // Answers slow enough for the read to be seen.
     ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
@@ -611,7 +612,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     Workspace::WorkspaceViewModel* workspace = Main().Current();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
-    ASSERT_TRUE(Eventually([&] { return !workspace->IsBusy(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(Eventually([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(60)));
     ASSERT_EQ(server_.Command(u"delay 0"_s), u"ok"_s);
     EXPECT_EQ(AppDriver::Text(main, u"WorkspaceError"_s), QString());
 
@@ -700,7 +701,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     EXPECT_TRUE(AppDriver::Find(confirm, u"ScrambleButton"_s)->isEnabled());
     AppDriver::Key(confirm, Qt::Key_Return);
     ASSERT_TRUE(app.WaitForMainOnly());
-    EXPECT_FALSE(workspace->IsScrambling());
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
 
     // Scramble, backed up first, then read again.
     steps.clear();
@@ -722,7 +723,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
         [&] {
             // The main window's status bar shows the workspace's message.
             return AppDriver::Text(main, u"MessageText"_s).startsWith(u"Scrambled Sales: 1,204 rows in 3 tables."_s) &&
-                   !workspace->IsBusy();
+                   !workspace->Status()->IsBusy();
         },
         std::chrono::seconds(120)))
         << AppDriver::Text(main, u"MessageText"_s).toStdString() << " / "

@@ -45,9 +45,9 @@ QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap&
 int WorkspaceProbe::writes() { return hub_ ? hub_->watch_.Writes() : -1; }
 
 QObject* WorkspaceProbe::column(const QString& name) const {
-    if (!workspace_ || !workspace_->SelectedTable())
+    if (!workspace_ || !workspace_->TableList()->SelectedTable())
         return nullptr;
-    for (ScrambleColumnViewModel* row : workspace_->SelectedTable()->Columns())
+    for (ScrambleColumnViewModel* row : workspace_->TableList()->SelectedTable()->Columns())
         if (row->Name() == name)
             return row;
     return nullptr;

@@ -9,6 +9,7 @@
 #include "Desktop/Themes/Theme.h"
 #include "app/Qml/AppQml.h"
 #include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceTexts.h"
 #include "app/Workspace/WorkspaceViewModel.h"
 #include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
@@ -36,7 +37,7 @@ using Workspace::ScrambleTableViewModel;
 using Workspace::WorkspaceViewModel;
 
 ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
-    for (ScrambleTableViewModel* row : workspace.Tables())
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
             return row;
     throw std::runtime_error("No such table row.");
@@ -84,7 +85,7 @@ int Shots(const QString& folder) {
     view->setProperty("viewModel", QVariant::fromValue(workspace.get()));
     Run(workspace->ReadCommand());
     ScrambleTableViewModel* customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
-    workspace->SetSelectedTable(customer);
+    workspace->TableList()->SetSelectedTable(customer);
     ScrambleColumnViewModel* email = ColumnOf(*customer, QStringLiteral("Email"));
     for (int i = 0; i < int(email->RuleChoices().size()); ++i)
         if (email->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Mask)
@@ -98,7 +99,7 @@ int Shots(const QString& folder) {
         const QString suffix = u'-' + name + QStringLiteral(".png");
         auto file = [&](const char* what) { return QDir(folder).filePath(QString::fromLatin1(what) + suffix); };
 
-        workspace->SetSelectedTable(customer);
+        workspace->TableList()->SetSelectedTable(customer);
         workspace->SetDetailTab(0);
         SaveShot(window, file("workspace-columns"));
 
@@ -108,7 +109,7 @@ int Shots(const QString& folder) {
         // A read waiting on a slow server.
         server.SetDelay(2s);
         workspace->ReadCommand()->execute();
-        WaitUntil([&] { return !workspace->Progress().isNull(); });
+        WaitUntil([&] { return !workspace->Status()->Progress().isNull(); });
         SaveShot(window, file("workspace-busy"));
         workspace->StopCommand()->execute();
         WaitUntil([&] { return !workspace->ReadCommand()->Running(); }, 60s);
@@ -125,14 +126,15 @@ int Shots(const QString& folder) {
         Run(workspace->ReadCommand());
         server.Inject({});
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
-        workspace->SetSelectedTable(customer);
+        workspace->TableList()->SetSelectedTable(customer);
         SaveShot(window, file("workspace-error"));
         Run(workspace->ReadCommand());
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
 
         auto choices = std::make_shared<Workspace::ConfirmationViewModel>(
             QStringLiteral("Scramble Sales on ") + server.Address() + u'?',
-            WorkspaceViewModel::ConfirmText(*workspace->Plan(), workspace->Scramble().Options, QStringLiteral("Sales")),
+            Workspace::WorkspaceTexts::ConfirmText(*workspace->Planning()->Plan(), workspace->Scramble().Options,
+                                                   QStringLiteral("Sales")),
             QStringLiteral("Sales"), true, true, true);
         auto* session = host.Open(Workspace::ScrambleWindow::Request(choices), window);
         choices->SetTyped(QStringLiteral("sales"));
