@@ -23,6 +23,9 @@ class QQmlEngine;
 namespace Vantrel::Assistant {
 class AssistantService;
 }
+namespace Vantrel::Core::Identity {
+class AccountCredential;
+}
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
 }
@@ -100,7 +103,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
     std::unique_ptr<Desktop::Settings::SettingsStore> settings_;
-    std::shared_ptr<Core::Identity::ISignInService> signIn_;
+    std::shared_ptr<Core::Identity::AccountCredential> credential_;
     std::unique_ptr<Desktop::ViewModels::AccountViewModel> account_;
     std::unique_ptr<Services::ScrambleStore> store_;
     std::unique_ptr<Desktop::Views::DialogService> dialogs_;
@@ -115,4 +118,4 @@ private:
     std::unique_ptr<Shell::MainWindow> window_;
 };
 
-}  // namespace ViewModels
+}  // namespace Vantrel::App

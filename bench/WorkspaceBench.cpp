@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -110,6 +111,21 @@ const DatabaseSchema& Large() {
     return schema;
 }
 
+// The rows held now that are the very objects held before, at the same
+// place: a row updated in place counts, a row made anew (a reset) does not.
+template <class Row>
+std::vector<QPointer<Row>> Held(const std::vector<Row*>& rows) {
+    return {rows.begin(), rows.end()};
+}
+template <class Row>
+void CountKept(benchmark::State& state, const std::vector<QPointer<Row>>& before, const std::vector<Row*>& now) {
+    int kept = 0;
+    for (size_t i = 0; i < before.size() && i < now.size(); ++i)
+        kept += before[i] && before[i] == now[i];
+    state.counters["rows_kept"] = kept;
+    state.counters["rows"] = double(now.size());
+}
+
 ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
@@ -153,10 +169,12 @@ void BM_TickATable(benchmark::State& state) {
     auto workspace = scene.Open();
     Scene::Read(*workspace);
     ScrambleTableViewModel* row = RowOf(*workspace, QStringLiteral("dbo.Customer00001"));
+    const auto before = Held(workspace->TableList()->Tables());
     for (auto _ : state)
         row->SetIsChecked(!row->IsChecked());  // written, planned, rows updated in place
     if (workspace->Status()->HasError())
         state.SkipWithError(workspace->Status()->Error().toStdString().c_str());
+    CountKept(state, before, workspace->TableList()->Tables());
 }
 BENCHMARK(BM_TickATable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -174,11 +192,11 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     for (int i = 0; i < int(salary->RuleChoices().size()); ++i)
         if (salary->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Noise)
             noise = i;
+    const auto before = Held(workspace->TableList()->SelectedTable()->Columns());
     int n = 0;
     for (auto _ : state)
         salary->SetSelectedRuleIndex(n++ % 2 ? automatic : noise);
-    state.counters["rows_kept"] = workspace->TableList()->SelectedTable()->Columns().front() ==
-                                  workspace->TableList()->SelectedTable()->Columns().front();
+    CountKept(state, before, workspace->TableList()->SelectedTable()->Columns());
 }
 BENCHMARK(BM_ChangeAColumnsRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -23,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+namespace Vantrel::Core::Identity {
+class AccountCredential;
+}
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
@@ -54,6 +57,9 @@ public:
     // A new SQL service with the given credential (or none) over the
     // process-wide password cache. Safe to call from any thread.
     SqlServiceFactoryFunction SqlServiceFactory;
+    // The signed-in account's token credential, which the account menu's
+    // sign-in and sign-out also go through.
+    std::shared_ptr<Core::Identity::AccountCredential> Credential;
     Desktop::ViewModels::AccountViewModel* Account = nullptr;
     Assistant::AssistantService* Assistant = nullptr;
     Desktop::Settings::SettingsStore* Settings = nullptr;

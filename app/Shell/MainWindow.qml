@@ -39,10 +39,9 @@ VantrelWindow {
             anchors.fill: parent
             spacing: 12
 
-            MenuBar {
+            WindowMenuBar {
                 id: nativeMenu
                 objectName: "MenuBar"
-                background: Item { }
                 Layout.alignment: Qt.AlignVCenter
 
                 Menu {
