@@ -63,8 +63,7 @@ void App::Start() {
     settings_ = std::make_unique<Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
     settings_->SetCurrent(settings_->Load());
     Desktop::Themes::ThemeSwitcher::Follow(Desktop::Themes::Theme::Instance(), *settings_);
-    Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_,
-                                                        &Desktop::Views::CrashWindow::Request);
+    Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_, &Desktop::Views::CrashWindow::Request);
     Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
 
     // The account: its credential, shared by the menu and database work.

@@ -86,7 +86,9 @@ public:
         store_.Save(saved_);
     }
 
-    std::unique_ptr<WorkspaceViewModel> Open() { return std::make_unique<WorkspaceViewModel>(hub_, confirmation_, saved_); }
+    std::unique_ptr<WorkspaceViewModel> Open() {
+        return std::make_unique<WorkspaceViewModel>(hub_, confirmation_, saved_);
+    }
 
     // Runs the read and turns the event loop until it has ended.
     static void Read(WorkspaceViewModel& workspace) {

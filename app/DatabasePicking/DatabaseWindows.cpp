@@ -65,8 +65,7 @@ DialogRequest PasswordWindow::Request(const QString& server, const QString& logi
     return request;
 }
 
-QFuture<std::optional<SqlPasswordAnswer>> PasswordPrompt::AskPasswordAsync(const QString& server,
-                                                                           const QString& login,
+QFuture<std::optional<SqlPasswordAnswer>> PasswordPrompt::AskPasswordAsync(const QString& server, const QString& login,
                                                                            const QString& reason) {
     QQuickWindow* owner = host_.Owner();
     if (!owner)

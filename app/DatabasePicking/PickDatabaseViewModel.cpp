@@ -14,9 +14,9 @@
 namespace Vantrel::App::DatabasePicking {
 
 namespace Async = Core::Async;
+using Desktop::ViewModels::AsyncCommand;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Desktop::ViewModels::AsyncCommand;
 
 namespace {
 

@@ -27,7 +27,8 @@ QByteArray Write(const std::vector<SavedScramble>& scrambles, const ScrambleDefa
 
 Contents Read(QByteArrayView bytes) {
     if (bytes.size() > MaxSize)
-        throw ScrambleListFormatException(QStringLiteral("The list of scrambles cannot be read: the file is too long."));
+        throw ScrambleListFormatException(
+            QStringLiteral("The list of scrambles cannot be read: the file is too long."));
     // A zero byte ends the text: a file that a crash left padded with zero
     // bytes still reads. (Inside a text it is refused all the same.)
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
@@ -40,11 +41,12 @@ Contents Read(QByteArrayView bytes) {
         in.End();
         return contents;
     } catch (const Core::Json::JsonReadException& e) {
-        throw ScrambleListFormatException(QStringLiteral("The list of scrambles cannot be read at %1 (line %2, column %3): %4")
-                                              .arg(e.Path())
-                                              .arg(e.Line())
-                                              .arg(e.Column())
-                                              .arg(e.Message()));
+        throw ScrambleListFormatException(
+            QStringLiteral("The list of scrambles cannot be read at %1 (line %2, column %3): %4")
+                .arg(e.Path())
+                .arg(e.Line())
+                .arg(e.Column())
+                .arg(e.Message()));
     }
 }
 

@@ -70,8 +70,8 @@ QFuture<bool> VeilworkServices::AskFrom(std::shared_ptr<const std::vector<Login>
         const auto& [server, user] = (*logins)[next];
         if (Passwords->Get(server, user))
             continue;
-        QFuture<std::optional<SqlPasswordAnswer>> asked = PasswordPrompt->AskPasswordAsync(server, user,
-                                                                                           reason.value_or(QString()));
+        QFuture<std::optional<SqlPasswordAnswer>> asked =
+            PasswordPrompt->AskPasswordAsync(server, user, reason.value_or(QString()));
         return Core::Async::Then(
             asked, Receiver(),
             [this, logins, next, reason](const std::optional<SqlPasswordAnswer>& answer) -> QFuture<bool> {

@@ -22,8 +22,7 @@ public:
     virtual ~IShellWindows() = default;
 
     // Finishes when the window closes; the caller reads the view model.
-    virtual QFuture<void> ShowPickDatabaseAsync(
-        std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) = 0;
+    virtual QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) = 0;
     // The local path of the project file to open, or none.
     virtual QFuture<std::optional<QString>> PickProjectAsync() = 0;
     // The local path to save the project to, or none.

@@ -89,8 +89,7 @@ MainViewModel::MainViewModel(Services::VeilworkServices& hub, IShellWindows& win
     refreshCurrent_ = new AsyncCommand([this](std::stop_token) { return RefreshCurrentAsync(); },
                                        [this] { return current_ != nullptr; }, this);
 
-    connect(hub_.Settings, &Desktop::Settings::SettingsStore::Changed, this,
-            &MainViewModel::OnSettingsChanged);
+    connect(hub_.Settings, &Desktop::Settings::SettingsStore::Changed, this, &MainViewModel::OnSettingsChanged);
     LoadScrambles();
 }
 

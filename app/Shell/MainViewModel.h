@@ -46,8 +46,7 @@ class MainViewModel : public Desktop::ViewModels::ViewModelBase {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the main view model.")
     Q_PROPERTY(Vantrel::Desktop::ViewModels::ListModel* scrambles READ ScramblesModel CONSTANT)
-    Q_PROPERTY(Vantrel::App::Shell::ListEntryViewModel* selected READ Selected WRITE
-                   SetSelected NOTIFY SelectedChanged)
+    Q_PROPERTY(Vantrel::App::Shell::ListEntryViewModel* selected READ Selected WRITE SetSelected NOTIFY SelectedChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectedChanged)
     Q_PROPERTY(Vantrel::App::Workspace::WorkspaceViewModel* current READ Current NOTIFY CurrentChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY IsEmptyChanged)

@@ -15,9 +15,9 @@ namespace Vantrel::App::Shell {
 namespace Async = Core::Async;
 using Desktop::ViewModels::Command;
 
-MainWindow::MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel,
-                       Desktop::Dialogs::DialogHost& host, Desktop::Settings::SettingsStore& settings,
-                       Desktop::ViewModels::IFilePicker* picker, QObject* parent)
+MainWindow::MainWindow(QQmlEngine& engine, Shell::MainViewModel& viewModel, Desktop::Dialogs::DialogHost& host,
+                       Desktop::Settings::SettingsStore& settings, Desktop::ViewModels::IFilePicker* picker,
+                       QObject* parent)
         : QObject(parent), viewModel_(viewModel), host_(host), store_(settings), picker_(picker) {
     settings_ = Command::Make(this, [this] { Async::Forget(ShowSettingsAsync()); });
     about_ = Command::Make(this, [this] { OnAbout(); });
@@ -64,8 +64,7 @@ QString MainWindow::AboutNote() {
 
 void MainWindow::OnAbout() {
     if (window_)
-        host_.Open(Desktop::Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), AboutNote()),
-                   window_);
+        host_.Open(Desktop::Views::AboutWindow::Request(QStringLiteral("Vantrel SQL Veilwork"), AboutNote()), window_);
 }
 
 void MainWindow::OnExit() {

@@ -17,8 +17,8 @@ QFuture<void> ShellWindows::ShowPickDatabaseAsync(std::shared_ptr<DatabasePickin
     QQuickWindow* owner = host_.Owner();
     if (!owner)
         return Async::Ready();
-    return Async::Then(host_.ShowAsync(DatabasePicking::PickDatabaseWindow::Request(std::move(viewModel)), owner),
-                       this, [](bool) {});
+    return Async::Then(host_.ShowAsync(DatabasePicking::PickDatabaseWindow::Request(std::move(viewModel)), owner), this,
+                       [](bool) {});
 }
 
 FilePickerRequest ShellWindows::OpenProjectRequest() {

@@ -5,7 +5,7 @@
 namespace Vantrel::App::Workspace {
 
 ConfirmationViewModel::ConfirmationViewModel(QString title, QString detail, QString database, bool canBackUp,
-                                                   bool backUp, bool readAfter, QObject* parent)
+                                             bool backUp, bool readAfter, QObject* parent)
         : ViewModelBase(parent),
           title_(std::move(title)),
           detail_(std::move(detail)),
@@ -32,9 +32,11 @@ QString ConfirmationViewModel::TypePrompt() const {
 }
 
 QString ConfirmationViewModel::BackUpNote() const {
-    return canBackUp_ ? QStringLiteral("A copy-only backup, in the server's default backup folder, so your own backups "
-                                       "are not affected. If it fails, nothing is scrambled.")
-                      : QStringLiteral("Azure SQL keeps its own point-in-time backups, so Vantrel does not back it up.");
+    return canBackUp_
+               ? QStringLiteral(
+                     "A copy-only backup, in the server's default backup folder, so your own backups "
+                     "are not affected. If it fails, nothing is scrambled.")
+               : QStringLiteral("Azure SQL keeps its own point-in-time backups, so Vantrel does not back it up.");
 }
 
 bool ConfirmationViewModel::CanScramble() const {

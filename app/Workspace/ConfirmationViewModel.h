@@ -29,8 +29,8 @@ class ConfirmationViewModel : public Desktop::ViewModels::ViewModelBase {
 
 public:
     // A backup is never asked for where the edition allows none.
-    ConfirmationViewModel(QString title, QString detail, QString database, bool canBackUp, bool backUp,
-                             bool readAfter, QObject* parent = nullptr);
+    ConfirmationViewModel(QString title, QString detail, QString database, bool canBackUp, bool backUp, bool readAfter,
+                          QObject* parent = nullptr);
 
     QVariantMap Texts() const override;
 

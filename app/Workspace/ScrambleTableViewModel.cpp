@@ -82,7 +82,8 @@ QString ScrambleTableViewModel::ChangesFor(const TablePlan* plan) {
     return QLocale().toString(changed) + (changed == 1 ? QStringLiteral(" column") : QStringLiteral(" columns"));
 }
 
-void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const Veilwork::SkippedTable* skipped, bool looksPersonal) {
+void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const Veilwork::SkippedTable* skipped,
+                                       bool looksPersonal) {
     QString changes = ChangesFor(plan);
     QStringList notes;
     if (plan) {
@@ -91,8 +92,8 @@ void ScrambleTableViewModel::ApplyPlan(const TablePlan* plan, const Veilwork::Sk
             notes.append(note);
     }
     const QString why = skipped ? skipped->Why : QString();
-    if (Desktop::ViewModels::SameText(changes, changesText_) && notes == notes_ && Desktop::ViewModels::SameText(why, skippedWhy_) &&
-        looksPersonal == looksPersonal_)
+    if (Desktop::ViewModels::SameText(changes, changesText_) && notes == notes_ &&
+        Desktop::ViewModels::SameText(why, skippedWhy_) && looksPersonal == looksPersonal_)
         return;
     changesText_ = std::move(changes);
     notes_ = std::move(notes);

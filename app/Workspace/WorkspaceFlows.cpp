@@ -59,23 +59,22 @@ QFuture<std::optional<T>> WorkspaceFlows::Attempt(Work<T> work) {
 template <class T>
 QFuture<std::optional<T>> WorkspaceFlows::WithPasswordsAsync(Work<T> work) {
     const std::vector<Sql::SqlTarget> targets{host_.Saved().Target};
-    return Async::Then(
-        hub_.EnsurePasswordsAsync(targets, std::nullopt), this,
-        [this, targets, work](bool given) -> QFuture<std::optional<T>> {
-            if (!given)
-                return Async::Ready(std::optional<T>());
-            // Once more after a refusal, with the server's words in the prompt.
-            return Async::Catch<Sql::SqlPasswordRequiredException>(
-                Attempt(work), this,
-                [this, targets, work](const Sql::SqlPasswordRequiredException& refused) {
-                    return Async::Then(hub_.EnsurePasswordsAsync(targets, refused.Message()), this,
-                                       [this, work](bool again) -> QFuture<std::optional<T>> {
-                                           if (!again)
-                                               return Async::Ready(std::optional<T>());
-                                           return Attempt(work);
-                                       });
-                });
-        });
+    return Async::Then(hub_.EnsurePasswordsAsync(targets, std::nullopt), this,
+                       [this, targets, work](bool given) -> QFuture<std::optional<T>> {
+                           if (!given)
+                               return Async::Ready(std::optional<T>());
+                           // Once more after a refusal, with the server's words in the prompt.
+                           return Async::Catch<Sql::SqlPasswordRequiredException>(
+                               Attempt(work), this,
+                               [this, targets, work](const Sql::SqlPasswordRequiredException& refused) {
+                                   return Async::Then(hub_.EnsurePasswordsAsync(targets, refused.Message()), this,
+                                                      [this, work](bool again) -> QFuture<std::optional<T>> {
+                                                          if (!again)
+                                                              return Async::Ready(std::optional<T>());
+                                                          return Attempt(work);
+                                                      });
+                               });
+                       });
 }
 
 // ---- Endings
@@ -182,18 +181,19 @@ QFuture<void> WorkspaceFlows::ScrambleAsync(std::stop_token stop) {
         QStringLiteral("Scramble ") + target.Database + QStringLiteral(" on ") + target.Server + u'?',
         WorkspaceTexts::ConfirmText(*planning_.Plan(), host_.Saved().Options, target.Database), target.Database,
         canBackUp, canBackUp && remembered.BackUp, remembered.ReadAfter);
-    return Async::Then(confirmation_.ShowScrambleAsync(choices), this, [this, choices, schema, stop]() -> QFuture<void> {
-        if (!choices->Confirmed())
-            return Async::Ready();
-        try {
-            hub_.Store->SaveScrambleDefaults(choices->Defaults());
-        } catch (const Desktop::Settings::FileAccessException&) {
-            // Remembering the choices is a convenience: the scramble goes on.
-        }
-        status_.SetIsScrambling(true);
-        QFuture<void> run = RunScrambleAsync(choices, host_.Saved().Options, schema, stop);
-        return Async::Then(run, this, [this] { status_.SetIsScrambling(false); });
-    });
+    return Async::Then(confirmation_.ShowScrambleAsync(choices), this,
+                       [this, choices, schema, stop]() -> QFuture<void> {
+                           if (!choices->Confirmed())
+                               return Async::Ready();
+                           try {
+                               hub_.Store->SaveScrambleDefaults(choices->Defaults());
+                           } catch (const Desktop::Settings::FileAccessException&) {
+                               // Remembering the choices is a convenience: the scramble goes on.
+                           }
+                           status_.SetIsScrambling(true);
+                           QFuture<void> run = RunScrambleAsync(choices, host_.Saved().Options, schema, stop);
+                           return Async::Then(run, this, [this] { status_.SetIsScrambling(false); });
+                       });
 }
 
 QFuture<void> WorkspaceFlows::RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices,

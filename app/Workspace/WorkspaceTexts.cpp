@@ -24,7 +24,8 @@ QString PlanText(const ScramblePlan& plan) {
     for (const Veilwork::TablePlan& table : plan.Tables)
         columns += ScrambleTableViewModel::ChangedCount(table);
     QString text = Count(plan.Tables.Count(), QStringLiteral("table"), QStringLiteral("tables")) +
-                   QStringLiteral(", ") + Count(columns, QStringLiteral("column changes"), QStringLiteral("columns change"));
+                   QStringLiteral(", ") +
+                   Count(columns, QStringLiteral("column changes"), QStringLiteral("columns change"));
     if (!plan.Skipped.empty())
         text += QStringLiteral(", ") + QLocale().toString(plan.Skipped.Count()) + QStringLiteral(" left out");
     return text + u'.';
@@ -56,8 +57,8 @@ QString ConfirmText(const ScramblePlan& plan, const Veilwork::ScrambleOptions& o
             rowsKnown = true;
         }
     }
-    const QString rowPart = rowsKnown ? QStringLiteral(", about ") + Count(rows, QStringLiteral("row"), QStringLiteral("rows"))
-                                      : QString();
+    const QString rowPart =
+        rowsKnown ? QStringLiteral(", about ") + Count(rows, QStringLiteral("row"), QStringLiteral("rows")) : QString();
     QStringList parts{
         QStringLiteral("This changes ") + Count(columns, QStringLiteral("column"), QStringLiteral("columns")) +
         QStringLiteral(" in ") + Count(tables, QStringLiteral("table"), QStringLiteral("tables")) +
@@ -100,9 +101,16 @@ QString SafeName(const QString& text) {
     QString safe = text;
     for (QChar& c : safe) {
         switch (c.unicode()) {
-        case 0: case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-            c = u'_';
-            break;
+        case 0:
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|': c = u'_'; break;
         default: break;
         }
     }

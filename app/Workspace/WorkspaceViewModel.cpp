@@ -120,7 +120,8 @@ QVariantMap WorkspaceViewModel::Texts() const {
         {QStringLiteral("changesTip"), QStringLiteral("How many of its columns change")},
         {QStringLiteral("pickHint"), QStringLiteral("Pick a table to see how its columns change.")},
         {QStringLiteral("resetColumns"), QStringLiteral("Set every column back to automatic")},
-        {QStringLiteral("tickHint"), QStringLiteral("Tick the table to scramble it and choose how its columns change.")},
+        {QStringLiteral("tickHint"),
+         QStringLiteral("Tick the table to scramble it and choose how its columns change.")},
         {QStringLiteral("columnsTab"), QStringLiteral("Columns")},
         {QStringLiteral("previewTab"), QStringLiteral("Preview")},
         {QStringLiteral("columnHeader"), QStringLiteral("COLUMN")},
@@ -217,9 +218,8 @@ void WorkspaceViewModel::Change(const ScrambleOptions& options) {
     // The list file is written on a thread of its own (never the pool's,
     // which a long run may fill) while the plan is made here; nothing else
     // touches the store until the write has ended.
-    std::future<void> saved = std::async(std::launch::async, [store = hub_.Store, scramble = scramble_] {
-        store->Save(scramble);
-    });
+    std::future<void> saved =
+        std::async(std::launch::async, [store = hub_.Store, scramble = scramble_] { store->Save(scramble); });
     PlanAgain(false);
     try {
         saved.get();

@@ -6,11 +6,11 @@
 #include "tests/Desktop/DesktopTestSupport.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QStandardPaths>
-#include <QFile>
-#include <QFileInfo>
 #include <QTest>
 #include <QtQuickTest>
 
@@ -286,8 +286,9 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
         return;
     }
     // X's names of keys where Qt's differ.
-    const QString name = key == Qt::Key_Escape ? u"Escape"_s : key == Qt::Key_Return ? u"Return"_s
-                                                                                   : QKeySequence(key).toString();
+    const QString name = key == Qt::Key_Escape   ? u"Escape"_s
+                         : key == Qt::Key_Return ? u"Return"_s
+                                                 : QKeySequence(key).toString();
     RunXdotool({u"key"_s, name});
 }
 

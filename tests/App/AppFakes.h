@@ -145,8 +145,7 @@ public:
     QTemporaryDir folder;
     std::shared_ptr<Testing::MemorySecretStore> secrets = std::make_shared<Testing::MemorySecretStore>();
     std::shared_ptr<Sql::SqlPasswords> passwords = std::make_shared<Sql::SqlPasswords>(secrets);
-    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn =
-        std::make_shared<Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn = std::make_shared<Desktop::Tests::FakeSignInService>();
     std::shared_ptr<Core::Identity::AccountCredential> credential =
         std::make_shared<Core::Identity::AccountCredential>(signIn);
     std::shared_ptr<FakeSql> sql = std::make_shared<FakeSql>();

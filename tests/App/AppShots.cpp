@@ -43,10 +43,10 @@ namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using Sql::SqlSignIn;
-using Sql::SqlTarget;
 using Desktop::Themes::Theme;
 using Desktop::Themes::ThemeVariant;
+using Sql::SqlSignIn;
+using Sql::SqlTarget;
 
 using Desktop::Tests::SaveShot;
 

@@ -36,17 +36,17 @@ namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using Testing::AnthropicAnswer;
-using Testing::HttpsPeer;
-using Testing::HttpsRequest;
-using Testing::HttpsResponse;
-using Testing::Scramble::AppServer;
 using Desktop::ViewModels::AssistantMessageViewModel;
 using Desktop::ViewModels::AssistantViewModel;
 using Shell::MainViewModel;
+using Testing::AnthropicAnswer;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Testing::HttpsPeer;
+using Testing::HttpsRequest;
+using Testing::HttpsResponse;
+using ::testing::Not;
+using Testing::Scramble::AppServer;
 using Workspace::ScrambleTableViewModel;
 using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;

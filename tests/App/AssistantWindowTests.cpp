@@ -30,11 +30,11 @@ namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using Testing::AnthropicAnswer;
-using Testing::HttpsRequest;
 using Desktop::ViewModels::TextLookup::TakeMisses;
+using Testing::AnthropicAnswer;
+using ::testing::HasSubstr;
+using Testing::HttpsRequest;
+using ::testing::Not;
 
 const QString Key = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
 

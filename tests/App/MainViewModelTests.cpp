@@ -25,15 +25,15 @@ using namespace Qt::Literals::StringLiterals;
 using Veilwork::ScrambleOptions;
 using Veilwork::VeilworkProject;
 
-using Services::SavedScramble;
-using Sql::SqlSignIn;
-using Sql::SqlTarget;
+using DatabasePicking::PickDatabaseViewModel;
 using Desktop::Tests::WaitFor;
 using Desktop::Tests::WaitUntil;
 using Desktop::ViewModels::AsyncCommand;
 using Desktop::ViewModels::CommandBase;
+using Services::SavedScramble;
 using Shell::MainViewModel;
-using DatabasePicking::PickDatabaseViewModel;
+using Sql::SqlSignIn;
+using Sql::SqlTarget;
 
 // Options that say they were chosen: one ticked table and a seed.
 ScrambleOptions Chosen(int seed) {

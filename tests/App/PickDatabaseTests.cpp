@@ -17,11 +17,11 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-using Sql::SqlSignIn;
-using Sql::SqlTarget;
+using DatabasePicking::PickDatabaseViewModel;
 using Desktop::Tests::WaitFor;
 using Desktop::Tests::WaitUntil;
-using DatabasePicking::PickDatabaseViewModel;
+using Sql::SqlSignIn;
+using Sql::SqlTarget;
 
 const QString CertificateHint =
     u" If the server is on your own network, tick Trust the server's certificate and try again."_s;

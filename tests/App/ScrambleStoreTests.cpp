@@ -299,8 +299,7 @@ TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
         "          \"dbo.alpha\": {\n            \"columns\": {}\n          },\n"
         "          \"DBO.Mid\": {\n            \"columns\": {}\n          }\n"
         "        }";
-    Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables +
-        "}}]}");
+    Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables + "}}]}");
     ScrambleStore store(Path());
     ASSERT_EQ(store.Scrambles().size(), 1u);
     const ScrambleOptions& options = store.Scrambles()[0].Options;
@@ -315,8 +314,8 @@ TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
     // A column set again keeps its place; a new one goes last.
     const auto zeta = options.Tables.Find(u"dbo.zeta");
     ASSERT_TRUE(zeta && *zeta);
-    const NameMap<ColumnScramble> columns = (*zeta)->Columns.With(u"ZED"_s, ColumnScramble{.Rule = ScrambleRule::Mask})
-                                                .With(u"New"_s, ColumnScramble{});
+    const NameMap<ColumnScramble> columns =
+        (*zeta)->Columns.With(u"ZED"_s, ColumnScramble{.Rule = ScrambleRule::Mask}).With(u"New"_s, ColumnScramble{});
     QStringList columnNames;
     for (const auto& [name, column] : columns)
         columnNames << name;

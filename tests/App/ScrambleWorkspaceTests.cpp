@@ -139,8 +139,9 @@ TEST_F(Workspace, StoredTablesTheDatabaseLacksFollowInTheirStoredOrder) {
     sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(Ticking({u"dbo.Zeta"_s, u"dbo.Customer"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
     Read(*workspace);
-    EXPECT_EQ(Names(workspace->TableList()->Tables()), (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s,
-                                                       u"sales.Contact"_s, u"dbo.Zeta"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
+    EXPECT_EQ(Names(workspace->TableList()->Tables()),
+              (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s, u"sales.Contact"_s, u"dbo.Zeta"_s,
+                           u"dbo.alpha"_s, u"dbo.Mid"_s}));
     // The plan names them by name, as it takes the ticked tables.
     EXPECT_EQ(workspace->Planning()->Problems(),
               (QStringList{u"dbo.alpha is not in the database."_s, u"dbo.Mid is not in the database."_s,
@@ -366,8 +367,9 @@ TEST_F(Workspace, TickingAllTicksTheTablesOnShowInOneWrite) {
 
 TEST_F(Workspace, UntickingDropsTheTablesColumnChoices) {
     ScrambleOptions options = Ticking({u"dbo.Customer"_s});
-    options.Tables = options.Tables.With(
-        u"dbo.Customer"_s, Veilwork::TableScramble{Veilwork::NameMap<ColumnScramble>{{u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
+    options.Tables =
+        options.Tables.With(u"dbo.Customer"_s, Veilwork::TableScramble{Veilwork::NameMap<ColumnScramble>{
+                                                   {u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
     auto workspace = Shown(SmallSchema(), options);
     ScrambleTableViewModel* customer = RowOf(*workspace, u"dbo.Customer"_s);
     EXPECT_TRUE(workspace->CanResetColumns());

@@ -24,11 +24,11 @@
 #include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
-#include "tests/support/fixtures/MemorySecretStore.h"
-#include "tests/support/fixtures/ResourceGraphRows.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/app-server/ScrambleChecks.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
+#include "tests/support/fixtures/ResourceGraphRows.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 
 #include <nlohmann/json.hpp>
@@ -48,9 +48,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+using Desktop::ViewModels::TextLookup::TakeMisses;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Desktop::ViewModels::TextLookup::TakeMisses;
 
 QByteArray Read(const QString& path) {
     QFile file(path);
@@ -133,8 +133,7 @@ protected:
 
     QTemporaryDir data_;
     AppServerProcess server_;
-    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_ =
-        std::make_shared<Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_ = std::make_shared<Desktop::Tests::FakeSignInService>();
     std::shared_ptr<Testing::MemorySecretStore> secrets_ = std::make_shared<Testing::MemorySecretStore>();
     std::shared_ptr<Sql::SqlPasswords> passwords_ = std::make_shared<Sql::SqlPasswords>(secrets_);
     std::unique_ptr<AppDriver> driver_;
@@ -196,8 +195,7 @@ TEST_F(WindowTest, EscapeClosesThePickerWithoutAPickAndEmptiesItsPassword) {
     QQuickWindow* pick = OpenPicker();
     ASSERT_TRUE(pick);
     FillServer(pick);
-    auto* model = qobject_cast<DatabasePicking::PickDatabaseViewModel*>(
-        pick->property("viewModel").value<QObject*>());
+    auto* model = qobject_cast<DatabasePicking::PickDatabaseViewModel*>(pick->property("viewModel").value<QObject*>());
     ASSERT_TRUE(model);
     QPointer<DatabasePicking::PickDatabaseViewModel> alive(model);
     EXPECT_EQ(model->Password(), AppServerProcess::Password());
@@ -416,9 +414,9 @@ TEST_F(WindowTest, AMenuClosedWithEscapeLeavesTheMenuBarReadyForTheNextClick) {
 
     // With the pointer away from the bar, no title looks chosen.
     AppDriver::PointAt(main, QPoint(main->width() / 2, main->height() / 2));
-    EXPECT_TRUE(Eventually([&] {
-        return !file->property("highlighted").toBool() && !help->property("highlighted").toBool();
-    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        Eventually([&] { return !file->property("highlighted").toBool() && !help->property("highlighted").toBool(); },
+                   std::chrono::seconds(5)));
 }
 
 TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
@@ -698,7 +696,8 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     {
         const Services::ScrambleStore stored(ListFile());
         ASSERT_EQ(stored.Scrambles().size(), 1u);
-        const std::optional<Veilwork::TableScramble>* customer = stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
+        const std::optional<Veilwork::TableScramble>* customer =
+            stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
         ASSERT_TRUE(customer && *customer);
         const Veilwork::ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
         ASSERT_TRUE(masked);

@@ -33,13 +33,13 @@ class AppServer;
 
 namespace Vantrel::App::Tests {
 
-using Desktop::Tests::WaitFor;
 using Desktop::Tests::SaveShot;
+using Desktop::Tests::WaitFor;
 using Desktop::Tests::WaitUntil;
 
 // Types the database's name and presses Scramble, with the boxes as given.
 std::function<void(Workspace::ConfirmationViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
-                                                                      std::optional<bool> readAfter = std::nullopt);
+                                                                  std::optional<bool> readAfter = std::nullopt);
 
 // Counts and numbers in the texts follow the culture: the tests read them in
 // American English.

@@ -69,11 +69,12 @@ int Shots(const QString& folder) {
     Qml::InstallQml(engine);
     Desktop::Dialogs::DialogHost host(engine);
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
-                      "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
-                      "  title: \"Vantrel SQL Veilwork\"\n"
-                      "  WorkspaceView { id: view; anchors.fill: parent } }\n",
-                      QUrl(QStringLiteral("qrc:/shots/Main.qml")));
+    component.setData(
+        "import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
+        "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
+        "  title: \"Vantrel SQL Veilwork\"\n"
+        "  WorkspaceView { id: view; anchors.fill: parent } }\n",
+        QUrl(QStringLiteral("qrc:/shots/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (!window)
         throw std::runtime_error(component.errorString().toStdString());
@@ -92,9 +93,8 @@ int Shots(const QString& folder) {
             email->SetSelectedRuleIndex(i);
     email->SetKeepValue(6);
 
-    for (const auto& [name, variant] :
-         {std::pair{QStringLiteral("light"), Desktop::Themes::ThemeVariant::Light},
-          std::pair{QStringLiteral("dark"), Desktop::Themes::ThemeVariant::Dark}}) {
+    for (const auto& [name, variant] : {std::pair{QStringLiteral("light"), Desktop::Themes::ThemeVariant::Light},
+                                        std::pair{QStringLiteral("dark"), Desktop::Themes::ThemeVariant::Dark}}) {
         Desktop::Themes::Theme::Instance().SetRequestedVariant(variant);
         const QString suffix = u'-' + name + QStringLiteral(".png");
         auto file = [&](const char* what) { return QDir(folder).filePath(QString::fromLatin1(what) + suffix); };
