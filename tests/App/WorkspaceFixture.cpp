@@ -45,7 +45,7 @@ std::function<void(ConfirmationViewModel&)> Confirming(std::optional<bool> backU
 
 InEnglish::InEnglish() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-InEnglish::~InEnglish() { QLocale::setDefault(QLocale::c()); }
+InEnglish::~InEnglish() { QLocale::setDefault(before_); }
 
 // ---- ListFileWatch
 

@@ -14,6 +14,7 @@
 #include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -42,11 +43,15 @@ std::function<void(Workspace::ConfirmationViewModel&)> Confirming(std::optional<
                                                                   std::optional<bool> readAfter = std::nullopt);
 
 // Counts and numbers in the texts follow the culture: the tests read them in
-// American English.
+// American English. The culture before is back afterwards, so that no later
+// test in the program depends on this one.
 class InEnglish : public ::testing::Test {
 protected:
     InEnglish();
     ~InEnglish() override;
+
+private:
+    QLocale before_;
 };
 
 // Counts the writes of the list file: each moves a new file over it.
