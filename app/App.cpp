@@ -6,6 +6,7 @@
 #include "Core/Identity/OsSecretStore.h"
 #include "Core/Identity/SignInService.h"
 #include "Core/VantrelPaths.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/Assistant/Views/AssistantWindows.h"
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/DiagnosticsSwitch.h"
@@ -17,6 +18,8 @@
 #include "Desktop/Views/FilePicker.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/Windows.h"
+#include "Sql/SqlPasswords.h"
+#include "Sql/SqlService.h"
 #include "app/DatabasePicking/DatabaseWindows.h"
 #include "app/Qml/AppQml.h"
 #include "app/Services/ScrambleStore.h"
@@ -78,8 +81,8 @@ void App::Start() {
 
     // A new SQL service per call, over the process-wide password cache.
     std::shared_ptr<Sql::SqlPasswords> passwords = parts_.Passwords ? parts_.Passwords : Sql::SqlPasswords::Shared();
-    auto sqlServices = [passwords, graph = parts_.ResourceGraph](
-                           std::shared_ptr<Core::Identity::TokenCredential> credential) {
+    auto sqlServices = [passwords,
+                        graph = parts_.ResourceGraph](std::shared_ptr<Core::Identity::TokenCredential> credential) {
         return std::static_pointer_cast<Sql::ISqlService>(
             std::make_shared<Sql::SqlService>(std::move(credential), passwords, graph));
     };

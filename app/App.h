@@ -8,12 +8,10 @@
 // service, the Resource Graph behind the SQL services, the secret store of
 // the passwords and the assistant's keys); the program gives none.
 
-#include "Core/Identity/ISecretStore.h"
-#include "Core/Identity/ISignInService.h"
-#include "Sql/SqlPasswords.h"
-#include "Sql/SqlService.h"
+#include "Core/Resources/ResourceGraphFactory.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -25,6 +23,11 @@ class AssistantService;
 }
 namespace Vantrel::Core::Identity {
 class AccountCredential;
+class ISecretStore;
+class ISignInService;
+}  // namespace Vantrel::Core::Identity
+namespace Vantrel::Sql {
+class SqlPasswords;
 }
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
@@ -63,7 +66,7 @@ struct AppParts {
     // Entra ID sign-in; none: the real service over "account.json".
     std::shared_ptr<Core::Identity::ISignInService> SignIn;
     // Makes the Resource Graph client of the SQL services; none: Azure's.
-    Sql::SqlService::ResourceGraphFactory ResourceGraph;
+    Core::Resources::ResourceGraphFactory ResourceGraph;
     // The SQL-login password cache; none: the process-wide one.
     std::shared_ptr<Sql::SqlPasswords> Passwords;
     // The secret store of the assistant's keys; none: the system's.

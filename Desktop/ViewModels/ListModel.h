@@ -36,12 +36,12 @@
 //     scrambles_->At(3)->SetName(QStringLiteral("New name"));   // one dataChanged for row 3
 //     scrambles_->Remove(scrambles_->IndexOf(item));
 
+#include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QMetaProperty>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <utility>

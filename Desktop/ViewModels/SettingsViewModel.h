@@ -4,11 +4,11 @@
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <QWindow>
 

@@ -4,10 +4,10 @@
 // it is, inside its range or not; only what the user types or steps is kept
 // within the range.
 
+#include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Desktop::Views {
 

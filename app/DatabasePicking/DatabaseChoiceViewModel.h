@@ -5,8 +5,8 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "Sql/SqlTarget.h"
 
+#include <qqmlintegration.h>
 #include <QString>
-#include <QtQmlIntegration>
 
 namespace Vantrel::App::DatabasePicking {
 

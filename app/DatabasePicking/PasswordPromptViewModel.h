@@ -9,9 +9,9 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Services/SqlPasswordAnswer.h"
 
+#include <qqmlintegration.h>
 #include <QString>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <optional>

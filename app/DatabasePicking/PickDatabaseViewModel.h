@@ -20,10 +20,10 @@
 #include "Sql/SqlTarget.h"
 #include "app/DatabasePicking/DatabaseChoiceViewModel.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QString>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <exception>
 #include <optional>

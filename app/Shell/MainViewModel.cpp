@@ -1,9 +1,11 @@
 #include "app/Shell/MainViewModel.h"
 
 #include "Core/Async/Async.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Settings/StoreFile.h"
+#include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/ViewModels/IDialogService.h"
 #include "Sql/AzureSql.h"
 #include "Sql/SqlPasswords.h"
@@ -14,6 +16,8 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/IShellWindows.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/StatusViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "app/Workspace/WorkspaceTexts.h"
 
 #include <QFileInfo>

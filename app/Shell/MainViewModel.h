@@ -11,31 +11,38 @@
 // selected entry builds it afresh.
 
 #include "Assistant/AssistantRecords.h"
-#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
-#include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Services/SavedScramble.h"
 #include "app/Shell/ListEntryViewModel.h"
-#include "app/Workspace/WorkspaceViewModel.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QMetaObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <optional>
 #include <stop_token>
 
+// The properties' types, for the generated code only.
+Q_MOC_INCLUDE("Desktop/Assistant/ViewModels/AssistantViewModel.h")
+Q_MOC_INCLUDE("Desktop/ViewModels/AccountViewModel.h")
+Q_MOC_INCLUDE("app/Workspace/WorkspaceViewModel.h")
+
+namespace Vantrel::Desktop::ViewModels {
+class AccountViewModel;
+class AssistantViewModel;
+}  // namespace Vantrel::Desktop::ViewModels
 namespace Vantrel::App::Services {
 class VeilworkServices;
 }
 namespace Vantrel::App::Workspace {
 class IConfirmationWindow;
-}
+class WorkspaceViewModel;
+}  // namespace Vantrel::App::Workspace
 
 namespace Vantrel::App::Shell {
 

@@ -6,11 +6,11 @@
 
 #include "Desktop/ViewModels/Command.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QtQmlIntegration>
 
 class QQmlEngine;
 

@@ -7,8 +7,8 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Services/SavedScramble.h"
 
+#include <qqmlintegration.h>
 #include <QString>
-#include <QtQmlIntegration>
 
 namespace Vantrel::App::Workspace {
 

@@ -8,10 +8,10 @@
 #include "Platform/Types/DateTime.h"
 #include "Veilwork/ScramblePlan.h"
 
+#include <qqmlintegration.h>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QtQmlIntegration>
 
 #include <optional>
 

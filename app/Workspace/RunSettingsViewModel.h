@@ -10,9 +10,9 @@
 #include "Platform/Types/Decimal.h"
 #include "app/Workspace/LocaleChoice.h"
 
+#include <qqmlintegration.h>
 #include <QStringList>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <cstdint>
 #include <optional>

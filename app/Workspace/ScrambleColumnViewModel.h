@@ -20,10 +20,10 @@
 #include "Veilwork/ScramblePlan.h"
 #include "Veilwork/ScrambleRule.h"
 
+#include <qqmlintegration.h>
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <cstdint>
 #include <functional>

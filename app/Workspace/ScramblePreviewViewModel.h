@@ -11,10 +11,10 @@
 #include "Platform/Types/RecordText.h"
 #include "Veilwork/ScramblePreview.h"
 
+#include <qqmlintegration.h>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QtQmlIntegration>
 
 #include <cstddef>
 #include <optional>

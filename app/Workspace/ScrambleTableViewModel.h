@@ -11,9 +11,9 @@
 #include "Veilwork/ScramblePlan.h"
 #include "app/Workspace/ScrambleColumnViewModel.h"
 
+#include <qqmlintegration.h>
 #include <QString>
 #include <QStringList>
-#include <QtQmlIntegration>
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 
 #include "Desktop/ViewModels/ListModel.h"
 
-#include <QtQmlIntegration>
+#include <qqmlintegration.h>
 
 #include <vector>
 
@@ -38,7 +38,7 @@ private:
     void SourceReset();
 
     Desktop::ViewModels::ObjectListModelBase& source_;
-    std::vector<int> shown_;  // the source's row of each row here
+    std::vector<int> shown_;    // the source's row of each row here
     std::vector<int> placeOf_;  // this list's row of each source row, -1 when not shown
 };
 

@@ -10,11 +10,11 @@
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
 
+#include <qqmlintegration.h>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <optional>
 #include <vector>

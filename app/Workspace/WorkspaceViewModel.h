@@ -22,10 +22,10 @@
 #include "app/Workspace/TableListViewModel.h"
 #include "app/Workspace/WorkspaceFlows.h"
 
+#include <qqmlintegration.h>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <initializer_list>
 #include <memory>

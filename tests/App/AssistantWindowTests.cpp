@@ -15,6 +15,7 @@
 #include "app/Services/VeilworkServices.h"
 #include "app/Shell/MainViewModel.h"
 #include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -167,8 +168,9 @@ TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScrambl
     // The keyboard is back in the question box for the next question.
     EXPECT_TRUE(Eventually([&] {
         const QQuickItem* focus = Window()->activeFocusItem();
-        return focus && InDock(focus) && (focus->objectName() == u"Question"_s ||
-                                          (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
+        return focus && InDock(focus) &&
+               (focus->objectName() == u"Question"_s ||
+                (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
     }));
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), Key), QStringList());
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), AppServerProcess::Password()), QStringList());

@@ -6,6 +6,7 @@
 #include "tests/App/AppFakes.h"
 
 #include "Core/Async/Async.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Veilwork/VeilworkProject.h"
 #include "app/Actions/VeilworkActions.h"
 #include "app/DatabasePicking/PickDatabaseViewModel.h"
