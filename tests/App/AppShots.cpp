@@ -30,8 +30,10 @@ int Run(const QString& folder) {
     QDir().mkpath(folder);
     WindowTour tour;
     QQuickWindow* main = tour.app().Window().Window();
-    for (const auto& [variant, theme] : {std::pair{ThemeVariant::Light, u"light"_s}, {ThemeVariant::Dark, u"dark"_s}}) {
+    for (const auto& [variant, name] : {std::pair{ThemeVariant::Light, u"light"_s}, {ThemeVariant::Dark, u"dark"_s}}) {
         Theme::Instance().SetRequestedVariant(variant);
+        // Named outside the structured binding, which a lambda cannot capture under clang.
+        const QString theme = name;
         for (const QSize size : {WindowTour::Opening, WindowTour::Smallest}) {
             const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
             tour.Walk(size, [&](QQuickWindow* window, const QString& stop) {
