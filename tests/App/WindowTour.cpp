@@ -39,6 +39,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace Vantrel::App::Tests {
@@ -136,13 +137,15 @@ void Settle(QQuickWindow* window) {
     // A frame can change what the next one lays out (a list makes its rows,
     // a layout then sizes them, a text wraps and a scroll bar shows):
     // settled once a few frames in a row are drawn with no polish pending.
-    int frames = 0;
+    // The count lives as long as the slot: a frame swapped on the render
+    // thread arrives queued, and may arrive after the disconnect below.
+    const auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
     for (int calm = 0, turn = 0; calm < 3 && turn < 100; ++turn) {
-        const int before = frames;
+        const int before = *frames;
         window->update();
-        WaitUntil([&] { return frames > before; }, std::chrono::seconds(5));
+        WaitUntil([&] { return *frames > before; }, std::chrono::seconds(5));
         calm = QQuickTest::qIsPolishScheduled(window) ? 0 : calm + 1;
     }
     QObject::disconnect(counting);
