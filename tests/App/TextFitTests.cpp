@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
-using Vantrel::Desktop::Themes::Theme;
-using Vantrel::Desktop::Themes::ThemeVariant;
+using Desktop::Themes::Theme;
+using Desktop::Themes::ThemeVariant;
 
 TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
     Theme::Instance().SetRequestedVariant(ThemeVariant::Light);
@@ -38,8 +38,7 @@ TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
         });
     }
     EXPECT_GE(stops.size(), 60) << stops.join(u'\n').toStdString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n"
-                                  << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n" << faults.join(u'\n').toStdString();
 }
 
 // The part of the item called `name` that shows in `window`: what every
@@ -92,4 +91,4 @@ TEST(TextFitTest, TheSelectedTablesColumnsAndPreviewShowSeveralRowsAtEitherSize)
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests
