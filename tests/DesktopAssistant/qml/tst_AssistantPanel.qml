@@ -4,6 +4,7 @@ import QtTest
 import Vantrel.Desktop
 import Vantrel.Desktop.Assistant
 import VantrelTest
+import "../../support/qml"
 
 // The panel as a user drives it: the set-up card, the keys of the question
 // box, the approval card, Stop, the model's text shown as text, code
@@ -27,7 +28,7 @@ Item {
         }
     }
 
-    TestCase {
+    ViewTestCase {
         name: "AssistantPanel"
         when: windowShown
 
@@ -198,7 +199,7 @@ Item {
             compare(Probe.requests(), 1)
             compare(Probe.runs(), 0)
 
-            mouseClick(inMessage(1, "RunButton"))
+            click(inMessage(1, "RunButton"))
             tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(Probe.runs(), 1)
             verify(!findChild(message(1), "Decision").visible)
@@ -230,7 +231,7 @@ Item {
             press(Qt.Key_Return, Qt.ControlModifier)
             settled()
             verify(vm.pending !== null)
-            mouseClick(part("StopButton"))
+            click(part("StopButton"))
             tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(part("ErrorText").text, "Stopped.")
             verify(part("ErrorText").visible)
@@ -273,9 +274,9 @@ Item {
             settled()
             compare(inMessage(1, "LanguageText").text, "sql")
             compare(inMessage(1, "CodeText").text, "SELECT 1;")
-            mouseClick(inMessage(1, "CopyCodeButton"))
+            click(inMessage(1, "CopyCodeButton"))
             compare(Probe.copied(), "SELECT 1;")
-            mouseClick(inMessage(1, "CopyButton"))
+            click(inMessage(1, "CopyButton"))
             compare(Probe.copied(), "Run this:\n```sql\nSELECT 1;\n```")
             verify(!findChild(message(0), "CopyButton").visible)  // a question has nothing to copy
         }
@@ -304,7 +305,7 @@ Item {
             press(Qt.Key_Return, Qt.ControlModifier)
             settled()
             verify(part("ClearButton").enabled)
-            mouseClick(part("ClearButton"))
+            click(part("ClearButton"))
             compare(part("Conversation").count, 0)
             verify(!part("ClearButton").enabled)
             verify(findChild(part("Conversation").headerItem, "HintText").visible)
