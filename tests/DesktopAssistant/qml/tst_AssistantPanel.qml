@@ -18,12 +18,14 @@ Item {
         id: panelWindow
         VantrelWindow {
             property alias panel: panel
+            property AssistantViewModel given: null
             width: 520
             height: 600
             visible: true
             AssistantPanel {
                 id: panel
                 anchors.fill: parent
+                viewModel: given
             }
         }
     }
@@ -35,10 +37,14 @@ Item {
         property var window: null
         property var vm: null
 
-        function open(setUp) {
-            vm = Probe.assistant(setUp)
-            window = createTemporaryObject(panelWindow, root)
-            window.panel.viewModel = vm
+        // A panel given a fresh conversation once it shows, or (`atCreation`)
+        // as it is made; the conversation copies into Probe.copied() unless
+        // `copies` is false.
+        function open(setUp, copies, atCreation) {
+            vm = Probe.assistant(setUp, copies !== false)
+            window = createTemporaryObject(panelWindow, root, atCreation ? { given: vm } : {})
+            if (!atCreation)
+                window.panel.viewModel = vm
             tryVerify(() => window.visible && window.active)
             return window
         }
@@ -279,6 +285,29 @@ Item {
             click(inMessage(1, "CopyButton"))
             compare(Probe.copied(), "Run this:\n```sql\nSELECT 1;\n```")
             verify(!findChild(message(0), "CopyButton").visible)  // a question has nothing to copy
+        }
+
+        // A conversation without a copy function of its own copies through
+        // the desktop's clipboard program (a stand-in here), however the
+        // panel got it; one with its own keeps it.
+        function test_copiesThroughTheClipboardProgram_data() {
+            return [
+                { tag: "given once shown", copies: false, atCreation: false, program: "Hello." },
+                { tag: "given as it is made", copies: false, atCreation: true, program: "Hello." },
+                { tag: "its own copy function", copies: true, atCreation: false, program: "" },
+            ]
+        }
+
+        function test_copiesThroughTheClipboardProgram(data) {
+            Probe.standInClipboardProgram()
+            open(true, data.copies, data.atCreation)
+            Probe.script(["say:Hello."])
+            type("q")
+            press(Qt.Key_Return, Qt.ControlModifier)
+            settled()
+            click(inMessage(1, "CopyButton"))
+            compare(Probe.clipboardProgramGot(), data.program)
+            compare(Probe.copied(), data.copies ? "Hello." : "")
         }
 
         function test_theNewestMessageIsInView() {
