@@ -3,6 +3,27 @@
 
 vantrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# Stages (packages, build, tests, ...) say how long they took, so that a slow
+# one shows in a log: `vantrel_stage NAME` ends the stage before it and starts
+# NAME; `vantrel_stage_end [STATUS]` ends the current one (from an EXIT trap,
+# with the exit status, it also says when it failed). With VANTREL_STAGE_LOG
+# set, each line is also added to that file.
+vantrel_stage() {
+  vantrel_stage_end
+  vantrel_stage_name=$1
+  vantrel_stage_start=$SECONDS
+}
+
+vantrel_stage_end() {
+  [ -n "${vantrel_stage_name:-}" ] || return 0
+  local took=$((SECONDS - vantrel_stage_start)) line
+  line=$(printf '%-11s %3d:%02d' "$vantrel_stage_name" $((took / 60)) $((took % 60)))
+  [ "${1:-0}" = 0 ] || line+=" (failed)"
+  echo "== stage: $line"
+  [ -z "${VANTREL_STAGE_LOG:-}" ] || echo "$line" >>"$VANTREL_STAGE_LOG"
+  vantrel_stage_name=
+}
+
 vantrel_install_packages() {
   local wanted missing=()
   mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$vantrel_root/scripts/packages.txt")
