@@ -513,18 +513,21 @@ std::vector<QString> Notes(const TableInfo& table, const std::vector<ColumnPlan>
 }
 
 // The user's choice for each column, by column position. Choices for columns
-// the table lacks are problems, in name order (the map's own order).
+// the table lacks are problems, in name order.
 std::vector<const ColumnScramble*> ChoicesByColumn(const TableInfo& table, const TableScramble& choices,
                                                    QStringList& problems) {
     std::vector<const ColumnScramble*> byColumn(table.Columns.size(), nullptr);
+    QStringList missing;
     for (const auto& [name, choice] : choices.Columns) {
-        const ColumnInfo* column = FindColumn(table, name);
-        if (!column) {
-            problems << table.FullName() + QStringLiteral(" has no column ") + name + QStringLiteral(".");
-            continue;
-        }
-        byColumn[size_t(column - &table.Columns[0])] = &choice;
+        if (const ColumnInfo* column = FindColumn(table, name))
+            byColumn[size_t(column - &table.Columns[0])] = &choice;
+        else
+            missing << name;
     }
+    std::sort(missing.begin(), missing.end(),
+              [](const QString& a, const QString& b) { return CompareIgnoreCase(a, b) < 0; });
+    for (const QString& name : missing)
+        problems << table.FullName() + QStringLiteral(" has no column ") + name + QStringLiteral(".");
     return byColumn;
 }
 
@@ -587,9 +590,10 @@ ScramblePlan ScramblePlanner::Plan(const Sql::Schema::DatabaseSchema& schema, co
     std::unordered_set<const TableInfo*> ticked;
     ticked.reserve(options.Tables.size());
 
-    // The map keeps its keys sorted ordinal ignoring case.
+    // The ticked tables in name order, ordinal ignoring case.
     tables.reserve(options.Tables.size());
-    for (const auto& [name, entry] : options.Tables) {
+    for (const auto* stored : options.Tables.Sorted()) {
+        const auto& [name, entry] = *stored;
         const TableInfo* found = lookup.Find(name);
         if (!found) {
             problems << name + QStringLiteral(" is not in the database.");

@@ -1,6 +1,7 @@
 #include "Veilwork/VeilworkProject.h"
 
 #include "Core/AtomicFile.h"
+#include "Core/Json/JsonReader.h"
 #include "Platform/Faker/Faker.h"
 #include "Platform/Types/InvariantText.h"
 #include "Veilwork/VeilworkProjectJson.h"
@@ -102,17 +103,11 @@ NameMap<ColumnScramble> ReadColumns(const QString& table, const VeilworkProjectM
             throw VeilworkProjectException(path, QStringLiteral("the rule for ") + table + QLatin1Char('.') + name +
                                                      QStringLiteral(" must be keep, fake, shuffle, mask, null, "
                                                                     "fixed, noise or dateShift."));
-        ColumnScramble choice;
+        ColumnScramble choice = column->Choice;
         choice.Rule = *rule;
-        if (!Blank(column->Generator))
-            choice.Generator = column->Generator->trimmed();
-        choice.Value = column->Value;
-        choice.Keep = column->Keep;
-        choice.Percent = column->Percent;
-        choice.Days = column->Days;
+        choice.Generator = Blank(choice.Generator) ? std::nullopt : std::optional(choice.Generator->trimmed());
         const QString key = name.trimmed();
-        map.erase(key);  // a later entry replaces an earlier one, whatever its case
-        map.emplace(key, std::move(choice));
+        map.Set(key, std::move(choice));  // a later entry replaces an earlier one, whatever its case
     }
     return NameMap<ColumnScramble>(std::move(map));
 }
@@ -133,7 +128,7 @@ QString FirstLine(const QString& text) {
 VeilworkProjectFile ReadShape(const QByteArray& utf8, const QString& path) {
     try {
         return VeilworkProjectJsonContext::Read(utf8);
-    } catch (const VeilworkProjectJsonException& e) {
+    } catch (const Core::Json::JsonReadException& e) {
         const std::exception_ptr inner = std::current_exception();
         if (e.Line() == 1 && e.Column() == 1) {
             throw VeilworkProjectException(path,
@@ -195,26 +190,19 @@ QString VeilworkProject::ToJson(const SqlTarget& target, const ScrambleOptions& 
     if (options.FireTriggers)
         file.FireTriggers = true;
     VeilworkProjectMap<VeilworkProjectTable> tables;
-    for (const auto& [name, table] : options.Tables) {  // the map's order: by name ignoring case
+    for (const auto* stored : options.Tables.Sorted()) {  // by name ignoring case
+        const auto& [name, table] = *stored;
         VeilworkProjectTable entry;
         if (table && !table->Columns.empty()) {
             VeilworkProjectMap<VeilworkProjectColumn> columns;
-            for (const auto& [column, choice] : table->Columns) {
-                VeilworkProjectColumn c;
-                c.Rule = RuleName(choice.Rule);
-                c.Generator = choice.Generator;
-                c.Value = choice.Value;
-                c.Keep = choice.Keep;
-                c.Percent = choice.Percent;
-                c.Days = choice.Days;
-                columns.emplace_back(column, std::move(c));
-            }
+            for (const auto* column : table->Columns.Sorted())
+                columns.emplace_back(column->first, VeilworkProjectColumn{RuleName(column->second.Rule), column->second});
             entry.Columns = std::move(columns);
         }
         tables.emplace_back(name, std::move(entry));
     }
     file.Tables = std::move(tables);
-    return QString::fromStdString(VeilworkProjectJsonContext::Write(file)) + QLatin1Char('\n');
+    return QString::fromUtf8(VeilworkProjectJsonContext::Write(file)) + QLatin1Char('\n');
 }
 
 VeilworkProject VeilworkProject::Parse(const QString& text, const QString& path) {
@@ -250,8 +238,7 @@ VeilworkProject VeilworkProject::ParseBytes(const QByteArray& utf8, const QStrin
             TableScramble scramble;
             if (table && table->Columns)
                 scramble.Columns = ReadColumns(key, *table->Columns, path);
-            tables.erase(key);  // a later entry replaces an earlier one, whatever its case
-            tables.emplace(key, std::move(scramble));
+            tables.Set(key, std::move(scramble));  // a later entry replaces an earlier one, whatever its case
         }
     }
     ScrambleOptions options;

@@ -76,7 +76,7 @@ public:
     const QString& Reason() const { return reason_; }
     std::optional<int32_t> Line() const { return line_; }
     std::optional<int32_t> Column() const { return column_; }
-    // The JSON failure behind it, if any (a VeilworkProjectJsonException).
+    // The JSON failure behind it, if any (a Core::Json::JsonReadException).
     std::exception_ptr Inner() const { return inner_; }
 
 private:

@@ -5,17 +5,21 @@
 // block comments, trailing commas and member names in any letter case, skips
 // members it does not know, and bounds what it reads (the file's size, the
 // nesting depth). Every member is optional; a JSON null counts as absent. A
-// failure names where it happened: the line and the byte column (both from 1)
-// and the JSON path of the member being read ($.tables['dbo.People'].columns).
+// failure (Core::Json::JsonReadException) names where it happened: the line
+// and the byte column (both from 1) and the JSON path of the member being
+// read ($.tables['dbo.People'].columns).
+//
+// A column's choices other than its rule read and write as the saved list's
+// do (Veilwork/ChoicesJson); the rule is written in the project's own words
+// and read as the text it is, for Parse to check.
 
-#include "Platform/Types/VantrelException.h"
+#include "Veilwork/ScrambleOptions.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,12 +34,11 @@ struct VeilworkProjectDatabase {
 };
 
 struct VeilworkProjectColumn {
+    // The rule word as written.
     std::optional<QString> Rule;
-    std::optional<QString> Generator;
-    std::optional<QString> Value;
-    std::optional<int32_t> Keep;
-    std::optional<int32_t> Percent;
-    std::optional<int32_t> Days;
+    // The other choices ("generator", "value", "keep", "percent", "days");
+    // Choice.Rule is not read or written here.
+    ColumnScramble Choice;
 };
 
 // Entries in file order; a name given twice (exactly) keeps its first place and its last value.
@@ -56,20 +59,6 @@ struct VeilworkProjectFile {
     std::optional<VeilworkProjectMap<VeilworkProjectTable>> Tables;
 };
 
-// Where and why the JSON could not be read.
-class VeilworkProjectJsonException : public VantrelException {
-public:
-    VeilworkProjectJsonException(QString what, int32_t line, int32_t column, QString path);
-    int32_t Line() const { return line_; }      // from 1
-    int32_t Column() const { return column_; }  // UTF-8 bytes from the line's start, from 1
-    const QString& Path() const { return path_; }
-
-private:
-    int32_t line_;
-    int32_t column_;
-    QString path_;
-};
-
 namespace VeilworkProjectJsonContext {
 
 // The largest project file read, in bytes.
@@ -78,16 +67,13 @@ constexpr qsizetype MaxBytes = 16 * 1024 * 1024;
 constexpr int MaxDepth = 64;
 
 // Reads the shape from UTF-8 text (a leading byte-order mark is skipped);
-// VeilworkProjectJsonException when it is not JSON of the shape. The text
+// Core::Json::JsonReadException when it is not JSON of the shape. The text
 // must not be empty (only white space counts as a failure at its end).
 VeilworkProjectFile Read(const QByteArray& utf8);
 
 // The file's text: indented by two spaces, absent members left out, strings
 // escaped only where JSON requires it, no final line break.
-std::string Write(const VeilworkProjectFile& file);
-
-// A JSON path member: ".name" for a plain name, "['any name']" otherwise.
-QString PathMember(const QString& name);
+QByteArray Write(const VeilworkProjectFile& file);
 
 }  // namespace VeilworkProjectJsonContext
 

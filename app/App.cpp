@@ -2,6 +2,7 @@
 
 #include "Assistant/AssistantService.h"
 #include "Core/Async/Async.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Core/Identity/OsSecretStore.h"
 #include "Core/Identity/SignInService.h"
 #include "Core/VantrelPaths.h"
@@ -65,11 +66,12 @@ void App::Start() {
                                                         &Vantrel::Desktop::Views::CrashWindow::Request);
     Vantrel::Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
 
-    // The account.
-    signIn_ = parts_.SignIn ? parts_.SignIn
-                            : std::make_shared<Core::Identity::SignInService>(DataFile(QStringLiteral("account.json")),
-                                                                              /*allowPrompt=*/false);
-    account_ = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(signIn_, *settings_);
+    // The account: its credential, shared by the menu and database work.
+    credential_ = std::make_shared<Core::Identity::AccountCredential>(
+        parts_.SignIn ? parts_.SignIn
+                      : std::make_shared<Core::Identity::SignInService>(DataFile(QStringLiteral("account.json")),
+                                                                        /*allowPrompt=*/false));
+    account_ = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(credential_, *settings_);
 
     // The saved scrambles.
     store_ = std::make_unique<Services::ScrambleStore>(DataFile(QStringLiteral("veilwork-desktop.json")));
@@ -98,6 +100,7 @@ void App::Start() {
 
     hub_->Assistant = assistant_.get();
     hub_->Passwords = passwords;
+    hub_->Credential = credential_;
     hub_->Account = account_.get();
     hub_->Settings = settings_.get();
     hub_->Store = store_.get();

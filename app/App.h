@@ -23,6 +23,9 @@ class QQmlEngine;
 namespace Vantrel::Assistant {
 class AssistantService;
 }
+namespace Vantrel::Core::Identity {
+class AccountCredential;
+}
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
 class FilePicker;
@@ -95,7 +98,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<Vantrel::Desktop::Dialogs::DialogHost> host_;
     std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings_;
-    std::shared_ptr<Core::Identity::ISignInService> signIn_;
+    std::shared_ptr<Core::Identity::AccountCredential> credential_;
     std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account_;
     std::unique_ptr<Services::ScrambleStore> store_;
     std::unique_ptr<Vantrel::Desktop::Views::DialogService> dialogs_;

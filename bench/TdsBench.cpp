@@ -13,14 +13,16 @@
 // of a processor during each run is printed (near 1 would mean the figure is
 // the peer's). Connecting is left out of the times on both sides, and both use
 // the same packet size. Each benchmark runs both sides once to warm up, then
-// --runs rounds, alternating which side goes first, and reports medians: rows
-// per second of wall time, rows per second of the client's processor time
-// (this thread here; the bench_freetds process there), and the ratio.
+// --runs rounds, alternating which side goes first, and reports the median of
+// the runs with the lowest and the highest beside it: rows per second of wall
+// time, rows per second of the client's processor time (this thread here; the
+// bench_freetds process there), and the ratio of the two sides, taken round
+// by round.
 //
 //   bench_tds [--rows=N] [--runs=K] [--packet-size=S] [benchmark options]
 //   (N defaults to 1000000, K to 5, S to 8000)
 // With VANTREL_BENCH_EACH_RUN set, each of this client's runs is also printed
-// to standard error, to show the spread behind a median.
+// to standard error.
 //
 // bench_freetds is built when FreeTDS's development files (freetds-dev) are
 // installed; without it only this client's figures are printed.
@@ -369,26 +371,52 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Figures {
-    double RowsPerSecond = 0;
-    double RowsPerCpuSecond = 0;
-    double PeerShare = 0;  // the peer's processor time over the run's wall time
+// The median of some runs' figures, and the lowest and the highest of them.
+struct Spread {
+    double Median = 0;
+    double Lowest = 0;
+    double Highest = 0;
 };
 
-Figures Medians(const std::vector<Sample>& samples) {
+Spread SpreadOf(const std::vector<double>& values) {
+    if (values.empty())
+        return {};
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return {Median(values), *lowest, *highest};
+}
+
+struct Figures {
+    Spread RowsPerSecond;
+    Spread RowsPerCpuSecond;
+    double PeerShare = 0;  // median of the peer's processor time over the run's wall time
+};
+
+double RowsPerSecond(const Sample& s) { return double(RowCount) / s.Wall; }
+double RowsPerCpuSecond(const Sample& s) { return double(RowCount) / s.Cpu; }
+
+Figures FiguresOf(const std::vector<Sample>& samples) {
     std::vector<double> rate, cpuRate, share;
     for (const Sample& s : samples) {
-        rate.push_back(double(RowCount) / s.Wall);
-        cpuRate.push_back(double(RowCount) / s.Cpu);
+        rate.push_back(RowsPerSecond(s));
+        cpuRate.push_back(RowsPerCpuSecond(s));
         share.push_back(s.PeerCpu / s.Wall);
     }
-    return {Median(rate), Median(cpuRate), Median(share)};
+    return {SpreadOf(rate), SpreadOf(cpuRate), Median(share)};
+}
+
+// Ours over theirs, round by round (the two sides of a round ran back to back).
+Spread RatioOf(const std::vector<Sample>& ours, const std::vector<Sample>& theirs, double (*figure)(const Sample&)) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        ratios.push_back(figure(ours[i]) / figure(theirs[i]));
+    return SpreadOf(ratios);
 }
 
 struct Comparison {
     const char* Name;
     Figures Ours, Theirs;
     bool HasTheirs = false;
+    Spread Ratio, CpuRatio;
 };
 std::vector<Comparison> comparisons;
 
@@ -418,18 +446,23 @@ void Compare(benchmark::State& state, const char* name, const char* mode, Peer::
                 mine.push_back(Measure(peer, ours));
             }
         }
-        Comparison c{name, Medians(mine), {}, !theirs.empty()};
-        if (c.HasTheirs)
-            c.Theirs = Medians(theirs);
-        state.SetIterationTime(double(RowCount) / c.Ours.RowsPerSecond);
-        state.counters["rows_per_s"] = c.Ours.RowsPerSecond;
-        state.counters["rows_per_cpu_s"] = c.Ours.RowsPerCpuSecond;
+        Comparison c{name, FiguresOf(mine), {}, !theirs.empty()};
+        if (c.HasTheirs) {
+            c.Theirs = FiguresOf(theirs);
+            c.Ratio = RatioOf(mine, theirs, RowsPerSecond);
+            c.CpuRatio = RatioOf(mine, theirs, RowsPerCpuSecond);
+        }
+        state.SetIterationTime(double(RowCount) / c.Ours.RowsPerSecond.Median);
+        state.counters["rows_per_s"] = c.Ours.RowsPerSecond.Median;
+        state.counters["rows_per_cpu_s"] = c.Ours.RowsPerCpuSecond.Median;
         state.counters["peer_cpu"] = c.Ours.PeerShare;
         if (c.HasTheirs) {
-            state.counters["freetds_rows_per_s"] = c.Theirs.RowsPerSecond;
-            state.counters["freetds_rows_per_cpu_s"] = c.Theirs.RowsPerCpuSecond;
+            state.counters["freetds_rows_per_s"] = c.Theirs.RowsPerSecond.Median;
+            state.counters["freetds_rows_per_cpu_s"] = c.Theirs.RowsPerCpuSecond.Median;
             state.counters["freetds_peer_cpu"] = c.Theirs.PeerShare;
-            state.counters["ratio"] = c.Ours.RowsPerSecond / c.Theirs.RowsPerSecond;
+            state.counters["ratio"] = c.Ratio.Median;
+            state.counters["ratio_lowest"] = c.Ratio.Lowest;
+            state.counters["ratio_highest"] = c.Ratio.Highest;
         }
         comparisons.push_back(c);
     }
@@ -473,19 +506,24 @@ void BM_BulkCopy(benchmark::State& state) {
 }
 
 void Print(const Comparison& c) {
-    std::printf("%s, medians of %d runs:\n", c.Name, Runs);
+    std::printf("%s, %d runs: the median (the lowest to the highest)\n", c.Name, Runs);
     auto line = [](const char* who, const Figures& f) {
-        std::printf("  %-14s %12.0f rows/s %14.0f rows per client CPU-second   peer busy %3.0f%%\n", who,
-                    f.RowsPerSecond, f.RowsPerCpuSecond, 100 * f.PeerShare);
+        std::printf("  %-14s %10.0f rows/s (%.0f to %.0f)   %10.0f rows per client CPU-second (%.0f to %.0f)   "
+                    "peer busy %3.0f%%\n",
+                    who, f.RowsPerSecond.Median, f.RowsPerSecond.Lowest, f.RowsPerSecond.Highest,
+                    f.RowsPerCpuSecond.Median, f.RowsPerCpuSecond.Lowest, f.RowsPerCpuSecond.Highest,
+                    100 * f.PeerShare);
     };
     line("Vantrel", c.Ours);
     if (!c.HasTheirs) {
         std::printf("  FreeTDS        not run (bench_freetds is built when freetds-dev is installed)\n");
         return;
     }
-    line("FreeTDS db-lib", c.Theirs);
-    std::printf("  ratio          %12.2f x rows/s %12.2f x per CPU-second\n",
-                c.Ours.RowsPerSecond / c.Theirs.RowsPerSecond, c.Ours.RowsPerCpuSecond / c.Theirs.RowsPerCpuSecond);
+    line("FreeTDS", c.Theirs);
+    std::printf("  ratio          %10.2f x rows/s (%.2f to %.2f)   %10.2f x per CPU-second (%.2f to %.2f), round by "
+                "round\n",
+                c.Ratio.Median, c.Ratio.Lowest, c.Ratio.Highest, c.CpuRatio.Median, c.CpuRatio.Lowest,
+                c.CpuRatio.Highest);
 }
 
 }  // namespace

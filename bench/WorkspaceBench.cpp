@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,6 +102,21 @@ const DatabaseSchema& Large() {
     return schema;
 }
 
+// The rows held now that are the very objects held before, at the same
+// place: a row updated in place counts, a row made anew (a reset) does not.
+template <class Row>
+std::vector<QPointer<Row>> Held(const std::vector<Row*>& rows) {
+    return {rows.begin(), rows.end()};
+}
+template <class Row>
+void CountKept(benchmark::State& state, const std::vector<QPointer<Row>>& before, const std::vector<Row*>& now) {
+    int kept = 0;
+    for (size_t i = 0; i < before.size() && i < now.size(); ++i)
+        kept += before[i] && before[i] == now[i];
+    state.counters["rows_kept"] = kept;
+    state.counters["rows"] = double(now.size());
+}
+
 ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
     for (ScrambleTableViewModel* row : workspace.Tables())
         if (row->Name() == name)
@@ -144,10 +160,12 @@ void BM_TickATable(benchmark::State& state) {
     auto workspace = scene.Open();
     Scene::Read(*workspace);
     ScrambleTableViewModel* row = RowOf(*workspace, QStringLiteral("dbo.Customer00001"));
+    const auto before = Held(workspace->Tables());
     for (auto _ : state)
         row->SetIsChecked(!row->IsChecked());  // written, planned, rows updated in place
     if (workspace->HasError())
         state.SkipWithError(workspace->Error().toStdString().c_str());
+    CountKept(state, before, workspace->Tables());
 }
 BENCHMARK(BM_TickATable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -165,11 +183,11 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     for (int i = 0; i < int(salary->RuleChoices().size()); ++i)
         if (salary->RuleChoices()[size_t(i)]->Rule() == ScrambleRule::Noise)
             noise = i;
+    const auto before = Held(workspace->SelectedTable()->Columns());
     int n = 0;
     for (auto _ : state)
         salary->SetSelectedRuleIndex(n++ % 2 ? automatic : noise);
-    state.counters["rows_kept"] = workspace->SelectedTable()->Columns().front() ==
-                                  workspace->SelectedTable()->Columns().front();
+    CountKept(state, before, workspace->SelectedTable()->Columns());
 }
 BENCHMARK(BM_ChangeAColumnsRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

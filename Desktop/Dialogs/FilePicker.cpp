@@ -62,6 +62,64 @@ private:
     std::function<void(bool)> settle_;
 };
 
+// Qt Quick's own picker (Qt 6.4) takes most of its colours from the owner
+// window's palette, but not all:
+// - its path bar is painted white whatever the palette (near-white folder
+//   names on white in a dark one), its border and the marks between folders
+//   in the button colour, which hardly differs from white or from the bar;
+// - the row picked in its list shows the highlighted-text colour, meant for
+//   a full highlight, on a faint tint of it (white on pale blue in a light
+//   palette);
+// - the labels under the list sit on a plain rectangle, which does not hand
+//   a change of palette on to them.
+// This gives the path bar the palette's base colour and its marks the mid
+// one, the list the plain text colour for its picked row, and the labels the
+// window text colour, at once and whenever the owner's palette changes, for
+// as long as the picker lives (it is this object's parent).
+class PickerColours : public QObject {
+    Q_OBJECT
+
+public:
+    PickerColours(QObject* picker, QObject* palette) : QObject(picker), palette_(palette) {
+        connect(palette, SIGNAL(changed()), this, SLOT(Apply()));
+        Apply();
+    }
+
+public slots:
+    void Apply() {
+        if (!palette_)
+            return;
+        const auto colour = [this](const char* role) { return palette_->property(role); };
+        const auto setRole = [](QObject* control, const char* role, const QVariant& value) {
+            if (QObject* palette = control->property("palette").value<QObject*>())
+                palette->setProperty(role, value);
+        };
+        QObject* picker = parent();
+        for (QObject* child : picker->findChildren<QObject*>()) {
+            if (child->inherits("QQuickFolderBreadcrumbBar")) {
+                if (QObject* background = child->property("background").value<QObject*>())
+                    background->setProperty("color", colour("base"));
+                setRole(child, "button", colour("mid"));
+            } else if (child->inherits("QQuickLabel")) {
+                setRole(child, "windowText", colour("windowText"));
+            }
+        }
+        if (QObject* list = picker->property("contentItem").value<QObject*>())
+            setRole(list, "highlightedText", colour("text"));
+    }
+
+private:
+    QPointer<QObject> palette_;
+};
+
+// Qt Quick's own picker of `owner` on show, none when the desktop's shows.
+QObject* QuickPicker(QQuickWindow* owner) {
+    for (QObject* child : owner->children())
+        if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool())
+            return child;
+    return nullptr;
+}
+
 StartingPoint StartAt(const QString& suggested) {
     if (suggested.isEmpty())
         return {QUrl::fromLocalFile(QDir::homePath()), QUrl()};
@@ -159,6 +217,9 @@ QFuture<QString> FilePicker::Show(const FilePickerRequest& request, Mode mode, c
     connect(dialog, SIGNAL(accepted()), answer, SLOT(Accepted()));
     connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
     QMetaObject::invokeMethod(dialog, "open");
+    if (QObject* quick = QuickPicker(owner))
+        if (QObject* palette = owner->property("palette").value<QObject*>())
+            new PickerColours(quick, palette);
     return picked;
 }
 

@@ -1,6 +1,6 @@
 #include "Desktop/Settings/SettingsFile.h"
 
-#include "Desktop/Settings/JsonText.h"
+#include "Core/Json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,7 @@ namespace Vantrel::Desktop::Settings::SettingsFile {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using JsonText::Quote;
+using Core::Json::JsonText::Quote;
 
 // Deeper documents are refused before they are built.
 constexpr int MaxDepth = 32;

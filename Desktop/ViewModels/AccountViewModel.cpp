@@ -1,14 +1,9 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 
 #include "Core/Async/Async.h"
-#include "Core/Identity/ISignInService.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/ViewModels/CredentialSlot.h"
-
-#include <QThread>
-
-#include <stdexcept>
 
 namespace Vantrel::Desktop::ViewModels {
 
@@ -24,13 +19,9 @@ bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 }  // namespace
 
-AccountViewModel::AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> service,
+AccountViewModel::AccountViewModel(std::shared_ptr<Core::Identity::AccountCredential> credential,
                                    Settings::SettingsStore& settings, QObject* parent)
-        : ViewModelBase(parent),
-          service_(std::move(service)),
-          settings_(settings),
-          slot_(CredentialSlot::Make()),
-          accountText_(NotSignedIn) {
+        : ViewModelBase(parent), credential_(std::move(credential)), settings_(settings), accountText_(NotSignedIn) {
     signIn_ = new AsyncCommand([this](std::stop_token stop) { return SignInAsync(std::move(stop)); }, {}, this);
     signOut_ = new AsyncCommand([this](std::stop_token) { return SignOutAsync(); }, {}, this);
 }
@@ -99,14 +90,14 @@ void AccountViewModel::SetSignedOut() {
 }
 
 QFuture<void> AccountViewModel::RefreshAsync(std::stop_token stop) {
-    return Async::Then(ForgetCredentialAsync(stop), this, [this, stop] {
+    auto credential = credential_;
+    return Async::Then(Async::Run([credential, stop] { credential->Forget(stop); }), this, [this, credential, stop] {
         emit UsesAzureCliChanged();
         if (UsesAzureCli()) {
             SetSignedIn(QStringLiteral("Signed in through az login"), std::nullopt);
             return Async::Ready();
         }
-        auto service = service_;
-        return Async::Then(Async::Run([service, stop] { return service->GetAccount(stop); }), this,
+        return Async::Then(Async::Run([credential, stop] { return credential->GetAccount(stop); }), this,
                            [this](const std::optional<SignInAccount>& account) {
                                if (account)
                                    SetSignedIn(SignedInAs + account->UserName, account);
@@ -117,43 +108,30 @@ QFuture<void> AccountViewModel::RefreshAsync(std::stop_token stop) {
 }
 
 QFuture<void> AccountViewModel::SignInAsync(std::stop_token stop) {
-    auto promise = Async::StartedPromise();
-    QFuture<void> future = promise->future();
     if (UsesAzureCli()) {
         SetError(
             QStringLiteral("Vantrel is set to use az login. Run az login in a terminal to change who is signed in."));
-        promise->finish();
-        return future;
+        return Async::Ready();
     }
     SetBusy(true);
     SetError(QString());
-    // Ends the operation with `error` (none: no message).
-    auto end = [this, promise](const QString& error) {
-        SetError(error);
-        SetBusy(false);
-        promise->finish();
-    };
-    const auto signIn = [this, stop, end](CredentialSlot::Lease lease) {
-        auto held = std::make_shared<CredentialSlot::Lease>(std::move(lease));
-        auto service = service_;
-        Async::Handle(Async::Run([service, stop] { return service->SignIn(stop); }), this,
-                      [this, held, end](const QFuture<SignInAccount>& done) {
-                          QString error;
-                          try {
-                              const SignInAccount account = Async::ResultOf(done);
-                              cached_.reset();
-                              SetSignedIn(SignedInAs + account.UserName, account);
-                          } catch (const OperationCanceledException&) {
-                          } catch (...) {
-                              error = QStringLiteral("Sign in failed: ") +
-                                      Errors::ErrorText::Short(std::current_exception());
-                          }
-                          held->Release();
-                          end(error);
-                      });
-    };
-    slot_->AcquireAsync(this, stop, signIn, [end] { end(QString()); });
-    return future;
+    auto promise = Async::StartedPromise();
+    auto credential = credential_;
+    Async::Handle(Async::Run([credential, stop] { return credential->SignIn(stop); }), this,
+                  [this, promise](const QFuture<SignInAccount>& done) {
+                      QString error;
+                      try {
+                          const SignInAccount account = Async::ResultOf(done);
+                          SetSignedIn(SignedInAs + account.UserName, account);
+                      } catch (const OperationCanceledException&) {
+                      } catch (...) {
+                          error = QStringLiteral("Sign in failed: ") + Errors::ErrorText::Short(std::current_exception());
+                      }
+                      SetError(error);
+                      SetBusy(false);
+                      promise->finish();
+                  });
+    return promise->future();
 }
 
 QFuture<void> AccountViewModel::SignOutAsync() {
@@ -161,36 +139,8 @@ QFuture<void> AccountViewModel::SignOutAsync() {
         SetError(QStringLiteral("Vantrel is set to use az login. Run az logout in a terminal to sign out."));
         return Async::Ready();
     }
-    return Async::Then(ForgetCredentialAsync(), this, [this] {
-        auto service = service_;
-        return Async::Then(Async::Run([service] { service->SignOut(); }), this, [this] { SetSignedOut(); });
-    });
-}
-
-std::shared_ptr<Core::Identity::TokenCredential> AccountViewModel::GetCredential(std::stop_token stop) {
-    if (QThread::currentThread() == thread())
-        throw std::logic_error("AccountViewModel::GetCredential blocks; call it from a worker thread.");
-    CredentialSlot::Lease lease = slot_->Acquire(stop);
-    if (!cached_)
-        cached_ = service_->GetCredential(settings_.Current().UseAzureCli, stop);
-    return cached_;
-}
-
-QFuture<void> AccountViewModel::ForgetCredentialAsync(std::stop_token stop) {
-    auto promise = Async::StartedPromise();
-    QFuture<void> future = promise->future();
-    slot_->AcquireAsync(
-        this, std::move(stop),
-        [this, promise](CredentialSlot::Lease lease) {
-            cached_.reset();
-            lease.Release();
-            promise->finish();
-        },
-        [promise] {
-            promise->setException(std::make_exception_ptr(OperationCanceledException()));
-            promise->finish();
-        });
-    return future;
+    auto credential = credential_;
+    return Async::Then(Async::Run([credential] { credential->SignOut(); }), this, [this] { SetSignedOut(); });
 }
 
 }  // namespace Vantrel::Desktop::ViewModels

@@ -1,12 +1,10 @@
 #pragma once
-// Who is signed in to Entra ID: the account menu's state, browser sign-in
-// and sign-out, and the token credential that database work signs in with.
-//
-// The credential is cached behind a one-slot lock that an interactive
-// sign-in holds for its whole length: database work asking for a credential
-// meanwhile waits until the sign-in ends or is cancelled. The sign-in itself
-// waits for the lock without blocking the UI thread and can be cancelled
-// while it waits.
+// Who is signed in to Entra ID, as the account menu shows it: the state,
+// browser sign-in and sign-out. The token credential that database work signs
+// in with is the account's credential service (Core's AccountCredential),
+// which this view model shares with the service hub: a browser sign-in runs
+// through it, holding it for its whole length, and every refresh and
+// sign-out drops the credential it keeps.
 
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
@@ -19,10 +17,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "Core/Identity/TokenCredential.h"
-
 namespace Vantrel::Core::Identity {
-class ISignInService;
+class AccountCredential;
 struct SignInAccount;
 }  // namespace Vantrel::Core::Identity
 
@@ -31,8 +27,6 @@ class SettingsStore;
 }
 
 namespace Vantrel::Desktop::ViewModels {
-
-class CredentialSlot;
 
 class AccountViewModel : public ViewModelBase {
     Q_OBJECT
@@ -52,7 +46,7 @@ class AccountViewModel : public ViewModelBase {
     Q_PROPERTY(Vantrel::Desktop::ViewModels::AsyncCommand* signOutCommand READ SignOutCommand CONSTANT)
 
 public:
-    AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> service, Settings::SettingsStore& settings,
+    AccountViewModel(std::shared_ptr<Core::Identity::AccountCredential> credential, Settings::SettingsStore& settings,
                      QObject* parent = nullptr);
     ~AccountViewModel() override;
 
@@ -75,22 +69,15 @@ public:
     // The menu's fixed texts.
     QVariantMap Texts() const override;
 
-    // Reads the signed-in state again and drops the cached credential.
-    // Failures fail the future.
+    // Drops the account's cached credential and reads the signed-in state
+    // again. Failures fail the future.
     QFuture<void> RefreshAsync(std::stop_token stop = {});
-    // The interactive browser sign-in. Never fails: a failure ends in
-    // Error, a cancellation in no message.
+    // The interactive browser sign-in, which waits first for database work
+    // that is getting a credential. Never fails: a failure ends in Error, a
+    // cancellation (while it waits, too) in no message.
     QFuture<void> SignInAsync(std::stop_token stop);
     // Forgets the remembered sign-in. Failures fail the future.
     QFuture<void> SignOutAsync();
-
-    // The token credential for database work, made once and shared by every
-    // caller until the next refresh, sign-in or sign-out. Blocks: call it
-    // from worker threads, never from the UI thread. Failures (for example
-    // no remembered sign-in) pass on and nothing is cached.
-    std::shared_ptr<Core::Identity::TokenCredential> GetCredential(std::stop_token stop);
-    // Drops the cached credential once the lock is free.
-    QFuture<void> ForgetCredentialAsync(std::stop_token stop = {});
 
     // Up to two capital letters from a user name; none (a null QString) when
     // nothing in it starts with a letter or a digit.
@@ -111,11 +98,8 @@ private:
     void SetSignedOut();
     void SetBusy(bool busy);
 
-    std::shared_ptr<Core::Identity::ISignInService> service_;
+    std::shared_ptr<Core::Identity::AccountCredential> credential_;
     Settings::SettingsStore& settings_;
-    std::shared_ptr<CredentialSlot> slot_;
-    // Read and written only by the holder of slot_.
-    std::shared_ptr<Core::Identity::TokenCredential> cached_;
 
     bool isSignedIn_ = false;
     bool isBusy_ = false;

@@ -122,18 +122,13 @@ DialogWindow {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            MutedText {
+            CutText {
                 objectName: "LogsFolderText"
                 text: window.viewModel.logsFolder
+                color: Theme.mutedText
                 font.pixelSize: Theme.smallFontSize
-                elide: Text.ElideRight
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
-                ToolTip.text: window.viewModel.logsFolder
-                ToolTip.visible: logsHover.hovered
-                HoverHandler {
-                    id: logsHover
-                }
             }
             Button {
                 objectName: "OpenLogsButton"

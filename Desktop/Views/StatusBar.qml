@@ -47,10 +47,14 @@ StatusBarBase {
                 Layout.minimumWidth: 0
                 Layout.alignment: Qt.AlignVCenter
             }
+            // What the window is busy with, and the message: both wrap,
+            // and the bar grows to show them whole (a scramble's result or
+            // the closing guard's words are read nowhere else).
             Label {
                 objectName: "DoingText"
                 text: root.doingText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
+                visible: text.length > 0
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.alignment: Qt.AlignVCenter
@@ -60,7 +64,7 @@ StatusBarBase {
                 objectName: "MessageText"
                 text: root.message
                 horizontalAlignment: Text.AlignRight
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.alignment: Qt.AlignVCenter

@@ -2,16 +2,19 @@
 // The "veilwork-desktop.json" format: the saved scrambles and the
 // confirmation window's remembered choices.
 //
-// Written as UTF-8 without byte-order mark, two blanks a level, line feeds,
-// no line feed after the closing brace; camelCase members; missing values
-// left out, except map entries and list elements without a value, written as
-// null; enumerations by name (a number that names no member as that number).
+// The records as the choices' JSON mapping gives them (Veilwork/ChoicesJson:
+// camelCase members; missing values left out, except map entries and list
+// elements without a value, written as null; enumerations by name, a number
+// that names no member as that number), written as UTF-8 without byte-order
+// mark, two blanks a level, line feeds, no line feed after the closing brace,
+// strings escaped as the desktop's files escape them.
 //
 // Read strictly: members by exact name in any order, others skipped;
 // enumerations by name (any letter case) or as whole numbers; numbers only as
-// whole JSON numbers within 32 bits; no comments or trailing commas. A
-// missing or null member takes its empty value (no text, 0, false, the
-// enumeration's first member). Anything else is a ScrambleListFormatException.
+// whole JSON numbers within 32 bits; no comments or trailing commas; a zero
+// byte ends the text. A missing or null member takes its empty value (no
+// text, 0, false, the enumeration's first member). Anything else is a
+// ScrambleListFormatException.
 
 #include "Platform/Types/VantrelException.h"
 #include "Sql/SqlTarget.h"
@@ -22,6 +25,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Vantrel::Veilwork::Desktop::Services {
@@ -41,6 +45,12 @@ inline constexpr qsizetype MaxSize = 64 * 1024 * 1024;
 struct Entry {
     std::optional<Sql::SqlTarget> Target;
     std::optional<ScrambleOptions> Options;
+
+    static constexpr auto MemberList() {
+        using R = Entry;
+        const std::tuple members{Platform::Member(u"Target", &R::Target), Platform::Member(u"Options", &R::Options)};
+        return Platform::ListMembers(u"Entry", members);
+    }
 };
 
 // The root object as read.
@@ -49,6 +59,13 @@ struct Contents {
     // when it was null.
     std::optional<std::vector<std::optional<Entry>>> Scrambles;
     std::optional<ScrambleDefaults> Scramble;
+
+    static constexpr auto MemberList() {
+        using R = Contents;
+        const std::tuple members{Platform::Member(u"Scrambles", &R::Scrambles),
+                                 Platform::Member(u"Scramble", &R::Scramble)};
+        return Platform::ListMembers(u"Contents", members);
+    }
 };
 
 QByteArray Write(const std::vector<SavedScramble>& scrambles, const ScrambleDefaults& defaults);

@@ -1,8 +1,8 @@
 #include "app/Services/VeilworkServices.h"
 
 #include "Core/Async/Async.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Settings/SettingsStore.h"
-#include "Desktop/ViewModels/AccountViewModel.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/SqlFailures.h"
 
@@ -24,7 +24,7 @@ std::shared_ptr<Sql::ISqlService> VeilworkServices::GetSqlService(const std::vec
 std::shared_ptr<Sql::ISqlService> VeilworkServices::GetSqlService(bool entraNeeded, std::stop_token stop) const {
     if (!entraNeeded)
         return SqlServiceFactory(nullptr);
-    return SqlServiceFactory(Account->GetCredential(std::move(stop)));
+    return SqlServiceFactory(Credential->Get(Settings->Current().UseAzureCli, std::move(stop)));
 }
 
 std::shared_ptr<Scrambler> VeilworkServices::CreateScrambler(const Sql::SqlTarget& target, std::stop_token stop) const {

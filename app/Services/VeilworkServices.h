@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+namespace Vantrel::Core::Identity {
+class AccountCredential;
+}
 namespace Vantrel::Desktop::Dialogs {
 class IDialogService;
 }
@@ -56,6 +59,9 @@ public:
     // A new SQL service with the given credential (or none) over the
     // process-wide password cache. Safe to call from any thread.
     SqlServiceFactoryFunction SqlServiceFactory;
+    // The signed-in account's token credential, which the account menu's
+    // sign-in and sign-out also go through.
+    std::shared_ptr<Core::Identity::AccountCredential> Credential;
     Vantrel::Desktop::ViewModels::AccountViewModel* Account = nullptr;
     Assistant::AssistantService* Assistant = nullptr;
     Vantrel::Desktop::Settings::SettingsStore* Settings = nullptr;

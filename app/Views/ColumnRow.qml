@@ -6,12 +6,14 @@ import Vantrel.Veilwork
 
 // One column of the selected table: its name and type, the rule that
 // changes it, the one input that rule takes (or the automatic setting's
-// words), and why.
+// words), and why. Where the list is too narrow for the setting beside the
+// rule, the setting goes under the rule, beside the type (`compact`).
 RowFrame {
     id: row
     required property var modelData
     required property int index
     property var texts: ({})
+    property bool compact: false
     readonly property var column: modelData
 
     objectName: "ColumnRow_" + column.name
@@ -26,23 +28,20 @@ RowFrame {
         rowSpacing: 4
 
         // Row 1
-        Label {
+        CutText {
             objectName: "ColumnName"
             text: row.column.name
             font.weight: row.column.isChosen ? Font.Bold : Font.Normal
-            elide: Text.ElideRight
+            Layout.row: 0
+            Layout.column: 0
             Layout.preferredWidth: 150
             Layout.maximumWidth: 150
             Layout.alignment: Qt.AlignVCenter
-            ToolTip.text: row.column.name
-            ToolTip.visible: nameHover.hovered && truncated
-            ToolTip.delay: 600
-            HoverHandler {
-                id: nameHover
-            }
         }
         Item {
             implicitHeight: Math.max(ruleBox.implicitHeight, fixedText.implicitHeight)
+            Layout.row: 0
+            Layout.column: 1
             Layout.preferredWidth: 180
             Layout.maximumWidth: 180
             VantrelComboBox {
@@ -65,19 +64,31 @@ RowFrame {
             }
         }
         Item {
-            implicitHeight: Math.max(automatic.implicitHeight, generatorLoader.implicitHeight, valueBox.implicitHeight,
-                                     keepRow.implicitHeight)
+            // As high as the setting on show.
+            implicitHeight: {
+                const c = row.column
+                const shown = [[c.showsAutomatic, automatic], [c.showsGenerator, generatorLoader], [c.showsValue, valueBox],
+                               [c.showsKeep, keepRow], [c.showsPercent, percentRow], [c.showsDays, daysRow]]
+                let high = 0
+                for (const [shows, setting] of shown)
+                    if (shows)
+                        high = Math.max(high, setting.implicitHeight)
+                return high
+            }
+            Layout.row: row.compact ? 1 : 0
+            Layout.column: row.compact ? 1 : 2
+            Layout.columnSpan: row.compact ? 2 : 1
             Layout.fillWidth: true
             Layout.minimumWidth: 120
 
-            MutedText {
+            CutText {
                 id: automatic
                 objectName: "AutomaticSetting"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.column.automaticSetting
-                elide: Text.ElideRight
+                color: Theme.mutedText
                 visible: row.column.showsAutomatic
             }
             Loader {
@@ -101,9 +112,8 @@ RowFrame {
                         highlighted: generatorBox.highlightedIndex === index
                         contentItem: RowLayout {
                             spacing: 12
-                            Label {
+                            CutText {
                                 text: modelData.label
-                                elide: Text.ElideRight
                                 font.weight: generatorBox.currentIndex === index ? Font.DemiBold : Font.Normal
                                 Layout.fillWidth: true
                             }
@@ -131,6 +141,8 @@ RowFrame {
             }
             RowLayout {
                 id: keepRow
+                anchors.left: parent.left
+                anchors.right: parent.right
                 spacing: 8
                 visible: row.column.showsKeep
                 NumberBox {
@@ -144,10 +156,15 @@ RowFrame {
                 }
                 MutedText {
                     text: row.texts.keepLabel
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                 }
             }
             RowLayout {
+                id: percentRow
+                anchors.left: parent.left
+                anchors.right: parent.right
                 spacing: 8
                 visible: row.column.showsPercent
                 NumberBox {
@@ -161,10 +178,15 @@ RowFrame {
                 }
                 MutedText {
                     text: row.texts.percentLabel
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                 }
             }
             RowLayout {
+                id: daysRow
+                anchors.left: parent.left
+                anchors.right: parent.right
                 spacing: 8
                 visible: row.column.showsDays
                 NumberBox {
@@ -180,33 +202,31 @@ RowFrame {
                 }
                 MutedText {
                     text: row.texts.daysLabel
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                 }
             }
         }
 
         // Row 2
-        MutedText {
+        CutText {
             objectName: "TypeText"
             text: row.column.typeText
+            color: Theme.mutedText
             font.pixelSize: Theme.smallFontSize
-            elide: Text.ElideRight
+            Layout.row: 1
+            Layout.column: 0
             Layout.preferredWidth: 150
             Layout.maximumWidth: 150
-            ToolTip.text: row.column.typeText
-            ToolTip.visible: typeHover.hovered && truncated
-            ToolTip.delay: 600
-            HoverHandler {
-                id: typeHover
-            }
-        }
-        Item {
-            Layout.columnSpan: 2
+            Layout.alignment: Qt.AlignTop
         }
 
         // Row 3
         MutedText {
             objectName: "WhyText"
+            Layout.row: 2
+            Layout.column: 0
             text: row.column.why
             font.pixelSize: Theme.smallFontSize
             wrapMode: Text.Wrap

@@ -39,13 +39,12 @@ VantrelWindow {
             anchors.fill: parent
             spacing: 12
 
-            MenuBar {
+            WindowMenuBar {
                 id: nativeMenu
                 objectName: "MenuBar"
-                background: Item { }
                 Layout.alignment: Qt.AlignVCenter
 
-                Menu {
+                VantrelMenu {
                     objectName: "FileMenu"
                     title: window.texts.fileMenu
                     GestureMenuItem {
@@ -82,7 +81,7 @@ VantrelWindow {
                         command: window.code.exitCommand
                     }
                 }
-                Menu {
+                VantrelMenu {
                     objectName: "ScrambleMenu"
                     title: window.texts.scrambleMenu
                     GestureMenuItem {
@@ -127,7 +126,7 @@ VantrelWindow {
                         enabled: command.canExecute
                     }
                 }
-                Menu {
+                VantrelMenu {
                     objectName: "ViewMenu"
                     title: window.texts.viewMenu
                     GestureMenuItem {
@@ -137,7 +136,7 @@ VantrelWindow {
                         command: window.viewModel.toggleAssistantCommand
                     }
                 }
-                Menu {
+                VantrelMenu {
                     objectName: "HelpMenu"
                     title: window.texts.helpMenu
                     GestureMenuItem {
@@ -205,7 +204,11 @@ VantrelWindow {
         // The list of saved scrambles.
         Item {
             objectName: "ListArea"
+            // 300 wide; down to 240 (as the dock) when the workspace needs the room.
             Layout.preferredWidth: 300
+            Layout.minimumWidth: 240
+            Layout.maximumWidth: 300
+            Layout.fillWidth: true
             Layout.fillHeight: true
 
             ColumnLayout {
@@ -339,17 +342,15 @@ VantrelWindow {
                             }
                             contentItem: ColumnLayout {
                                 spacing: 2
-                                Label {
+                                CutText {
                                     text: row.name
                                     font.weight: Font.DemiBold
-                                    elide: Text.ElideRight
                                     color: row.isSelected && list.activeFocus ? Theme.accentText : Theme.text
                                     Layout.fillWidth: true
                                 }
-                                Label {
+                                CutText {
                                     text: row.description
                                     font.pixelSize: Theme.smallFontSize
-                                    elide: Text.ElideRight
                                     color: row.isSelected && list.activeFocus ? Theme.accentText : Theme.mutedText
                                     Layout.fillWidth: true
                                 }
@@ -369,7 +370,7 @@ VantrelWindow {
                             }
                         }
 
-                        Menu {
+                        VantrelMenu {
                             id: contextMenu
                             objectName: "ListMenu"
                             GestureMenuItem {
@@ -414,6 +415,11 @@ VantrelWindow {
         // The open workspace.
         Item {
             objectName: "WorkspaceArea"
+            // Room for the workspace's settings, buttons and column rows
+            // beside the assistant's dock in the smallest window: the list
+            // and the dock give way first.
+            Layout.minimumWidth: 440
+            Layout.preferredWidth: 440
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -450,6 +456,10 @@ VantrelWindow {
             assistant: window.viewModel.assistant
             // The layout sets the dock's width: it asks for the dock's own.
             Layout.preferredWidth: dockViewModel.isPoppedOut ? 0 : dockViewModel.width
+            Layout.maximumWidth: Layout.preferredWidth
+            // It gives way down to the least width its handle allows.
+            Layout.minimumWidth: Math.min(Layout.preferredWidth, 300)
+            Layout.fillWidth: true
             Layout.fillHeight: true
         }
     }

@@ -231,7 +231,7 @@ DialogWindow {
                 Label {
                     text: row.label
                     font.weight: Font.DemiBold
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: row.isSelected && list.activeFocus ? Theme.accentText : Theme.text
                     Layout.fillWidth: true
                 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Vantrel.Desktop
 
 // One cell of the preview grid (or of its header line): lines on its right
-// and at its bottom, an amber tint when the value changes, NULL in italics.
+// and at its bottom, an amber tint when the value changes, NULL in italics;
+// a value too long for the cell is cut, whole in its tool tip.
 Rectangle {
     id: cell
     property string text
@@ -27,23 +28,16 @@ Rectangle {
         height: 1
         color: Theme.line
     }
-    Label {
+    CutText {
         id: label
         objectName: "CellText"
         x: 6
         y: 3
         width: parent.width - 12
         text: cell.text
-        elide: Text.ElideRight
         font.pixelSize: cell.header ? Theme.fontSize : Theme.smallFontSize
         font.weight: cell.header || cell.isState ? Font.DemiBold : Font.Normal
         font.italic: cell.isNull
         opacity: cell.isNull ? 0.6 : cell.isState ? 0.7 : 1
     }
-    HoverHandler {
-        id: hover
-    }
-    ToolTip.text: cell.text
-    ToolTip.visible: hover.hovered && label.truncated
-    ToolTip.delay: 400
 }

@@ -14,6 +14,9 @@ Item {
     property var viewModel
     readonly property var texts: viewModel.texts
     readonly property var table: viewModel.selectedTable
+    // The column rows put each setting under its rule, not beside it, when
+    // the third column would be narrower than a setting needs.
+    readonly property bool compactColumns: columnList.width - 12 - 16 - 150 - 180 - 20 < 220
 
     MutedText {
         objectName: "PickHint"
@@ -37,11 +40,11 @@ Item {
             RowLayout {
                 spacing: 8
                 Layout.fillWidth: true
-                Heading {
+                CutText {
                     objectName: "TableName"
                     text: detail.table ? detail.table.name : ""
-                    wrapMode: Text.NoWrap
-                    elide: Text.ElideRight
+                    font.pixelSize: Theme.headingFontSize
+                    font.weight: Font.DemiBold
                     Layout.fillWidth: true
                 }
                 Button {
@@ -137,6 +140,7 @@ Item {
                         }
                         ColumnTitle {
                             text: detail.texts.settingHeader
+                            visible: !detail.compactColumns
                             Layout.fillWidth: true
                         }
                     }
@@ -146,13 +150,16 @@ Item {
                         model: detail.table ? detail.table.columns : null
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        reuseItems: true
+                        // Rows are not reused: a reused row whose height
+                        // follows its width (its texts wrap) could be left
+                        // on show for a column that is gone (Qt 6.4).
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         ScrollBar.vertical: ScrollBar {}
                         delegate: ColumnRow {
                             width: ListView.view.width - 12
                             texts: detail.texts
+                            compact: detail.compactColumns
                         }
                     }
                 }

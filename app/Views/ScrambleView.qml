@@ -51,26 +51,57 @@ Pane {
     Component {
         id: editor
 
-    ColumnLayout {
-        spacing: 12
+    // When the window is too short for the strip at the top and a body that
+    // shows some tables and columns, the editor scrolls as a whole (by the
+    // wheel and its scroll bar: a drag belongs to the controls under it).
+    Flickable {
+        id: page
+        objectName: "EditorPage"
+        readonly property bool scrolls: contentHeight > height
+        clip: true
+        interactive: false
+        contentWidth: width
+        contentHeight: Math.max(height, strip.implicitHeight + 12 + body.minimumHeight)
+        // In the editor's right margin, beside what it scrolls.
+        ScrollBar.vertical: ScrollBar {
+            parent: page.parent
+            anchors.top: page.top
+            anchors.bottom: page.bottom
+            anchors.left: page.right
+            anchors.leftMargin: 3
+            policy: page.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+        WheelHandler {
+            enabled: page.scrolls
+            onWheel: event => page.contentY = Math.max(0, Math.min(page.contentHeight - page.height,
+                                                                   page.contentY - event.angleDelta.y / 2))
+        }
+
+    // The strip at the top and the body under it, placed by a positioner
+    // and anchors: a ColumnLayout here can miss a change of width made while
+    // the main window's layout places the assistant's dock, and keep its
+    // children at the old width (Qt 6.4).
+    Item {
+        width: page.width
+        height: page.contentHeight
 
         // ---- Top strip
-        ColumnLayout {
+        Column {
+            id: strip
+            anchors.left: parent.left
+            anchors.right: parent.right
             spacing: 8
-            Layout.fillWidth: true
 
             Rectangle {
                 id: databaseBox
                 objectName: "DatabaseBox"
                 color: Theme.chrome
                 radius: 4
-                implicitWidth: Math.min(560, databaseText.implicitWidth + 28)
+                width: Math.min(560, parent.width)
                 implicitHeight: databaseText.implicitHeight + 12
-                Layout.maximumWidth: 560
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignLeft
                 ToolTip.text: view.texts.databaseTip
-                ToolTip.visible: databaseHover.hovered
+                // A cut name or description shows its own whole text instead.
+                ToolTip.visible: databaseHover.hovered && !titleText.truncated && !detailText.truncated
                 ToolTip.delay: 600
 
                 Rectangle {
@@ -88,19 +119,20 @@ Pane {
                     ColumnTitle {
                         text: view.texts.database
                     }
-                    Label {
+                    CutText {
+                        id: titleText
                         objectName: "TitleText"
                         text: view.workspace.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
-                    MutedText {
+                    CutText {
+                        id: detailText
                         objectName: "DetailText"
                         text: view.workspace.detail
+                        color: Theme.mutedText
                         font.pixelSize: Theme.smallFontSize
-                        elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                 }
@@ -112,11 +144,13 @@ Pane {
                 }
             }
 
+            // The settings wrap onto more lines where the room is narrow.
             Flow {
+                id: settingsRow
                 objectName: "SettingsRow"
+                width: parent.width
                 enabled: !view.workspace.isBusy
                 spacing: 0
-                Layout.fillWidth: true
 
                 RowLayout {
                     spacing: 8
@@ -244,32 +278,32 @@ Pane {
                 objectName: "BusyNote"
                 text: view.workspace.progress
                 visible: view.workspace.isBusy
-                Layout.fillWidth: true
+                width: parent.width
             }
             ErrorLabel {
                 objectName: "WorkspaceError"
                 text: view.workspace.error
                 visible: view.workspace.hasError
-                Layout.fillWidth: true
+                width: parent.width
             }
             StatusNote {
                 objectName: "WorkspaceMessage"
                 text: view.workspace.message
                 wrapMode: Text.Wrap
-                Layout.fillWidth: true
+                width: parent.width
             }
             Label {
                 objectName: "SummaryText"
                 text: view.workspace.summary
                 visible: view.workspace.hasSummary
                 wrapMode: Text.Wrap
-                Layout.fillWidth: true
+                width: parent.width
             }
             RowLayout {
                 objectName: "SuggestionRow"
                 spacing: 10
                 visible: view.workspace.hasSuggested
-                Layout.fillWidth: true
+                width: parent.width
                 MutedText {
                     objectName: "SuggestedText"
                     text: view.workspace.suggested
@@ -299,8 +333,8 @@ Pane {
                 objectName: "ProblemList"
                 visible: view.workspace.hasProblems
                 contentWidth: availableWidth
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(110, problems.implicitHeight)
+                width: parent.width
+                height: Math.min(110, problems.implicitHeight)
                 ColumnLayout {
                     id: problems
                     width: parent.width
@@ -327,9 +361,14 @@ Pane {
             id: body
             objectName: "WorkspaceBody"
             readonly property bool narrow: width < 720
+            // The least height that shows a few tables and columns.
+            readonly property real minimumHeight: narrow ? 120 + 12 + 240 : 300
             orientation: narrow ? Qt.Vertical : Qt.Horizontal
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: strip.bottom
+            anchors.topMargin: 12
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             handle: Item {
                 implicitWidth: 12
                 implicitHeight: 12
@@ -436,18 +475,11 @@ Pane {
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600
                             }
-                            Label {
+                            CutText {
                                 text: tableRow.modelData.name
                                 color: tableRow.selected ? Theme.accentText : Theme.text
-                                elide: Text.ElideRight
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
-                                ToolTip.text: tableRow.modelData.name
-                                ToolTip.visible: nameHover.hovered && truncated
-                                ToolTip.delay: 600
-                                HoverHandler {
-                                    id: nameHover
-                                }
                             }
                             Label {
                                 text: tableRow.modelData.rowsNowText
@@ -494,6 +526,7 @@ Pane {
                 SplitView.minimumHeight: 200
             }
         }
+    }
     }
     }
 }

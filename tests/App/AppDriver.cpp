@@ -6,6 +6,9 @@
 #include "tests/Desktop/DesktopTestSupport.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -260,20 +263,68 @@ void AppDriver::Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers mod
     QTest::keyClick(window, key, modifiers);
 }
 
-bool AppDriver::Menu(const QString& menu, const QString& item) {
-    QQuickItem* title = nullptr;
-    for (QObject* object : Main()->contentItem()->findChildren<QObject*>()) {
-        auto* candidate = qobject_cast<QQuickItem*>(object);
-        if (candidate && candidate->inherits("QQuickMenuBarItem") && candidate->property("text").toString() == menu)
-            title = candidate;
+namespace {
+
+// xdotool's path when the windows are on an X server, else empty.
+QString Xdotool() {
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        return QString();
+    static const QString path = QStandardPaths::findExecutable(u"xdotool"_s);
+    return path;
+}
+
+// Runs xdotool with `arguments` while this thread goes on handling events.
+void RunXdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(Xdotool(), arguments);
+    Eventually([&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
+    // What the X server sent has arrived once a round trip has passed.
+    QTest::qWait(50);
+}
+
+}  // namespace
+
+void AppDriver::PointAt(QQuickWindow* window, QPoint at) {
+    if (Xdotool().isEmpty()) {
+        QTest::mouseMove(window, at);
+        return;
     }
-    if (!title)
-        for (QObject* object : Main()->findChildren<QObject*>()) {
-            auto* candidate = qobject_cast<QQuickItem*>(object);
-            if (candidate && candidate->inherits("QQuickMenuBarItem") &&
-                candidate->property("text").toString() == menu)
-                title = candidate;
-        }
+    const QPoint global = window->mapToGlobal(at);
+    RunXdotool({u"mousemove"_s, QString::number(global.x()), QString::number(global.y())});
+}
+
+void AppDriver::PointAndClick(QQuickItem* item) {
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (Xdotool().isEmpty()) {
+        QTest::mouseMove(item->window(), centre - QPoint(0, 2));
+        QTest::mouseMove(item->window(), centre);
+        QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+        return;
+    }
+    const QPoint global = item->window()->mapToGlobal(centre);
+    RunXdotool({u"mousemove"_s, QString::number(global.x()), QString::number(global.y()), u"click"_s, u"1"_s});
+}
+
+void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
+    if (Xdotool().isEmpty()) {
+        QTest::keyClick(window, key);
+        return;
+    }
+    // X's names of keys where Qt's differ.
+    const QString name = key == Qt::Key_Escape ? u"Escape"_s : key == Qt::Key_Return ? u"Return"_s
+                                                                                   : QKeySequence(key).toString();
+    RunXdotool({u"key"_s, name});
+}
+
+QQuickItem* AppDriver::MenuTitle(const QString& menu) const {
+    for (QQuickItem* title : FindAll(Main(), u"MenuTitle"_s))
+        if (title->property("text").toString() == menu)
+            return title;
+    return nullptr;
+}
+
+bool AppDriver::Menu(const QString& menu, const QString& item) {
+    QQuickItem* title = MenuTitle(menu);
     if (!title)
         return false;
     Click(title);

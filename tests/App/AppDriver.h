@@ -75,6 +75,15 @@ public:
     // characters) into it key by key; true when the box then holds `text`.
     static bool Type(QQuickWindow* window, const QString& name, const QString& text);
     static void Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The pointer and the keys as a user's reach the window: through the X
+    // server with xdotool when the windows are on one (xcb) and it is at
+    // hand, else as QTest's events. Moves the pointer onto the middle of
+    // `item` (from just above it), then clicks there.
+    static void PointAndClick(QQuickItem* item);
+    static void PointAt(QQuickWindow* window, QPoint at);
+    static void PressKey(QQuickWindow* window, Qt::Key key);
+    // The main window's menu bar title `menu` ("File"), or none.
+    QQuickItem* MenuTitle(const QString& menu) const;
     // Opens the main window's menu titled `menu` and clicks its item called
     // `item` (an objectName, e.g. "ForgetPasswordItem"); false when either is
     // missing or the item is disabled.

@@ -150,7 +150,7 @@ QFuture<std::optional<QString>> FakeWindows::PickSaveProjectAsync(const QString&
 HubFixture::HubFixture() {
     settings = std::make_unique<Vantrel::Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
     settings->SetCurrent(settings->Load());
-    account = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(signIn, *settings);
+    account = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(credential, *settings);
     store = std::make_unique<Services::ScrambleStore>(DataFile(QStringLiteral("veilwork-desktop.json")));
     hub.SqlServiceFactory = [fake = sql](std::shared_ptr<Core::Identity::TokenCredential> credential) {
         return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(fake, credential != nullptr));
@@ -158,6 +158,7 @@ HubFixture::HubFixture() {
     assistant.Settings.Path = DataFile(QStringLiteral("assistant.json"));
     assistant.Secrets.Store = keys;
     hub.Assistant = &assistant;
+    hub.Credential = credential;
     hub.Account = account.get();
     hub.Settings = settings.get();
     hub.Store = store.get();

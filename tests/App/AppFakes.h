@@ -6,6 +6,7 @@
 // password cache over a secret store in memory.
 
 #include "Assistant/AssistantService.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Sql/ISqlService.h"
@@ -139,6 +140,8 @@ public:
     std::shared_ptr<Sql::SqlPasswords> passwords = std::make_shared<Sql::SqlPasswords>(secrets);
     std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn =
         std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Core::Identity::AccountCredential> credential =
+        std::make_shared<Core::Identity::AccountCredential>(signIn);
     std::shared_ptr<FakeSql> sql = std::make_shared<FakeSql>();
     std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings;
     std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account;

@@ -174,6 +174,29 @@ TEST(SqlServiceTest, OnlyEntraTargetsAskTheAccountForACredential) {
     EXPECT_EQ(fixture.signIn->credentialCalls.load(), 1);
 }
 
+TEST(SqlServiceTest, TheSettingsChooseTheLoginAndASignInFromTheMenuRenewsTheCredential) {
+    HubFixture fixture;
+    const auto entra = [&] { return Core::Async::Run([&] { fixture.hub.GetSqlService(true, {}); }); };
+    ASSERT_TRUE(WaitFor(entra()));
+    EXPECT_FALSE(fixture.signIn->lastUseAzureCli);
+
+    Vantrel::Desktop::Settings::DesktopSettings settings = fixture.settings->Current();
+    settings.UseAzureCli = true;
+    fixture.settings->SetCurrent(settings);
+    ASSERT_TRUE(WaitFor(entra()));
+    EXPECT_TRUE(fixture.signIn->lastUseAzureCli);
+    EXPECT_EQ(fixture.signIn->credentialCalls.load(), 2);
+
+    // A browser sign-in from the account menu drops the credential the hub
+    // hands out: the next database work asks for a new one.
+    settings.UseAzureCli = false;
+    fixture.settings->SetCurrent(settings);
+    ASSERT_TRUE(WaitFor(entra()));
+    ASSERT_TRUE(WaitFor(fixture.account->SignInCommand()->ExecuteAsync()));
+    ASSERT_TRUE(WaitFor(entra()));
+    EXPECT_EQ(fixture.signIn->credentialCalls.load(), 4);
+}
+
 TEST(SqlServiceTest, NobodySignedInFailsOnlyWhenEntraIsNeeded) {
     HubFixture fixture;
     fixture.signIn->credentialFailure = [] { throw Core::Identity::SignInRequiredException(); };
@@ -192,6 +215,8 @@ TEST(DescribeTest, TheServerThenItsSignInAndTrustNotes) {
         {SqlTarget{.Server = u"sql01"_s, .Database = u"Db"_s, .SignIn = SqlSignIn::Windows,
                    .TrustServerCertificate = true},
          u"sql01, Windows sign-in, trusts its certificate"_s},
+        // As stored, blanks and all: the line shows the saved scramble's own
+        // texts, which connecting and matching entries trim where they use them.
         {SqlTarget{.Server = u" sql01 "_s, .Database = u"Db"_s, .SignIn = SqlSignIn::SqlLogin,
                    .TrustServerCertificate = true, .UserName = u" sa"_s},
          u" sql01 , SQL login  sa, trusts its certificate"_s},

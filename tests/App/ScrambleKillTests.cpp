@@ -16,15 +16,15 @@
 #include "app/Views/MainWindow.h"
 #include "tests/App/AppDriver.h"
 #include "tests/App/WorkspaceFixture.h"
-#include "tests/AppServer/ChildProcess.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/app-server/ScrambleChecks.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/ChildScenarios.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 
 #include "Desktop/Dialogs/DialogHost.h"
 
-#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -46,19 +46,22 @@ namespace Sales = Testing::Scramble::Sales;
 // The application in the child: the Sales database of the server at
 // VANTREL_TEST_SERVER_PORT saved with its three personal tables ticked,
 // opened, read, and scrambled after the name typed in the confirmation.
-// It then waits to be killed.
-TEST(ChildScenario, ScrambleUntilKilled) {
-    if (!Vantrel::Desktop::Tests::InChild())
-        GTEST_SKIP() << "Runs in a child process of the kill test.";
+// It then waits to be killed; it prints why when it gets no further.
+int ScrambleUntilKilled() {
+    const auto stop = [](const char* why) {
+        std::printf("failed: %s\n", why);
+        return 1;
+    };
     const QString server = u"localhost,"_s + qEnvironmentVariable("VANTREL_TEST_SERVER_PORT");
     AppParts parts;
-    parts.SignIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    parts.SignIn = std::make_shared<Testing::FakeSignInService>();
     parts.Passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
     parts.Passwords->Set(server, AppServer::Login, qEnvironmentVariable("VANTREL_APP_SERVER_PASSWORD"), false);
     parts.AssistantSecrets = std::make_shared<Testing::MemorySecretStore>();
     App app(parts);
     app.Start();
-    ASSERT_TRUE(WaitFor(app.Main().StartAsync()));
+    if (!WaitFor(app.Main().StartAsync()))
+        return stop("the main view model did not start");
 
     const Sql::SqlTarget target{.Server = server, .Database = u"Sales"_s, .SignIn = Sql::SqlSignIn::SqlLogin,
                                 .TrustServerCertificate = true, .UserName = AppServer::Login};
@@ -66,31 +69,42 @@ TEST(ChildScenario, ScrambleUntilKilled) {
     app.Main().LoadScrambles();
     app.Main().SetSelectedIndex(0);
     ViewModels::ScrambleViewModel* workspace = app.Main().Current();
-    ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }, 60s));
-    ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
+    if (!workspace)
+        return stop("no workspace opened");
+    if (!WaitUntil([&] { return !workspace->IsBusy(); }, 60s))
+        return stop("the workspace stayed busy");
+    if (!workspace->CanScramble()) {
+        std::printf("error: %s\n", qPrintable(workspace->Error()));
+        return stop("the workspace cannot scramble");
+    }
 
     workspace->ScrambleCommand()->execute();
     QQuickWindow* confirmation = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        confirmation = app.Host().Owner();
-        return confirmation && confirmation != app.Window().Window() && confirmation->isExposed();
-    }));
+    if (!WaitUntil([&] {
+            confirmation = app.Host().Owner();
+            return confirmation && confirmation != app.Window().Window() && confirmation->isExposed();
+        }))
+        return stop("the confirmation window did not show");
     auto* typed = confirmation->findChild<QQuickItem*>(u"TypedBox"_s);
     auto* scramble = confirmation->findChild<QQuickItem*>(u"ScrambleButton"_s);
-    ASSERT_TRUE(typed && scramble);
+    if (!typed || !scramble)
+        return stop("the confirmation window has no TypedBox or ScrambleButton");
     typed->forceActiveFocus();
     for (const char key : std::string("sales"))
         QTest::keyClick(confirmation, key);
-    ASSERT_TRUE(scramble->isEnabled()) << "the name typed in any case confirms";
+    if (!scramble->isEnabled())
+        return stop("the name typed in another case did not confirm");
     QTest::mouseClick(confirmation, Qt::LeftButton, {},
                       scramble->mapToScene(QPointF(scramble->width() / 2, scramble->height() / 2)).toPoint());
-    ASSERT_TRUE(WaitUntil([&] { return workspace->IsScrambling(); }));
+    if (!WaitUntil([&] { return workspace->IsScrambling(); }))
+        return stop("the scramble did not start");
     std::printf("scrambling\n");
     std::fflush(stdout);
     WaitUntil([] { return false; }, 10min);
-    FAIL() << "The child was not killed.";
+    return stop("the child was not killed");
 }
+
+const Testing::RegisterChild scrambleUntilKilled("scramble-until-killed", ScrambleUntilKilled);
 
 TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScrambledOrAsItWas) {
     AppServer server(Sales::Databases());
@@ -108,13 +122,11 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
     });
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    Testing::Scramble::ChildProcess child(
-        QCoreApplication::applicationFilePath(), {u"--gtest_filter=ChildScenario.ScrambleUntilKilled"_s},
-        {{"VANTREL_TEST_CHILD", "1"},
-         {"VANTREL_TEST_DATA_HOME", data.path().toStdString()},
-         {"VANTREL_TEST_SERVER_PORT", std::to_string(server.Port())},
-         {"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
-    ASSERT_TRUE(child.Started());
+    const auto child = Testing::ChildProcess::Scenario(
+        u"scramble-until-killed"_s, {{"VANTREL_TEST_DATA_HOME", data.path().toStdString()},
+                                     {"VANTREL_TEST_SERVER_PORT", std::to_string(server.Port())},
+                                     {"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
+    ASSERT_TRUE(child->Started());
     // What the child printed tells why, should it never get there.
     QStringList printed;
     const auto reached = [&] {
@@ -123,16 +135,16 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
     };
     for (const auto until = std::chrono::steady_clock::now() + 180s;
          !reached() && std::chrono::steady_clock::now() < until;) {
-        const std::optional<QString> line = child.ReadLine(500ms);
+        const std::optional<QString> line = child->ReadLine(500ms);
         if (line)
             printed << *line;
-        else if (child.Exited())
+        else if (child->Exited())
             break;
     }
     ASSERT_TRUE(reached()) << "the application never reached dbo.Orders:\n"
                            << printed.join(u'\n').toStdString();
     EXPECT_TRUE(server.InTransaction());
-    const int status = child.Kill();
+    const int status = child->Kill();
     EXPECT_TRUE(WIFSIGNALED(status)) << "the application ended before it was killed";
     ASSERT_TRUE(server.WaitForNoTransaction(30s)) << "the server kept the killed application's transaction";
 

@@ -3,6 +3,7 @@
 // whole-number rounding, and the languages offered.
 
 #include "Fernlot/Generators.h"
+#include "Platform/Faker/Faker.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
 #include "app/ViewModels/LocaleChoice.h"
@@ -31,17 +32,23 @@ using Rows = InEnglish;
 
 // ---- Languages and whole numbers
 
-TEST_F(Rows, EighteenLanguagesAreOfferedEnglishFirst) {
+// A key the fake-data generator lacks would fail every plan made in that
+// language, a label given twice would hide a language, and the list opens on
+// the locale that new choices start with.
+TEST_F(Rows, EveryLanguageOfferedHasFakeDataALabelOfItsOwnAndTheDefaultComesFirst) {
     const auto& all = LocaleChoice::All();
-    ASSERT_EQ(all.size(), 18u);
-    EXPECT_EQ(all.front(), (LocaleChoice{u"en"_s, u"English"_s}));
-    EXPECT_EQ(all[1], (LocaleChoice{u"en_GB"_s, u"English (UK)"_s}));
-    EXPECT_EQ(all[14], (LocaleChoice{u"nb_NO"_s, u"Norwegian"_s}));
-    EXPECT_EQ(all.back(), (LocaleChoice{u"zh_CN"_s, u"Chinese (Simplified)"_s}));
+    EXPECT_EQ(all.size(), 18u);
+    EXPECT_EQ(all.front().Key, ScrambleOptions{}.Locale);
     QSet<QString> keys;
-    for (const LocaleChoice& choice : all)
+    QSet<QString> labels;
+    for (const LocaleChoice& choice : all) {
+        EXPECT_TRUE(Platform::Faker::HasLocale(choice.Key)) << choice.Key.toStdString();
+        EXPECT_FALSE(choice.Label.trimmed().isEmpty()) << choice.Key.toStdString();
         keys.insert(choice.Key);
-    EXPECT_EQ(keys.size(), 18);
+        labels.insert(choice.Label);
+    }
+    EXPECT_EQ(size_t(keys.size()), all.size());
+    EXPECT_EQ(size_t(labels.size()), all.size());
 }
 
 TEST_F(Rows, WholeRoundsHalvesToEvenAndClampsTo32Bits) {

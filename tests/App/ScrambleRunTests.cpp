@@ -4,6 +4,8 @@
 // stopping a run, a failed backup, and the event loop turning while the
 // server is slow.
 
+#include "Core/Async/Async.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Veilwork/ScramblePlanner.h"
@@ -428,14 +430,18 @@ protected:
     EntraWait()
             : settings_(dir_.filePath(u"desktop.json"_s)),
               signIn_(std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>()),
-              account_(signIn_, settings_) {
+              credential_(std::make_shared<Core::Identity::AccountCredential>(signIn_)),
+              account_(credential_, settings_) {
+        hub_.Credential = credential_;
         hub_.Account = &account_;
+        hub_.Settings = &settings_;
         signIn_->holdCredential = true;
     }
     ~EntraWait() override { signIn_->Release(); }
 
     Vantrel::Desktop::Settings::SettingsStore settings_;
     std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn_;
+    std::shared_ptr<Core::Identity::AccountCredential> credential_;
     Vantrel::Desktop::ViewModels::AccountViewModel account_;
 };
 
@@ -448,7 +454,7 @@ TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
     Read(*workspace);
     ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
     // Signed out since: the scramble's sign-in waits on the browser.
-    ASSERT_TRUE(WaitFor(account_.ForgetCredentialAsync({})));
+    ASSERT_TRUE(WaitFor(Core::Async::Run([credential = credential_] { credential->Forget({}); })));
     signIn_->holdCredential = true;
     windows_.Confirm = Confirming(false, false);
     workspace->ScrambleCommand()->execute();

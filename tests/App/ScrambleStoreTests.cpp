@@ -205,6 +205,19 @@ TEST(ScrambleListFile, MembersInAnotherCaseAreOtherMembers) {
     EXPECT_FALSE(read.Scramble->ReadAfter);
 }
 
+// A write cut short by a crash may leave zero bytes at the end of the file:
+// they end the text. Inside a text or a value they are refused all the same.
+TEST(ScrambleListFile, AZeroByteEndsTheText) {
+    const QByteArray padded = ScrambleListFile::Write({Saved(u"s"_s, u"d"_s)}, {}) + QByteArray(512, '\0');
+    const auto read = ScrambleListFile::Read(padded);
+    ASSERT_TRUE(read.Scrambles);
+    EXPECT_EQ(read.Scrambles->size(), 1u);
+    const QByteArray cut[] = {QByteArray("{\"scramble\": {\"backUp\": tr\0ue}}", 31),
+                              QByteArray("{\"scrambles\": [{\"target\": {\"server\": \"s\0\"}}]}", 45)};
+    for (const QByteArray& text : cut)
+        EXPECT_THROW(ScrambleListFile::Read(text), ScrambleListFormatException) << text.toHex().constData();
+}
+
 // ---- Loading
 
 TEST_F(ListFolder, NoFileGivesAnEmptyListAndWritesNothing) {
@@ -267,6 +280,44 @@ TEST_F(ListFolder, NormalisesWhatItReads) {
     EXPECT_EQ((*person)->Columns.Find(u"email")->Rule, ScrambleRule::Null);
     // Keys keep their spelling.
     EXPECT_EQ(d.Tables.begin()->first, u"dbo.Person");
+}
+
+TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
+    const QByteArray tables =
+        "\"tables\": {\n"
+        "          \"dbo.Zeta\": {\n"
+        "            \"columns\": {\n"
+        "              \"zed\": {\n                \"rule\": \"Null\"\n              },\n"
+        "              \"Abc\": {\n                \"rule\": \"Shuffle\"\n              }\n"
+        "            }\n"
+        "          },\n"
+        "          \"dbo.alpha\": {\n            \"columns\": {}\n          },\n"
+        "          \"DBO.Mid\": {\n            \"columns\": {}\n          }\n"
+        "        }";
+    Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables +
+        "}}]}");
+    ScrambleStore store(Path());
+    ASSERT_EQ(store.Scrambles().size(), 1u);
+    const ScrambleOptions& options = store.Scrambles()[0].Options;
+    QStringList names;
+    for (const auto& [name, table] : options.Tables)
+        names << name;
+    EXPECT_EQ(names, (QStringList{u"dbo.Zeta"_s, u"dbo.alpha"_s, u"DBO.Mid"_s}));
+    EXPECT_NE(options.Tables.Find(u"dbo.mid"), nullptr);  // found ignoring case all the same
+    store.SaveScrambleDefaults(store.Defaults());
+    EXPECT_TRUE(Contents().contains(tables)) << Contents().toStdString();
+
+    // A column set again keeps its place; a new one goes last.
+    const auto zeta = options.Tables.Find(u"dbo.zeta");
+    ASSERT_TRUE(zeta && *zeta);
+    const NameMap<ColumnScramble> columns = (*zeta)->Columns.With(u"ZED"_s, ColumnScramble{.Rule = ScrambleRule::Mask})
+                                                .With(u"New"_s, ColumnScramble{});
+    QStringList columnNames;
+    for (const auto& [name, column] : columns)
+        columnNames << name;
+    EXPECT_EQ(columnNames, (QStringList{u"ZED"_s, u"Abc"_s, u"New"_s}));
+    EXPECT_EQ(columns.Find(u"zed")->Rule, ScrambleRule::Mask);
+    EXPECT_EQ(columns.Without(u"abc").Count(), 2);
 }
 
 TEST_F(ListFolder, DropsEntriesWithoutAWholeTargetAndTheNextWriteLeavesThemOut) {

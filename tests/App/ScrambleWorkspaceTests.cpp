@@ -127,6 +127,22 @@ TEST_F(Workspace, AReadShowsEveryTableByNameWithItsTickAndPlan) {
     EXPECT_FALSE(Stored().Tables.Contains(u"dbo.Gone"));
 }
 
+TEST_F(Workspace, StoredTablesTheDatabaseLacksFollowInTheirStoredOrder) {
+    sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
+    auto workspace = Open(Ticking({u"dbo.Zeta"_s, u"dbo.Customer"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
+    Read(*workspace);
+    EXPECT_EQ(Names(workspace->Tables()), (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s,
+                                                       u"sales.Contact"_s, u"dbo.Zeta"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
+    // The plan names them by name, as it takes the ticked tables.
+    EXPECT_EQ(workspace->Problems(),
+              (QStringList{u"dbo.alpha is not in the database."_s, u"dbo.Mid is not in the database."_s,
+                           u"dbo.Zeta is not in the database."_s}));
+    // A tick added later goes after them; the stored order stays.
+    RowOf(*workspace, u"dbo.Orders"_s)->SetIsChecked(true);
+    EXPECT_EQ(StoredTables(workspace->Scramble().Options),
+              (QStringList{u"dbo.Zeta"_s, u"dbo.Customer"_s, u"dbo.alpha"_s, u"dbo.Mid"_s, u"dbo.Orders"_s}));
+}
+
 TEST_F(Workspace, TheSalesDatabaseReadsAsTheUserSeesIt) {
     auto workspace = Shown(SalesSchema(), Sales::Options());
     EXPECT_EQ(workspace->Summary(), u"2 tables, 7 columns change, 1 left out."_s);

@@ -364,14 +364,7 @@ TEST_F(WindowTest, GesturesOfCommandsThatCannotRunDoNothing) {
 TEST_F(WindowTest, TheMenusOpenAndEveryTextIsThere) {
     AppDriver& app = Start();
     for (const QString& menu : {u"File"_s, u"Scramble"_s, u"View"_s, u"Help"_s}) {
-        QQuickItem* title = nullptr;
-        for (QQuickItem* item : app.Main()->contentItem()->findChildren<QQuickItem*>())
-            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == menu)
-                title = item;
-        if (!title)
-            for (QQuickItem* item : app.Main()->findChildren<QQuickItem*>())
-                if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == menu)
-                    title = item;
+        QQuickItem* title = app.MenuTitle(menu);
         ASSERT_TRUE(title) << menu.toStdString();
         AppDriver::Click(title);
         QTest::qWait(50);
@@ -389,6 +382,44 @@ TEST_F(WindowTest, TheMenusOpenAndEveryTextIsThere) {
     ASSERT_TRUE(settings);
     AppDriver::Key(settings, Qt::Key_Escape);
     ASSERT_TRUE(app.WaitForMainOnly());
+}
+
+TEST_F(WindowTest, AMenuClosedWithEscapeLeavesTheMenuBarReadyForTheNextClick) {
+    AppDriver& app = Start();
+    QQuickWindow* main = app.Main();
+    QQuickItem* file = app.MenuTitle(u"File"_s);
+    QQuickItem* help = app.MenuTitle(u"Help"_s);
+    ASSERT_TRUE(file && help);
+    const auto shown = [&](const QString& item) { return !AppDriver::FindAll(main, item).isEmpty(); };
+
+    AppDriver::PointAndClick(file);
+    ASSERT_TRUE(Eventually([&] { return shown(u"NewScrambleItem"_s); }));
+    AppDriver::PressKey(main, Qt::Key_Escape);
+    ASSERT_TRUE(Eventually([&] { return !shown(u"NewScrambleItem"_s); }));
+
+    // One click on Help opens it, and File no longer looks chosen.
+    AppDriver::PointAndClick(help);
+    EXPECT_TRUE(Eventually([&] { return shown(u"AboutItem"_s); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(file->property("highlighted").toBool());
+    AppDriver::PressKey(main, Qt::Key_Escape);
+    ASSERT_TRUE(Eventually([&] { return !shown(u"AboutItem"_s); }));
+
+    // Clicking an open menu's title closes it; the next click opens it again.
+    AppDriver::PointAndClick(file);
+    ASSERT_TRUE(Eventually([&] { return shown(u"NewScrambleItem"_s); }));
+    AppDriver::PointAndClick(file);
+    EXPECT_TRUE(Eventually([&] { return !shown(u"NewScrambleItem"_s); }, std::chrono::seconds(5)));
+    AppDriver::PointAndClick(file);
+    EXPECT_TRUE(Eventually([&] { return shown(u"NewScrambleItem"_s); }, std::chrono::seconds(5)));
+
+    AppDriver::PressKey(main, Qt::Key_Escape);
+    ASSERT_TRUE(Eventually([&] { return !shown(u"NewScrambleItem"_s); }));
+
+    // With the pointer away from the bar, no title looks chosen.
+    AppDriver::PointAt(main, QPoint(main->width() / 2, main->height() / 2));
+    EXPECT_TRUE(Eventually([&] {
+        return !file->property("highlighted").toBool() && !help->property("highlighted").toBool();
+    }, std::chrono::seconds(5)));
 }
 
 TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {

@@ -43,7 +43,7 @@ std::function<void(ScrambleChoicesViewModel&)> Confirming(std::optional<bool> ba
 
 InEnglish::InEnglish() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-InEnglish::~InEnglish() { QLocale::setDefault(QLocale::c()); }
+InEnglish::~InEnglish() { QLocale::setDefault(before_); }
 
 // ---- ListFileWatch
 

@@ -15,6 +15,7 @@
 #include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -43,11 +44,15 @@ std::function<void(ViewModels::ScrambleChoicesViewModel&)> Confirming(std::optio
                                                                       std::optional<bool> readAfter = std::nullopt);
 
 // Counts and numbers in the texts follow the culture: the tests read them in
-// American English.
+// American English. The culture before is back afterwards, so that no later
+// test in the program depends on this one.
 class InEnglish : public ::testing::Test {
 protected:
     InEnglish();
     ~InEnglish() override;
+
+private:
+    QLocale before_;
 };
 
 // Counts the writes of the list file: each moves a new file over it.

@@ -3,7 +3,7 @@
 // file it prints, steered and read through its commands.
 
 #include "tests/AppServer/AppServerScene.h"
-#include "tests/AppServer/ChildProcess.h"
+#include "tests/support/fixtures/ChildProcess.h"
 
 #include "Platform/Tds/SqlErrors.h"
 

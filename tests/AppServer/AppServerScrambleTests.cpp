@@ -4,15 +4,22 @@
 // every table either fully scrambled or exactly as it was.
 
 #include "tests/AppServer/AppServerScene.h"
-#include "tests/AppServer/ChildProcess.h"
 #include "tests/support/app-server/ScrambleChecks.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/ChildScenarios.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
 
 #include "Platform/Tds/SqlCommand.h"
+#include "Sql/SqlPasswords.h"
+#include "Sql/SqlService.h"
 #include "Veilwork/ScramblePlanner.h"
+#include "Veilwork/VeilworkService.h"
 
 #include <QSet>
 
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace Vantrel::Testing::Scramble {
@@ -77,6 +84,28 @@ TEST_F(AppServerScene, AnOpenTransactionIsSeenByNoOtherConnectionAndRollsBackWhe
         EXPECT_TRUE(Platform::IsNullOrAbsent(row.back()));
 }
 
+// A client that the next test kills half way: it scrambles the three
+// personal tables of the Sales database of the server on
+// VANTREL_TEST_SERVER_PORT through the real SQL and scramble services, as the
+// application does, signing in with AppServer::Login and the password in
+// VANTREL_APP_SERVER_PASSWORD. Exits 0 once the scramble is done, 1 when it
+// fails (the reason on standard error).
+const RegisterChild scrambleSales("scramble-sales", [] {
+    const QString server = QStringLiteral("localhost,") + qEnvironmentVariable("VANTREL_TEST_SERVER_PORT");
+    const Sql::SqlTarget target{server, QStringLiteral("Sales"), Sql::SqlSignIn::SqlLogin, true, AppServer::Login};
+    auto passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<MemorySecretStore>());
+    passwords->Set(server, AppServer::Login, qEnvironmentVariable("VANTREL_APP_SERVER_PASSWORD"), false);
+    Sql::SqlService sql(nullptr, passwords);
+    Veilwork::VeilworkService veilwork(sql);
+    try {
+        veilwork.Scramble(target, Sales::Personal(), Now, [](const QString&) {}, {});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "scramble failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+});
+
 TEST_F(AppServerScene, AClientKilledHalfWayThroughATableLeavesEveryTableScrambledOrAsItWas) {
     // The server holds the write-back of dbo.Orders, the second table, until
     // the child is killed: dbo.Customer is committed by then, dbo.Orders is
@@ -95,16 +124,16 @@ TEST_F(AppServerScene, AClientKilledHalfWayThroughATableLeavesEveryTableScramble
         held.notify_all();
         return std::chrono::milliseconds(10min);
     });
-    ChildProcess child(QStringLiteral(VANTREL_SCRAMBLE_CHILD),
-                       {QString::number(server_.Port()), QStringLiteral("Sales")},
-                       {{"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
-    ASSERT_TRUE(child.Started());
+    const auto child = ChildProcess::Scenario(QStringLiteral("scramble-sales"),
+                                              {{"VANTREL_TEST_SERVER_PORT", std::to_string(server_.Port())},
+                                               {"VANTREL_APP_SERVER_PASSWORD", AppServer::Password.toStdString()}});
+    ASSERT_TRUE(child->Started());
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(held.wait_for(lock, 120s, [&] { return holding; })) << "the child never reached dbo.Orders";
     }
     EXPECT_TRUE(server_.InTransaction());
-    const int status = child.Kill();
+    const int status = child->Kill();
     EXPECT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(server_.WaitForNoTransaction(30s)) << "the server kept the killed client's transaction";
 

@@ -174,8 +174,8 @@ const Tests::RegisterChild noApplication("no-app-http", [] {
 
 TEST(HttpClientChild, RefusesToRunBeforeTheApplicationStarts) {
     const auto result = Tests::RunChild(QStringLiteral("no-app-http"), {});
-    EXPECT_EQ(result.exitCode, 0) << S(result.errors);
-    EXPECT_THAT(S(result.output), HasSubstr("before the application has started"));
+    EXPECT_EQ(result.ExitCode, 0) << S(result.Errors);
+    EXPECT_THAT(S(result.Output), HasSubstr("before the application has started"));
 }
 
 }  // namespace

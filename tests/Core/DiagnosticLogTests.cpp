@@ -372,8 +372,8 @@ TEST_P(EnvironmentSwitch, DecidesTheStateAtFirstUse) {
     const auto result =
         RunChild(QStringLiteral("log-switch"), {{QStringLiteral("XDG_DATA_HOME"), data.path()},
                                                 {QStringLiteral("VANTREL_DIAGNOSTICS"), QString::fromUtf8(value)}});
-    ASSERT_EQ(result.exitCode, 0);
-    const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(result.ExitCode, 0);
+    const QStringList lines = result.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0], on ? QStringLiteral("on") : QStringLiteral("off"));
     if (on) {
@@ -396,8 +396,8 @@ TEST(DiagnosticLogChild, CrashFilesOfAProcessAreNumberedFromOne) {
     const auto result =
         RunChild(QStringLiteral("crash-numbers"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
                                                    {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
-    ASSERT_EQ(result.exitCode, 0);
-    const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(result.ExitCode, 0);
+    const QStringList lines = result.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("-1.log"))) << S(lines[0]);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("-2.log"))) << S(lines[1]);
@@ -410,8 +410,8 @@ TEST(DiagnosticLogChild, AFailedWriteTurnsTheLogOffSilently) {
     const auto result =
         RunChild(QStringLiteral("log-disk-full"), {{QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()},
                                                    {QStringLiteral("VANTREL_DIAGNOSTICS"), std::nullopt}});
-    ASSERT_EQ(result.exitCode, 0);
-    const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(result.ExitCode, 0);
+    const QStringList lines = result.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_THAT(S(lines[0]), StartsWith("off "));
     EXPECT_EQ(lines[1], QStringLiteral("no file"));

@@ -224,9 +224,9 @@ TEST(SecretStoreUnreachable, GetGivesNothingRemoveFalseAndSetRaises) {
                                         {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                                           QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-bus")},
                                          {QStringLiteral("VANTREL_TEST_FOLDER"), folder.path()}});
-    ASSERT_EQ(result.exitCode, 0);
-    const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << S(result.output);
+    ASSERT_EQ(result.ExitCode, 0);
+    const QStringList lines = result.Output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << S(result.Output);
     EXPECT_EQ(lines[0], QStringLiteral("get=none"));
     EXPECT_EQ(lines[1], QStringLiteral("remove=false"));
     EXPECT_EQ(lines[2], QStringLiteral("set=") + QString::fromUtf8(SecureStoreUnavailableException::Text));
@@ -280,8 +280,8 @@ TEST(SecretStoreLocked, ALockedKeyringGivesNothingAndKeepsTheItem) {
                                                         {{QStringLiteral("VANTREL_TEST_FOLDER"), store.path()}});
     if (!result)
         GTEST_SKIP() << "dbus-run-session and gnome-keyring-daemon are needed.";
-    ASSERT_EQ(result->exitCode, 0) << S(result->errors);
-    const QStringList lines = result->output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(result->ExitCode, 0) << S(result->Errors);
+    const QStringList lines = result->Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("get=none"));
     EXPECT_EQ(lines[1], QStringLiteral("remove=false"));

@@ -1,7 +1,8 @@
 // Entry of the Core tests. A QCoreApplication is made for QtNetwork and
 // QProcess. With "--child <scenario>" the program runs one child scenario
-// instead of the tests (used where a fresh process is needed: environment
-// read at first use, process-wide counters, an unreachable keyring).
+// instead of the tests (tests/support/fixtures/ChildScenarios.h; used where a
+// fresh process is needed: environment read at first use, process-wide
+// counters, an unreachable keyring).
 
 #include "TestSupport.h"
 
@@ -11,25 +12,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+    if (const std::optional<std::string> child = Vantrel::Testing::ChildScenarioOf(argc, argv)) {
         // Scenarios named "no-app-..." run before any application object exists.
         std::optional<QCoreApplication> app;
-        if (std::strncmp(argv[2], "no-app-", 7) != 0)
+        if (!child->starts_with("no-app-"))
             app.emplace(argc, argv);
-        const auto& scenarios = Vantrel::Core::Tests::ChildScenarios();
-        const auto found = scenarios.find(argv[2]);
-        if (found == scenarios.end()) {
-            std::fprintf(stderr, "No child scenario named %s.\n", argv[2]);
-            return 2;
-        }
-        const int code = found->second();
-        std::fflush(stdout);
-        return code;
+        return Vantrel::Testing::RunChildScenario(*child);
     }
 
     // Whatever the caller's environment, nothing these tests write lands

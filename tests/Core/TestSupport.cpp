@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,39 +26,6 @@ ScopedEnv::~ScopedEnv() {
         qunsetenv(name_.constData());
 }
 
-namespace {
-
-QProcessEnvironment Changed(QProcessEnvironment env, const std::map<QString, std::optional<QString>>& changes) {
-    for (const auto& [name, value] : changes) {
-        if (value)
-            env.insert(name, *value);
-        else
-            env.remove(name);
-    }
-    return env;
-}
-
-ChildResult Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(program, arguments);
-    if (!child.waitForStarted(-1) || !child.waitForFinished(120'000))
-        throw std::runtime_error("The child test process did not run.");
-    ChildResult result;
-    result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    result.output = QString::fromUtf8(child.readAllStandardOutput());
-    result.errors = QString::fromUtf8(child.readAllStandardError());
-    return result;
-}
-
-}  // namespace
-
-ChildResult RunChild(const QString& scenario, const std::map<QString, std::optional<QString>>& environment) {
-    return Run(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), scenario},
-               Changed(QProcessEnvironment::systemEnvironment(), environment));
-}
-
 std::optional<ChildResult> RunChildInPrivateKeyring(const QString& scenario,
                                                     const std::map<QString, std::optional<QString>>& environment) {
     const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
@@ -81,17 +47,12 @@ std::optional<ChildResult> RunChildInPrivateKeyring(const QString& scenario,
     }
     for (const auto& [name, value] : environment)
         changes[name] = value;
-    return Run(runSession,
-               {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                QStringLiteral("printf %s pw | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
-                               "exec \"$0\" --child \"$2\""),
-                QCoreApplication::applicationFilePath(), keyring, scenario},
-               Changed(QProcessEnvironment::systemEnvironment(), changes));
-}
-
-std::map<std::string, ChildScenario>& ChildScenarios() {
-    static std::map<std::string, ChildScenario> scenarios;
-    return scenarios;
+    return Testing::RunProgram(runSession,
+                               {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                QStringLiteral("printf %s pw | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
+                                               "exec \"$0\" --child \"$2\""),
+                                QCoreApplication::applicationFilePath(), keyring, scenario},
+                               changes);
 }
 
 QString ReadText(const QString& path) {

@@ -2,13 +2,14 @@
 // Shared helpers of the Core tests: environment overrides, temporary
 // folders, child runs of this test program and file reading.
 
+#include "tests/support/fixtures/ChildScenarios.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -35,15 +36,10 @@ private:
     std::optional<QByteArray> old_;
 };
 
-struct ChildResult {
-    int exitCode = -1;
-    QString output;  // standard output
-    QString errors;  // standard error
-};
-
-// Runs this test program again as `--child <scenario>` with the given
-// environment changes (an absent value removes the variable).
-ChildResult RunChild(const QString& scenario, const std::map<QString, std::optional<QString>>& environment);
+// Child runs of this test program: the shared child scenarios.
+using Testing::ChildResult;
+using Testing::RegisterChild;
+using Testing::RunChild;
 
 // Runs the child scenario inside a D-Bus session and an unlocked
 // gnome-keyring of its own (fresh HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME, no
@@ -52,14 +48,6 @@ ChildResult RunChild(const QString& scenario, const std::map<QString, std::optio
 // gnome-keyring-daemon is missing.
 std::optional<ChildResult> RunChildInPrivateKeyring(const QString& scenario,
                                                     const std::map<QString, std::optional<QString>>& environment);
-
-// Child scenarios: named functions run by RunChild in a fresh process.
-// They print their findings on standard output and return the exit code.
-using ChildScenario = std::function<int()>;
-std::map<std::string, ChildScenario>& ChildScenarios();
-struct RegisterChild {
-    RegisterChild(const char* name, ChildScenario scenario) { ChildScenarios()[name] = std::move(scenario); }
-};
 
 QString ReadText(const QString& path);
 QStringList ReadLines(const QString& path);  // without the final empty line

@@ -1,7 +1,10 @@
-// The account view model over a fake sign-in service.
+// The account view model over the account's credential and a fake sign-in
+// service.
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Async/Async.h"
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 
@@ -27,11 +30,13 @@ protected:
         store_ =
             std::make_unique<Settings::SettingsStore>(QDir(folder_.path()).filePath(QStringLiteral("desktop.json")));
         service_ = std::make_shared<FakeSignInService>();
-        account_ = std::make_unique<AccountViewModel>(service_, *store_);
+        credential_ = std::make_shared<Core::Identity::AccountCredential>(service_);
+        account_ = std::make_unique<AccountViewModel>(credential_, *store_);
     }
     void TearDown() override {
         service_->Release();
         account_.reset();
+        Core::Async::WaitForIdle(std::chrono::seconds(30));
     }
     void UseSettings(bool azureCli, std::optional<QString> tenant = std::nullopt) {
         Settings::DesktopSettings settings;
@@ -49,16 +54,17 @@ protected:
         ASSERT_TRUE(WaitFor(run));
         ASSERT_TRUE(WaitUntil([&] { return !account_->SignInCommand()->Running(); }));
     }
-    // Gets a credential on a worker thread, as database work does.
+    // Gets the account's credential on a worker thread, as database work does.
     std::shared_ptr<Core::Identity::TokenCredential> CredentialFromWorker() {
         std::shared_ptr<Core::Identity::TokenCredential> got;
-        std::thread([&] { got = account_->GetCredential({}); }).join();
+        std::thread([&] { got = credential_->Get(false, {}); }).join();
         return got;
     }
 
     QTemporaryDir folder_;
     std::unique_ptr<Settings::SettingsStore> store_;
     std::shared_ptr<FakeSignInService> service_;
+    std::shared_ptr<Core::Identity::AccountCredential> credential_;
     std::unique_ptr<AccountViewModel> account_;
 };
 
@@ -112,8 +118,6 @@ TEST_F(AccountTest, AzureCliLoginIsSignedInWithoutAUserAndOnlyExplainsSignInAndO
     UseSettings(true, QStringLiteral("t-1"));
     Refresh();
     EXPECT_EQ(account_->TenantText(), QStringLiteral("Tenant t-1"));
-    CredentialFromWorker();
-    EXPECT_TRUE(service_->lastUseAzureCli);
 }
 
 TEST_F(AccountTest, BrowserSignInSignsInAndFailuresEndInTheErrorLine) {
@@ -155,7 +159,7 @@ TEST_F(AccountTest, SignInWaitsForTheCredentialWithoutBlockingAndCanBeCancelledW
     service_->holdCredential = true;
     std::thread worker([&] {
         try {
-            account_->GetCredential({});
+            credential_->Get(false, {});
         } catch (...) {}
     });
     ASSERT_TRUE(WaitUntil([&] { return service_->credentialWaiting.load(); }));
@@ -183,6 +187,16 @@ TEST_F(AccountTest, SignInWaitsForTheCredentialWithoutBlockingAndCanBeCancelledW
     EXPECT_EQ(service_->signInCalls, 1);
 }
 
+TEST_F(AccountTest, AViewModelThatGoesWhileItsSignInRunsFreesTheCredential) {
+    Refresh();
+    service_->holdSignIn = true;
+    account_->SignInCommand()->ExecuteAsync();
+    ASSERT_TRUE(WaitUntil([&] { return service_->signInWaiting.load(); }));
+    account_.reset();  // stops the sign-in
+    EXPECT_TRUE(CredentialFromWorker());
+    EXPECT_EQ(service_->credentialCalls, 1);
+}
+
 TEST_F(AccountTest, DatabaseWorkWaitsForARunningSignIn) {
     Refresh();
     service_->holdSignIn = true;
@@ -190,7 +204,7 @@ TEST_F(AccountTest, DatabaseWorkWaitsForARunningSignIn) {
     ASSERT_TRUE(WaitUntil([&] { return service_->signInWaiting.load(); }));
     std::atomic<bool> got{false};
     std::thread worker([&] {
-        account_->GetCredential({});
+        credential_->Get(false, {});
         got = true;
     });
     QTest::qWait(100);
@@ -203,33 +217,15 @@ TEST_F(AccountTest, DatabaseWorkWaitsForARunningSignIn) {
     EXPECT_EQ(service_->credentialCalls, 1);
 }
 
-TEST_F(AccountTest, TwoWorkersShareOneCredentialAndTheServiceIsAskedOnce) {
-    service_->holdCredential = true;
-    std::shared_ptr<Core::Identity::TokenCredential> a, b;
-    std::thread first([&] { a = account_->GetCredential({}); });
-    std::thread second([&] { b = account_->GetCredential({}); });
-    ASSERT_TRUE(WaitUntil([&] { return service_->credentialWaiting.load(); }));
-    QTest::qWait(50);
-    service_->Release();
-    first.join();
-    second.join();
-    EXPECT_EQ(service_->credentialCalls, 1);
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a, b);
-    EXPECT_FALSE(service_->lastUseAzureCli);
-
-    Refresh();  // drops the cached credential
-    EXPECT_NE(CredentialFromWorker(), a);
-    EXPECT_EQ(service_->credentialCalls, 2);
-}
-
-TEST_F(AccountTest, CredentialFailuresPassOnAndCacheNothing) {
-    service_->credentialFailure = [] { throw Core::Identity::SignInRequiredException(); };
-    std::thread([&] { EXPECT_THROW(account_->GetCredential({}), Core::Identity::SignInRequiredException); }).join();
-    service_->credentialFailure = nullptr;
-    EXPECT_TRUE(CredentialFromWorker());
-    EXPECT_EQ(service_->credentialCalls, 2);
-    EXPECT_THROW(account_->GetCredential({}), std::logic_error);  // never on the UI thread
+TEST_F(AccountTest, RefreshAndSignInDropTheCachedCredential) {
+    const auto first = CredentialFromWorker();
+    EXPECT_EQ(CredentialFromWorker(), first);
+    Refresh();
+    const auto refreshed = CredentialFromWorker();
+    EXPECT_NE(refreshed, first);
+    SignIn();
+    EXPECT_NE(CredentialFromWorker(), refreshed);
+    EXPECT_EQ(service_->credentialCalls, 3);
 }
 
 TEST_F(AccountTest, SignOutForgetsTheSignInAndKeepsAnEarlierError) {

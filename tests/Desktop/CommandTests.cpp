@@ -1,5 +1,5 @@
 // View-model support: change notifications, commands, asynchronous
-// commands and the credential slot (continuations: tests/Core/AsyncTests).
+// commands (continuations: tests/Core/AsyncTests).
 
 #include "DesktopTestSupport.h"
 
@@ -7,7 +7,6 @@
 
 #include "Core/Http/HttpClient.h"
 #include "Desktop/ViewModels/Command.h"
-#include "Desktop/ViewModels/CredentialSlot.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 #include "tests/support/fixtures/CaughtFailures.h"
 #include "tests/support/fixtures/FakeDialogs.h"
@@ -17,16 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QThread>
 
-#include <thread>
 
 namespace Vantrel::Desktop::Tests {
 namespace {
 
 using ViewModels::AsyncCommand;
 using ViewModels::Command;
-using ViewModels::CredentialSlot;
 
 using Testing::CaughtFailures;
 
@@ -222,79 +218,6 @@ TEST(AsyncCommand, RunsAFlowOfChainedStepsAndReportsWhereItFailed) {
     EXPECT_EQ(flow.steps, QStringList({"confirmed", "backed up to Shop.bak", "scrambled 3"}));
     EXPECT_EQ(caught.messages, QStringList({QStringLiteral("The schema could not be read.")}));
     EXPECT_EQ(dialogs.asked, QStringList({"Scramble Shop?|", "Scramble Shop?|"}));
-}
-
-TEST(CredentialSlot, BlockingWaitersAreServedInTurnAndLeaveWhenStopped) {
-    auto slot = CredentialSlot::Make();
-    CredentialSlot::Lease held = slot->Acquire({});
-    std::stop_source stopFirst;
-    std::atomic<int> order{0};
-    std::atomic<bool> firstCanceled{false};
-    std::atomic<int> secondServedAt{0};
-    std::thread first([&] {
-        try {
-            slot->Acquire(stopFirst.get_token());
-        } catch (const OperationCanceledException&) {
-            firstCanceled = true;
-        }
-    });
-    std::thread second([&] {
-        QThread::msleep(50);
-        CredentialSlot::Lease lease = slot->Acquire({});
-        secondServedAt = ++order;
-    });
-    QThread::msleep(150);
-    stopFirst.request_stop();
-    first.join();
-    EXPECT_TRUE(firstCanceled);
-    EXPECT_EQ(secondServedAt, 0);
-    held.Release();
-    second.join();
-    EXPECT_EQ(secondServedAt, 1);
-    CredentialSlot::Lease again = slot->Acquire({});  // free again
-    EXPECT_TRUE(again.Holds());
-}
-
-TEST(CredentialSlot, TheUiSideWaitsWithoutBlockingAndCanBeCancelled) {
-    auto slot = CredentialSlot::Make();
-    auto held = std::make_unique<CredentialSlot::Lease>(slot->Acquire({}));
-    QObject context;
-    std::stop_source stop;
-    int granted = 0;
-    int canceled = 0;
-    slot->AcquireAsync(
-        &context, stop.get_token(), [&](CredentialSlot::Lease) { ++granted; }, [&] { ++canceled; });
-    QTest::qWait(50);
-    EXPECT_EQ(granted + canceled, 0);
-    stop.request_stop();
-    ASSERT_TRUE(WaitUntil([&] { return canceled == 1; }));
-
-    CredentialSlot::Lease kept;
-    slot->AcquireAsync(
-        &context, {},
-        [&](CredentialSlot::Lease lease) {
-            kept = std::move(lease);
-            ++granted;
-        },
-        [] {});
-    held.reset();
-    ASSERT_TRUE(WaitUntil([&] { return granted == 1; }));
-    EXPECT_TRUE(kept.Holds());
-    kept.Release();
-
-    // A waiter whose context is gone gives the slot back.
-    auto gone = std::make_unique<QObject>();
-    CredentialSlot::Lease busy = slot->Acquire({});
-    slot->AcquireAsync(
-        gone.get(), {}, [&](CredentialSlot::Lease) { ++granted; }, [] {});
-    busy.Release();
-    gone.reset();
-    QTest::qWait(50);
-    bool free = false;
-    slot->AcquireAsync(
-        &context, {}, [&](CredentialSlot::Lease) { free = true; }, [] {});
-    EXPECT_TRUE(WaitUntil([&] { return free; }));
-    EXPECT_EQ(granted, 1);
 }
 
 }  // namespace

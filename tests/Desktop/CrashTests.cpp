@@ -198,22 +198,22 @@ int CrashFiles() {
         .size();
 }
 
-TEST(ChildScenario, ScreenError) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
+const Testing::RegisterChild screenError("screen-error", [] {
     CrashApp app(true);
     Core::Diagnostics::Failures::Report(Failure(QStringLiteral("A button failed.")));
-    ASSERT_TRUE(WaitUntil([] { return CrashHeadings().size() == 1; }));
+    if (!WaitUntil([] { return CrashHeadings().size() == 1; }))
+        return 1;
     Core::Diagnostics::Failures::Report(Failure(QStringLiteral("A second failure.")));
     QTest::qWait(200);
     std::printf("headings=%s\n", qPrintable(CrashHeadings().join(u'|')));
     std::printf("crash files=%d pointer=%d showing=%d\n", CrashFiles(),
                 QFile::exists(CrashHandler::LastCrashFile()) ? 1 : 0, CrashHandler::IsShowing() ? 1 : 0);
-}
+    return 0;
+});
 
 TEST(CrashHandler, FailureCaughtOnTheScreensThreadShowsOneCrashWindowAndTheAppGoesOn) {
     QTemporaryDir data;
-    const ChildResult run = RunChild("ScreenError", {{"XDG_DATA_HOME", data.path().toStdString()}});
+    const ChildResult run = RunChild(QStringLiteral("screen-error"), {{QStringLiteral("XDG_DATA_HOME"), data.path()}});
     EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
     EXPECT_TRUE(
         run.Output.contains(QStringLiteral("headings=") + Title + QStringLiteral(" hit a problem it did not expect\n")))
@@ -226,34 +226,33 @@ TEST(CrashHandler, FailureCaughtOnTheScreensThreadShowsOneCrashWindowAndTheAppGo
     EXPECT_TRUE(report.contains(QStringLiteral("Where: the screen's thread; the app kept going")));
 }
 
-TEST(ChildScenario, Escaped) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
+// Failures that end the process: each scenario returns only when its
+// process went on.
+int WentOn() {
+    std::printf("The process went on.\n");
+    return 1;
+}
+
+const Testing::RegisterChild escaped("escaped", [] {
     CrashApp app(true);
     QTimer::singleShot(0, [] { throw VantrelException(QStringLiteral("Escaped into the loop.")); });
     QCoreApplication::exec();
-    ADD_FAILURE() << "The process went on.";
-}
+    return WentOn();
+});
 
-TEST(ChildScenario, BeforeAnyWindow) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
+const Testing::RegisterChild beforeAnyWindow("before-any-window", [] {
     CrashApp app(false);
     Core::Diagnostics::Failures::Report(Failure(QStringLiteral("Start-up failed.")));
-    ADD_FAILURE() << "The process went on.";
-}
+    return WentOn();
+});
 
-TEST(ChildScenario, OtherThread) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
+const Testing::RegisterChild otherThread("other-thread", [] {
     CrashApp app(true);
     std::thread([] { throw VantrelException(QStringLiteral("A worker failed.")); }).join();
-    ADD_FAILURE() << "The process went on.";
-}
+    return WentOn();
+});
 
-TEST(ChildScenario, NextStart) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
+const Testing::RegisterChild nextStart("next-start", [] {
     CrashApp app(true);
     QCoreApplication::processEvents();
     WaitUntil([] { return !CrashHeadings().isEmpty(); }, std::chrono::seconds(3));
@@ -263,18 +262,19 @@ TEST(ChildScenario, NextStart) {
         if (auto* details = quick ? quick->findChild<QQuickItem*>(QStringLiteral("DetailsBox")) : nullptr)
             std::printf("details=%s\n", qPrintable(details->property("text").toString().section(u'\n', 7, 7)));
     }
-}
+    return 0;
+});
 
 TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStartOnce) {
     struct Case {
         const char* scenario;
         const char* message;
     };
-    for (const Case& c : {Case{"Escaped", "Escaped into the loop."}, Case{"BeforeAnyWindow", "Start-up failed."},
-                          Case{"OtherThread", "A worker failed."}}) {
+    for (const Case& c : {Case{"escaped", "Escaped into the loop."}, Case{"before-any-window", "Start-up failed."},
+                          Case{"other-thread", "A worker failed."}}) {
         QTemporaryDir data;
-        const std::map<std::string, std::string> env{{"XDG_DATA_HOME", data.path().toStdString()}};
-        const ChildResult crash = RunChild(c.scenario, env);
+        const std::map<QString, std::optional<QString>> env{{QStringLiteral("XDG_DATA_HOME"), data.path()}};
+        const ChildResult crash = RunChild(QString::fromUtf8(c.scenario), env);
         EXPECT_EQ(crash.ExitCode, CrashHandler::CrashExitCode) << c.scenario << crash.Output.toStdString();
         const QString pointer = data.filePath(QStringLiteral("Vantrel/logs/last-crash-") + DiagnosticLog::AppName() +
                                               QStringLiteral(".txt"));
@@ -283,7 +283,7 @@ TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStar
         EXPECT_TRUE(report.contains(QStringLiteral("Where: a background thread; the app had to close"))) << c.scenario;
         EXPECT_TRUE(report.contains(QString::fromUtf8(c.message))) << c.scenario;
 
-        const ChildResult next = RunChild("NextStart", env);
+        const ChildResult next = RunChild(QStringLiteral("next-start"), env);
         EXPECT_EQ(next.ExitCode, 0) << next.Output.toStdString();
         EXPECT_TRUE(next.Output.contains(QStringLiteral("headings=") + Title +
                                          QStringLiteral(" closed unexpectedly last time\n")))
@@ -293,7 +293,7 @@ TEST(CrashHandler, FailuresThatCannotBeSurvivedEndTheProcessAndShowAtTheNextStar
             << c.scenario << next.Output.toStdString();
         EXPECT_FALSE(QFile::exists(pointer));
 
-        const ChildResult after = RunChild("NextStart", env);
+        const ChildResult after = RunChild(QStringLiteral("next-start"), env);
         EXPECT_TRUE(after.Output.contains(QStringLiteral("headings=\n"))) << after.Output.toStdString();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Dialogs/FilePicker.h"
@@ -54,7 +55,7 @@ int Run(const QString& folder) {
     auto service = std::make_shared<FakeSignInService>();
     service->remembered =
         Core::Identity::SignInAccount{QStringLiteral("jane.doe@contoso.example"), QStringLiteral("contoso")};
-    ViewModels::AccountViewModel account(service, store);
+    ViewModels::AccountViewModel account(std::make_shared<Core::Identity::AccountCredential>(service), store);
     WaitFor(account.RefreshAsync());
 
     QQmlComponent component(engine.get(), QUrl::fromLocalFile(QStringLiteral(VANTREL_SHOTS_DIR "/ShotMain.qml")));

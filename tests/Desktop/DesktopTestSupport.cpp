@@ -1,9 +1,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Desktop/Views/DesktopQml.h"
-#include "tests/support/fixtures/ToolRun.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -33,16 +31,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
 
-ChildResult RunChild(const std::string& scenario, const std::map<std::string, std::string>& environment) {
-    std::map<std::string, std::string> env = environment;
-    env["VANTREL_TEST_CHILD"] = "1";
-    const Testing::ToolResult run =
-        Testing::RunTool({QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=ChildScenario.") + QString::fromStdString(scenario)},
-                         env, {}, 120);
-    return {run.ExitCode, run.Output};
-}
-
 void SaveShot(QQuickWindow* window, const QString& path) {
     if (!QTest::qWaitForWindowExposed(window))
         throw std::runtime_error("A window did not show.");
@@ -52,8 +40,6 @@ void SaveShot(QQuickWindow* window, const QString& path) {
         throw std::runtime_error("Could not save " + path.toStdString());
     std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
 }
-
-bool InChild() { return qEnvironmentVariableIsSet("VANTREL_TEST_CHILD"); }
 
 std::unique_ptr<QQmlEngine> MakeEngine() {
     auto engine = std::make_unique<QQmlEngine>();
@@ -82,51 +68,5 @@ QQuickWindow* MakeWindow(QQmlEngine& engine, const QByteArray& qml) {
 }
 
 bool RunsAsRoot() { return ::geteuid() == 0; }
-
-void FakeSignInService::Hold(std::atomic<bool>& hold, std::atomic<bool>& waiting, std::stop_token stop) {
-    std::unique_lock guard(lock_);
-    waiting = true;
-    released_.wait(guard, stop, [&] { return !hold.load(); });
-    waiting = false;
-    if (stop.stop_requested())
-        throw OperationCanceledException();
-}
-
-void FakeSignInService::Release() {
-    {
-        std::lock_guard guard(lock_);
-        holdSignIn = false;
-        holdCredential = false;
-    }
-    released_.notify_all();
-}
-
-std::shared_ptr<Core::Identity::TokenCredential> FakeSignInService::GetCredential(bool useAzureCli,
-                                                                                  std::stop_token stop) {
-    ++credentialCalls;
-    lastUseAzureCli = useAzureCli;
-    Hold(holdCredential, credentialWaiting, stop);
-    if (credentialFailure)
-        credentialFailure();
-    return std::make_shared<FakeCredential>();
-}
-
-Core::Identity::SignInAccount FakeSignInService::SignIn(std::stop_token stop) {
-    ++signInCalls;
-    Hold(holdSignIn, signInWaiting, stop);
-    if (signInFailure)
-        signInFailure();
-    remembered = signInAccount;
-    return signInAccount;
-}
-
-std::optional<Core::Identity::SignInAccount> FakeSignInService::GetAccount(std::stop_token) { return remembered; }
-
-bool FakeSignInService::SignOut() {
-    ++signOutCalls;
-    const bool had = remembered.has_value();
-    remembered.reset();
-    return had;
-}
 
 }  // namespace Vantrel::Desktop::Tests

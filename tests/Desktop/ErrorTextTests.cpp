@@ -82,7 +82,7 @@ TEST_F(ErrorTextTest, LogsWhatTheScreenShows) {
 // ---- Diagnostics switch: the environment variable is read once per
 // process, so each case runs in a child.
 
-void SwitchScenario(bool turnOnTwice) {
+int SwitchScenario(bool turnOnTwice) {
     const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("logs"));
     Settings::SettingsStore store(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("desktop.json")));
     Settings::DesktopSettings on;
@@ -103,24 +103,17 @@ void SwitchScenario(bool turnOnTwice) {
         const QStringList lines = QString::fromUtf8(ReadBytes(*first)).split(u'\n', Qt::SkipEmptyParts);
         std::printf("last line=%s\n", qPrintable(lines.last().section(QStringLiteral("] "), 1)));
     }
+    return 0;
 }
 
-TEST(ChildScenario, DiagnosticsSwitch) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
-    SwitchScenario(false);
-}
-
-TEST(ChildScenario, DiagnosticsSwitchTwice) {
-    if (!InChild())
-        GTEST_SKIP() << "Runs as the child of another test.";
-    SwitchScenario(true);
-}
+const Testing::RegisterChild diagnosticsSwitch("diagnostics-switch", [] { return SwitchScenario(false); });
+const Testing::RegisterChild diagnosticsSwitchTwice("diagnostics-switch-twice", [] { return SwitchScenario(true); });
 
 TEST(DiagnosticsSwitch, FollowsTheSettingUnlessTheEnvironmentAsksForTheLog) {
     {
         QTemporaryDir data;
-        const ChildResult run = RunChild("DiagnosticsSwitchTwice", {{"XDG_DATA_HOME", data.path().toStdString()}});
+        const ChildResult run =
+            RunChild(QStringLiteral("diagnostics-switch-twice"), {{QStringLiteral("XDG_DATA_HOME"), data.path()}});
         EXPECT_TRUE(run.Output.contains(QStringLiteral("same file=1"))) << run.Output.toStdString();
         EXPECT_TRUE(run.Output.contains(QStringLiteral("log files=1"))) << run.Output.toStdString();
         EXPECT_TRUE(run.Output.contains(QStringLiteral("on after off=0"))) << run.Output.toStdString();
@@ -130,7 +123,8 @@ TEST(DiagnosticsSwitch, FollowsTheSettingUnlessTheEnvironmentAsksForTheLog) {
     {
         QTemporaryDir data;
         const ChildResult run = RunChild(
-            "DiagnosticsSwitch", {{"XDG_DATA_HOME", data.path().toStdString()}, {"VANTREL_DIAGNOSTICS", " yes "}});
+            QStringLiteral("diagnostics-switch"),
+            {{QStringLiteral("XDG_DATA_HOME"), data.path()}, {QStringLiteral("VANTREL_DIAGNOSTICS"), QStringLiteral(" yes ")}});
         EXPECT_TRUE(run.Output.contains(QStringLiteral("on after off=1"))) << run.Output.toStdString();
     }
 }

@@ -8,15 +8,23 @@
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Themes/Theme.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace Vantrel::Desktop::Tests {
 namespace {
@@ -25,6 +33,57 @@ using Dialogs::FilePicker;
 using Dialogs::FilePickerRequest;
 
 using Testing::ScriptedDialogs;
+
+// The contrast ratio of two colours as the web's accessibility guidelines
+// measure it: 1 for the same colour, 21 for black on white.
+double ContrastRatio(QColor a, QColor b) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How a text reads where it is painted: the colour most of its box shows
+// (what is behind the text) against the pixel that stands out most from it
+// (the text's own colour, where its strokes are solid).
+double PaintedContrast(const QImage& shot, const QRect& box) {
+    std::map<QRgb, int> counts;
+    const QRect inside = box.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return 0;
+    const QColor behind(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    double best = 1;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, ContrastRatio(behind, QColor(colour)));
+    return best;
+}
+
+// A text on show and what it says.
+using TextOnShow = std::pair<QQuickItem*, QString>;
+
+// The visible texts under `item` (labels, the texts of buttons, text boxes).
+void VisibleTexts(QQuickItem* item, std::vector<TextOnShow>& found) {
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+        const QString text = item->property("text").toString();
+        if (!text.trimmed().isEmpty())
+            found.emplace_back(item, text);
+    }
+    for (QQuickItem* child : item->childItems())
+        VisibleTexts(child, found);
+}
 
 class FilePickerTest : public ::testing::Test {
 protected:
@@ -139,6 +198,88 @@ TEST_F(FilePickerTest, WithoutAnOwnerNothingShowsAndTheAnswerIsNone) {
     EXPECT_TRUE(open.result().isNull());
     EXPECT_TRUE(save.result().isNull());
     EXPECT_EQ(picker_.Showing(), nullptr);
+}
+
+// Qt Quick's own picker takes the theme's colours: every text in it, the
+// folder names of the path bar above all, and in the list of file types,
+// stands out from what is painted behind it, in the open and the save
+// picker, shown in either theme and then switched to the other.
+TEST_F(FilePickerTest, EveryTextOfThePickerReadsInBothThemes) {
+    using Themes::Theme;
+    using Themes::ThemeVariant;
+    WriteBytes(PathOf("Orders.veilwork.json"), "{}");
+    const auto restore = qScopeGuard([] { Theme::Instance().SetRequestedVariant(ThemeVariant::Default); });
+    const auto named = [](ThemeVariant variant) { return variant == ThemeVariant::Dark ? "dark" : "light"; };
+    const QString folderName = QDir(folder_.path()).dirName();
+    // Every visible text under the popup's own item, once `shown` holds.
+    const auto textsOf = [](QObject* popup, const std::function<bool(const std::vector<TextOnShow>&)>& shown) {
+        std::vector<TextOnShow> texts;
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        if (!content || !content->parentItem())
+            return texts;
+        WaitUntil([&] {
+            texts.clear();
+            VisibleTexts(content->parentItem(), texts);
+            return shown(texts);
+        });
+        return texts;
+    };
+    const auto expectReadable = [&](const std::vector<TextOnShow>& texts, const std::string& name) {
+        QTest::qWait(50);
+        const QImage shot = main_->grabWindow();
+        ASSERT_FALSE(shot.isNull()) << name;
+        for (const auto& [item, text] : texts) {
+            const QRect at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+            EXPECT_GE(PaintedContrast(shot, at), 3.0)
+                << name << ": \"" << text.toStdString() << "\" at " << at.x() << "," << at.y();
+        }
+    };
+    const auto says = [](const std::vector<TextOnShow>& texts, const QString& what) {
+        return std::any_of(texts.begin(), texts.end(), [&](const TextOnShow& t) { return t.second == what; });
+    };
+
+    for (const bool save : {false, true})
+        for (const ThemeVariant first : {ThemeVariant::Dark, ThemeVariant::Light}) {
+            Theme::Instance().SetRequestedVariant(first);
+            FilePickerRequest request = SaveProject();
+            request.SuggestedName = PathOf("Northwind.veilwork.json");
+            const QFuture<QString> picked = save ? picker_.PickSaveAsync(request) : picker_.PickOpenAsync(request);
+            ASSERT_TRUE(Showing());
+            QObject* picker = Picker();
+            ASSERT_TRUE(picker);
+            picker->setProperty("currentFolder", QUrl::fromLocalFile(folder_.path()));
+            for (const ThemeVariant variant : {first, first == ThemeVariant::Dark ? ThemeVariant::Light
+                                                                                   : ThemeVariant::Dark}) {
+                Theme::Instance().SetRequestedVariant(variant);
+                const std::string name = std::string(save ? "save" : "open") + " picker shown " + named(first) +
+                                         ", now " + named(variant);
+                // Shown once the folder's file is listed and the path bar names the folder.
+                const std::vector<TextOnShow> texts = textsOf(picker, [&](const auto& t) {
+                    return says(t, QStringLiteral("Orders.veilwork.json")) && says(t, folderName);
+                });
+                ASSERT_TRUE(says(texts, folderName)) << name;
+                expectReadable(texts, name);
+
+                QObject* types = nullptr;  // the list of file types
+                for (QObject* child : picker->findChildren<QObject*>())
+                    if (child->inherits("QQuickComboBox"))
+                        types = child;
+                ASSERT_TRUE(types) << name;
+                auto* list = types->property("popup").value<QObject*>();
+                ASSERT_TRUE(list) << name;
+                QMetaObject::invokeMethod(list, "open");
+                const std::vector<TextOnShow> choices = textsOf(list, [&](const auto& t) {
+                    return says(t, request.NameFilters.first()) && list->property("opened").toBool();
+                });
+                ASSERT_TRUE(says(choices, request.NameFilters.first())) << name;
+                expectReadable(choices, name + ", file types");
+                QMetaObject::invokeMethod(list, "close");
+                ASSERT_TRUE(WaitUntil([&] { return !list->property("visible").toBool(); })) << name;
+            }
+            Dismiss();
+            EXPECT_TRUE(PathFrom(picked).isNull());
+            ASSERT_TRUE(WaitUntil([&] { return picker_.Showing() == nullptr; }));
+        }
 }
 
 TEST_F(FilePickerTest, TheSavePickerAddsTheSuffixAndAsksBeforeReplacingAFile) {

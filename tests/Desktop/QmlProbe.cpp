@@ -2,6 +2,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/Theme.h"
@@ -52,7 +53,9 @@ int QmlProbe::runs(const QString& name) const {
     return found == runs_.end() ? -1 : found->second;
 }
 
-QObject* QmlProbe::account() { return new ViewModels::AccountViewModel(service_, *store_, this); }
+QObject* QmlProbe::account() {
+    return new ViewModels::AccountViewModel(std::make_shared<Core::Identity::AccountCredential>(service_), *store_, this);
+}
 
 void QmlProbe::setTheme(const QString& variant) const {
     Themes::Theme::Instance().SetRequestedVariant(variant == QStringLiteral("Dark")    ? Themes::ThemeVariant::Dark

@@ -25,9 +25,11 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
-namespace Vantrel::Desktop::Tests {
-
+namespace Vantrel::Testing {
 class FakeSignInService;
+}
+
+namespace Vantrel::Desktop::Tests {
 
 class QmlProbe : public QObject {
     Q_OBJECT
@@ -77,7 +79,7 @@ private:
     std::unique_ptr<Settings::SettingsStore> settings_;
     std::map<QString, int> runs_;
     std::unique_ptr<Settings::SettingsStore> store_;
-    std::shared_ptr<FakeSignInService> service_;
+    std::shared_ptr<Testing::FakeSignInService> service_;
 };
 
 }  // namespace Vantrel::Desktop::Tests

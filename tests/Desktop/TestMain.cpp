@@ -1,6 +1,7 @@
 // Entry of the desktop tests: a GUI application on the offscreen platform,
-// a fresh data folder and the diagnostics log off. A child run of one
-// scenario (RunChild) keeps the data folder and log setting its parent gave.
+// a fresh data folder and the diagnostics log off. With "--child <scenario>"
+// it runs one child scenario instead (tests/support/fixtures/ChildScenarios.h),
+// keeping the data folder and log setting its parent gave.
 
 #include "DesktopTestSupport.h"
 
@@ -14,14 +15,17 @@
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto child = Vantrel::Testing::ChildScenarioOf(argc, argv);
     QTemporaryDir data;
-    if (!Vantrel::Desktop::Tests::InChild()) {
+    if (!child) {
         if (!data.isValid())
             return 3;
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         qunsetenv("VANTREL_DIAGNOSTICS");
     }
     Vantrel::Desktop::DesktopApplication app(argc, argv);
+    if (child)
+        return Vantrel::Testing::RunChildScenario(*child);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include "Core/Identity/AccountCredential.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
@@ -60,7 +61,7 @@ TEST_F(TextLookupTest, EveryWindowOfTheLayerFindsEveryTextItAsksFor) {
 
     // The account menu, with its drop-down open (its items are made then).
     auto service = std::make_shared<FakeSignInService>();
-    ViewModels::AccountViewModel account(service, store_);
+    ViewModels::AccountViewModel account(std::make_shared<Core::Identity::AccountCredential>(service), store_);
     engine_->rootContext()->setContextProperty(QStringLiteral("account"), &account);
     QQuickWindow* window = MakeWindow(*engine_, R"(
 import QtQuick

@@ -381,8 +381,8 @@ TEST(BrowserSignInWithoutKeyring, FailsWithThePersistenceFailureInItsChain) {
         Core::Tests::RunChild(QStringLiteral("identity-cache-unreachable"),
                               {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                                 QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-bus")}});
-    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
-    EXPECT_EQ(result.output, QStringLiteral("failed=yes\npersistence=yes\n"));
+    ASSERT_EQ(result.ExitCode, 0) << result.Output.toStdString();
+    EXPECT_EQ(result.Output, QStringLiteral("failed=yes\npersistence=yes\n"));
 }
 
 }  // namespace

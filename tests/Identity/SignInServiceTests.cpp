@@ -274,8 +274,8 @@ TEST_F(SignInServiceTest, AFailedSaveLeavesTheEarlierRecordAndNoTemporaryFile) {
     const auto result = Core::Tests::RunChild(
         QStringLiteral("identity-save-fails"),
         {{QStringLiteral("VANTREL_TEST_FOLDER"), data_.path()}, {QStringLiteral("VANTREL_TEST_CACHE"), cache_.Name()}});
-    ASSERT_EQ(result.exitCode, 0);
-    EXPECT_THAT(S(result.output), HasSubstr("failed: The remembered sign-in could not be saved"));
+    ASSERT_EQ(result.ExitCode, 0);
+    EXPECT_THAT(S(result.Output), HasSubstr("failed: The remembered sign-in could not be saved"));
     EXPECT_EQ(Core::Tests::ReadText(RecordPath()).toUtf8(), earlier);
     EXPECT_TRUE(TemporaryFiles(data_.path()).isEmpty()) << S(TemporaryFiles(data_.path()).join(u' '));
 }
@@ -314,8 +314,8 @@ TEST_F(SignInServiceTest, WithoutASecretServiceSignInFailsAsSecureStoreUnavailab
                               {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                                 QStringLiteral("unix:path=") + data_.path() + QStringLiteral("/no-bus")},
                                {QStringLiteral("VANTREL_TEST_FOLDER"), data_.path()}});
-    ASSERT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, ExpectedUnavailable);
+    ASSERT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output, ExpectedUnavailable);
 }
 
 // Child: locks the keyring's default collection (no display, so the unlock
@@ -347,8 +347,8 @@ TEST_F(SignInServiceTest, WithALockedKeyringSignInFailsAsSecureStoreUnavailable)
                                                               {{QStringLiteral("VANTREL_TEST_FOLDER"), data_.path()}});
     if (!result)
         GTEST_SKIP() << "dbus-run-session and gnome-keyring-daemon are needed.";
-    ASSERT_EQ(result->exitCode, 0) << S(result->output) << S(result->errors);
-    EXPECT_EQ(result->output, ExpectedUnavailable);
+    ASSERT_EQ(result->ExitCode, 0) << S(result->Output) << S(result->Errors);
+    EXPECT_EQ(result->Output, ExpectedUnavailable);
 }
 
 }  // namespace

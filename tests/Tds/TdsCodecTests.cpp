@@ -4,6 +4,7 @@
 #include "Platform/Tds/ConnectionString.h"
 #include "Platform/Tds/Protocol/LoginMessages.h"
 #include "Platform/Tds/Protocol/ServerAddress.h"
+#include "Platform/Tds/Protocol/Socket.h"
 #include "Platform/Tds/Protocol/TextCodec.h"
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueCodec.h"
@@ -594,6 +595,43 @@ TEST(TdsLogin, DataSourcesAreParsed) {
     }
     for (const char* bad : {"", "srv,abc", "srv,70000", "tcp:", ",1433"})
         EXPECT_THROW(ParseDataSource(QString::fromUtf8(bad)), TdsException) << bad;
+}
+
+TEST(TdsLogin, AHostNotFoundWrittenWithAColonAndPortIsToldToUseAComma) {
+    const char* const whole = "Check the server name and the network connection.";
+    const struct {
+        const char* Host;
+        const char* Hint;  // "" for none
+    } cases[] = {
+        {"localhost:1433", " To give a port, write it after a comma: localhost,1433."},
+        {"sql.example.com:14330", " To give a port, write it after a comma: sql.example.com,14330."},
+        {"sqlhost", ""},
+        {"sqlhost:", ""},
+        {"sqlhost:port", ""},
+        {":1433", ""},
+        {"fe80::1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Host);
+        const QString host = QString::fromUtf8(c.Host);
+        EXPECT_EQ(HostNotFoundText(host, QStringLiteral("Name or service not known")),
+                  QStringLiteral("The server name ") + host + QStringLiteral(" could not be found (Name or service not "
+                                                                             "known). ") +
+                      QString::fromUtf8(whole) + QString::fromUtf8(c.Hint));
+    }
+}
+
+TEST(TdsLogin, ConnectingToHostColonPortFailsWithTheCommaHint) {
+    Socket socket;
+    try {
+        socket.Connect(QStringLiteral("localhost:1433"), 1433, WaitLimit{});
+        FAIL() << "localhost:1433 was found";
+    } catch (const TdsException& failure) {
+        EXPECT_TRUE(failure.Message().startsWith(u"The server name localhost:1433 could not be found ("))
+            << failure.Message().toStdString();
+        EXPECT_TRUE(failure.Message().endsWith(u" To give a port, write it after a comma: localhost,1433."))
+            << failure.Message().toStdString();
+    }
 }
 
 TEST(TdsLogin, BrowserReplyGivesTheInstancePort) {

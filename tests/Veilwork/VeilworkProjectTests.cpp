@@ -150,11 +150,13 @@ TEST(ProjectFile, RoundTripsThroughAFile) {
     noise.Percent = 15;
     ColumnScramble blank = Choice(ScrambleRule::Fixed);
     blank.Value = QStringLiteral("  kept as written  ");
+    // In the order the file holds them (sorted by name), so that the
+    // options read back list them as given.
     ScrambleOptions options = Ticked(
-        {{QStringLiteral("sales.Order]s"),
+        {{QStringLiteral("dbo.People"), TableScramble{}},
+         {QStringLiteral("sales.Order]s"),
           TableScramble{NameMap<ColumnScramble>{
-              {QStringLiteral("Phone"), mask}, {QStringLiteral("Total"), noise}, {QStringLiteral("Note"), blank}}}},
-         {QStringLiteral("dbo.People"), TableScramble{}}});
+              {QStringLiteral("Note"), blank}, {QStringLiteral("Phone"), mask}, {QStringLiteral("Total"), noise}}}}});
     options.Seed = -7;
     options.Locale = QStringLiteral("en_GB");
     const QString written =

@@ -222,7 +222,7 @@ Item {
                         border.color: question.activeFocus ? Theme.accent : Theme.line
                     }
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(120, question.implicitHeight)
+                    Layout.preferredHeight: Math.min(120, question.implicitHeight + topPadding + bottomPadding)
                     Layout.maximumHeight: 120
                     TextArea {
                         id: question
@@ -232,6 +232,17 @@ Item {
                         placeholderText: content.texts.placeholder
                         wrapMode: TextEdit.Wrap
                         enabled: panel.viewModel.isSetUp
+                        // The style cuts its placeholder where the panel is
+                        // narrow; it wraps instead, and the box grows with it.
+                        Component.onCompleted: {
+                            for (let i = 0; i < children.length; ++i) {
+                                const child = children[i]
+                                if (child.text === placeholderText && child.elide !== undefined) {
+                                    child.elide = Text.ElideNone
+                                    child.wrapMode = Text.Wrap
+                                }
+                            }
+                        }
                         onTextChanged: {
                             if (text !== panel.viewModel.input)
                                 panel.viewModel.input = text

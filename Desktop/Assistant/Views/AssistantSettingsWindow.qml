@@ -207,19 +207,14 @@ DialogWindow {
     RowLayout {
         spacing: 8
         Layout.fillWidth: true
-        MutedText {
+        CutText {
             objectName: "FileText"
             text: window.viewModel.file
             textFormat: Text.PlainText
+            color: Theme.mutedText
             font.pixelSize: Theme.smallFontSize
-            elide: Text.ElideRight
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            ToolTip.text: window.viewModel.file
-            ToolTip.visible: fileHover.hovered
-            HoverHandler {
-                id: fileHover
-            }
         }
         RowLayout {
             spacing: 10

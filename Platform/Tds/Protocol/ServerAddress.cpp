@@ -2,6 +2,7 @@
 
 #include "Platform/Tds/SqlErrors.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace Vantrel::Platform::Tds {
@@ -35,6 +36,16 @@ ServerAddress ParseDataSource(const QString& dataSource) {
         throw TdsException(QStringLiteral("The server name %1 names no host. Give a host name.").arg(dataSource));
     a.Host = text;
     return a;
+}
+
+QString HostNotFoundText(const QString& host, const QString& reason) {
+    QString text = QStringLiteral("The server name %1 could not be found (%2). Check the server name and the network "
+                                  "connection.")
+                       .arg(host, reason);
+    static const QRegularExpression colonPort(QStringLiteral("^(.*[^:]):([0-9]+)$"));
+    if (const QRegularExpressionMatch port = colonPort.match(host); port.hasMatch())
+        text += QStringLiteral(" To give a port, write it after a comma: %1,%2.").arg(port.captured(1), port.captured(2));
+    return text;
 }
 
 QByteArray BrowserRequest(const QString& instance) {

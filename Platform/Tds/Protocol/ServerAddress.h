@@ -19,6 +19,11 @@ struct ServerAddress {
 // TdsException for a blank name or a port that is not 1 to 65535.
 ServerAddress ParseDataSource(const QString& dataSource);
 
+// The sentence for a host name that the resolver could not find (`reason`
+// is its own words). A name written as host:port, as other tools take it,
+// also gets the way to write the port here: host,port.
+QString HostNotFoundText(const QString& host, const QString& reason);
+
 // The SQL Browser request for an instance's port and the reading of its reply.
 QByteArray BrowserRequest(const QString& instance);
 std::optional<uint16_t> BrowserTcpPort(const QByteArray& reply, const QString& instance);

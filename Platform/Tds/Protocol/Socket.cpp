@@ -1,5 +1,6 @@
 #include "Platform/Tds/Protocol/Socket.h"
 
+#include "Platform/Tds/Protocol/ServerAddress.h"
 #include "Platform/Tds/SqlErrors.h"
 
 #include <arpa/inet.h>
@@ -92,10 +93,7 @@ std::vector<Address> Resolve(const QString& host, uint16_t port, const WaitLimit
             state->Done.wait_until(lock, limit.Deadline);
     }
     if (state->Error != 0)
-        throw TdsException(QStringLiteral("The server name %1 could not be found (%2). Check the server name and "
-                                          "the network connection.")
-                               .arg(host, QString::fromLocal8Bit(gai_strerror(state->Error))),
-                           true);
+        throw TdsException(HostNotFoundText(host, QString::fromLocal8Bit(gai_strerror(state->Error))), true);
     result = WaitResult::Ready;
     return state->Addresses;
 }

@@ -191,6 +191,33 @@ Item {
             compare(message.text, "")
         }
 
+        // A message or a busy text longer than the bar is wide wraps, and
+        // the bar grows to show it whole: a scramble's result and the
+        // closing guard's words are read nowhere else.
+        function test_longTextsShowWholeAndTheBarGrows() {
+            const w = open(barWindow)
+            const message = findChild(w.bar, "MessageText")
+            const doing = findChild(w.bar, "DoingText")
+            const oneLine = w.bar.height
+            w.noteA.text = "Scrambling dbo.Orders failed: the server closed the connection. dbo.Orders was left "
+                    + "as it was. 3 tables were scrambled before it: dbo.Customer, dbo.Person, dbo.Addresses."
+            w.a.text = "Scrambling dbo.addresses_archive_2019: 1,204,000 rows read, writing them back in batches"
+            w.a.visible = true
+            tryVerify(() => message.lineCount > 1 && doing.lineCount > 1)
+            for (const text of [message, doing]) {
+                verify(!text.truncated)
+                verify(text.contentWidth <= text.width + 1, text.text)
+                verify(text.contentHeight <= text.height + 1, text.text)
+                const at = text.mapToItem(w.bar, 0, 0)
+                verify(at.y >= 0 && at.y + text.height <= w.bar.height + 1, text.text)
+            }
+            verify(w.bar.height > oneLine)
+            verify(w.bar.y + w.bar.height <= w.height + 1)
+            w.noteA.text = ""
+            w.a.visible = false
+            tryCompare(w.bar, "height", oneLine)
+        }
+
         function test_aBarAttachedLaterCollapsesNotesAtOnce() {
             const w = open(plainWindow)
             w.busy.visible = true

@@ -45,12 +45,63 @@ Item {
         }
     }
 
+    Component {
+        id: cutWindow
+        VantrelWindow {
+            width: 400
+            height: 300
+            visible: true
+            property alias cut: cut
+            property alias whole: whole
+            property alias menu: wideMenu
+            Column {
+                CutText { id: cut; width: 80; text: "dbo.addresses_archive_2019" }
+                CutText { id: whole; width: 300; text: "dbo.Orders" }
+            }
+            VantrelMenu {
+                id: wideMenu
+                GestureMenuItem { text: "Save the scramble as a project file..."; gesture: "Ctrl+Shift+S" }
+                GestureMenuItem { text: "Exit" }
+            }
+        }
+    }
+
     TestCase {
         name: "Theme"
         when: windowShown
 
         function cleanup() {
             Probe.setTheme("Default")
+        }
+
+        // A text of the user's data cut on purpose says so, and shows its
+        // whole text on hover; one that fits shows no tool tip.
+        function test_cutTextShowsItsWholeTextOnHover() {
+            const w = createTemporaryObject(cutWindow, root)
+            verify(w.cut.cutWithEllipsis)
+            verify(w.cut.truncated)
+            verify(!w.whole.truncated)
+            compare(w.cut.ToolTip.text, "dbo.addresses_archive_2019")
+            mouseMove(w.cut, 10, 5)
+            tryVerify(() => w.cut.ToolTip.visible)
+            mouseMove(w.whole, 10, 5)
+            tryVerify(() => !w.whole.ToolTip.visible && !w.cut.ToolTip.visible)
+        }
+
+        // A menu is as wide as its widest item: no text runs into its key
+        // gesture, whatever the menu's own least width.
+        function test_aMenuIsAsWideAsItsWidestItem() {
+            const w = createTemporaryObject(cutWindow, root)
+            w.menu.open()
+            tryVerify(() => w.menu.opened)
+            const item = w.menu.itemAt(0)
+            const label = item.contentItem.children[0]
+            const gesture = item.contentItem.children[1]
+            verify(item.width >= item.implicitWidth - 1)
+            verify(label.width >= label.implicitWidth - 1)
+            verify(label.x + label.width <= gesture.x)
+            verify(gesture.x + gesture.width <= item.contentItem.width + 1)
+            w.menu.close()
         }
 
         function test_switchingRecoloursEverythingButTheTags() {
