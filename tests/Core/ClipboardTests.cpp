@@ -171,7 +171,7 @@ public:
     static void CopyInAProgramThatEnds(const QString& text) {
         const Tests::ChildResult copied =
             Tests::RunChild(QStringLiteral("clipboard-copy"), {{QStringLiteral("VANTREL_TEST_CLIPBOARD_TEXT"), text}});
-        ASSERT_EQ(copied.exitCode, 0) << copied.output.toStdString();
+        ASSERT_EQ(copied.ExitCode, 0) << (copied.Output + copied.Errors).toStdString();
     }
 
     // What the clipboard holds, as another program reads it.
