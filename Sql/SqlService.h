@@ -9,6 +9,7 @@
 
 #include "Core/Identity/TokenCredential.h"
 #include "Core/Resources/IResourceGraphService.h"
+#include "Core/Resources/ResourceGraphFactory.h"
 #include "Platform/Tds/ConnectionString.h"
 #include "Platform/Tds/Credential.h"
 #include "Sql/ISqlService.h"
@@ -30,8 +31,7 @@ class SqlService final : public ISqlService {
 public:
     // Makes the Resource Graph client of the first Azure listing from the
     // service's token credential (tests point it elsewhere).
-    using ResourceGraphFactory = std::function<std::shared_ptr<Core::Resources::IResourceGraphService>(
-        std::shared_ptr<Core::Identity::TokenCredential>)>;
+    using ResourceGraphFactory = Core::Resources::ResourceGraphFactory;
 
     // `credential`: the signed-in account's, or none. `passwords`: the
     // application passes SqlPasswords::Shared(). `resourceGraph`: none for

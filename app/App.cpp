@@ -6,24 +6,28 @@
 #include "Core/Identity/OsSecretStore.h"
 #include "Core/Identity/SignInService.h"
 #include "Core/VantrelPaths.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/Assistant/Views/AssistantWindows.h"
 #include "Desktop/Diagnostics/CrashHandler.h"
 #include "Desktop/Diagnostics/DiagnosticsSwitch.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/ThemeSwitcher.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Desktop/Views/DialogService.h"
+#include "Desktop/Views/FilePicker.h"
 #include "Desktop/Views/MenuKeys.h"
 #include "Desktop/Views/Windows.h"
+#include "Sql/SqlPasswords.h"
+#include "Sql/SqlService.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
+#include "app/Qml/AppQml.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/Views/AppQml.h"
-#include "app/Views/MainWindow.h"
-#include "app/Views/VeilworkWindows.h"
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Shell/ShellWindows.h"
+#include "app/Workspace/WorkspaceWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,9 +35,9 @@
 #include <QQmlEngine>
 #include <QTimer>
 
-namespace Vantrel::Veilwork::Desktop {
+namespace Vantrel::App {
 
-namespace Async = Vantrel::Core::Async;
+namespace Async = Core::Async;
 
 namespace {
 
@@ -55,41 +59,41 @@ void App::Start() {
     // The windows' engine and the one host that places every dialog over
     // the newest open window, else the main window.
     engine_ = std::make_unique<QQmlEngine>();
-    Views::InstallQml(*engine_);
-    host_ = std::make_unique<Vantrel::Desktop::Dialogs::DialogHost>(*engine_);
+    Qml::InstallQml(*engine_);
+    host_ = std::make_unique<Desktop::Dialogs::DialogHost>(*engine_);
 
     // Settings, theme, crash handling, diagnostics.
-    settings_ = std::make_unique<Vantrel::Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
+    settings_ = std::make_unique<Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
     settings_->SetCurrent(settings_->Load());
-    Vantrel::Desktop::Themes::ThemeSwitcher::Follow(Vantrel::Desktop::Themes::Theme::Instance(), *settings_);
-    Vantrel::Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_,
-                                                        &Vantrel::Desktop::Views::CrashWindow::Request);
-    Vantrel::Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
+    Desktop::Themes::ThemeSwitcher::Follow(Desktop::Themes::Theme::Instance(), *settings_);
+    Desktop::Diagnostics::CrashHandler::Attach(Title(), *host_, &Desktop::Views::CrashWindow::Request);
+    Desktop::Diagnostics::DiagnosticsSwitch::Follow(*settings_);
 
     // The account: its credential, shared by the menu and database work.
     credential_ = std::make_shared<Core::Identity::AccountCredential>(
         parts_.SignIn ? parts_.SignIn
                       : std::make_shared<Core::Identity::SignInService>(DataFile(QStringLiteral("account.json")),
                                                                         /*allowPrompt=*/false));
-    account_ = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(credential_, *settings_);
+    account_ = std::make_unique<Desktop::ViewModels::AccountViewModel>(credential_, *settings_);
 
     // The saved scrambles.
     store_ = std::make_unique<Services::ScrambleStore>(DataFile(QStringLiteral("veilwork-desktop.json")));
 
     // A new SQL service per call, over the process-wide password cache.
     std::shared_ptr<Sql::SqlPasswords> passwords = parts_.Passwords ? parts_.Passwords : Sql::SqlPasswords::Shared();
-    auto sqlServices = [passwords, graph = parts_.ResourceGraph](
-                           std::shared_ptr<Core::Identity::TokenCredential> credential) {
+    auto sqlServices = [passwords,
+                        graph = parts_.ResourceGraph](std::shared_ptr<Core::Identity::TokenCredential> credential) {
         return std::static_pointer_cast<Sql::ISqlService>(
             std::make_shared<Sql::SqlService>(std::move(credential), passwords, graph));
     };
 
     // Yes/no questions, file pickers and the application's windows, all over
     // the host's owner.
-    dialogs_ = std::make_unique<Vantrel::Desktop::Views::DialogService>(*host_);
-    picker_ = std::make_unique<Vantrel::Desktop::Dialogs::FilePicker>(*host_, *dialogs_);
-    windows_ = std::make_unique<Views::VeilworkWindows>(*host_, *picker_);
-    windows_->ScrambleWindow = &Views::ScrambleWindow::Request;
+    dialogs_ = std::make_unique<Desktop::Views::DialogService>(*host_);
+    picker_ = std::make_unique<Desktop::Views::FilePicker>(*host_, *dialogs_);
+    windows_ = std::make_unique<Shell::ShellWindows>(*host_, *picker_);
+    prompt_ = std::make_unique<DatabasePicking::PasswordPrompt>(*host_);
+    confirmation_ = std::make_unique<Workspace::WorkspaceWindows>(*host_);
 
     // The hub, then the assistant's engine.
     hub_ = std::make_unique<Services::VeilworkServices>();
@@ -106,16 +110,16 @@ void App::Start() {
     hub_->Store = store_.get();
     hub_->SqlServiceFactory = sqlServices;
     hub_->Dialogs = dialogs_.get();
-    hub_->Windows = windows_.get();
+    hub_->PasswordPrompt = prompt_.get();
 
     // The main view model and window; the assistant's settings dialog and
     // pop-out window open through the host.
-    main_ = std::make_unique<ViewModels::MainViewModel>(*hub_);
-    assistantWindows_ = std::make_unique<Vantrel::Desktop::Views::AssistantWindows>(*host_);
+    main_ = std::make_unique<Shell::MainViewModel>(*hub_, *windows_, *confirmation_);
+    assistantWindows_ = std::make_unique<Desktop::Views::AssistantWindows>(*host_);
     main_->Assistant()->SetWindows(assistantWindows_.get());
-    window_ = std::make_unique<Views::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());
+    window_ = std::make_unique<Shell::MainWindow>(*engine_, *main_, *host_, *settings_, picker_.get());
     QQuickWindow* window = window_->Window();
-    Vantrel::Desktop::Views::MenuKeys::Attach(window);
+    Desktop::Views::MenuKeys::Attach(window);
     host_->SetMainWindow(window);
     window->show();
 
@@ -134,4 +138,4 @@ void App::Stop(std::chrono::milliseconds timeout) {
     QCoreApplication::processEvents();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop
+}  // namespace Vantrel::App

@@ -8,12 +8,10 @@
 // service, the Resource Graph behind the SQL services, the secret store of
 // the passwords and the assistant's keys); the program gives none.
 
-#include "Core/Identity/ISecretStore.h"
-#include "Core/Identity/ISignInService.h"
-#include "Sql/SqlPasswords.h"
-#include "Sql/SqlService.h"
+#include "Core/Resources/ResourceGraphFactory.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -25,11 +23,15 @@ class AssistantService;
 }
 namespace Vantrel::Core::Identity {
 class AccountCredential;
+class ISecretStore;
+class ISignInService;
+}  // namespace Vantrel::Core::Identity
+namespace Vantrel::Sql {
+class SqlPasswords;
 }
 namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
-class FilePicker;
-}  // namespace Vantrel::Desktop::Dialogs
+}
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
@@ -39,27 +41,32 @@ class AccountViewModel;
 namespace Vantrel::Desktop::Views {
 class AssistantWindows;
 class DialogService;
+class FilePicker;
 }  // namespace Vantrel::Desktop::Views
 
-namespace Vantrel::Veilwork::Desktop {
+namespace Vantrel::App {
 
+namespace DatabasePicking {
+class PasswordPrompt;
+}
 namespace Services {
 class ScrambleStore;
 class VeilworkServices;
 }  // namespace Services
-namespace ViewModels {
+namespace Shell {
 class MainViewModel;
-}
-namespace Views {
 class MainWindow;
-class VeilworkWindows;
-}  // namespace Views
+class ShellWindows;
+}  // namespace Shell
+namespace Workspace {
+class WorkspaceWindows;
+}
 
 struct AppParts {
     // Entra ID sign-in; none: the real service over "account.json".
     std::shared_ptr<Core::Identity::ISignInService> SignIn;
     // Makes the Resource Graph client of the SQL services; none: Azure's.
-    Sql::SqlService::ResourceGraphFactory ResourceGraph;
+    Core::Resources::ResourceGraphFactory ResourceGraph;
     // The SQL-login password cache; none: the process-wide one.
     std::shared_ptr<Sql::SqlPasswords> Passwords;
     // The secret store of the assistant's keys; none: the system's.
@@ -81,14 +88,15 @@ public:
     void Stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     QQmlEngine& Engine() const { return *engine_; }
-    Vantrel::Desktop::Dialogs::DialogHost& Host() const { return *host_; }
-    Vantrel::Desktop::Settings::SettingsStore& Settings() const { return *settings_; }
+    Desktop::Dialogs::DialogHost& Host() const { return *host_; }
+    Desktop::Settings::SettingsStore& Settings() const { return *settings_; }
     Services::ScrambleStore& Store() const { return *store_; }
     Services::VeilworkServices& Hub() const { return *hub_; }
-    ViewModels::MainViewModel& Main() const { return *main_; }
-    Views::MainWindow& Window() const { return *window_; }
-    Views::VeilworkWindows& Windows() const { return *windows_; }
-    Vantrel::Desktop::Dialogs::FilePicker& Picker() const { return *picker_; }
+    Shell::MainViewModel& Main() const { return *main_; }
+    Shell::MainWindow& Window() const { return *window_; }
+    Shell::ShellWindows& Windows() const { return *windows_; }
+    DatabasePicking::PasswordPrompt& Prompt() const { return *prompt_; }
+    Desktop::Views::FilePicker& Picker() const { return *picker_; }
 
     // The product's name: window titles, crash reports.
     static QString Title();
@@ -96,19 +104,21 @@ public:
 private:
     AppParts parts_;
     std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<Vantrel::Desktop::Dialogs::DialogHost> host_;
-    std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings_;
+    std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
+    std::unique_ptr<Desktop::Settings::SettingsStore> settings_;
     std::shared_ptr<Core::Identity::AccountCredential> credential_;
-    std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account_;
+    std::unique_ptr<Desktop::ViewModels::AccountViewModel> account_;
     std::unique_ptr<Services::ScrambleStore> store_;
-    std::unique_ptr<Vantrel::Desktop::Views::DialogService> dialogs_;
-    std::unique_ptr<Vantrel::Desktop::Dialogs::FilePicker> picker_;
-    std::unique_ptr<Views::VeilworkWindows> windows_;
+    std::unique_ptr<Desktop::Views::DialogService> dialogs_;
+    std::unique_ptr<Desktop::Views::FilePicker> picker_;
+    std::unique_ptr<Shell::ShellWindows> windows_;
+    std::unique_ptr<DatabasePicking::PasswordPrompt> prompt_;
+    std::unique_ptr<Workspace::WorkspaceWindows> confirmation_;
     std::unique_ptr<Services::VeilworkServices> hub_;
     std::unique_ptr<Assistant::AssistantService> assistant_;
-    std::unique_ptr<Vantrel::Desktop::Views::AssistantWindows> assistantWindows_;
-    std::unique_ptr<ViewModels::MainViewModel> main_;
-    std::unique_ptr<Views::MainWindow> window_;
+    std::unique_ptr<Desktop::Views::AssistantWindows> assistantWindows_;
+    std::unique_ptr<Shell::MainViewModel> main_;
+    std::unique_ptr<Shell::MainWindow> window_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop
+}  // namespace Vantrel::App

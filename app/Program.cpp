@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 
-namespace Vantrel::Veilwork::Desktop::Program {
+namespace Vantrel::App::Program {
 
 void BuildApp() {
     QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
@@ -18,14 +18,14 @@ void BuildApp() {
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrel-sql-veilwork"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vantrel/Desktop/Assets/vantrel.svg")));
     QFont font = QGuiApplication::font();
-    font.setFamily(Vantrel::Desktop::Themes::Theme::Instance().FontFamily());
+    font.setFamily(Desktop::Themes::Theme::Instance().FontFamily());
     QGuiApplication::setFont(font);
     // The toolkit's own messages: warnings and worse, on standard error.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 }
 
 int Main(int argc, char** argv) {
-    Vantrel::Desktop::DesktopApplication application(argc, argv);
+    Desktop::DesktopApplication application(argc, argv);
     BuildApp();
     App app;
     app.Start();
@@ -34,9 +34,9 @@ int Main(int argc, char** argv) {
     return code;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Program
+}  // namespace Vantrel::App::Program
 
 // A program that measures the start builds this file without its entry.
 #ifndef VANTREL_PROGRAM_WITHOUT_MAIN
-int main(int argc, char** argv) { return Vantrel::Veilwork::Desktop::Program::Main(argc, argv); }
+int main(int argc, char** argv) { return Vantrel::App::Program::Main(argc, argv); }
 #endif

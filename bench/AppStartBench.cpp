@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace Vantrel::Veilwork::Desktop::Services;
+using namespace Vantrel::App::Services;
 
 // A data folder with `count` saved scrambles: SQL logins on ten servers.
 void WriteList(const QString& dataHome, int count) {

@@ -5,7 +5,7 @@
 #include "Desktop/DesktopApplication.h"
 #include "app/App.h"
 #include "app/Program.h"
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainWindow.h"
 
 #include <QQuickWindow>
 #include <QTimer>
@@ -13,7 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    using namespace Vantrel::Veilwork::Desktop;
+    using namespace Vantrel::App;
     Vantrel::Desktop::DesktopApplication application(argc, argv);
     Program::BuildApp();
     App app;

@@ -14,10 +14,10 @@
 #include "Core/Async/Async.h"
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/IConfirmationWindow.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "bench/LargeSchema.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 
@@ -36,10 +36,10 @@ namespace {
 
 using namespace Vantrel;
 using namespace Vantrel::Bench::LargeSchema;
-using Vantrel::Veilwork::Desktop::Services::SavedScramble;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleColumnViewModel;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleTableViewModel;
-using Vantrel::Veilwork::Desktop::ViewModels::ScrambleViewModel;
+using Vantrel::App::Services::SavedScramble;
+using Vantrel::App::Workspace::ScrambleColumnViewModel;
+using Vantrel::App::Workspace::ScrambleTableViewModel;
+using Vantrel::App::Workspace::WorkspaceViewModel;
 
 // Hands the schema it holds to every read; opens nothing.
 class SchemaOnly : public Sql::ISqlService {
@@ -62,11 +62,19 @@ private:
     DatabaseSchema schema_;
 };
 
+// The bench never scrambles: a confirmation it asked for ends unconfirmed.
+class NoConfirmation : public App::Workspace::IConfirmationWindow {
+public:
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<App::Workspace::ConfirmationViewModel>) override {
+        return Core::Async::Ready();
+    }
+};
+
 // The workspace's hub over a SQL service that gives `schema`, its list file
 // in a fresh folder on disk.
 class Scene {
 public:
-    explicit Scene(DatabaseSchema schema, ScrambleOptions options)
+    explicit Scene(DatabaseSchema schema, Veilwork::ScrambleOptions options)
             : sql_(std::make_shared<SchemaOnly>(std::move(schema))),
               store_(folder_.filePath(QStringLiteral("veilwork-desktop.json"))) {
         hub_.SqlServiceFactory = [sql = sql_](std::shared_ptr<Core::Identity::TokenCredential>) { return sql; };
@@ -78,22 +86,25 @@ public:
         store_.Save(saved_);
     }
 
-    std::unique_ptr<ScrambleViewModel> Open() { return std::make_unique<ScrambleViewModel>(hub_, saved_); }
+    std::unique_ptr<WorkspaceViewModel> Open() {
+        return std::make_unique<WorkspaceViewModel>(hub_, confirmation_, saved_);
+    }
 
     // Runs the read and turns the event loop until it has ended.
-    static void Read(ScrambleViewModel& workspace) {
+    static void Read(WorkspaceViewModel& workspace) {
         workspace.ReadCommand()->execute();
         while (workspace.ReadCommand()->Running())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (workspace.HasError())
-            throw std::runtime_error(workspace.Error().toStdString());
+        if (workspace.Status()->HasError())
+            throw std::runtime_error(workspace.Status()->Error().toStdString());
     }
 
 private:
     QTemporaryDir folder_;
     std::shared_ptr<SchemaOnly> sql_;
-    Veilwork::Desktop::Services::ScrambleStore store_;
-    Veilwork::Desktop::Services::VeilworkServices hub_;
+    App::Services::ScrambleStore store_;
+    App::Services::VeilworkServices hub_;
+    NoConfirmation confirmation_;
     SavedScramble saved_;
 };
 
@@ -117,8 +128,8 @@ void CountKept(benchmark::State& state, const std::vector<QPointer<Row>>& before
     state.counters["rows"] = double(now.size());
 }
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
-    for (ScrambleTableViewModel* row : workspace.Tables())
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
             return row;
     throw std::logic_error("no such table");
@@ -129,7 +140,7 @@ void BM_ReadToRowsShown(benchmark::State& state) {
     for (auto _ : state) {
         auto workspace = scene.Open();
         Scene::Read(*workspace);
-        benchmark::DoNotOptimize(workspace->Tables().size());
+        benchmark::DoNotOptimize(workspace->TableList()->Tables().size());
         state.PauseTiming();
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -149,8 +160,8 @@ void BM_FilterKeystroke(benchmark::State& state) {
                             QStringLiteral("")};
     int i = 0;
     for (auto _ : state) {
-        workspace->SetFilter(typed[i++ % typed.size()]);
-        benchmark::DoNotOptimize(workspace->ShownTables().size());
+        workspace->TableList()->SetFilter(typed[i++ % typed.size()]);
+        benchmark::DoNotOptimize(workspace->TableList()->ShownTables().size());
     }
 }
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
@@ -160,12 +171,12 @@ void BM_TickATable(benchmark::State& state) {
     auto workspace = scene.Open();
     Scene::Read(*workspace);
     ScrambleTableViewModel* row = RowOf(*workspace, QStringLiteral("dbo.Customer00001"));
-    const auto before = Held(workspace->Tables());
+    const auto before = Held(workspace->TableList()->Tables());
     for (auto _ : state)
         row->SetIsChecked(!row->IsChecked());  // written, planned, rows updated in place
-    if (workspace->HasError())
-        state.SkipWithError(workspace->Error().toStdString().c_str());
-    CountKept(state, before, workspace->Tables());
+    if (workspace->Status()->HasError())
+        state.SkipWithError(workspace->Status()->Error().toStdString().c_str());
+    CountKept(state, before, workspace->TableList()->Tables());
 }
 BENCHMARK(BM_TickATable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -173,21 +184,21 @@ void BM_ChangeAColumnsRule(benchmark::State& state) {
     Scene scene(Large(), MakeOptions(Large()));
     auto workspace = scene.Open();
     Scene::Read(*workspace);
-    workspace->SetSelectedTable(RowOf(*workspace, QStringLiteral("sales.Customer00000")));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, QStringLiteral("sales.Customer00000")));
     ScrambleColumnViewModel* salary = nullptr;
-    for (ScrambleColumnViewModel* column : workspace->SelectedTable()->Columns())
+    for (ScrambleColumnViewModel* column : workspace->TableList()->SelectedTable()->Columns())
         if (column->Name() == QStringLiteral("Salary"))
             salary = column;
     int automatic = 0;
     int noise = -1;
     for (int i = 0; i < int(salary->RuleChoices().size()); ++i)
-        if (salary->RuleChoices()[size_t(i)]->Rule() == ScrambleRule::Noise)
+        if (salary->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Noise)
             noise = i;
-    const auto before = Held(workspace->SelectedTable()->Columns());
+    const auto before = Held(workspace->TableList()->SelectedTable()->Columns());
     int n = 0;
     for (auto _ : state)
         salary->SetSelectedRuleIndex(n++ % 2 ? automatic : noise);
-    CountKept(state, before, workspace->SelectedTable()->Columns());
+    CountKept(state, before, workspace->TableList()->SelectedTable()->Columns());
 }
 BENCHMARK(BM_ChangeAColumnsRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -204,21 +215,21 @@ DatabaseSchema Wide() {
 }
 
 void BM_ColumnRowsOfAThousandColumns(benchmark::State& state) {
-    NameMap<std::optional<TableScramble>>::Map ticked;
-    ticked.emplace(QStringLiteral("dbo.Wide"), TableScramble{});
-    ticked.emplace(QStringLiteral("dbo.Small"), TableScramble{});
-    ScrambleOptions options;
-    options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));
+    Veilwork::NameMap<std::optional<Veilwork::TableScramble>>::Map ticked;
+    ticked.emplace(QStringLiteral("dbo.Wide"), Veilwork::TableScramble{});
+    ticked.emplace(QStringLiteral("dbo.Small"), Veilwork::TableScramble{});
+    Veilwork::ScrambleOptions options;
+    options.Tables = Veilwork::NameMap<std::optional<Veilwork::TableScramble>>(std::move(ticked));
     Scene scene(Wide(), options);
     auto workspace = scene.Open();
     Scene::Read(*workspace);
     ScrambleTableViewModel* wide = RowOf(*workspace, QStringLiteral("dbo.Wide"));
     ScrambleTableViewModel* small = RowOf(*workspace, QStringLiteral("dbo.Small"));
     for (auto _ : state) {
-        workspace->SetSelectedTable(wide);
+        workspace->TableList()->SetSelectedTable(wide);
         benchmark::DoNotOptimize(wide->Columns().size());
         state.PauseTiming();
-        workspace->SetSelectedTable(small);
+        workspace->TableList()->SetSelectedTable(small);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -232,14 +243,14 @@ void BM_WorkspaceMemory(benchmark::State& state) {
     DatabaseSchema schema;
     std::thread([&] { schema = MakeSchema(); }).join();
     const double schemaBytes = HeapInUse() - empty;
-    const ScrambleOptions options = MakeOptions(schema);
+    const Veilwork::ScrambleOptions options = MakeOptions(schema);
     Scene scene(std::move(schema), options);
     double workspaceBytes = 0;
     for (auto _ : state) {
         const double before = HeapInUse();
         auto workspace = scene.Open();
         Scene::Read(*workspace);
-        workspace->SetSelectedTable(workspace->Tables().front());
+        workspace->TableList()->SetSelectedTable(workspace->TableList()->Tables().front());
         workspaceBytes = HeapInUse() - before;
         state.PauseTiming();
         workspace.reset();

@@ -9,14 +9,14 @@
 #include "Assistant/AssistantRecords.h"
 #include "Desktop/Assistant/ViewModels/AssistantBlocks.h"
 #include "Platform/Types/VantrelException.h"
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace Actions = Vantrel::Veilwork::Desktop::ViewModels::VeilworkActions;
+    namespace Actions = Vantrel::App::Actions::VeilworkActions;
     const Vantrel::Assistant::AssistantCall call{
         QStringLiteral("c1"), QStringLiteral("tick_table"),
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))};

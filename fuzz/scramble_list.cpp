@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace Vantrel::Veilwork::Desktop::Services;
+using namespace Vantrel::App::Services;
 
 std::vector<SavedScramble> Normalised(const ScrambleListFile::Contents& contents) {
     std::vector<SavedScramble> list;

@@ -30,6 +30,7 @@
 #include "Core/Async/Async.h"
 #include "Platform/Types/VantrelException.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,6 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <optional>

@@ -10,12 +10,12 @@
 //   errorText  error text
 // The tag colours are the same in light and dark.
 
+#include <qqmlintegration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QtQmlIntegration>
 
 class QQmlEngine;
 class QJSEngine;

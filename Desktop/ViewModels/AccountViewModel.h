@@ -9,9 +9,9 @@
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <memory>
 #include <optional>

@@ -8,10 +8,10 @@
 // a failure goes to Failures::Report (the crash window), a cancellation of
 // an asynchronous run ends it quietly.
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QObject>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <stop_token>

@@ -5,9 +5,9 @@
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QPointer>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <QWindow>
 

@@ -19,7 +19,7 @@
 // In QML, a delegate reads a row's properties as roles or through the row:
 //
 //     ListView {
-//         model: viewModel.scrambles                   // an ObjectListModel<ScrambleItemViewModel>
+//         model: viewModel.scrambles                   // an ObjectListModel<ListEntryViewModel>
 //         delegate: ItemDelegate {
 //             required property string name            // a role: the row's "name" property
 //             required property var modelData          // the row view model itself
@@ -30,18 +30,18 @@
 //
 // In C++:
 //
-//     scrambles_ = new ObjectListModel<ScrambleItemViewModel>(this);
+//     scrambles_ = new ObjectListModel<ListEntryViewModel>(this);
 //     scrambles_->Reset(MakeItems(store.Entries()));   // takes the rows
-//     scrambles_->Append(new ScrambleItemViewModel(entry));
+//     scrambles_->Append(new ListEntryViewModel(entry));
 //     scrambles_->At(3)->SetName(QStringLiteral("New name"));   // one dataChanged for row 3
 //     scrambles_->Remove(scrambles_->IndexOf(item));
 
+#include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QMetaProperty>
 #include <QVariant>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <utility>

@@ -3,9 +3,9 @@
 #include "Core/Async/Async.h"
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Diagnostics/LogsFolder.h"
-#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Settings/StoreFile.h"
+#include "Desktop/ViewModels/IFilePicker.h"
 
 #include <QFileInfo>
 #include <QWindow>
@@ -31,7 +31,7 @@ int IndexOf(ThemeChoice theme) {
 
 }  // namespace
 
-SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, Dialogs::IFilePicker* picker, QObject* parent)
+SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, IFilePicker* picker, QObject* parent)
         : ViewModelBase(parent), store_(store), picker_(picker) {
     const Settings::DesktopSettings current = store.Current();
     tenantId_ = current.TenantId.value_or(QStringLiteral(""));
@@ -44,7 +44,7 @@ SettingsViewModel::SettingsViewModel(Settings::SettingsStore& store, Dialogs::IF
     browse_ = Command::Make(
         this,
         [this] {
-            Dialogs::FilePickerRequest request;
+            FilePickerRequest request;
             request.Title = Texts().value(QStringLiteral("browseTitle")).toString();
             request.NameFilters = RulesFileFilters();
             Core::Async::Handle(picker_->PickOpenAsync(request), this, [this](const QFuture<QString>& picked) {

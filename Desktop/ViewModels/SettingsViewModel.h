@@ -4,11 +4,11 @@
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <QWindow>
 
@@ -16,11 +16,9 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
-namespace Vantrel::Desktop::Dialogs {
-class IFilePicker;
-}
-
 namespace Vantrel::Desktop::ViewModels {
+
+class IFilePicker;
 
 class SettingsViewModel : public ViewModelBase {
     Q_OBJECT
@@ -42,7 +40,7 @@ class SettingsViewModel : public ViewModelBase {
 public:
     // Starts from the store's current settings. "Browse..." picks the rules
     // file through `picker` (none: it cannot run).
-    explicit SettingsViewModel(Settings::SettingsStore& store, Dialogs::IFilePicker* picker = nullptr,
+    explicit SettingsViewModel(Settings::SettingsStore& store, IFilePicker* picker = nullptr,
                                QObject* parent = nullptr);
 
     // "Light", "Dark", "System": what ThemeIndex indexes.
@@ -99,7 +97,7 @@ private:
     int themeIndex_ = -1;
     bool diagnostics_ = false;
     QString error_;
-    Dialogs::IFilePicker* picker_;
+    IFilePicker* picker_;
     Command* save_;
     Command* openLogs_;
     Command* browse_;

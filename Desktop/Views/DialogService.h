@@ -2,7 +2,7 @@
 // The yes/no questions of the application, asked with the layer's own
 // ConfirmWindow over the owner window.
 
-#include "Desktop/Dialogs/IDialogService.h"
+#include "Desktop/ViewModels/IDialogService.h"
 
 #include <functional>
 
@@ -14,7 +14,7 @@ class DialogHost;
 
 namespace Vantrel::Desktop::Views {
 
-class DialogService : public Dialogs::IDialogService {
+class DialogService : public ViewModels::IDialogService {
 public:
     // Owner starts as the host's own choice of owner.
     explicit DialogService(Dialogs::DialogHost& host);

@@ -8,11 +8,11 @@
 // text while the note itself collapses. A status note sends its text to the
 // window's status bar, or shows it in place when the window has none.
 
+#include <qqmlintegration.h>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Desktop::Views {
 

@@ -34,7 +34,7 @@ DialogRequest AboutWindow::Request(const QString& title, const QString& note) {
     return Closing(QStringLiteral("Views/AboutWindow.qml"), new ViewModels::AboutViewModel(title, note));
 }
 
-DialogRequest SettingsWindow::Request(Settings::SettingsStore& store, Dialogs::IFilePicker* picker) {
+DialogRequest SettingsWindow::Request(Settings::SettingsStore& store, ViewModels::IFilePicker* picker) {
     auto* viewModel = new ViewModels::SettingsViewModel(store, picker);
     DialogRequest request;
     request.Source = ModuleFile(QStringLiteral("Views/SettingsWindow.qml"));

@@ -12,7 +12,7 @@ namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 
-namespace Vantrel::Desktop::Dialogs {
+namespace Vantrel::Desktop::ViewModels {
 class IFilePicker;
 }
 
@@ -36,7 +36,7 @@ namespace SettingsWindow {
 // Saving answers true and closes; Enter saves, Escape and "Cancel" answer
 // false and leave the stored settings as they were. "Browse..." picks the
 // rules file through `picker` (none: it is disabled).
-Dialogs::DialogRequest Request(Settings::SettingsStore& store, Dialogs::IFilePicker* picker = nullptr);
+Dialogs::DialogRequest Request(Settings::SettingsStore& store, ViewModels::IFilePicker* picker = nullptr);
 }  // namespace SettingsWindow
 
 namespace CrashWindow {

@@ -2,21 +2,23 @@
 
 #include "Veilwork/VeilworkProject.h"
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
-SavedScramble SavedScramble::FromProject(const VeilworkProject& project) {
+using Veilwork::ScrambleOptions;
+
+SavedScramble SavedScramble::FromProject(const Veilwork::VeilworkProject& project) {
     return SavedScramble{.Target = project.Target, .Options = project.Options};
 }
 
 ScrambleOptions SavedScramble::IgnoringCase(const ScrambleOptions& options) {
     ScrambleOptions copy = options;
     // The maps compare ignoring case already; missing entries go.
-    NameMap<std::optional<TableScramble>>::Map tables;
+    Veilwork::NameMap<std::optional<Veilwork::TableScramble>>::Map tables;
     for (const auto& [name, table] : options.Tables) {
         if (table)
             tables.emplace(name, table);
     }
-    copy.Tables = NameMap<std::optional<TableScramble>>(std::move(tables));
+    copy.Tables = Veilwork::NameMap<std::optional<Veilwork::TableScramble>>(std::move(tables));
     if (copy.Locale.trimmed().isEmpty())
         copy.Locale = QStringLiteral("en");
     if (copy.BatchSize <= 0)
@@ -24,4 +26,4 @@ ScrambleOptions SavedScramble::IgnoringCase(const ScrambleOptions& options) {
     return copy;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

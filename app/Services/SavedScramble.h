@@ -17,22 +17,22 @@ namespace Vantrel::Veilwork {
 struct VeilworkProject;
 }
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 struct SavedScramble {
     // The database and how to sign in to it; the saved scramble's identity.
     Sql::SqlTarget Target;
-    ScrambleOptions Options;
+    Veilwork::ScrambleOptions Options;
 
     // The database's name.
     QString Name() const { return Target.Database; }
 
     // The project's target and options as read, without normalising.
-    static SavedScramble FromProject(const VeilworkProject& project);
+    static SavedScramble FromProject(const Veilwork::VeilworkProject& project);
     // A copy of `options` that looks tables and columns up ignoring case,
     // with missing table and column entries dropped, a blank locale made "en"
     // and a batch size below 1 made 5000; keys keep their spelling.
-    static ScrambleOptions IgnoringCase(const ScrambleOptions& options);
+    static Veilwork::ScrambleOptions IgnoringCase(const Veilwork::ScrambleOptions& options);
 
     static constexpr auto MemberList() {
         using R = SavedScramble;
@@ -62,4 +62,4 @@ struct ScrambleDefaults {
     VANTREL_RECORD(ScrambleDefaults)
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

@@ -3,10 +3,11 @@
 #include "Core/Json/JsonText.h"
 #include "Veilwork/ChoicesJson.h"
 
-namespace Vantrel::Veilwork::Desktop::Services::ScrambleListFile {
+namespace Vantrel::App::Services::ScrambleListFile {
 namespace {
 
 using Core::Json::JsonReader;
+namespace ChoicesJson = Veilwork::ChoicesJson;
 
 // Deeper documents are refused before they are built (the format is six deep).
 constexpr int MaxDepth = 32;
@@ -26,7 +27,8 @@ QByteArray Write(const std::vector<SavedScramble>& scrambles, const ScrambleDefa
 
 Contents Read(QByteArrayView bytes) {
     if (bytes.size() > MaxSize)
-        throw ScrambleListFormatException(QStringLiteral("The list of scrambles cannot be read: the file is too long."));
+        throw ScrambleListFormatException(
+            QStringLiteral("The list of scrambles cannot be read: the file is too long."));
     // A zero byte ends the text: a file that a crash left padded with zero
     // bytes still reads. (Inside a text it is refused all the same.)
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
@@ -39,12 +41,13 @@ Contents Read(QByteArrayView bytes) {
         in.End();
         return contents;
     } catch (const Core::Json::JsonReadException& e) {
-        throw ScrambleListFormatException(QStringLiteral("The list of scrambles cannot be read at %1 (line %2, column %3): %4")
-                                              .arg(e.Path())
-                                              .arg(e.Line())
-                                              .arg(e.Column())
-                                              .arg(e.Message()));
+        throw ScrambleListFormatException(
+            QStringLiteral("The list of scrambles cannot be read at %1 (line %2, column %3): %4")
+                .arg(e.Path())
+                .arg(e.Line())
+                .arg(e.Column())
+                .arg(e.Message()));
     }
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services::ScrambleListFile
+}  // namespace Vantrel::App::Services::ScrambleListFile

@@ -28,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 // The text does not hold a list of scrambles.
 class ScrambleListFormatException : public VantrelException {
@@ -44,7 +44,7 @@ inline constexpr qsizetype MaxSize = 64 * 1024 * 1024;
 // One element of "scrambles" as read: either part may be missing.
 struct Entry {
     std::optional<Sql::SqlTarget> Target;
-    std::optional<ScrambleOptions> Options;
+    std::optional<Veilwork::ScrambleOptions> Options;
 
     static constexpr auto MemberList() {
         using R = Entry;
@@ -73,4 +73,4 @@ QByteArray Write(const std::vector<SavedScramble>& scrambles, const ScrambleDefa
 Contents Read(QByteArrayView bytes);
 
 }  // namespace ScrambleListFile
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 namespace {
 
-using Vantrel::Desktop::Settings::FileAccessException;
-namespace StoreFile = Vantrel::Desktop::Settings::StoreFile;
+using Desktop::Settings::FileAccessException;
+namespace StoreFile = Desktop::Settings::StoreFile;
 
 bool SameName(const QString& a, const QString& b) {
     return Platform::InvariantText::CompareIgnoreCase(a.trimmed(), b.trimmed()) == 0;
@@ -61,7 +61,7 @@ std::vector<SavedScramble> ScrambleStore::Load() {
             continue;
         list.push_back(SavedScramble{
             .Target = *entry->Target,
-            .Options = SavedScramble::IgnoringCase(entry->Options.value_or(ScrambleOptions{})),
+            .Options = SavedScramble::IgnoringCase(entry->Options.value_or(Veilwork::ScrambleOptions{})),
         });
     }
     Sort(list);
@@ -116,4 +116,4 @@ bool ScrambleStore::Whole(const Sql::SqlTarget& target) {
     return !target.Server.trimmed().isEmpty() && !target.Database.trimmed().isEmpty();
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

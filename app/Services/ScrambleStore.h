@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 class ScrambleStore {
 public:
@@ -53,4 +53,4 @@ private:
     std::vector<SavedScramble> scrambles_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

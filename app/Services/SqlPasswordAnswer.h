@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 struct SqlPasswordAnswer {
     QString Password;       // as typed; never empty
@@ -13,4 +13,4 @@ struct SqlPasswordAnswer {
     friend bool operator==(const SqlPasswordAnswer&, const SqlPasswordAnswer&) = default;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

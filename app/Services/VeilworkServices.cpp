@@ -5,11 +5,12 @@
 #include "Desktop/Settings/SettingsStore.h"
 #include "Platform/Types/InvariantText.h"
 #include "Sql/SqlFailures.h"
+#include "app/Services/IPasswordPrompt.h"
 
 #include <QSet>
 #include <QStringList>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
 std::optional<QString> VeilworkServices::TenantId() const { return Settings->Current().TenantId; }
 
@@ -69,7 +70,8 @@ QFuture<bool> VeilworkServices::AskFrom(std::shared_ptr<const std::vector<Login>
         const auto& [server, user] = (*logins)[next];
         if (Passwords->Get(server, user))
             continue;
-        QFuture<std::optional<SqlPasswordAnswer>> asked = Windows->AskPasswordAsync(server, user, reason.value_or(QString()));
+        QFuture<std::optional<SqlPasswordAnswer>> asked =
+            PasswordPrompt->AskPasswordAsync(server, user, reason.value_or(QString()));
         return Core::Async::Then(
             asked, Receiver(),
             [this, logins, next, reason](const std::optional<SqlPasswordAnswer>& answer) -> QFuture<bool> {
@@ -102,4 +104,4 @@ QString VeilworkServices::Describe(const Sql::SqlTarget& target) {
     return parts.join(QStringLiteral(", "));
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

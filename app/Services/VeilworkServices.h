@@ -11,7 +11,6 @@
 #include "Sql/SqlPasswords.h"
 #include "Sql/SqlTarget.h"
 #include "Veilwork/VeilworkService.h"
-#include "app/Services/IVeilworkWindows.h"
 
 #include <QFuture>
 #include <QObject>
@@ -27,28 +26,27 @@
 namespace Vantrel::Core::Identity {
 class AccountCredential;
 }
-namespace Vantrel::Desktop::Dialogs {
-class IDialogService;
-}
 namespace Vantrel::Desktop::Settings {
 class SettingsStore;
 }
 namespace Vantrel::Desktop::ViewModels {
 class AccountViewModel;
-}
+class IDialogService;
+}  // namespace Vantrel::Desktop::ViewModels
 namespace Vantrel::Assistant {
 class AssistantService;
 }
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 
+class IPasswordPrompt;
 class ScrambleStore;
 
 // The engine for one target, with the SQL service it works through.
 struct Scrambler {
     explicit Scrambler(std::shared_ptr<Sql::ISqlService> sql) : Sql(std::move(sql)), Engine(*Sql) {}
     std::shared_ptr<Sql::ISqlService> Sql;
-    VeilworkService Engine;
+    Veilwork::VeilworkService Engine;
 };
 
 class VeilworkServices {
@@ -62,12 +60,12 @@ public:
     // The signed-in account's token credential, which the account menu's
     // sign-in and sign-out also go through.
     std::shared_ptr<Core::Identity::AccountCredential> Credential;
-    Vantrel::Desktop::ViewModels::AccountViewModel* Account = nullptr;
+    Desktop::ViewModels::AccountViewModel* Account = nullptr;
     Assistant::AssistantService* Assistant = nullptr;
-    Vantrel::Desktop::Settings::SettingsStore* Settings = nullptr;
+    Desktop::Settings::SettingsStore* Settings = nullptr;
     ScrambleStore* Store = nullptr;
-    Vantrel::Desktop::Dialogs::IDialogService* Dialogs = nullptr;
-    IVeilworkWindows* Windows = nullptr;
+    Desktop::ViewModels::IDialogService* Dialogs = nullptr;
+    IPasswordPrompt* PasswordPrompt = nullptr;
     std::shared_ptr<Sql::SqlPasswords> Passwords;
 
     // The tenant whose Azure SQL databases are listed, from the settings as
@@ -115,4 +113,4 @@ private:
     std::unique_ptr<QObject> receiver_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

@@ -1,16 +1,16 @@
 #include "tests/App/AppDriver.h"
 
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
-#include "app/Views/MainWindow.h"
+#include "Desktop/Views/FilePicker.h"
+#include "app/Shell/MainWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QStandardPaths>
-#include <QFile>
-#include <QFileInfo>
 #include <QTest>
 #include <QtQuickTest>
 
@@ -19,12 +19,12 @@
 
 #include <sys/prctl.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 using namespace Qt::Literals::StringLiterals;
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return Vantrel::Desktop::Tests::WaitUntil(done, timeout);
+    return Desktop::Tests::WaitUntil(done, timeout);
 }
 
 // ---- AppServerProcess
@@ -311,8 +311,9 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
         return;
     }
     // X's names of keys where Qt's differ.
-    const QString name = key == Qt::Key_Escape ? u"Escape"_s : key == Qt::Key_Return ? u"Return"_s
-                                                                                   : QKeySequence(key).toString();
+    const QString name = key == Qt::Key_Escape   ? u"Escape"_s
+                         : key == Qt::Key_Return ? u"Return"_s
+                                                 : QKeySequence(key).toString();
     RunXdotool({u"key"_s, name});
 }
 
@@ -336,7 +337,7 @@ bool AppDriver::Menu(const QString& menu, const QString& item) {
 }
 
 QString AppDriver::PickFile(const QString& path) {
-    Vantrel::Desktop::Dialogs::FilePicker& picker = app_->Picker();
+    Desktop::Views::FilePicker& picker = app_->Picker();
     if (!Eventually([&] { return picker.Showing() != nullptr; }))
         return QString();
     const QString title = picker.Showing()->property("title").toString();
@@ -387,4 +388,4 @@ QStringList AppDriver::FilesHolding(const QString& folder, const QString& secret
     return holding;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

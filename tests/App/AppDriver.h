@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 // The app-server program: Sales, Inventory and Reporting behind the login
 // "veilwork".
@@ -110,4 +110,4 @@ private:
 // Runs the event loop until `done` holds; false after a while.
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

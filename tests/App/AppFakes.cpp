@@ -2,14 +2,14 @@
 
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
 
 #include <QDir>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
-namespace Async = Vantrel::Core::Async;
+namespace Async = Core::Async;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 
@@ -94,7 +94,7 @@ Sql::Schema::DatabaseSchema FakeSqlService::ReadSchema(const SqlTarget& target, 
 
 // ---- FakeWindows
 
-QFuture<void> FakeWindows::ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) {
+QFuture<void> FakeWindows::ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) {
     Picks.push_back(viewModel);
     QFuture<void> shown = Pick ? Pick(*viewModel) : Async::Ready();
     // The window closes once the test's part has ended, however it ended.
@@ -118,7 +118,7 @@ QFuture<std::optional<Services::SqlPasswordAnswer>> FakeWindows::AskPasswordAsyn
     return Async::Ready(answer);
 }
 
-QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) {
+QFuture<void> FakeWindows::ShowScrambleAsync(std::shared_ptr<Workspace::ConfirmationViewModel> viewModel) {
     Confirmations.push_back(viewModel);
     if (Confirm)
         Confirm(*viewModel);
@@ -148,9 +148,9 @@ QFuture<std::optional<QString>> FakeWindows::PickSaveProjectAsync(const QString&
 // ---- HubFixture
 
 HubFixture::HubFixture() {
-    settings = std::make_unique<Vantrel::Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
+    settings = std::make_unique<Desktop::Settings::SettingsStore>(DataFile(QStringLiteral("desktop.json")));
     settings->SetCurrent(settings->Load());
-    account = std::make_unique<Vantrel::Desktop::ViewModels::AccountViewModel>(credential, *settings);
+    account = std::make_unique<Desktop::ViewModels::AccountViewModel>(credential, *settings);
     store = std::make_unique<Services::ScrambleStore>(DataFile(QStringLiteral("veilwork-desktop.json")));
     hub.SqlServiceFactory = [fake = sql](std::shared_ptr<Core::Identity::TokenCredential> credential) {
         return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(fake, credential != nullptr));
@@ -163,7 +163,7 @@ HubFixture::HubFixture() {
     hub.Settings = settings.get();
     hub.Store = store.get();
     hub.Dialogs = &dialogs;
-    hub.Windows = &windows;
+    hub.PasswordPrompt = &windows;
     hub.Passwords = passwords;
 }
 
@@ -176,7 +176,7 @@ QString HubFixture::DataFile(const QString& name) const { return QDir(folder.pat
 
 void HubFixture::SignIn() {
     signIn->remembered = signIn->signInAccount;
-    Vantrel::Desktop::Tests::WaitFor(account->RefreshAsync());
+    Desktop::Tests::WaitFor(account->RefreshAsync());
 }
 
 // ---- Targets and failures
@@ -197,4 +197,4 @@ std::exception_ptr LoginRefused(const QString& user) {
     return std::make_exception_ptr(Platform::Tds::SqlException({error}, true));
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

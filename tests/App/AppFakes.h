@@ -11,9 +11,11 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
+#include "app/Services/IPasswordPrompt.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
+#include "app/Shell/IShellWindows.h"
+#include "app/Workspace/IConfirmationWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -31,12 +33,14 @@
 #include <optional>
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
+namespace Vantrel::App::DatabasePicking {
 class PickDatabaseViewModel;
-class ScrambleChoicesViewModel;
+}
+namespace Vantrel::App::Workspace {
+class ConfirmationViewModel;
 }
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 // What the SQL services made by the hub's factory answer; shared by all of
 // them. Thread-safe: the view models call it from workers.
@@ -91,32 +95,35 @@ private:
     bool entra_;
 };
 
-// Answers the window opener's questions from what the test put in.
-class FakeWindows : public Services::IVeilworkWindows {
+// Answers the windows' questions (the shell's, the password prompt and the
+// scramble confirmation) from what the test put in.
+class FakeWindows : public Shell::IShellWindows,
+                    public Services::IPasswordPrompt,
+                    public Workspace::IConfirmationWindow {
 public:
     // Plays the picking window: fills and drives the view model, and gives
     // the future of what it started. Empty: the window is closed at once.
-    std::function<QFuture<void>(ViewModels::PickDatabaseViewModel& viewModel)> Pick;
+    std::function<QFuture<void>(DatabasePicking::PickDatabaseViewModel& viewModel)> Pick;
     // The password prompts' answers, in order (none when they run out).
     std::deque<std::optional<Services::SqlPasswordAnswer>> Passwords;
     // The pickers' paths, in order (none when they run out).
     std::deque<std::optional<QString>> OpenPaths;
     std::deque<std::optional<QString>> SavePaths;
     // What the user does in the scramble confirmation; by default: closes it.
-    std::function<void(ViewModels::ScrambleChoicesViewModel& choices)> Confirm;
+    std::function<void(Workspace::ConfirmationViewModel& choices)> Confirm;
 
     // What was shown and asked.
-    std::vector<std::shared_ptr<ViewModels::PickDatabaseViewModel>> Picks;
+    std::vector<std::shared_ptr<DatabasePicking::PickDatabaseViewModel>> Picks;
     // "server|login|reason" of each password prompt.
     QStringList Asked;
     QStringList SuggestedNames;
     int ProjectPicks = 0;
-    std::vector<std::shared_ptr<ViewModels::ScrambleChoicesViewModel>> Confirmations;
+    std::vector<std::shared_ptr<Workspace::ConfirmationViewModel>> Confirmations;
 
-    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<ViewModels::PickDatabaseViewModel> viewModel) override;
+    QFuture<void> ShowPickDatabaseAsync(std::shared_ptr<DatabasePicking::PickDatabaseViewModel> viewModel) override;
     QFuture<std::optional<Services::SqlPasswordAnswer>> AskPasswordAsync(const QString& server, const QString& login,
                                                                          const QString& reason) override;
-    QFuture<void> ShowScrambleAsync(std::shared_ptr<ViewModels::ScrambleChoicesViewModel> viewModel) override;
+    QFuture<void> ShowScrambleAsync(std::shared_ptr<Workspace::ConfirmationViewModel> viewModel) override;
     QFuture<std::optional<QString>> PickProjectAsync() override;
     QFuture<std::optional<QString>> PickSaveProjectAsync(const QString& suggestedName) override;
 
@@ -138,13 +145,12 @@ public:
     QTemporaryDir folder;
     std::shared_ptr<Testing::MemorySecretStore> secrets = std::make_shared<Testing::MemorySecretStore>();
     std::shared_ptr<Sql::SqlPasswords> passwords = std::make_shared<Sql::SqlPasswords>(secrets);
-    std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn =
-        std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn = std::make_shared<Desktop::Tests::FakeSignInService>();
     std::shared_ptr<Core::Identity::AccountCredential> credential =
         std::make_shared<Core::Identity::AccountCredential>(signIn);
     std::shared_ptr<FakeSql> sql = std::make_shared<FakeSql>();
-    std::unique_ptr<Vantrel::Desktop::Settings::SettingsStore> settings;
-    std::unique_ptr<Vantrel::Desktop::ViewModels::AccountViewModel> account;
+    std::unique_ptr<Desktop::Settings::SettingsStore> settings;
+    std::unique_ptr<Desktop::ViewModels::AccountViewModel> account;
     std::unique_ptr<Services::ScrambleStore> store;
     std::shared_ptr<Testing::MemorySecretStore> keys = std::make_shared<Testing::MemorySecretStore>();
     Assistant::AssistantService assistant;
@@ -160,4 +166,4 @@ Sql::SqlTarget WindowsTarget(const QString& server, const QString& database);
 // The server's refusal of a login, as the client reports it.
 std::exception_ptr LoginRefused(const QString& user);
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -10,7 +10,7 @@
 
 #include "Desktop/DesktopApplication.h"
 #include "Desktop/Themes/Theme.h"
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,26 +19,28 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using Vantrel::Desktop::Themes::Theme;
-using Vantrel::Desktop::Themes::ThemeVariant;
+using Desktop::Themes::Theme;
+using Desktop::Themes::ThemeVariant;
 
 int Run(const QString& folder) {
     QDir().mkpath(folder);
     WindowTour tour;
     QQuickWindow* main = tour.app().Window().Window();
-    for (const auto& [variant, theme] : {std::pair{ThemeVariant::Light, u"light"_s}, {ThemeVariant::Dark, u"dark"_s}}) {
+    for (const auto& [variant, name] : {std::pair{ThemeVariant::Light, u"light"_s}, {ThemeVariant::Dark, u"dark"_s}}) {
         Theme::Instance().SetRequestedVariant(variant);
+        // Named outside the structured binding, which a lambda cannot capture under clang.
+        const QString theme = name;
         for (const QSize size : {WindowTour::Opening, WindowTour::Smallest}) {
             const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
             tour.Walk(size, [&](QQuickWindow* window, const QString& stop) {
                 const bool sized = window == main;
                 const QString path = QDir(folder).filePath(stop + (sized ? at : QString()) + u'-' + theme + u".png"_s);
                 if (sized || !QFileInfo::exists(path))
-                    Vantrel::Desktop::Tests::SaveShot(window, path);
+                    Desktop::Tests::SaveShot(window, path);
             });
         }
     }
@@ -46,14 +48,14 @@ int Run(const QString& folder) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests
 
 int main(int argc, char** argv) {
     Vantrel::Desktop::DesktopApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app-shots");
     try {
-        return Vantrel::Veilwork::Desktop::Tests::Run(folder);
+        return Vantrel::App::Tests::Run(folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

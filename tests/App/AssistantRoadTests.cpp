@@ -15,8 +15,8 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Sql/SqlService.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/https-peer/HttpsPeer.h"
@@ -32,23 +32,23 @@
 #include <atomic>
 #include <mutex>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using Desktop::ViewModels::AssistantMessageViewModel;
+using Desktop::ViewModels::AssistantViewModel;
+using Shell::MainViewModel;
+using Testing::AnthropicAnswer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
-using Testing::AnthropicAnswer;
 using Testing::HttpsPeer;
 using Testing::HttpsRequest;
 using Testing::HttpsResponse;
+using ::testing::Not;
 using Testing::Scramble::AppServer;
-using Vantrel::Desktop::ViewModels::AssistantMessageViewModel;
-using Vantrel::Desktop::ViewModels::AssistantViewModel;
-using ViewModels::MainViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 const QString Key = u"sk-ant-ROAD-CANARY-KEY-5521"_s;
@@ -79,13 +79,13 @@ protected:
         hub.assistant.Settings.Save({Vantrel::Assistant::AssistantProvider::Anthropic, peer_.Origin(), u"model-road"_s});
         hub.keys->Set(Vantrel::Assistant::AssistantSecrets::Key(Vantrel::Assistant::AssistantProvider::Anthropic), Key);
 
-        ScrambleOptions options = Sales::Options();
+        Veilwork::ScrambleOptions options = Sales::Options();
         options.Seed = Seed;
         hub.store->Save({.Target = server_.Target(u"Sales"_s), .Options = options});
-        main_ = std::make_unique<MainViewModel>(hub.hub);
+        main_ = std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows);
         main_->SetSelectedIndex(0);
         ASSERT_TRUE(WaitUntil([&] { return main_->Current() && main_->Current()->Schema(); }));
-        ASSERT_FALSE(main_->Current()->HasError()) << S(main_->Current()->Error());
+        ASSERT_FALSE(main_->Current()->Status()->HasError()) << S(main_->Current()->Status()->Error());
         person_ = Row(u"dbo.Person"_s);
         ASSERT_TRUE(person_ && !person_->IsChecked() && person_->LooksPersonal());
         before_ = server_.Rows(u"Sales"_s, u"dbo.Person"_s);
@@ -102,9 +102,9 @@ protected:
     void Answer(std::vector<QByteArray> streams) { peer_.SetHandler(Testing::StreamsInTurn(std::move(streams))); }
 
     AssistantViewModel& Assistant() const { return *main_->Assistant(); }
-    ScrambleViewModel& Workspace() const { return *main_->Current(); }
+    WorkspaceViewModel& Workspace() const { return *main_->Current(); }
     ScrambleTableViewModel* Row(const QString& name) const {
-        for (ScrambleTableViewModel* row : Workspace().Tables())
+        for (ScrambleTableViewModel* row : Workspace().TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
@@ -353,4 +353,4 @@ TEST_F(AssistantRoad, NoSecretNorRowValueNorSeedLeavesForTheModelTheLogOrAFile) 
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -13,8 +13,9 @@
 #include "Desktop/ViewModels/TextLookup.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
@@ -26,15 +27,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using ::testing::HasSubstr;
-using ::testing::Not;
+using Desktop::ViewModels::TextLookup::TakeMisses;
 using Testing::AnthropicAnswer;
+using ::testing::HasSubstr;
 using Testing::HttpsRequest;
-using Vantrel::Desktop::ViewModels::TextLookup::TakeMisses;
+using ::testing::Not;
 
 const QString Key = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
 
@@ -59,7 +60,7 @@ protected:
         passwords_->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
         keys_->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), Key);
         AppParts parts;
-        parts.SignIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+        parts.SignIn = std::make_shared<Desktop::Tests::FakeSignInService>();
         parts.Passwords = passwords_;
         parts.AssistantSecrets = keys_;
         driver_ = std::make_unique<AppDriver>(std::move(parts));
@@ -80,7 +81,7 @@ protected:
         EXPECT_EQ(TakeMisses(), QStringList());
     }
 
-    ViewModels::MainViewModel& Main() { return driver_->app().Main(); }
+    Shell::MainViewModel& Main() { return driver_->app().Main(); }
     QQuickWindow* Window() { return driver_->Main(); }
     // The item of the dock called `name`, once it shows.
     QQuickItem* Dock(const QString& name) { return AppDriver::Find(Window(), name, InDock); }
@@ -95,7 +96,7 @@ protected:
         ASSERT_TRUE(row);
         AppDriver::Click(row);
         ASSERT_TRUE(Eventually([&] { return Main().Current() && Main().Current()->Schema(); }));
-        ASSERT_FALSE(Main().Current()->HasError()) << S(Main().Current()->Error());
+        ASSERT_FALSE(Main().Current()->Status()->HasError()) << S(Main().Current()->Status()->Error());
     }
     // Ctrl+Shift+A, the question typed into the dock's box, Ctrl+Enter.
     void Ask(const QString& question) {
@@ -105,8 +106,8 @@ protected:
         ASSERT_TRUE(AppDriver::Type(Window(), u"Question"_s, question));
         AppDriver::Key(Window(), Qt::Key_Return, Qt::ControlModifier);
     }
-    ViewModels::ScrambleTableViewModel* Row(const QString& name) {
-        for (ViewModels::ScrambleTableViewModel* row : Main().Current()->Tables())
+    Workspace::ScrambleTableViewModel* Row(const QString& name) {
+        for (Workspace::ScrambleTableViewModel* row : Main().Current()->TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
@@ -167,8 +168,9 @@ TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScrambl
     // The keyboard is back in the question box for the next question.
     EXPECT_TRUE(Eventually([&] {
         const QQuickItem* focus = Window()->activeFocusItem();
-        return focus && InDock(focus) && (focus->objectName() == u"Question"_s ||
-                                          (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
+        return focus && InDock(focus) &&
+               (focus->objectName() == u"Question"_s ||
+                (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
     }));
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), Key), QStringList());
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), AppServerProcess::Password()), QStringList());
@@ -239,4 +241,4 @@ TEST_F(AssistantWindowTest, ThePanelPopsOutIntoAWindowOfItsOwnAndDocksBack) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

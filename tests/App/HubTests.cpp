@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+using Desktop::Tests::WaitFor;
 using Services::SqlPasswordAnswer;
 using Services::VeilworkServices;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
 
 SqlPasswordAnswer Typed(const QString& password, bool remember = false) { return {password, remember}; }
 
@@ -212,13 +212,16 @@ TEST(DescribeTest, TheServerThenItsSignInAndTrustNotes) {
         SqlTarget Target;
         QString Text;
     } cases[] = {
-        {SqlTarget{.Server = u"sql01"_s, .Database = u"Db"_s, .SignIn = SqlSignIn::Windows,
-                   .TrustServerCertificate = true},
+        {SqlTarget{
+             .Server = u"sql01"_s, .Database = u"Db"_s, .SignIn = SqlSignIn::Windows, .TrustServerCertificate = true},
          u"sql01, Windows sign-in, trusts its certificate"_s},
         // As stored, blanks and all: the line shows the saved scramble's own
         // texts, which connecting and matching entries trim where they use them.
-        {SqlTarget{.Server = u" sql01 "_s, .Database = u"Db"_s, .SignIn = SqlSignIn::SqlLogin,
-                   .TrustServerCertificate = true, .UserName = u" sa"_s},
+        {SqlTarget{.Server = u" sql01 "_s,
+                   .Database = u"Db"_s,
+                   .SignIn = SqlSignIn::SqlLogin,
+                   .TrustServerCertificate = true,
+                   .UserName = u" sa"_s},
          u" sql01 , SQL login  sa, trusts its certificate"_s},
         {SqlTarget{.Server = u"x.database.windows.net"_s, .Database = u"Db"_s, .SignIn = SqlSignIn::Entra},
          u"x.database.windows.net"_s},
@@ -231,4 +234,4 @@ TEST(DescribeTest, TheServerThenItsSignInAndTrustNotes) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -6,10 +6,11 @@
 #include "tests/App/AppFakes.h"
 
 #include "Core/Async/Async.h"
+#include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Veilwork/VeilworkProject.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
+#include "app/Shell/MainViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 
 #include <QDir>
@@ -18,25 +19,27 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using Veilwork::ScrambleOptions;
+using Veilwork::VeilworkProject;
 
+using DatabasePicking::PickDatabaseViewModel;
+using Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitUntil;
+using Desktop::ViewModels::AsyncCommand;
+using Desktop::ViewModels::CommandBase;
 using Services::SavedScramble;
+using Shell::MainViewModel;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
-using Vantrel::Desktop::Tests::WaitUntil;
-using Vantrel::Desktop::ViewModels::AsyncCommand;
-using Vantrel::Desktop::ViewModels::CommandBase;
-using ViewModels::MainViewModel;
-using ViewModels::PickDatabaseViewModel;
 
 // Options that say they were chosen: one ticked table and a seed.
 ScrambleOptions Chosen(int seed) {
     ScrambleOptions options;
-    options.Tables = options.Tables.With(u"dbo.Customer"_s, TableScramble{});
+    options.Tables = options.Tables.With(u"dbo.Customer"_s, Veilwork::TableScramble{});
     options.Seed = seed;
     return options;
 }
@@ -48,7 +51,7 @@ QByteArray Read(const QString& path) {
 
 class MainTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MainViewModel> Make() { return std::make_unique<MainViewModel>(hub.hub); }
+    std::unique_ptr<MainViewModel> Make() { return std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows); }
 
     void Store(const SavedScramble& saved) { hub.store->Save(saved); }
 
@@ -85,7 +88,7 @@ protected:
     }
     static QStringList Names(const MainViewModel& main) {
         QStringList names;
-        main.Scrambles().ForEach([&](const ViewModels::ScrambleItemViewModel* item) {
+        main.Scrambles().ForEach([&](const Shell::ListEntryViewModel* item) {
             names << item->Name() + u'@' + item->Scramble().Target.Server;
         });
         return names;
@@ -142,7 +145,7 @@ TEST_F(MainTest, SelectingAnEntryOpensItsWorkspaceAndAsksTheCommandsAgain) {
     EXPECT_TRUE(main->RemoveCommand()->CanExecute());
     EXPECT_TRUE(main->RefreshCurrentCommand()->CanExecute());
 
-    ViewModels::ScrambleViewModel* sales = main->Current();
+    Workspace::WorkspaceViewModel* sales = main->Current();
     main->SetSelectedIndex(0);
     EXPECT_NE(main->Current(), sales);
     EXPECT_FALSE(main->IsSqlLogin());
@@ -157,7 +160,7 @@ TEST_F(MainTest, ReloadingTheListKeepsTheSelectionAndItsWorkspace) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Sales"_s)});
     auto main = Make();
     main->SetSelectedIndex(0);
-    ViewModels::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     main->LoadScrambles();
     ASSERT_NE(main->Selected(), nullptr);
     EXPECT_EQ(main->Selected()->Name(), u"Sales"_s);
@@ -202,7 +205,7 @@ TEST_F(MainTest, AWindowClosedWithoutAPickChangesNothing) {
     const QByteArray before = Read(ListFile());
     auto main = Make();
     main->SetSelectedIndex(0);
-    ViewModels::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     Run(main->NewScrambleCommand());
     Run(main->ChangeDatabaseCommand());
     EXPECT_EQ(hub.windows.Picks.size(), 2u);
@@ -240,7 +243,7 @@ TEST_F(MainTest, ChangingOnlyTheSignInKeepsOneEntryAndOpensAFreshWorkspace) {
     PickServer(u"sql01"_s, u"Sales"_s, SqlSignIn::SqlLogin);
     auto main = Make();
     main->SetSelectedIndex(0);
-    QPointer<ViewModels::ScrambleViewModel> before = main->Current();
+    QPointer<Workspace::WorkspaceViewModel> before = main->Current();
     Run(main->ChangeDatabaseCommand());
     ASSERT_EQ(hub.store->Scrambles().size(), 1u);
     EXPECT_EQ(hub.store->Scrambles()[0].Target.SignIn, SqlSignIn::SqlLogin);
@@ -254,7 +257,7 @@ TEST_F(MainTest, AListThatCannotBeWrittenSaysSoAndChangesNothing) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Old"_s), .Options = Chosen(1)});
     auto main = Make();
     main->SetSelectedIndex(0);
-    ViewModels::ScrambleViewModel* workspace = main->Current();
+    Workspace::WorkspaceViewModel* workspace = main->Current();
     BlockWrites();
     PickServer(u"sql02"_s, u"New"_s);
     Run(main->ChangeDatabaseCommand());
@@ -479,15 +482,15 @@ TEST_F(MainTest, TheAssistantsContextDescribesTheReadWorkspaceWithoutItsSeed) {
     auto main = Make();
     main->SetSelectedIndex(0);
     ASSERT_TRUE(WaitUntil([&] { return main->Current() && main->Current()->Schema(); }));
-    ViewModels::ScrambleViewModel& workspace = *main->Current();
-    ASSERT_TRUE(workspace.SelectedTable());
+    Workspace::WorkspaceViewModel& workspace = *main->Current();
+    ASSERT_TRUE(workspace.TableList()->SelectedTable());
     const Vantrel::Assistant::AssistantContext context = main->AssistantContext();
-    EXPECT_EQ(context.Selection, ViewModels::VeilworkActions::TableLine(*workspace.SelectedTable()));
+    EXPECT_EQ(context.Selection, Actions::VeilworkActions::TableLine(*workspace.TableList()->SelectedTable()));
     EXPECT_TRUE(context.Selection->startsWith(u"dbo.Customer: 3 rows now, ticked, "_s)) << context.Selection->toStdString();
-    EXPECT_EQ(context.Objects, ViewModels::VeilworkActions::PickedTable(workspace));
+    EXPECT_EQ(context.Objects, Actions::VeilworkActions::PickedTable(workspace));
     EXPECT_TRUE(context.Objects->contains(u"How the scramble changes dbo.Customer:"_s));
-    EXPECT_EQ(context.Statistics, ViewModels::VeilworkActions::PlanLines(workspace));
-    EXPECT_TRUE(context.Statistics->startsWith(u"Plan: "_s + workspace.Summary()));
+    EXPECT_EQ(context.Statistics, Actions::VeilworkActions::PlanLines(workspace));
+    EXPECT_TRUE(context.Statistics->startsWith(u"Plan: "_s + workspace.Planning()->Summary()));
     EXPECT_EQ(context.Rules, u"Seed set, language en, 5,000 rows at a time, let triggers fire off."_s);
     EXPECT_EQ(context.Differences, std::nullopt);
     EXPECT_EQ(context.Output, std::nullopt);
@@ -512,4 +515,4 @@ TEST(PlatformOfTest, OnlyThePublicCloudsSuffixAsStoredIsAzureSql) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

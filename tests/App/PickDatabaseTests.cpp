@@ -8,20 +8,20 @@
 
 #include "Core/Async/Async.h"
 #include "Platform/Tds/SqlErrors.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+using DatabasePicking::PickDatabaseViewModel;
+using Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitUntil;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
-using Vantrel::Desktop::Tests::WaitUntil;
-using ViewModels::PickDatabaseViewModel;
 
 const QString CertificateHint =
     u" If the server is on your own network, tick Trust the server's certificate and try again."_s;
@@ -62,7 +62,7 @@ protected:
         pick->SetRememberPassword(remember);
         return pick;
     }
-    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+    static void Run(Desktop::ViewModels::AsyncCommand* command) {
         QFuture<void> run = command->ExecuteAsync();
         ASSERT_TRUE(WaitFor(run));
         ASSERT_TRUE(WaitUntil([&] { return !command->Running(); }));
@@ -209,7 +209,7 @@ TEST_F(PickTest, ListingStopsAtWhatIsMissing) {
 
 TEST_F(PickTest, AzureListsTheSettingsTenantWithTheAccountsCredential) {
     hub.SignIn();
-    Vantrel::Desktop::Settings::DesktopSettings settings = hub.settings->Current();
+    Desktop::Settings::DesktopSettings settings = hub.settings->Current();
     settings.TenantId = u"contoso.onmicrosoft.com"_s;
     hub.settings->SetCurrent(settings);
     auto pick = Make();
@@ -480,4 +480,4 @@ TEST_F(PickTest, BusyCoversAListingAndATestRunningTogether) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

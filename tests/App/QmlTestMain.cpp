@@ -4,7 +4,7 @@
 
 #include "tests/App/WorkspaceProbe.h"
 
-#include "app/Views/AppQml.h"
+#include "app/Qml/AppQml.h"
 
 #include <QLocale>
 #include <QQmlEngine>
@@ -16,8 +16,8 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void qmlEngineAvailable(QQmlEngine* engine) {
-        Vantrel::Veilwork::Desktop::Views::InstallQml(*engine);
-        auto* probe = new Vantrel::Veilwork::Desktop::Tests::WorkspaceProbe(*engine, engine);
+        Vantrel::App::Qml::InstallQml(*engine);
+        auto* probe = new Vantrel::App::Tests::WorkspaceProbe(*engine, engine);
         qmlRegisterSingletonInstance("VantrelTest", 1, 0, "Probe", probe);
     }
 };

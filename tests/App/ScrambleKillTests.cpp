@@ -11,9 +11,9 @@
 #include "Veilwork/ScramblePlanner.h"
 #include "app/App.h"
 #include "app/Services/ScrambleStore.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/MainWindow.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/AppDriver.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/AppServer.h"
@@ -35,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,13 +68,13 @@ int ScrambleUntilKilled() {
     app.Store().Save({.Target = target, .Options = Sales::Personal()});
     app.Main().LoadScrambles();
     app.Main().SetSelectedIndex(0);
-    ViewModels::ScrambleViewModel* workspace = app.Main().Current();
+    Workspace::WorkspaceViewModel* workspace = app.Main().Current();
     if (!workspace)
         return stop("no workspace opened");
-    if (!WaitUntil([&] { return !workspace->IsBusy(); }, 60s))
+    if (!WaitUntil([&] { return !workspace->Status()->IsBusy(); }, 60s))
         return stop("the workspace stayed busy");
     if (!workspace->CanScramble()) {
-        std::printf("error: %s\n", qPrintable(workspace->Error()));
+        std::printf("error: %s\n", qPrintable(workspace->Status()->Error()));
         return stop("the workspace cannot scramble");
     }
 
@@ -96,7 +96,7 @@ int ScrambleUntilKilled() {
         return stop("the name typed in another case did not confirm");
     QTest::mouseClick(confirmation, Qt::LeftButton, {},
                       scramble->mapToScene(QPointF(scramble->width() / 2, scramble->height() / 2)).toPoint());
-    if (!WaitUntil([&] { return workspace->IsScrambling(); }))
+    if (!WaitUntil([&] { return workspace->Status()->IsScrambling(); }))
         return stop("the scramble did not start");
     std::printf("scrambling\n");
     std::fflush(stdout);
@@ -153,7 +153,7 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
         passwords->Set(server.Address(), AppServer::Login, AppServer::Password, false);
         return passwords;
     }());
-    const auto changed = Testing::Scramble::ChangedColumns(ScramblePlanner::Plan(
+    const auto changed = Testing::Scramble::ChangedColumns(Veilwork::ScramblePlanner::Plan(
         sql.ReadSchema(server.Target(u"Sales"_s), {}), Sales::Personal(), Platform::DateTime(2026, 5, 1)));
     for (const Testing::Scramble::TableSpec& spec : Sales::Database().Tables) {
         const bool done = spec.FullName == u"dbo.Customer"_s;
@@ -164,4 +164,4 @@ TEST(ScrambleKilled, TheApplicationKilledHalfWayThroughATableLeavesEveryTableScr
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -6,9 +6,9 @@
 #include "Platform/Faker/Faker.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
-#include "app/ViewModels/LocaleChoice.h"
-#include "app/ViewModels/ScrambleColumnViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
+#include "app/Workspace/LocaleChoice.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
 
@@ -17,16 +17,22 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using Platform::Decimal;
-using ViewModels::GeneratorChoiceViewModel;
-using ViewModels::LocaleChoice;
-using ViewModels::RuleChoiceViewModel;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleTableViewModel;
+using Veilwork::ColumnPlan;
+using Veilwork::ColumnScramble;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScramblePlanner;
+using Veilwork::ScrambleRule;
+using Veilwork::TablePlan;
+using Workspace::GeneratorChoiceViewModel;
+using Workspace::LocaleChoice;
+using Workspace::RuleChoiceViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleTableViewModel;
 
 using Rows = InEnglish;
 
@@ -82,7 +88,7 @@ TEST_F(Rows, RuleEntriesTakeThePlannersWordsButForNullAndFixed) {
 
 ColumnPlan PlanOf(ScrambleRule rule, const QString& type = u"nvarchar(50)"_s) {
     ColumnPlan plan;
-    plan.Column = ColumnRef(Testing::SchemaFixture::Column(u"Col"_s, type));
+    plan.Column = Veilwork::ColumnRef(Testing::SchemaFixture::Column(u"Col"_s, type));
     plan.Type = Fernlot::FillType::Parse(type);
     plan.Rule = rule;
     plan.Why = u"Because."_s;
@@ -122,7 +128,7 @@ TEST_F(Rows, SettingTextUsesTheCulturesSigns) {
 // The rows of one table planned from `options`.
 class ColumnRows : public Rows {
 protected:
-    void Plan(const ScrambleOptions& options) {
+    void Plan(const Veilwork::ScrambleOptions& options) {
         plan_ = ScramblePlanner::Plan(schema_, options, Platform::DateTime(2026, 5, 1));
         ASSERT_TRUE(plan_.Problems.empty()) << plan_.Problems.Items().front().toStdString();
     }
@@ -155,7 +161,7 @@ protected:
     static ColumnScramble Setting(ScrambleRule rule) { return ColumnScramble{.Rule = rule}; }
 
     Sql::Schema::DatabaseSchema schema_ = SmallSchema();
-    ScramblePlan plan_;
+    Veilwork::ScramblePlan plan_;
     std::vector<std::optional<ColumnScramble>> reports_;
 };
 
@@ -281,7 +287,7 @@ TEST_F(ColumnRows, TheGeneratorListHoldsTheFakeableGeneratorsThatFit) {
     const ColumnPlan& plan = Column(u"dbo.Customer"_s, u"BirthDate"_s);
     for (size_t i = 1; i < choices.size(); ++i) {
         ASSERT_TRUE(choices[i]->Key());
-        EXPECT_TRUE(ScrambleValues::Fakeable().contains(*choices[i]->Key()));
+        EXPECT_TRUE(Veilwork::ScrambleValues::Fakeable().contains(*choices[i]->Key()));
         EXPECT_TRUE(Fernlot::Generators::Fits(*choices[i]->Key(), plan.Type)) << choices[i]->Key()->toStdString();
     }
     const auto keys = [&choices] {
@@ -340,7 +346,7 @@ TEST_F(ColumnRows, ApplyRefreshesThePlansWordsAndKeepsTheInputs) {
 TablePlan TablePlanWith(int changed, QStringList notes) {
     using namespace Testing::SchemaFixture;
     TablePlan plan;
-    plan.Table = TableRef(Table(u"dbo.T"_s, {Column(u"A"_s, u"int"_s)}));
+    plan.Table = Veilwork::TableRef(Table(u"dbo.T"_s, {Column(u"A"_s, u"int"_s)}));
     std::vector<ColumnPlan> columns;
     for (int i = 0; i < changed + 1; ++i)
         columns.push_back(PlanOf(i < changed ? ScrambleRule::Shuffle : ScrambleRule::Keep));
@@ -352,11 +358,11 @@ TablePlan TablePlanWith(int changed, QStringList notes) {
 TEST_F(Rows, TableRowsTagsAndTips) {
     const TablePlan oneNote = TablePlanWith(1, {u"Note one."_s});
     const TablePlan threeNotes = TablePlanWith(3, {u"A."_s, u"B."_s, u"C."_s});
-    const SkippedTable skipped{u"dbo.T"_s, u"It is memory-optimized."_s};
+    const Veilwork::SkippedTable skipped{u"dbo.T"_s, u"It is memory-optimized."_s};
     const struct {
         const char* name;
         const TablePlan* plan;
-        const SkippedTable* skipped;
+        const Veilwork::SkippedTable* skipped;
         bool personal;
         bool ticked;
         const char* tag;
@@ -415,4 +421,4 @@ TEST_F(Rows, RowCountsInTheCurrentCulture) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -9,8 +9,9 @@
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
 #include "Veilwork/ScramblePlanner.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScramblePreviewViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
+#include "app/Workspace/WorkspaceTexts.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
 #include "tests/support/app-server/AppServer.h"
@@ -22,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,12 +32,17 @@ using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
 using Testing::Scramble::AppServer;
-using ViewModels::PreviewCellViewModel;
-using ViewModels::PreviewColumnViewModel;
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScramblePreviewViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::List;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScramblePlan;
+using Veilwork::ScramblePreviewRow;
+using Workspace::ConfirmationViewModel;
+using Workspace::PreviewCellViewModel;
+using Workspace::PreviewColumnViewModel;
+using Workspace::ScramblePreviewViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::StatusViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 using Texts = InEnglish;
@@ -58,7 +64,7 @@ ScramblePlan PlanWith(const QStringList& tables, std::map<QString, std::optional
         }
     }
     schema.Tables = List<Sql::Schema::TableInfo>(std::move(all));
-    return ScramblePlanner::Plan(schema, Ticking(tables), Platform::DateTime(2026, 5, 1));
+    return Veilwork::ScramblePlanner::Plan(schema, Ticking(tables), Platform::DateTime(2026, 5, 1));
 }
 
 TEST_F(Texts, TheConfirmationSaysWhatChangesAndAboutHowManyRows) {
@@ -87,43 +93,45 @@ TEST_F(Texts, TheConfirmationSaysWhatChangesAndAboutHowManyRows) {
     for (const auto& c : cases) {
         const ScramblePlan plan = PlanWith(c.tables, c.rows);
         ScrambleOptions options = Ticking(c.tables);
-        EXPECT_EQ(ScrambleViewModel::ConfirmText(plan, options, u"Sales"_s), QString::fromLatin1(c.start) + tail)
+        EXPECT_EQ(Workspace::WorkspaceTexts::ConfirmText(plan, options, u"Sales"_s),
+                  QString::fromLatin1(c.start) + tail)
             << c.name;
     }
     const ScramblePlan plan = PlanWith({u"sales.Contact"_s}, {{u"sales.Contact"_s, 1}});
     ScrambleOptions options = Ticking({u"sales.Contact"_s});
     options.Seed.reset();
     options.FireTriggers = true;
-    EXPECT_TRUE(ScrambleViewModel::ConfirmText(plan, options, u"Sales"_s)
+    EXPECT_TRUE(Workspace::WorkspaceTexts::ConfirmText(plan, options, u"Sales"_s)
                     .endsWith(u"as it is now. With no seed, the values will not match the preview. The tables' "
                               "triggers fire as rows change."_s));
 }
 
-ScrambleSummary Summary(std::vector<std::pair<int64_t, QStringList>> tables) {
-    std::vector<ScrambledTable> done;
+Veilwork::ScrambleSummary Summary(std::vector<std::pair<int64_t, QStringList>> tables) {
+    std::vector<Veilwork::ScrambledTable> done;
     for (auto& [rows, notes] : tables)
         done.push_back({u"dbo.T"_s, rows, {}, List<QString>(std::vector<QString>(notes.begin(), notes.end()))});
-    return {List<ScrambledTable>(std::move(done)), std::nullopt};
+    return {List<Veilwork::ScrambledTable>(std::move(done)), std::nullopt};
 }
 
 TEST_F(Texts, TheResultCountsRowsAndTablesAndCarriesTheNotes) {
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({{500, {}}, {304, {}}, {400, {}}})), u"1,204 rows in 3 tables"_s);
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({{1, {}}})), u"1 row in 1 table"_s);
-    EXPECT_EQ(ScrambleViewModel::Done(Summary({})), u"0 rows in 0 tables"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::Done(Summary({{500, {}}, {304, {}}, {400, {}}})), u"1,204 rows in 3 tables"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::Done(Summary({{1, {}}})), u"1 row in 1 table"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::Done(Summary({})), u"0 rows in 0 tables"_s);
 
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {}}})), u""_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s}}, {1, {u"B."_s, u"A."_s}}})), u" A. B."_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s, u"B."_s}}, {1, {u"C."_s, u"D."_s, u"E."_s}}})),
-              u" A. B. C. And 2 more."_s);
-    EXPECT_EQ(ScrambleViewModel::NotesText(Summary({{1, {u"A."_s, u"a."_s, u"B."_s}}})), u" A. a. B."_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::NotesText(Summary({{1, {}}})), u""_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::NotesText(Summary({{1, {u"A."_s}}, {1, {u"B."_s, u"A."_s}}})), u" A. B."_s);
+    EXPECT_EQ(
+        Workspace::WorkspaceTexts::NotesText(Summary({{1, {u"A."_s, u"B."_s}}, {1, {u"C."_s, u"D."_s, u"E."_s}}})),
+        u" A. B. C. And 2 more."_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::NotesText(Summary({{1, {u"A."_s, u"a."_s, u"B."_s}}})), u" A. a. B."_s);
 }
 
 TEST_F(Texts, SafeNameReplacesWhatAFileNameCannotHold) {
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"Sales/2026:copy"_s), u"Sales_2026_copy"_s);
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"a\\b*c?d\"e<f>g|h"_s), u"a_b_c_d_e_f_g_h"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::SafeName(u"Sales/2026:copy"_s), u"Sales_2026_copy"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::SafeName(u"a\\b*c?d\"e<f>g|h"_s), u"a_b_c_d_e_f_g_h"_s);
     const QString withNul = QString(u"a"_s) + QChar(0) + u"b"_s;
-    EXPECT_EQ(ScrambleViewModel::SafeName(withNul), u"a_b"_s);
-    EXPECT_EQ(ScrambleViewModel::SafeName(u"Ünïcode name.db"_s), u"Ünïcode name.db"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::SafeName(withNul), u"a_b"_s);
+    EXPECT_EQ(Workspace::WorkspaceTexts::SafeName(u"Ünïcode name.db"_s), u"Ünïcode name.db"_s);
 }
 
 // ---- The confirmation
@@ -135,7 +143,7 @@ TEST_F(Texts, TheDatabasesNameTypedInAnyCaseConfirms) {
     } cases[] = {{"Sales", true}, {"  sALES ", true}, {"\tsales\n", true}, {"Sal es", false},
                  {"", false},     {"Sales2", false},  {"Sale", false}};
     for (const auto& c : cases) {
-        ScrambleChoicesViewModel choices(u"Scramble Sales on sql1?"_s, u"Body."_s, u"Sales"_s, true, false, true);
+        ConfirmationViewModel choices(u"Scramble Sales on sql1?"_s, u"Body."_s, u"Sales"_s, true, false, true);
         choices.SetTyped(QString::fromLatin1(c.typed));
         EXPECT_EQ(choices.CanScramble(), c.can) << c.typed;
         EXPECT_EQ(choices.confirm(), c.can) << c.typed;
@@ -144,12 +152,12 @@ TEST_F(Texts, TheDatabasesNameTypedInAnyCaseConfirms) {
 }
 
 TEST_F(Texts, AzureSqlOffersNoBackup) {
-    ScrambleChoicesViewModel azure(u"t"_s, u"d"_s, u"Sales"_s, false, true, true);
+    ConfirmationViewModel azure(u"t"_s, u"d"_s, u"Sales"_s, false, true, true);
     EXPECT_FALSE(azure.BackUp());
     azure.SetBackUp(true);
     EXPECT_FALSE(azure.BackUp());
     EXPECT_EQ(azure.BackUpNote(), u"Azure SQL keeps its own point-in-time backups, so Vantrel does not back it up."_s);
-    ScrambleChoicesViewModel server(u"t"_s, u"d"_s, u"Sales"_s, true, true, false);
+    ConfirmationViewModel server(u"t"_s, u"d"_s, u"Sales"_s, true, true, false);
     EXPECT_TRUE(server.BackUp());
     EXPECT_TRUE(server.BackUpNote().startsWith(u"A copy-only backup"_s));
     EXPECT_EQ(server.TypePrompt(), u"Type Sales to confirm. Its personal data is changed for good."_s);
@@ -158,7 +166,7 @@ TEST_F(Texts, AzureSqlOffersNoBackup) {
 
 // ---- The preview grid
 
-ScramblePreview Preview(QStringList key, QStringList columns, std::vector<ScramblePreviewRow> rows) {
+Veilwork::ScramblePreview Preview(QStringList key, QStringList columns, std::vector<ScramblePreviewRow> rows) {
     return {u"dbo.Customer"_s, List<QString>(std::vector<QString>(key.begin(), key.end())),
             List<QString>(std::vector<QString>(columns.begin(), columns.end())), List<ScramblePreviewRow>(std::move(rows)),
             List<QString>(std::vector<QString>{u"A note."_s})};
@@ -228,14 +236,14 @@ protected:
     void SetUp() override { UseServer(server_); }
     void TearDown() override { server_.SetDelay(0ms); }
 
-    std::unique_ptr<ScrambleViewModel> Read(const ScrambleOptions& options) {
+    std::unique_ptr<WorkspaceViewModel> Read(const ScrambleOptions& options) {
         auto workspace = Open(options, server_.Target(u"Sales"_s));
         WorkspaceTest::Read(*workspace);
-        EXPECT_FALSE(workspace->HasError()) << workspace->Error().toStdString();
+        EXPECT_FALSE(workspace->Status()->HasError()) << workspace->Status()->Error().toStdString();
         return workspace;
     }
-    static ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
-        for (ScrambleTableViewModel* row : workspace.Tables())
+    static ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
+        for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
@@ -249,10 +257,10 @@ protected:
         }
     }
     // Records every step the workspace shows.
-    QStringList& Steps(ScrambleViewModel& workspace) {
-        QObject::connect(&workspace, &ScrambleViewModel::ProgressChanged, &workspace, [this, &workspace] {
-            if (!workspace.Progress().isNull())
-                steps_ << workspace.Progress();
+    QStringList& Steps(WorkspaceViewModel& workspace) {
+        QObject::connect(workspace.Status(), &StatusViewModel::ProgressChanged, &workspace, [this, &workspace] {
+            if (!workspace.Status()->Progress().isNull())
+                steps_ << workspace.Status()->Progress();
         });
         return steps_;
     }
@@ -263,10 +271,10 @@ protected:
 
 TEST_F(OnServer, ThePreviewShowsTheFirstRowsBeforeAndAfterAndWritesNothing) {
     auto workspace = Read(Sales::Options());
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
     QStringList& steps = Steps(*workspace);
     Run(workspace->PreviewCommand());
-    ASSERT_TRUE(workspace->Preview()) << workspace->Error().toStdString();
+    ASSERT_TRUE(workspace->Preview()) << workspace->Status()->Error().toStdString();
     EXPECT_EQ(steps.front(), u"Reading dbo.Customer"_s);
     EXPECT_EQ(workspace->DetailTab(), 1);
     const ScramblePreviewViewModel& grid = *workspace->Preview();
@@ -278,7 +286,7 @@ TEST_F(OnServer, ThePreviewShowsTheFirstRowsBeforeAndAfterAndWritesNothing) {
             changed += cell.IsChanged;
     EXPECT_GT(changed, 200);
     ExpectScrambled({});
-    EXPECT_FALSE(workspace->IsBusy());
+    EXPECT_FALSE(workspace->Status()->IsBusy());
 
     // Any edit takes the preview away.
     RowOf(*workspace, u"dbo.Person"_s)->SetIsChecked(true);
@@ -288,40 +296,41 @@ TEST_F(OnServer, ThePreviewShowsTheFirstRowsBeforeAndAfterAndWritesNothing) {
 TEST_F(OnServer, TheScrambleBacksUpScramblesAndReadsAgain) {
     auto workspace = Read(Sales::Options(false));
     workspace->TickSuggestedCommand()->execute();
-    ASSERT_EQ(workspace->Summary(), u"3 tables, 12 columns change."_s);
-    const auto changed = Testing::Scramble::ChangedColumns(*workspace->Plan());
+    ASSERT_EQ(workspace->Planning()->Summary(), u"3 tables, 12 columns change."_s);
+    const auto changed = Testing::Scramble::ChangedColumns(*workspace->Planning()->Plan());
     windows_.Confirm = Confirming(true, true);
     QStringList& steps = Steps(*workspace);
     const ScrambleTableViewModel* before = RowOf(*workspace, u"dbo.Customer"_s);
     Run(workspace->ScrambleCommand());
 
     ASSERT_EQ(windows_.Confirmations.size(), 1u);
-    const ScrambleChoicesViewModel& asked = *windows_.Confirmations.front();
+    const ConfirmationViewModel& asked = *windows_.Confirmations.front();
     EXPECT_EQ(asked.Title(), u"Scramble Sales on "_s + server_.Address() + u"?"_s);
     EXPECT_TRUE(asked.CanBackUp());
-    EXPECT_FALSE(workspace->HasError()) << workspace->Error().toStdString();
+    EXPECT_FALSE(workspace->Status()->HasError()) << workspace->Status()->Error().toStdString();
     ASSERT_EQ(server_.Backups().size(), 1u);
     EXPECT_EQ(steps.front(), u"Backing up Sales"_s);
     EXPECT_TRUE(steps.contains(u"Scrambling Sales"_s));
     EXPECT_TRUE(steps.contains(u"Scrambling dbo.Customer"_s)) << steps.join(u" | ").toStdString();
     EXPECT_EQ(steps.back(), u"Reading Sales"_s);
-    EXPECT_TRUE(workspace->Message().startsWith(u"Scrambled Sales: 1,204 rows in 3 tables. Backed it up first to "_s))
-        << workspace->Message().toStdString();
-    EXPECT_FALSE(workspace->Message().endsWith(u" Read the database again to see it now."_s));
+    EXPECT_TRUE(
+        workspace->Status()->Message().startsWith(u"Scrambled Sales: 1,204 rows in 3 tables. Backed it up first to "_s))
+        << workspace->Status()->Message().toStdString();
+    EXPECT_FALSE(workspace->Status()->Message().endsWith(u" Read the database again to see it now."_s));
     EXPECT_NE(RowOf(*workspace, u"dbo.Customer"_s), before);  // read again
-    EXPECT_FALSE(workspace->IsScrambling());
-    EXPECT_FALSE(workspace->IsBusy());
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
+    EXPECT_FALSE(workspace->Status()->IsBusy());
     EXPECT_EQ(store_->Defaults(), (Services::ScrambleDefaults{true, true}));
     ExpectScrambled(changed);
 }
 
 TEST_F(OnServer, WithoutReadingAgainTheResultSaysHowToSeeIt) {
     auto workspace = Read(Sales::Options(false));
-    const auto changed = Testing::Scramble::ChangedColumns(*workspace->Plan());
+    const auto changed = Testing::Scramble::ChangedColumns(*workspace->Planning()->Plan());
     windows_.Confirm = Confirming(false, false);
     const ScrambleTableViewModel* before = RowOf(*workspace, u"dbo.Customer"_s);
     Run(workspace->ScrambleCommand());
-    EXPECT_EQ(workspace->Message(),
+    EXPECT_EQ(workspace->Status()->Message(),
               u"Scrambled Sales: 804 rows in 2 tables. Read the database again to see it now."_s);
     EXPECT_EQ(RowOf(*workspace, u"dbo.Customer"_s), before);
     EXPECT_TRUE(server_.Backups().empty());
@@ -330,13 +339,13 @@ TEST_F(OnServer, WithoutReadingAgainTheResultSaysHowToSeeIt) {
 
 TEST_F(OnServer, AClosedConfirmationChangesNothing) {
     auto workspace = Read(Sales::Options(false));
-    windows_.Confirm = [](ScrambleChoicesViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
+    windows_.Confirm = [](ConfirmationViewModel& choices) { choices.SetTyped(u"Sales"_s); };  // then Cancel
     ForgetWrites();
     Run(workspace->ScrambleCommand());
     EXPECT_EQ(windows_.Confirmations.size(), 1u);
     EXPECT_EQ(Writes(), 0);  // not even the remembered choices
-    EXPECT_FALSE(workspace->IsScrambling());
-    EXPECT_TRUE(workspace->Message().isNull());
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
+    EXPECT_TRUE(workspace->Status()->Message().isNull());
     ExpectScrambled({});
 }
 
@@ -350,9 +359,9 @@ TEST_F(OnServer, AFailedBackupScramblesNothing) {
     windows_.Confirm = Confirming(true, true);
     const int reads = int(server_.Tds().Requests().size());
     Run(workspace->ScrambleCommand());
-    EXPECT_TRUE(workspace->HasError());
-    EXPECT_TRUE(workspace->Message().isNull());
-    EXPECT_FALSE(workspace->IsScrambling());
+    EXPECT_TRUE(workspace->Status()->HasError());
+    EXPECT_TRUE(workspace->Status()->Message().isNull());
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
     ExpectScrambled({});
     Q_UNUSED(reads);
     // The choices were remembered before the run.
@@ -368,15 +377,16 @@ TEST_F(OnServer, AScrambleStoppedInsideATableSaysWhichTableWentBack) {
                    ? std::chrono::milliseconds(10min)
                    : std::chrono::milliseconds(0);
     });
-    const auto plan = *workspace->Plan();
+    const auto plan = *workspace->Planning()->Plan();
     workspace->ScrambleCommand()->execute();
-    ASSERT_TRUE(WaitUntil([&] { return workspace->Progress().contains(u"dbo.Orders"_s) && server_.InTransaction(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return workspace->Status()->Progress().contains(u"dbo.Orders"_s) && server_.InTransaction(); }));
     EXPECT_TRUE(workspace->StopCommand()->CanExecute());
     workspace->StopCommand()->execute();
     ASSERT_TRUE(WaitUntil([&] { return !workspace->ScrambleCommand()->Running(); }, 60s));
-    EXPECT_TRUE(workspace->Message().startsWith(u"Stopped. dbo.Orders was left as it was."_s))
-        << workspace->Message().toStdString();
-    EXPECT_TRUE(workspace->Message().contains(u"dbo.Customer"_s));
+    EXPECT_TRUE(workspace->Status()->Message().startsWith(u"Stopped. dbo.Orders was left as it was."_s))
+        << workspace->Status()->Message().toStdString();
+    EXPECT_TRUE(workspace->Status()->Message().contains(u"dbo.Customer"_s));
     ASSERT_TRUE(server_.WaitForNoTransaction(30s));
     const auto changed = Testing::Scramble::ChangedColumns(plan);
     Testing::Scramble::ExpectOnlyChanged(Sales::Customer(), server_.Rows(u"Sales"_s, u"dbo.Customer"_s),
@@ -387,14 +397,14 @@ TEST_F(OnServer, AScrambleStoppedInsideATableSaysWhichTableWentBack) {
 
 TEST_F(OnServer, APreviewWaitingOnASlowServerCanBeStopped) {
     auto workspace = Read(Sales::Options());
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
     server_.SetDelay(10min);
     workspace->PreviewCommand()->execute();
-    ASSERT_TRUE(WaitUntil([&] { return server_.Tds().Requests().size() > 0 && workspace->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return server_.Tds().Requests().size() > 0 && workspace->Status()->IsBusy(); }));
     EXPECT_FALSE(workspace->PreviewCommand()->CanExecute());  // not twice
     workspace->StopCommand()->execute();
-    ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }, 60s));
-    EXPECT_EQ(workspace->Message(), u"Cancelled. Nothing was changed."_s);
+    ASSERT_TRUE(WaitUntil([&] { return !workspace->Status()->IsBusy(); }, 60s));
+    EXPECT_EQ(workspace->Status()->Message(), u"Cancelled. Nothing was changed."_s);
     EXPECT_EQ(workspace->Preview(), nullptr);
 }
 
@@ -404,11 +414,11 @@ TEST_F(OnServer, TheEventLoopKeepsTurningWhileTheServerIsSlow) {
     int ticks = 0;
     QTimer timer;
     timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += workspace->IsBusy() ? 1 : 0; });
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += workspace->Status()->IsBusy() ? 1 : 0; });
     timer.start();
     WorkspaceTest::Read(*workspace);
     timer.stop();
-    EXPECT_FALSE(workspace->Tables().empty());
+    EXPECT_FALSE(workspace->TableList()->Tables().empty());
     // The read waits at least a second on the server; a blocked loop would
     // have fired the timer once at most.
     EXPECT_GE(ticks, 5);
@@ -420,7 +430,7 @@ TEST_F(OnServer, ARefusedPasswordIsAskedForAgainAndTheReadGoesOn) {
     auto workspace = Read(Sales::Options());
     ASSERT_EQ(windows_.Asked.size(), 1);
     EXPECT_TRUE(windows_.Asked.front().endsWith(u"Enter it again."_s)) << windows_.Asked.front().toStdString();
-    EXPECT_EQ(workspace->Tables().size(), 5u);
+    EXPECT_EQ(workspace->TableList()->Tables().size(), 5u);
 }
 
 // ---- An Entra ID sign-in that waits
@@ -429,7 +439,7 @@ class EntraWait : public WorkspaceTest {
 protected:
     EntraWait()
             : settings_(dir_.filePath(u"desktop.json"_s)),
-              signIn_(std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>()),
+              signIn_(std::make_shared<Desktop::Tests::FakeSignInService>()),
               credential_(std::make_shared<Core::Identity::AccountCredential>(signIn_)),
               account_(credential_, settings_) {
         hub_.Credential = credential_;
@@ -439,10 +449,10 @@ protected:
     }
     ~EntraWait() override { signIn_->Release(); }
 
-    Vantrel::Desktop::Settings::SettingsStore settings_;
-    std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn_;
+    Desktop::Settings::SettingsStore settings_;
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_;
     std::shared_ptr<Core::Identity::AccountCredential> credential_;
-    Vantrel::Desktop::ViewModels::AccountViewModel account_;
+    Desktop::ViewModels::AccountViewModel account_;
 };
 
 TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
@@ -452,21 +462,21 @@ TEST_F(EntraWait, AScrambleWaitingForTheSignInCanBeStoppedAndSaysSo) {
     sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(Ticking({u"dbo.Customer"_s}), target);
     Read(*workspace);
-    ASSERT_TRUE(workspace->CanScramble()) << workspace->Error().toStdString();
+    ASSERT_TRUE(workspace->CanScramble()) << workspace->Status()->Error().toStdString();
     // Signed out since: the scramble's sign-in waits on the browser.
     ASSERT_TRUE(WaitFor(Core::Async::Run([credential = credential_] { credential->Forget({}); })));
     signIn_->holdCredential = true;
     windows_.Confirm = Confirming(false, false);
     workspace->ScrambleCommand()->execute();
     ASSERT_TRUE(WaitUntil([&] { return signIn_->credentialWaiting.load(); }));
-    EXPECT_TRUE(workspace->IsScrambling());
+    EXPECT_TRUE(workspace->Status()->IsScrambling());
     EXPECT_TRUE(workspace->StopCommand()->CanExecute());
     workspace->StopCommand()->execute();
     ASSERT_TRUE(WaitUntil([&] { return !workspace->ScrambleCommand()->Running(); }));
-    EXPECT_EQ(workspace->Message(), u"Cancelled. Nothing was changed."_s);
-    EXPECT_FALSE(workspace->IsScrambling());
-    EXPECT_FALSE(workspace->IsBusy());
+    EXPECT_EQ(workspace->Status()->Message(), u"Cancelled. Nothing was changed."_s);
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
+    EXPECT_FALSE(workspace->Status()->IsBusy());
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -14,10 +14,15 @@
 
 #include <sys/stat.h>
 
-namespace Vantrel::Veilwork::Desktop::Services {
+namespace Vantrel::App::Services {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using Veilwork::ColumnScramble;
+using Veilwork::NameMap;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScrambleRule;
+using Veilwork::TableScramble;
 
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
@@ -294,8 +299,7 @@ TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
         "          \"dbo.alpha\": {\n            \"columns\": {}\n          },\n"
         "          \"DBO.Mid\": {\n            \"columns\": {}\n          }\n"
         "        }";
-    Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables +
-        "}}]}");
+    Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables + "}}]}");
     ScrambleStore store(Path());
     ASSERT_EQ(store.Scrambles().size(), 1u);
     const ScrambleOptions& options = store.Scrambles()[0].Options;
@@ -310,8 +314,8 @@ TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
     // A column set again keeps its place; a new one goes last.
     const auto zeta = options.Tables.Find(u"dbo.zeta");
     ASSERT_TRUE(zeta && *zeta);
-    const NameMap<ColumnScramble> columns = (*zeta)->Columns.With(u"ZED"_s, ColumnScramble{.Rule = ScrambleRule::Mask})
-                                                .With(u"New"_s, ColumnScramble{});
+    const NameMap<ColumnScramble> columns =
+        (*zeta)->Columns.With(u"ZED"_s, ColumnScramble{.Rule = ScrambleRule::Mask}).With(u"New"_s, ColumnScramble{});
     QStringList columnNames;
     for (const auto& [name, column] : columns)
         columnNames << name;
@@ -366,7 +370,7 @@ TEST_F(ListFolder, ADamagedFileIsKeptAsideAndGivesAnEmptyList) {
 
 TEST_F(ListFolder, AFileThatCannotBeReadPassesOn) {
     ASSERT_TRUE(QDir().mkpath(Path()));  // a folder where the file should be
-    EXPECT_THROW(ScrambleStore store(Path()), Vantrel::Desktop::Settings::FileAccessException);
+    EXPECT_THROW(ScrambleStore store(Path()), Desktop::Settings::FileAccessException);
 }
 
 // ---- Changing the list
@@ -395,7 +399,7 @@ TEST_F(ListFolder, MoveReplacesTheEntryAtTheNewTargetAndAFailedMoveLosesNothing)
     moved.Options.Locale = QStringLiteral("ja");
     // A failed move changes nothing: the old entry is not lost.
     BlockWrites();
-    EXPECT_THROW(store.Move(store.Scrambles()[1], moved), Vantrel::Desktop::Settings::FileAccessException);
+    EXPECT_THROW(store.Move(store.Scrambles()[1], moved), Desktop::Settings::FileAccessException);
     UnblockWrites();
     EXPECT_EQ(store.Scrambles().size(), 3u);
     store.Move(store.Scrambles()[1], moved);
@@ -410,8 +414,8 @@ TEST_F(ListFolder, AFailedWriteLeavesTheListAsItWas) {
     ScrambleStore store(Path());
     store.Save(Saved(u"s"_s, u"a"_s));
     BlockWrites();
-    EXPECT_THROW(store.Save(Saved(u"s"_s, u"b"_s)), Vantrel::Desktop::Settings::FileAccessException);
-    EXPECT_THROW(store.Remove(Saved(u"s"_s, u"a"_s)), Vantrel::Desktop::Settings::FileAccessException);
+    EXPECT_THROW(store.Save(Saved(u"s"_s, u"b"_s)), Desktop::Settings::FileAccessException);
+    EXPECT_THROW(store.Remove(Saved(u"s"_s, u"a"_s)), Desktop::Settings::FileAccessException);
     UnblockWrites();
     ASSERT_EQ(store.Scrambles().size(), 1u);
     EXPECT_EQ(store.Scrambles()[0].Name(), u"a");
@@ -447,7 +451,7 @@ TEST(ScrambleStoreNames, SameAndWhole) {
 }
 
 TEST(SavedScrambleRecord, FromProjectKeepsWhatTheProjectHeld) {
-    VeilworkProject project;
+    Veilwork::VeilworkProject project;
     project.Target = Target(u"s"_s, u"d"_s);
     project.Options.Locale = QString();
     const SavedScramble saved = SavedScramble::FromProject(project);
@@ -456,4 +460,4 @@ TEST(SavedScrambleRecord, FromProjectKeepsWhatTheProjectHeld) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Services
+}  // namespace Vantrel::App::Services

@@ -6,7 +6,7 @@
 #include "Sql/SqlFailures.h"
 #include "Sql/SqlPasswordRequiredException.h"
 #include "Veilwork/VeilworkException.h"
-#include "app/ViewModels/LocaleChoice.h"
+#include "app/Workspace/LocaleChoice.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/SalesDatabase.h"
 
@@ -17,7 +17,7 @@
 
 #include <thread>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,22 +25,28 @@ using Platform::Decimal;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::ColumnScramble;
+using Veilwork::List;
+using Veilwork::ScrambleOptions;
+using Veilwork::ScrambleRule;
+using Workspace::RunSettingsViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::StatusViewModel;
+using Workspace::WorkspaceViewModel;
 namespace Sales = Testing::Scramble::Sales;
 
 class Workspace : public WorkspaceTest {
 protected:
-    static ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
-        for (ScrambleTableViewModel* row : workspace.Tables())
+    static ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
+        for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
             if (row->Name() == name)
                 return row;
         return nullptr;
     }
-    static QStringList Ticked(const ScrambleViewModel& workspace) {
+    static QStringList Ticked(const WorkspaceViewModel& workspace) {
         QStringList names;
-        for (const ScrambleTableViewModel* row : workspace.Tables())
+        for (const ScrambleTableViewModel* row : workspace.TableList()->Tables())
             if (row->IsChecked())
                 names << row->Name();
         return names;
@@ -65,11 +71,12 @@ TEST_F(Workspace, TheStoredLocaleIsSelectedAndAddedWhenItIsNoneOfTheList) {
         ScrambleOptions options;
         options.Locale = QString::fromLatin1(c.stored);
         auto workspace = Open(options);
-        EXPECT_EQ(workspace->Locales().size(), c.entries) << c.stored;
-        ASSERT_TRUE(workspace->SelectedLocale()) << c.stored;
-        EXPECT_EQ(workspace->SelectedLocale()->Key, QString::fromLatin1(c.stored));
-        EXPECT_EQ(workspace->SelectedLocale()->Label, QString::fromLatin1(c.label));
-        EXPECT_EQ(workspace->LocaleLabels().at(workspace->SelectedLocaleIndex()), QString::fromLatin1(c.label));
+        EXPECT_EQ(workspace->Settings()->Locales().size(), c.entries) << c.stored;
+        ASSERT_TRUE(workspace->Settings()->SelectedLocale()) << c.stored;
+        EXPECT_EQ(workspace->Settings()->SelectedLocale()->Key, QString::fromLatin1(c.stored));
+        EXPECT_EQ(workspace->Settings()->SelectedLocale()->Label, QString::fromLatin1(c.label));
+        EXPECT_EQ(workspace->Settings()->LocaleLabels().at(workspace->Settings()->SelectedLocaleIndex()),
+                  QString::fromLatin1(c.label));
     }
 }
 
@@ -81,16 +88,16 @@ TEST_F(Workspace, StoredSettingsShowAsStoredAndAreNotWrittenBack) {
     options.FireTriggers = true;
     auto workspace = Open(options);
     ForgetWrites();
-    EXPECT_EQ(workspace->Seed(), -5);
-    EXPECT_EQ(workspace->SeedValue(), QVariant(-5));
-    EXPECT_EQ(workspace->BatchSize(), 3000000);
-    EXPECT_TRUE(workspace->FireTriggers());
+    EXPECT_EQ(workspace->Settings()->Seed(), -5);
+    EXPECT_EQ(workspace->Settings()->SeedValue(), QVariant(-5));
+    EXPECT_EQ(workspace->Settings()->BatchSize(), 3000000);
+    EXPECT_TRUE(workspace->Settings()->FireTriggers());
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(workspace->Title(), u"Sales"_s);
     EXPECT_EQ(workspace->Detail(), u"sql1, Windows sign-in"_s);
-    EXPECT_TRUE(workspace->Tables().empty());
-    EXPECT_FALSE(workspace->ShowsPickHint());
-    EXPECT_EQ(workspace->AllTicked(), false);
+    EXPECT_TRUE(workspace->TableList()->Tables().empty());
+    EXPECT_FALSE(workspace->TableList()->ShowsPickHint());
+    EXPECT_EQ(workspace->TableList()->AllTicked(), false);
 }
 
 // ---- Reading
@@ -100,29 +107,30 @@ TEST_F(Workspace, AReadShowsEveryTableByNameWithItsTickAndPlan) {
     QStringList steps;
     sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(options);
-    QObject::connect(workspace.get(), &ScrambleViewModel::ProgressChanged, [&] { steps << workspace->Progress(); });
+    QObject::connect(workspace->Status(), &StatusViewModel::ProgressChanged,
+                     [&] { steps << workspace->Status()->Progress(); });
     Read(*workspace);
 
-    EXPECT_EQ(Names(workspace->Tables()),
+    EXPECT_EQ(Names(workspace->TableList()->Tables()),
               (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s, u"sales.Contact"_s, u"dbo.Gone"_s}));
     EXPECT_EQ(Ticked(*workspace), (QStringList{u"dbo.Customer"_s, u"dbo.Orders"_s, u"dbo.Gone"_s}));
     EXPECT_EQ(RowOf(*workspace, u"dbo.Orders"_s)->RowsNow(), 12345);
     EXPECT_EQ(RowOf(*workspace, u"dbo.Log"_s)->RowsNow(), std::nullopt);
     EXPECT_EQ(RowOf(*workspace, u"dbo.Gone"_s)->RowsNow(), std::nullopt);
-    EXPECT_EQ(workspace->Problems(), QStringList{u"dbo.Gone is not in the database."_s});
+    EXPECT_EQ(workspace->Planning()->Problems(), QStringList{u"dbo.Gone is not in the database."_s});
     EXPECT_FALSE(workspace->CanScramble());
-    EXPECT_EQ(workspace->SelectedTable(), RowOf(*workspace, u"dbo.Customer"_s));
-    EXPECT_TRUE(workspace->SelectedTable()->HasColumns());
-    EXPECT_EQ(workspace->Suggested(), u"sales.Contact is not ticked, and it looks personal."_s);
-    EXPECT_EQ(workspace->TickSuggestedText(), u"Tick it"_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), RowOf(*workspace, u"dbo.Customer"_s));
+    EXPECT_TRUE(workspace->TableList()->SelectedTable()->HasColumns());
+    EXPECT_EQ(workspace->Planning()->Suggested(), u"sales.Contact is not ticked, and it looks personal."_s);
+    EXPECT_EQ(workspace->Planning()->TickSuggestedText(), u"Tick it"_s);
     EXPECT_TRUE(steps.contains(u"Reading Sales"_s));
-    EXPECT_FALSE(workspace->IsBusy());
-    EXPECT_TRUE(workspace->Progress().isNull());
-    EXPECT_FALSE(workspace->HasError());
+    EXPECT_FALSE(workspace->Status()->IsBusy());
+    EXPECT_TRUE(workspace->Status()->Progress().isNull());
+    EXPECT_FALSE(workspace->Status()->HasError());
 
     // Clearing the stored table that is gone takes its problem away.
     RowOf(*workspace, u"dbo.Gone"_s)->SetIsChecked(false);
-    EXPECT_TRUE(workspace->Problems().isEmpty());
+    EXPECT_TRUE(workspace->Planning()->Problems().isEmpty());
     EXPECT_TRUE(workspace->CanScramble());
     EXPECT_FALSE(Stored().Tables.Contains(u"dbo.Gone"));
 }
@@ -131,10 +139,11 @@ TEST_F(Workspace, StoredTablesTheDatabaseLacksFollowInTheirStoredOrder) {
     sql_->Read = [](const SqlTarget&, std::stop_token) { return SmallSchema(); };
     auto workspace = Open(Ticking({u"dbo.Zeta"_s, u"dbo.Customer"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
     Read(*workspace);
-    EXPECT_EQ(Names(workspace->Tables()), (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s,
-                                                       u"sales.Contact"_s, u"dbo.Zeta"_s, u"dbo.alpha"_s, u"dbo.Mid"_s}));
+    EXPECT_EQ(Names(workspace->TableList()->Tables()),
+              (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s, u"sales.Contact"_s, u"dbo.Zeta"_s,
+                           u"dbo.alpha"_s, u"dbo.Mid"_s}));
     // The plan names them by name, as it takes the ticked tables.
-    EXPECT_EQ(workspace->Problems(),
+    EXPECT_EQ(workspace->Planning()->Problems(),
               (QStringList{u"dbo.alpha is not in the database."_s, u"dbo.Mid is not in the database."_s,
                            u"dbo.Zeta is not in the database."_s}));
     // A tick added later goes after them; the stored order stays.
@@ -145,8 +154,8 @@ TEST_F(Workspace, StoredTablesTheDatabaseLacksFollowInTheirStoredOrder) {
 
 TEST_F(Workspace, TheSalesDatabaseReadsAsTheUserSeesIt) {
     auto workspace = Shown(SalesSchema(), Sales::Options());
-    EXPECT_EQ(workspace->Summary(), u"2 tables, 7 columns change, 1 left out."_s);
-    EXPECT_EQ(workspace->Suggested(), u"dbo.Person is not ticked, and it looks personal."_s);
+    EXPECT_EQ(workspace->Planning()->Summary(), u"2 tables, 7 columns change, 1 left out."_s);
+    EXPECT_EQ(workspace->Planning()->Suggested(), u"dbo.Person is not ticked, and it looks personal."_s);
     ScrambleTableViewModel* person = RowOf(*workspace, u"dbo.Person"_s);
     EXPECT_EQ(person->TagText(), u"looks personal"_s);
     EXPECT_EQ(RowOf(*workspace, u"dbo.SessionCache"_s)->TagText(), u"left out"_s);
@@ -157,23 +166,23 @@ TEST_F(Workspace, TheSalesDatabaseReadsAsTheUserSeesIt) {
     workspace->TickSuggestedCommand()->execute();
     EXPECT_EQ(Writes(), 1);
     EXPECT_TRUE(person->IsChecked());
-    EXPECT_EQ(workspace->Summary(), u"3 tables, 12 columns change, 1 left out."_s);
-    EXPECT_FALSE(workspace->HasSuggested());
+    EXPECT_EQ(workspace->Planning()->Summary(), u"3 tables, 12 columns change, 1 left out."_s);
+    EXPECT_FALSE(workspace->Planning()->HasSuggested());
     EXPECT_FALSE(workspace->TickSuggestedCommand()->CanExecute());
 }
 
 TEST_F(Workspace, AFailedReadKeepsWhatWasShown) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
-    ScrambleTableViewModel* selected = workspace->SelectedTable();
+    ScrambleTableViewModel* selected = workspace->TableList()->SelectedTable();
     sql_->Read = [](const SqlTarget&, std::stop_token) -> DatabaseSchema {
         throw Sql::InvalidOperationException(u"The server went away. Try again later."_s);
     };
     Read(*workspace);
-    EXPECT_EQ(workspace->Error(), u"The server went away. Try again later."_s);
-    EXPECT_EQ(workspace->SelectedTable(), selected);
-    EXPECT_EQ(workspace->Tables().size(), 4u);
-    EXPECT_TRUE(workspace->Plan());
-    EXPECT_FALSE(workspace->IsBusy());
+    EXPECT_EQ(workspace->Status()->Error(), u"The server went away. Try again later."_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), selected);
+    EXPECT_EQ(workspace->TableList()->Tables().size(), 4u);
+    EXPECT_TRUE(workspace->Planning()->Plan());
+    EXPECT_FALSE(workspace->Status()->IsBusy());
 }
 
 TEST_F(Workspace, ACancelledReadSaysSoAndKeepsWhatWasShown) {
@@ -187,20 +196,20 @@ TEST_F(Workspace, ACancelledReadSaysSoAndKeepsWhatWasShown) {
     };
     workspace->ReadCommand()->execute();
     ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
-    EXPECT_TRUE(workspace->IsBusy());
+    EXPECT_TRUE(workspace->Status()->IsBusy());
     EXPECT_FALSE(workspace->ReadCommand()->CanExecute());  // not twice
     EXPECT_FALSE(workspace->PreviewCommand()->CanExecute());
     ASSERT_TRUE(workspace->ReadCancelCommand()->CanExecute());
     workspace->ReadCancelCommand()->execute();
-    ASSERT_TRUE(WaitUntil([&] { return !workspace->IsBusy(); }));
-    EXPECT_EQ(workspace->Message(), u"Cancelled. The database was not read."_s);
-    EXPECT_FALSE(workspace->HasError());
-    EXPECT_EQ(workspace->Tables().size(), 4u);
+    ASSERT_TRUE(WaitUntil([&] { return !workspace->Status()->IsBusy(); }));
+    EXPECT_EQ(workspace->Status()->Message(), u"Cancelled. The database was not read."_s);
+    EXPECT_FALSE(workspace->Status()->HasError());
+    EXPECT_EQ(workspace->TableList()->Tables().size(), 4u);
 }
 
 TEST_F(Workspace, ASecondReadKeepsTheSelectionByName) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Orders"_s}));
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
     // The database now names it in other letters.
     sql_->Read = [](const SqlTarget&, std::stop_token) {
         DatabaseSchema schema = SmallSchema();
@@ -212,8 +221,8 @@ TEST_F(Workspace, ASecondReadKeepsTheSelectionByName) {
         return schema;
     };
     Read(*workspace);
-    ASSERT_TRUE(workspace->SelectedTable());
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.LOG"_s);
+    ASSERT_TRUE(workspace->TableList()->SelectedTable());
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.LOG"_s);
 
     // Gone: the first ticked table.
     sql_->Read = [](const SqlTarget&, std::stop_token) {
@@ -226,13 +235,13 @@ TEST_F(Workspace, ASecondReadKeepsTheSelectionByName) {
         return schema;
     };
     Read(*workspace);
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.Orders"_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.Orders"_s);
 
     // Nothing ticked: the first table.
     RowOf(*workspace, u"dbo.Orders"_s)->SetIsChecked(false);
-    workspace->SetSelectedTable(nullptr);
+    workspace->TableList()->SetSelectedTable(nullptr);
     Read(*workspace);
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.Customer"_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.Customer"_s);
 }
 
 // ---- Passwords
@@ -263,8 +272,8 @@ TEST_F(Passwords, ACancelledPromptReadsNothing) {
     Read(*workspace);
     EXPECT_EQ(windows_.Asked, QStringList{u"sql1|tester|"_s});
     EXPECT_EQ(sql_->Reads.load(), 0);
-    EXPECT_EQ(workspace->Error(), u"No password was given, so the database was not read."_s);
-    EXPECT_TRUE(workspace->Tables().empty());
+    EXPECT_EQ(workspace->Status()->Error(), u"No password was given, so the database was not read."_s);
+    EXPECT_TRUE(workspace->TableList()->Tables().empty());
 }
 
 TEST_F(Passwords, ARefusedPasswordIsAskedForOnceMoreWithTheServersWords) {
@@ -275,8 +284,8 @@ TEST_F(Passwords, ARefusedPasswordIsAskedForOnceMoreWithTheServersWords) {
     const QString refused = Sql::SqlPasswordRequiredException(u"sql1"_s, u"tester"_s, true).Message();
     EXPECT_EQ(windows_.Asked, (QStringList{u"sql1|tester|"_s, u"sql1|tester|"_s + refused}));
     EXPECT_EQ(sql_->Reads.load(), 2);
-    EXPECT_FALSE(workspace->HasError());
-    EXPECT_EQ(workspace->Tables().size(), 4u);
+    EXPECT_FALSE(workspace->Status()->HasError());
+    EXPECT_EQ(workspace->TableList()->Tables().size(), 4u);
 }
 
 TEST_F(Passwords, ASecondRefusalIsShown) {
@@ -286,8 +295,8 @@ TEST_F(Passwords, ASecondRefusalIsShown) {
     Read(*workspace);
     EXPECT_EQ(windows_.Asked.size(), 2);
     EXPECT_EQ(sql_->Reads.load(), 2);
-    EXPECT_EQ(workspace->Error(), Sql::SqlPasswordRequiredException(u"sql1"_s, u"tester"_s, true).Message());
-    EXPECT_TRUE(workspace->Tables().empty());
+    EXPECT_EQ(workspace->Status()->Error(), Sql::SqlPasswordRequiredException(u"sql1"_s, u"tester"_s, true).Message());
+    EXPECT_TRUE(workspace->TableList()->Tables().empty());
 }
 
 TEST_F(Passwords, AWindowsSignInIsNeverAskedFor) {
@@ -295,7 +304,7 @@ TEST_F(Passwords, AWindowsSignInIsNeverAskedFor) {
     auto workspace = Open(Ticking({}));
     Read(*workspace);
     EXPECT_TRUE(windows_.Asked.isEmpty());
-    EXPECT_EQ(workspace->Tables().size(), 4u);
+    EXPECT_EQ(workspace->TableList()->Tables().size(), 4u);
 }
 
 // ---- Filter and ticks
@@ -303,24 +312,24 @@ TEST_F(Passwords, AWindowsSignInIsNeverAskedFor) {
 TEST_F(Workspace, TheFilterShowsNamesHoldingItInAnyCase) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
     ScrambleTableViewModel* selected = RowOf(*workspace, u"dbo.Log"_s);
-    workspace->SetSelectedTable(selected);
-    workspace->SetFilter(u"  cUsT "_s);
-    EXPECT_EQ(Names(workspace->ShownTables()), QStringList{u"dbo.Customer"_s});
-    EXPECT_EQ(workspace->ShownList()->Count(), 1);
-    EXPECT_EQ(workspace->AllTicked(), true);
+    workspace->TableList()->SetSelectedTable(selected);
+    workspace->TableList()->SetFilter(u"  cUsT "_s);
+    EXPECT_EQ(Names(workspace->TableList()->ShownTables()), QStringList{u"dbo.Customer"_s});
+    EXPECT_EQ(workspace->TableList()->ShownModel()->rowCount(), 1);
+    EXPECT_EQ(workspace->TableList()->AllTicked(), true);
     EXPECT_FALSE(selected->IsShown());
-    EXPECT_EQ(workspace->SelectedTable(), selected);  // the filter never changes the selection
-    EXPECT_EQ(workspace->SelectedShownIndex(), -1);
-    workspace->SetFilter(u"o"_s);
-    EXPECT_EQ(Names(workspace->ShownTables()),
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), selected);  // the filter never changes the selection
+    EXPECT_EQ(workspace->TableList()->SelectedShownIndex(), -1);
+    workspace->TableList()->SetFilter(u"o"_s);
+    EXPECT_EQ(Names(workspace->TableList()->ShownTables()),
               (QStringList{u"dbo.Customer"_s, u"dbo.Log"_s, u"dbo.Orders"_s, u"sales.Contact"_s}));
-    EXPECT_EQ(workspace->AllTicked(), std::nullopt);
-    workspace->SetFilter(u"sales."_s);
-    EXPECT_EQ(Names(workspace->ShownTables()), QStringList{u"sales.Contact"_s});
-    EXPECT_EQ(workspace->AllTicked(), false);
-    workspace->SetFilter(u"nothing like it"_s);
-    EXPECT_TRUE(workspace->ShownTables().empty());
-    EXPECT_EQ(workspace->AllTicked(), false);
+    EXPECT_EQ(workspace->TableList()->AllTicked(), std::nullopt);
+    workspace->TableList()->SetFilter(u"sales."_s);
+    EXPECT_EQ(Names(workspace->TableList()->ShownTables()), QStringList{u"sales.Contact"_s});
+    EXPECT_EQ(workspace->TableList()->AllTicked(), false);
+    workspace->TableList()->SetFilter(u"nothing like it"_s);
+    EXPECT_TRUE(workspace->TableList()->ShownTables().empty());
+    EXPECT_EQ(workspace->TableList()->AllTicked(), false);
 }
 
 TEST_F(Workspace, TickingAllTicksTheTablesOnShowInOneWrite) {
@@ -345,9 +354,9 @@ TEST_F(Workspace, TickingAllTicksTheTablesOnShowInOneWrite) {
     };
     for (const auto& c : cases) {
         auto workspace = Shown(SmallSchema(), Ticking(c.ticked));
-        workspace->SetFilter(QString::fromLatin1(c.filter));
+        workspace->TableList()->SetFilter(QString::fromLatin1(c.filter));
         ForgetWrites();
-        workspace->SetAllTicked(c.value);
+        workspace->TableList()->SetAllTicked(c.value);
         EXPECT_EQ(Ticked(*workspace), c.after) << c.name;
         EXPECT_EQ(Writes(), 1) << c.name;
         QStringList stored = StoredTables(Stored());
@@ -358,8 +367,9 @@ TEST_F(Workspace, TickingAllTicksTheTablesOnShowInOneWrite) {
 
 TEST_F(Workspace, UntickingDropsTheTablesColumnChoices) {
     ScrambleOptions options = Ticking({u"dbo.Customer"_s});
-    options.Tables = options.Tables.With(
-        u"dbo.Customer"_s, TableScramble{NameMap<ColumnScramble>{{u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
+    options.Tables =
+        options.Tables.With(u"dbo.Customer"_s, Veilwork::TableScramble{Veilwork::NameMap<ColumnScramble>{
+                                                   {u"Email"_s, ColumnScramble{.Rule = ScrambleRule::Null}}}});
     auto workspace = Shown(SmallSchema(), options);
     ScrambleTableViewModel* customer = RowOf(*workspace, u"dbo.Customer"_s);
     EXPECT_TRUE(workspace->CanResetColumns());
@@ -379,26 +389,26 @@ TEST_F(Workspace, UntickingDropsTheTablesColumnChoices) {
 
 TEST_F(Workspace, TickingTheSuggestedTablesTicksThemAllInOneWrite) {
     auto workspace = Shown(SmallSchema(), Ticking({}));
-    EXPECT_EQ(workspace->Suggested(),
+    EXPECT_EQ(workspace->Planning()->Suggested(),
               u"3 tables not ticked look personal: dbo.Customer, dbo.Orders, sales.Contact."_s);
-    EXPECT_EQ(workspace->TickSuggestedText(), u"Tick them"_s);
+    EXPECT_EQ(workspace->Planning()->TickSuggestedText(), u"Tick them"_s);
     ForgetWrites();
     workspace->TickSuggestedCommand()->execute();
     EXPECT_EQ(Writes(), 1);
     EXPECT_EQ(Ticked(*workspace), (QStringList{u"dbo.Customer"_s, u"dbo.Orders"_s, u"sales.Contact"_s}));
-    EXPECT_FALSE(workspace->HasSuggested());
+    EXPECT_FALSE(workspace->Planning()->HasSuggested());
 }
 
 TEST_F(Workspace, SelectingNearbyMovesWithinTheTablesOnShow) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Log"_s}));
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.Log"_s);
-    workspace->selectNearby(1);
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.Orders"_s);
-    workspace->selectNearby(10);
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"sales.Contact"_s);
-    workspace->SetFilter(u"dbo"_s);
-    workspace->selectNearby(-1);  // hidden: from the end
-    EXPECT_EQ(workspace->SelectedTable()->Name(), u"dbo.Orders"_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.Log"_s);
+    workspace->TableList()->selectNearby(1);
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.Orders"_s);
+    workspace->TableList()->selectNearby(10);
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"sales.Contact"_s);
+    workspace->TableList()->SetFilter(u"dbo"_s);
+    workspace->TableList()->selectNearby(-1);  // hidden: from the end
+    EXPECT_EQ(workspace->TableList()->SelectedTable()->Name(), u"dbo.Orders"_s);
 }
 
 // ---- Settings
@@ -413,11 +423,11 @@ TEST_F(Workspace, TheBatchSizeIsCoercedOnceInItsSetter) {
         ScrambleOptions options;
         options.BatchSize = 777;
         auto workspace = Shown(SmallSchema(), options);
-        QSignalSpy announced(workspace.get(), &ScrambleViewModel::BatchSizeChanged);
+        QSignalSpy announced(workspace->Settings(), &RunSettingsViewModel::BatchSizeChanged);
         ForgetWrites();
-        workspace->SetBatchSizeValue(c.typed ? QVariant(QString::fromLatin1(*c.typed)) : QVariant());
-        EXPECT_EQ(workspace->BatchSize(), c.stored) << c.typed.value_or("none");
-        EXPECT_EQ(workspace->BatchSizeValue(), QVariant(c.stored));
+        workspace->Settings()->SetBatchSizeValue(c.typed ? QVariant(QString::fromLatin1(*c.typed)) : QVariant());
+        EXPECT_EQ(workspace->Settings()->BatchSize(), c.stored) << c.typed.value_or("none");
+        EXPECT_EQ(workspace->Settings()->BatchSizeValue(), QVariant(c.stored));
         EXPECT_EQ(announced.count(), 1) << c.typed.value_or("none");
         EXPECT_EQ(Writes(), 1);
         EXPECT_EQ(Stored().BatchSize, c.stored);
@@ -426,15 +436,15 @@ TEST_F(Workspace, TheBatchSizeIsCoercedOnceInItsSetter) {
 
 TEST_F(Workspace, TheSeedIsStoredAsAWholeNumber) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
-    workspace->SetSeedValue(u"7.5"_s);
+    workspace->Settings()->SetSeedValue(u"7.5"_s);
     EXPECT_EQ(Stored().Seed, 8);
-    EXPECT_EQ(workspace->SeedValue(), QVariant(8));
-    workspace->SetSeedValue(9.5);
+    EXPECT_EQ(workspace->Settings()->SeedValue(), QVariant(8));
+    workspace->Settings()->SetSeedValue(9.5);
     EXPECT_EQ(Stored().Seed, 10);
-    workspace->SetSeedValue(QVariant::fromValue(nullptr));
+    workspace->Settings()->SetSeedValue(QVariant::fromValue(nullptr));
     EXPECT_EQ(Stored().Seed, std::nullopt);
-    EXPECT_TRUE(workspace->SeedValue().isNull());
-    workspace->SetSeedValue(u"-99999999999"_s);
+    EXPECT_TRUE(workspace->Settings()->SeedValue().isNull());
+    workspace->Settings()->SetSeedValue(u"-99999999999"_s);
     EXPECT_EQ(Stored().Seed, -2147483647 - 1);
 }
 
@@ -442,29 +452,30 @@ TEST_F(Workspace, ALocaleWithoutFakeDataStopsThePlan) {
     ScrambleOptions options = Ticking({u"dbo.Customer"_s});
     options.Locale = u"xx"_s;
     auto workspace = Shown(SmallSchema(), options);
-    ASSERT_EQ(workspace->Problems().size(), 1);
-    EXPECT_TRUE(workspace->Problems().front().startsWith(u"Veilwork can not make names and addresses in xx."_s))
-        << workspace->Problems().front().toStdString();
-    EXPECT_FALSE(workspace->Plan());
-    EXPECT_FALSE(workspace->HasSummary());
-    EXPECT_FALSE(workspace->HasSuggested());
+    ASSERT_EQ(workspace->Planning()->Problems().size(), 1);
+    EXPECT_TRUE(
+        workspace->Planning()->Problems().front().startsWith(u"Veilwork can not make names and addresses in xx."_s))
+        << workspace->Planning()->Problems().front().toStdString();
+    EXPECT_FALSE(workspace->Planning()->Plan());
+    EXPECT_FALSE(workspace->Planning()->HasSummary());
+    EXPECT_FALSE(workspace->Planning()->HasSuggested());
     EXPECT_FALSE(workspace->CanScramble());
     EXPECT_FALSE(workspace->CanPreview());
     EXPECT_EQ(RowOf(*workspace, u"dbo.Customer"_s)->ChangesText(), u""_s);
     // Picking a language with data plans again.
-    workspace->SetSelectedLocaleIndex(0);
+    workspace->Settings()->SetSelectedLocaleIndex(0);
     EXPECT_EQ(Stored().Locale, u"en"_s);
-    EXPECT_TRUE(workspace->Plan());
-    EXPECT_TRUE(workspace->Problems().isEmpty());
+    EXPECT_TRUE(workspace->Planning()->Plan());
+    EXPECT_TRUE(workspace->Planning()->Problems().isEmpty());
 }
 
 TEST_F(Workspace, EachSettingIsWrittenOnceAndPlanned) {
     auto workspace = Shown(SmallSchema(), Ticking({u"dbo.Customer"_s}));
     ForgetWrites();
-    workspace->SetFireTriggers(true);
-    workspace->SetSelectedLocaleIndex(7);
-    workspace->SetSeedValue(42);
-    workspace->SetFireTriggers(true);  // the same: nothing
+    workspace->Settings()->SetFireTriggers(true);
+    workspace->Settings()->SetSelectedLocaleIndex(7);
+    workspace->Settings()->SetSeedValue(42);
+    workspace->Settings()->SetFireTriggers(true);  // the same: nothing
     EXPECT_EQ(Writes(), 3);
     const ScrambleOptions stored = Stored();
     EXPECT_TRUE(stored.FireTriggers);
@@ -477,7 +488,7 @@ TEST_F(Workspace, EachSettingIsWrittenOnceAndPlanned) {
 TEST_F(Workspace, AColumnChoiceIsWrittenAndItsRowUpdatedInPlace) {
     auto workspace = Shown(SalesSchema(), Sales::Options());
     ScrambleTableViewModel* customer = RowOf(*workspace, u"dbo.Customer"_s);
-    workspace->SetSelectedTable(customer);
+    workspace->TableList()->SetSelectedTable(customer);
     const std::vector<ScrambleColumnViewModel*> rows = customer->Columns();
     ScrambleColumnViewModel* email = nullptr;
     for (ScrambleColumnViewModel* row : rows)
@@ -498,7 +509,7 @@ TEST_F(Workspace, AColumnChoiceIsWrittenAndItsRowUpdatedInPlace) {
     EXPECT_EQ(customer->Columns(), rows);  // the same row objects
     EXPECT_EQ(email->AutomaticSetting(), u"keeps the last 6"_s);
     EXPECT_TRUE(email->IsChosen());
-    EXPECT_EQ(workspace->Summary(), u"2 tables, 7 columns change, 1 left out."_s);
+    EXPECT_EQ(workspace->Planning()->Summary(), u"2 tables, 7 columns change, 1 left out."_s);
     EXPECT_TRUE(workspace->CanResetColumns());
 
     ForgetWrites();
@@ -515,10 +526,10 @@ TEST_F(Workspace, ColumnRowsBelongToTheSelectedTickedTableOnly) {
     ScrambleTableViewModel* orders = RowOf(*workspace, u"dbo.Orders"_s);
     ScrambleTableViewModel* log = RowOf(*workspace, u"dbo.Log"_s);
     EXPECT_EQ(customer->Columns().size(), 5u);
-    workspace->SetSelectedTable(orders);
+    workspace->TableList()->SetSelectedTable(orders);
     EXPECT_FALSE(customer->HasColumns());
     EXPECT_EQ(orders->Columns().size(), 3u);
-    workspace->SetSelectedTable(log);
+    workspace->TableList()->SetSelectedTable(log);
     EXPECT_FALSE(orders->HasColumns());
     EXPECT_FALSE(log->HasColumns());
     EXPECT_FALSE(workspace->CanPreview());
@@ -530,9 +541,10 @@ TEST_F(Workspace, AListFileThatCannotBeWrittenKeepsTheEditInMemory) {
     auto workspace = Shown(SmallSchema(), Ticking({}));
     BlockWrites();
     RowOf(*workspace, u"dbo.Customer"_s)->SetIsChecked(true);
-    EXPECT_TRUE(workspace->Error().startsWith(u"Could not save the scramble: "_s)) << workspace->Error().toStdString();
+    EXPECT_TRUE(workspace->Status()->Error().startsWith(u"Could not save the scramble: "_s))
+        << workspace->Status()->Error().toStdString();
     EXPECT_TRUE(workspace->Scramble().Options.Tables.Contains(u"dbo.Customer"));
-    EXPECT_EQ(workspace->Summary(), u"1 table, 3 columns change."_s);
+    EXPECT_EQ(workspace->Planning()->Summary(), u"1 table, 3 columns change."_s);
 }
 
 // ---- What the commands can do
@@ -544,16 +556,16 @@ TEST_F(Workspace, CommandsCanRunWhenTheirRulesHold) {
     EXPECT_FALSE(workspace->CanResetColumns());  // no column choice stored
     EXPECT_TRUE(workspace->CanTickSuggested());
 
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
     EXPECT_FALSE(workspace->CanPreview());  // not ticked
-    workspace->SetSelectedTable(nullptr);
+    workspace->TableList()->SetSelectedTable(nullptr);
     EXPECT_FALSE(workspace->CanPreview());
-    EXPECT_TRUE(workspace->ShowsPickHint());
+    EXPECT_TRUE(workspace->TableList()->ShowsPickHint());
 
     // A ticked table whose plan changes nothing.
     RowOf(*workspace, u"dbo.Customer"_s)->SetIsChecked(false);
     RowOf(*workspace, u"dbo.Log"_s)->SetIsChecked(true);
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Log"_s));
     EXPECT_EQ(RowOf(*workspace, u"dbo.Log"_s)->ChangesText(), u"nothing changes"_s);
     EXPECT_FALSE(workspace->CanPreview());
     EXPECT_FALSE(workspace->CanScramble());
@@ -561,4 +573,4 @@ TEST_F(Workspace, CommandsCanRunWhenTheirRulesHold) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

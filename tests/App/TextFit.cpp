@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 // A pixel of rounding either way.
@@ -72,8 +72,8 @@ struct Clip {
 
 struct Seen {
     const QQuickItem* item;
-    QRectF rect;               // in the window, the part on show
-    const QQuickItem* layer;   // the popup it is in, or none
+    QRectF rect;              // in the window, the part on show
+    const QQuickItem* layer;  // the popup it is in, or none
     bool text;
 };
 
@@ -201,4 +201,4 @@ QStringList TextFaults(QQuickWindow* window) {
     return walker.faults;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

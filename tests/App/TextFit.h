@@ -15,11 +15,11 @@
 
 class QQuickWindow;
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 // One line a fault: what the text says, where it is (the objectNames of the
 // items that hold it), and what is wrong with it. Empty when every text on
 // show reads whole. The window should have settled (WindowTour's Settle).
 QStringList TextFaults(QQuickWindow* window);
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
-using Vantrel::Desktop::Themes::Theme;
-using Vantrel::Desktop::Themes::ThemeVariant;
+using Desktop::Themes::Theme;
+using Desktop::Themes::ThemeVariant;
 
 TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
     Theme::Instance().SetRequestedVariant(ThemeVariant::Light);
@@ -34,9 +34,8 @@ TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
         });
     }
     EXPECT_GE(stops.size(), 60) << stops.join(u'\n').toStdString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n"
-                                  << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n" << faults.join(u'\n').toStdString();
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -2,10 +2,10 @@
 // workspace: over a schema the test gives, and against the application's
 // loopback SQL Server for previews and scrambles.
 
-#include "app/ViewModels/VeilworkActions.h"
+#include "app/Actions/VeilworkActions.h"
 
 #include "Core/Async/Async.h"
-#include "app/ViewModels/ScramblePreviewViewModel.h"
+#include "app/Workspace/ScramblePreviewViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/SchemaFixture.h"
 #include "tests/support/app-server/AppServer.h"
@@ -14,7 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,9 +24,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
-namespace Actions = ViewModels::VeilworkActions;
+using Workspace::ScrambleTableViewModel;
+using Workspace::WorkspaceViewModel;
+namespace Actions = App::Actions::VeilworkActions;
 namespace Sales = Testing::Scramble::Sales;
 
 std::string S(const QString& text) { return text.toStdString(); }
@@ -34,14 +34,14 @@ std::string S(const QString& text) { return text.toStdString(); }
 AssistantCall Call(const QString& name, const QString& arguments = u"{}"_s) { return {u"c1"_s, name, arguments}; }
 
 // The reply to a call, once it has come.
-QString Reply(ScrambleViewModel* workspace, const AssistantCall& call) {
+QString Reply(WorkspaceViewModel* workspace, const AssistantCall& call) {
     const QFuture<QString> reply = Actions::RunAsync(workspace, call);
     EXPECT_TRUE(WaitFor(reply));
     return Core::Async::ResultOf(reply);
 }
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
-    for (ScrambleTableViewModel* row : workspace.Tables())
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
             return row;
     return nullptr;
@@ -50,7 +50,7 @@ ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString&
 class Actions_ : public WorkspaceTest {
 protected:
     // SmallSchema with dbo.Customer ticked and seed 1234, read.
-    std::unique_ptr<ScrambleViewModel> Small(const QStringList& ticked = {u"dbo.Customer"_s}) {
+    std::unique_ptr<WorkspaceViewModel> Small(const QStringList& ticked = {u"dbo.Customer"_s}) {
         return Shown(SmallSchema(), Ticking(ticked));
     }
 };
@@ -200,7 +200,8 @@ TEST_F(Actions_, TickTakesTrueOrFalseAsValuesOrWordsAndNothingElse) {
     auto workspace = Small();
     const QString cleared =
         Reply(workspace.get(), Call(u"tick_table"_s, uR"({"table":"dbo.Customer","ticked":false})"_s));
-    EXPECT_EQ(cleared, u"Cleared dbo.Customer, so the scramble leaves it as it is. Plan: "_s + workspace->Summary());
+    EXPECT_EQ(cleared,
+              u"Cleared dbo.Customer, so the scramble leaves it as it is. Plan: "_s + workspace->Planning()->Summary());
     EXPECT_FALSE(RowOf(*workspace, u"dbo.Customer"_s)->IsChecked());
     EXPECT_EQ(Stored().Tables.size(), 0u);  // written back like the user's own tick
 }
@@ -237,8 +238,8 @@ TEST_F(Actions_, TheCardNamesTheDatabaseAndServerForAScrambleAndForClearingATick
 
 TEST_F(Actions_, AQuestionsCallsStayWithTheWorkspaceItWasAskedIn) {
     auto first = Small();
-    std::unique_ptr<ScrambleViewModel> second;
-    ScrambleViewModel* onShow = first.get();
+    std::unique_ptr<WorkspaceViewModel> second;
+    WorkspaceViewModel* onShow = first.get();
     const Assistant::AssistantActions actions = Actions::Create([&onShow] { return onShow; });
     const Assistant::AssistantActions bound = actions.Bound();
     EXPECT_EQ(bound.Approval(Call(u"scramble_database"_s)), u"Scramble Sales on sql1?"_s);
@@ -269,7 +270,7 @@ TEST_F(Actions_, ListTablesGivesThePlanLineAndATableLineEachOrThoseAFilterHolds)
     const QString all = Reply(workspace.get(), Call(u"list_tables"_s));
     const QStringList lines = all.split(u'\n');
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], u"Plan: "_s + workspace->Summary() + u' ' + workspace->Suggested());
+    EXPECT_EQ(lines[0], u"Plan: "_s + workspace->Planning()->Summary() + u' ' + workspace->Planning()->Suggested());
     EXPECT_THAT(S(all), HasSubstr("dbo.Customer: 3 rows now, ticked, "));
     EXPECT_THAT(S(all), HasSubstr("dbo.Orders: 12,345 rows now, not ticked"));
     EXPECT_THAT(S(all), HasSubstr("dbo.Log: rows now unknown, not ticked"));
@@ -298,9 +299,9 @@ TEST_F(Actions_, LongRepliesAreCutAt16384CharactersWithTheNote) {
 
 TEST_F(Actions_, ShowTableSelectsATickedTableToGiveItsColumnsButNotAnUntickedOne) {
     auto workspace = Small({u"dbo.Customer"_s, u"dbo.Log"_s});
-    ASSERT_EQ(workspace->SelectedTable(), RowOf(*workspace, u"dbo.Customer"_s));
+    ASSERT_EQ(workspace->TableList()->SelectedTable(), RowOf(*workspace, u"dbo.Customer"_s));
     const QString shown = Reply(workspace.get(), Call(u"show_table"_s, uR"({"name":"log"})"_s));
-    EXPECT_EQ(workspace->SelectedTable(), RowOf(*workspace, u"dbo.Log"_s));
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), RowOf(*workspace, u"dbo.Log"_s));
     EXPECT_THAT(S(shown), StartsWith("dbo.Log: rows now unknown, ticked, "));
     EXPECT_THAT(S(shown), HasSubstr("\ndbo.Log (table)\n"));
     EXPECT_THAT(S(shown), HasSubstr("How the scramble changes dbo.Log:\n"));
@@ -308,24 +309,24 @@ TEST_F(Actions_, ShowTableSelectsATickedTableToGiveItsColumnsButNotAnUntickedOne
 
     const QString contact = Reply(workspace.get(), Call(u"show_table"_s, uR"({"name":"sales.Contact"})"_s));
     EXPECT_THAT(S(contact), EndsWith("\nsales.Contact is not ticked, so the scramble leaves it as it is."));
-    EXPECT_EQ(workspace->SelectedTable(), RowOf(*workspace, u"dbo.Log"_s));
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), RowOf(*workspace, u"dbo.Log"_s));
 }
 
 TEST_F(Actions_, SelectTableClearsAFilterThatHidesIt) {
     auto workspace = Small();
-    workspace->SetFilter(u"cust"_s);
+    workspace->TableList()->SetFilter(u"cust"_s);
     workspace->SetDetailTab(1);
     EXPECT_EQ(Reply(workspace.get(), Call(u"select_table"_s, uR"({"name":"sales.Contact"})"_s)),
               u"Picked sales.Contact in the list."_s);
-    EXPECT_EQ(workspace->Filter(), u""_s);
-    EXPECT_EQ(workspace->SelectedTable(), RowOf(*workspace, u"sales.Contact"_s));
+    EXPECT_EQ(workspace->TableList()->Filter(), u""_s);
+    EXPECT_EQ(workspace->TableList()->SelectedTable(), RowOf(*workspace, u"sales.Contact"_s));
     EXPECT_EQ(workspace->DetailTab(), 0);
 }
 
 TEST_F(Actions_, TickSuggestedTicksWhatLooksPersonalOnce) {
     auto workspace = Small();
     const QString ticked = Reply(workspace.get(), Call(u"tick_suggested"_s));
-    EXPECT_EQ(ticked, u"Ticked dbo.Orders, sales.Contact. Plan: "_s + workspace->Summary());
+    EXPECT_EQ(ticked, u"Ticked dbo.Orders, sales.Contact. Plan: "_s + workspace->Planning()->Summary());
     EXPECT_TRUE(RowOf(*workspace, u"dbo.Orders"_s)->IsChecked());
     EXPECT_TRUE(RowOf(*workspace, u"sales.Contact"_s)->IsChecked());
     EXPECT_THAT(S(Reply(workspace.get(), Call(u"tick_suggested"_s))),
@@ -335,7 +336,7 @@ TEST_F(Actions_, TickSuggestedTicksWhatLooksPersonalOnce) {
 // ---- Context lines
 
 TEST_F(Actions_, TheSettingsLineSaysWhetherASeedIsSetButNeverTheSeed) {
-    ScrambleOptions options = Ticking({u"dbo.Customer"_s});
+    Veilwork::ScrambleOptions options = Ticking({u"dbo.Customer"_s});
     options.Seed = 987654;
     options.BatchSize = 25000;
     options.FireTriggers = true;
@@ -369,9 +370,9 @@ TEST_F(Actions_, ThePickedTableIsItsSchemaTextAndColumnLines) {
     EXPECT_EQ(Actions::PickedTable(*unread), std::nullopt);
     EXPECT_EQ(Actions::PlanLines(*unread), std::nullopt);
     auto workspace = Small();
-    workspace->SetSelectedTable(nullptr);
+    workspace->TableList()->SetSelectedTable(nullptr);
     EXPECT_EQ(Actions::PickedTable(*workspace), std::nullopt);
-    workspace->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
+    workspace->TableList()->SetSelectedTable(RowOf(*workspace, u"dbo.Customer"_s));
     const QString picked = *Actions::PickedTable(*workspace);
     EXPECT_THAT(S(picked), StartsWith("dbo.Customer (table)\n"));
     EXPECT_THAT(S(picked), HasSubstr("\nHow the scramble changes dbo.Customer:\nId int: Kept; "));
@@ -384,10 +385,10 @@ class ActionsOnServer : public WorkspaceTest {
 protected:
     void SetUp() override { UseServer(server_); }
 
-    std::unique_ptr<ScrambleViewModel> Read(const ScrambleOptions& options) {
+    std::unique_ptr<WorkspaceViewModel> Read(const Veilwork::ScrambleOptions& options) {
         auto workspace = Open(options, server_.Target(u"Sales"_s));
         WorkspaceTest::Read(*workspace);
-        EXPECT_FALSE(workspace->HasError()) << S(workspace->Error());
+        EXPECT_FALSE(workspace->Status()->HasError()) << S(workspace->Status()->Error());
         return workspace;
     }
 
@@ -442,4 +443,4 @@ TEST_F(ActionsOnServer, NothingTickedIsNoScrambleAndNoWindow) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

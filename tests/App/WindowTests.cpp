@@ -10,26 +10,25 @@
 #include "Core/Resources/ResourceGraphService.h"
 #include "Core/VantrelPaths.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/ViewModels/TextLookup.h"
+#include "Desktop/Views/FilePicker.h"
 #include "Sql/SqlService.h"
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/VeilworkProject.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/KeepCentre.h"
-#include "app/Views/MainWindow.h"
-#include "app/Views/VeilworkWindows.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
-#include "tests/support/fixtures/MemorySecretStore.h"
-#include "tests/support/fixtures/ResourceGraphRows.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/app-server/ScrambleChecks.h"
+#include "tests/support/fixtures/MemorySecretStore.h"
+#include "tests/support/fixtures/ResourceGraphRows.h"
 #include "tests/support/https-peer/HttpsPeer.h"
 
 #include <nlohmann/json.hpp>
@@ -44,14 +43,14 @@
 
 #include <gtest/gtest.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+using Desktop::ViewModels::TextLookup::TakeMisses;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::ViewModels::TextLookup::TakeMisses;
 
 QByteArray Read(const QString& path) {
     QFile file(path);
@@ -87,7 +86,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
     }
-    ViewModels::MainViewModel& Main() { return driver_->app().Main(); }
+    Shell::MainViewModel& Main() { return driver_->app().Main(); }
     QString SelectedName() { return Main().Selected() ? Main().Selected()->Name() : QString(); }
 
     // Ctrl+N: the picking window over the main window.
@@ -134,8 +133,7 @@ protected:
 
     QTemporaryDir data_;
     AppServerProcess server_;
-    std::shared_ptr<Vantrel::Desktop::Tests::FakeSignInService> signIn_ =
-        std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    std::shared_ptr<Desktop::Tests::FakeSignInService> signIn_ = std::make_shared<Desktop::Tests::FakeSignInService>();
     std::shared_ptr<Testing::MemorySecretStore> secrets_ = std::make_shared<Testing::MemorySecretStore>();
     std::shared_ptr<Sql::SqlPasswords> passwords_ = std::make_shared<Sql::SqlPasswords>(secrets_);
     std::unique_ptr<AppDriver> driver_;
@@ -197,10 +195,9 @@ TEST_F(WindowTest, EscapeClosesThePickerWithoutAPickAndEmptiesItsPassword) {
     QQuickWindow* pick = OpenPicker();
     ASSERT_TRUE(pick);
     FillServer(pick);
-    auto* model = qobject_cast<ViewModels::PickDatabaseViewModel*>(
-        pick->property("viewModel").value<QObject*>());
+    auto* model = qobject_cast<DatabasePicking::PickDatabaseViewModel*>(pick->property("viewModel").value<QObject*>());
     ASSERT_TRUE(model);
-    QPointer<ViewModels::PickDatabaseViewModel> alive(model);
+    QPointer<DatabasePicking::PickDatabaseViewModel> alive(model);
     EXPECT_EQ(model->Password(), AppServerProcess::Password());
     AppDriver::Key(pick, Qt::Key_Escape);
     ASSERT_TRUE(app.WaitForMainOnly());
@@ -374,7 +371,7 @@ TEST_F(WindowTest, TheMenusOpenAndEveryTextIsThere) {
     ASSERT_TRUE(app.Menu(u"Help"_s, u"AboutItem"_s));
     QQuickWindow* about = app.WaitForWindow(u"NoteText"_s);
     ASSERT_TRUE(about);
-    EXPECT_EQ(AppDriver::Text(about, u"NoteText"_s), Views::MainWindow::AboutNote());
+    EXPECT_EQ(AppDriver::Text(about, u"NoteText"_s), Shell::MainWindow::AboutNote());
     AppDriver::Key(about, Qt::Key_Escape);
     ASSERT_TRUE(app.WaitForMainOnly());
     ASSERT_TRUE(app.Menu(u"File"_s, u"SettingsItem"_s));
@@ -417,9 +414,9 @@ TEST_F(WindowTest, AMenuClosedWithEscapeLeavesTheMenuBarReadyForTheNextClick) {
 
     // With the pointer away from the bar, no title looks chosen.
     AppDriver::PointAt(main, QPoint(main->width() / 2, main->height() / 2));
-    EXPECT_TRUE(Eventually([&] {
-        return !file->property("highlighted").toBool() && !help->property("highlighted").toBool();
-    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        Eventually([&] { return !file->property("highlighted").toBool() && !help->property("highlighted").toBool(); },
+                   std::chrono::seconds(5)));
 }
 
 TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
@@ -434,7 +431,7 @@ TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
 
 TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwise) {
     AppDriver& app = Start();
-    Views::VeilworkWindows& windows = app.app().Windows();
+    DatabasePicking::PasswordPrompt& windows = app.app().Prompt();
 
     // Escape, Cancel and the close box answer nothing.
     for (int way = 0; way < 3; ++way) {
@@ -450,7 +447,7 @@ TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwis
             AppDriver::Click(prompt, u"CancelButton"_s);
         else
             prompt->close();
-        ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(asked));
+        ASSERT_TRUE(Desktop::Tests::WaitFor(asked));
         EXPECT_EQ(Core::Async::ResultOf(asked), std::nullopt) << way;
     }
 
@@ -470,7 +467,7 @@ TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwis
     AppDriver::Click(prompt, u"RememberBox"_s);
     ASSERT_TRUE(AppDriver::Type(prompt, u"PasswordBox"_s, u"  "_s));
     AppDriver::Key(prompt, Qt::Key_Return);
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(asked));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(asked));
     EXPECT_EQ(Core::Async::ResultOf(asked), (Services::SqlPasswordAnswer{u"  "_s, true}));
 }
 
@@ -491,13 +488,13 @@ TEST_F(WindowTest, ThePasswordWindowShowsOncePerDistinctLogin) {
         AppDriver::Key(prompt, Qt::Key_Return);
         ASSERT_TRUE(Eventually([&] { return app.Top() != prompt; }));
     }
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(ensured));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(ensured));
     EXPECT_TRUE(Core::Async::ResultOf(ensured));
     EXPECT_EQ(headings, (QStringList{u"Password for App on SQL01"_s, u"Password for app on sql02"_s}));
     EXPECT_EQ(app.Top(), app.Main());
     // Asked again: nothing is missing, nothing shows.
     QFuture<bool> again = app.app().Hub().EnsurePasswordsAsync(targets, std::nullopt);
-    ASSERT_TRUE(Vantrel::Desktop::Tests::WaitFor(again));
+    ASSERT_TRUE(Desktop::Tests::WaitFor(again));
     EXPECT_TRUE(Core::Async::ResultOf(again));
     EXPECT_EQ(app.Top(), app.Main());
 }
@@ -629,20 +626,21 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     QQuickWindow* main = app.Main();
     // Every step the workspace shows, in order.
     QStringList steps;
-    QObject::connect(&Main(), &ViewModels::MainViewModel::CurrentChanged, &Main(), [&] {
-        if (ViewModels::ScrambleViewModel* workspace = Main().Current())
-            QObject::connect(workspace, &ViewModels::ScrambleViewModel::ProgressChanged, workspace, [&, workspace] {
-                if (!workspace->Progress().isEmpty())
-                    steps << workspace->Progress();
-            });
+    QObject::connect(&Main(), &Shell::MainViewModel::CurrentChanged, &Main(), [&] {
+        if (Workspace::WorkspaceViewModel* workspace = Main().Current())
+            QObject::connect(workspace->Status(), &Workspace::StatusViewModel::ProgressChanged, workspace,
+                             [&, workspace] {
+                                 if (!workspace->Status()->Progress().isEmpty())
+                                     steps << workspace->Status()->Progress();
+                             });
     });
     // Answers slow enough for the read to be seen.
     ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
     NewScramble(u"Sales"_s);
-    ViewModels::ScrambleViewModel* workspace = Main().Current();
+    Workspace::WorkspaceViewModel* workspace = Main().Current();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
-    ASSERT_TRUE(Eventually([&] { return !workspace->IsBusy(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(Eventually([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(60)));
     ASSERT_EQ(server_.Command(u"delay 0"_s), u"ok"_s);
     EXPECT_EQ(AppDriver::Text(main, u"WorkspaceError"_s), QString());
 
@@ -697,11 +695,12 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     {
         const Services::ScrambleStore stored(ListFile());
         ASSERT_EQ(stored.Scrambles().size(), 1u);
-        const std::optional<TableScramble>* customer = stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
+        const std::optional<Veilwork::TableScramble>* customer =
+            stored.Scrambles().front().Options.Tables.Find(u"dbo.Customer"_s);
         ASSERT_TRUE(customer && *customer);
-        const ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
+        const Veilwork::ColumnScramble* masked = (*customer)->Columns.Find(u"Email"_s);
         ASSERT_TRUE(masked);
-        EXPECT_EQ(masked->Rule, ScrambleRule::Mask);
+        EXPECT_EQ(masked->Rule, Veilwork::ScrambleRule::Mask);
         EXPECT_EQ(masked->Keep, 6);
     }
 
@@ -731,7 +730,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     EXPECT_TRUE(AppDriver::Find(confirm, u"ScrambleButton"_s)->isEnabled());
     AppDriver::Key(confirm, Qt::Key_Return);
     ASSERT_TRUE(app.WaitForMainOnly());
-    EXPECT_FALSE(workspace->IsScrambling());
+    EXPECT_FALSE(workspace->Status()->IsScrambling());
 
     // Scramble, backed up first, then read again.
     steps.clear();
@@ -753,7 +752,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
         [&] {
             // The main window's status bar shows the workspace's message.
             return AppDriver::Text(main, u"MessageText"_s).startsWith(u"Scrambled Sales: 1,204 rows in 3 tables."_s) &&
-                   !workspace->IsBusy();
+                   !workspace->Status()->IsBusy();
         },
         std::chrono::seconds(120)))
         << AppDriver::Text(main, u"MessageText"_s).toStdString() << " / "
@@ -769,7 +768,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     passwords->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
     Sql::SqlService sql(nullptr, passwords);
     const SqlTarget sales = workspace->Scramble().Target;
-    const auto planned = Testing::Scramble::ChangedColumns(ScramblePlanner::Plan(
+    const auto planned = Testing::Scramble::ChangedColumns(Veilwork::ScramblePlanner::Plan(
         sql.ReadSchema(sales, {}), workspace->Scramble().Options, Platform::DateTime(2026, 5, 1)));
     EXPECT_TRUE(planned.at(u"dbo.Customer"_s).contains(u"Email"_s));
     const auto connection = sql.Open(sales, {});
@@ -782,18 +781,5 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     EXPECT_EQ(AppDriver::FilesHolding(DataFolder(), AppServerProcess::Password()), QStringList());
 }
 
-TEST(KeepCentreTest, HalfTheChangeInDevicePixelsRoundedHalfToEven) {
-    const struct {
-        double From, To, Scale;
-        int Shift;
-    } cases[] = {
-        {100, 200, 1, 50}, {200, 100, 1, -50}, {100, 101, 1, 0},  {100, 103, 1, 2},  {100, 105, 1, 2},
-        {100, 107, 1, 4},  {100, 101, 2, 1},   {100, 100, 1.5, 0}, {100, 103, 1.5, 2}, {0, 1e12, 1, 2147483647},
-        {1e12, 0, 1, -2147483647 - 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Views::KeepCentre::Shift(c.From, c.To, c.Scale), c.Shift) << c.From << " " << c.To << " " << c.Scale;
-}
-
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

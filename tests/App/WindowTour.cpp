@@ -13,19 +13,23 @@
 #include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Views/FilePicker.h"
 #include "Desktop/Views/Windows.h"
 #include "Platform/Types/VantrelException.h"
+#include "app/DatabasePicking/DatabaseWindows.h"
+#include "app/DatabasePicking/PickDatabaseViewModel.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/MainViewModel.h"
-#include "app/ViewModels/PickDatabaseViewModel.h"
-#include "app/ViewModels/ScrambleColumnViewModel.h"
-#include "app/ViewModels/ScrambleTableViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/MainWindow.h"
-#include "app/Views/VeilworkWindows.h"
+#include "app/Shell/MainViewModel.h"
+#include "app/Shell/MainWindow.h"
+#include "app/Shell/ShellWindows.h"
+#include "app/Workspace/ScrambleColumnViewModel.h"
+#include "app/Workspace/ScrambleTableViewModel.h"
+#include "app/Workspace/StatusViewModel.h"
+#include "app/Workspace/TableListViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 
+#include <QtQuickTest/quicktest.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
@@ -33,19 +37,20 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitUntil;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
-using Vantrel::Desktop::Tests::WaitFor;
-using Vantrel::Desktop::Tests::WaitUntil;
+using Veilwork::ScrambleRule;
 using Visit = WindowTour::Visit;
 
 void Require(bool reached, const char* what) {
@@ -105,10 +110,11 @@ QQuickItem* Find(QQuickWindow* window, const QString& name) {
 }
 
 // Gives the column of `table` called `column` the rule `rule`.
-ViewModels::ScrambleColumnViewModel& Choose(ViewModels::ScrambleTableViewModel& table, const QString& column, ScrambleRule rule) {
-    for (ViewModels::ScrambleColumnViewModel* row : table.Columns())
+Workspace::ScrambleColumnViewModel& Choose(Workspace::ScrambleTableViewModel& table, const QString& column,
+                                           ScrambleRule rule) {
+    for (Workspace::ScrambleColumnViewModel* row : table.Columns())
         if (row->Name() == column && row->CanChoose())
-            for (ViewModels::RuleChoiceViewModel* choice : row->RuleChoices())
+            for (Workspace::RuleChoiceViewModel* choice : row->RuleChoices())
                 if (choice->Rule() == rule) {
                     row->SetSelectedRule(choice);
                     return *row;
@@ -116,8 +122,8 @@ ViewModels::ScrambleColumnViewModel& Choose(ViewModels::ScrambleTableViewModel& 
     throw std::runtime_error("The window tour cannot give " + column.toStdString() + " its rule.");
 }
 
-ViewModels::ScrambleTableViewModel& TableOf(ViewModels::ScrambleViewModel& workspace, const QString& name) {
-    for (ViewModels::ScrambleTableViewModel* table : workspace.Tables())
+Workspace::ScrambleTableViewModel& TableOf(Workspace::WorkspaceViewModel& workspace, const QString& name) {
+    for (Workspace::ScrambleTableViewModel* table : workspace.TableList()->Tables())
         if (table->Name() == name)
             return *table;
     throw std::runtime_error("The window tour cannot find " + name.toStdString() + '.');
@@ -131,13 +137,15 @@ void Settle(QQuickWindow* window) {
     // A frame can change what the next one lays out (a list makes its rows,
     // a layout then sizes them, a text wraps and a scroll bar shows):
     // settled once a few frames in a row are drawn with no polish pending.
-    int frames = 0;
+    // The count lives as long as the slot: a frame swapped on the render
+    // thread arrives queued, and may arrive after the disconnect below.
+    const auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
     for (int calm = 0, turn = 0; calm < 3 && turn < 100; ++turn) {
-        const int before = frames;
+        const int before = *frames;
         window->update();
-        WaitUntil([&] { return frames > before; }, std::chrono::seconds(5));
+        WaitUntil([&] { return *frames > before; }, std::chrono::seconds(5));
         calm = QQuickTest::qIsPolishScheduled(window) ? 0 : calm + 1;
     }
     QObject::disconnect(counting);
@@ -150,7 +158,7 @@ struct WindowTour::Parts {
     std::unique_ptr<App> app;
 
     QQuickWindow* Main() const { return app->Window().Window(); }
-    ViewModels::MainViewModel& MainModel() const { return app->Main(); }
+    Shell::MainViewModel& MainModel() const { return app->Main(); }
 
     void Stop(QQuickWindow* window, const QString& name, const Visit& visit) const {
         Settle(window);
@@ -168,7 +176,7 @@ struct WindowTour::Parts {
 WindowTour::WindowTour() : parts_(std::make_unique<Parts>()) {
     Require(parts_->data.isValid(), "a data folder");
     qputenv("XDG_DATA_HOME", parts_->data.path().toUtf8());
-    auto signIn = std::make_shared<Vantrel::Desktop::Tests::FakeSignInService>();
+    auto signIn = std::make_shared<Desktop::Tests::FakeSignInService>();
     signIn->remembered = Core::Identity::SignInAccount{u"jane.doe@contoso.example"_s, u"contoso"_s};
     AppParts parts;
     parts.SignIn = signIn;
@@ -207,7 +215,7 @@ void WindowTour::Walk(QSize size, const Visit& visit) {
 // The main window empty; with entries, one selected and a message; with a
 // message longer than the status bar is wide.
 void WindowTour::Parts::MainStops(const Visit& visit) {
-    ViewModels::MainViewModel& main = MainModel();
+    Shell::MainViewModel& main = MainModel();
     for (const Services::SavedScramble& saved : std::vector(app->Store().Scrambles()))
         app->Store().Remove(saved);
     main.LoadScrambles();
@@ -215,12 +223,16 @@ void WindowTour::Parts::MainStops(const Visit& visit) {
 
     const std::vector<SqlTarget> targets = {
         SqlTarget{.Server = u"sql-test-01"_s, .Database = u"Sales"_s, .SignIn = SqlSignIn::Windows},
-        SqlTarget{.Server = u"contoso-dev.database.windows.net"_s, .Database = u"Orders"_s,
-                  .SignIn = SqlSignIn::Entra},
-        SqlTarget{.Server = u"localhost,14330"_s, .Database = u"Inventory"_s, .SignIn = SqlSignIn::SqlLogin,
-                  .TrustServerCertificate = true, .UserName = u"veilwork"_s},
-        SqlTarget{.Server = u"sql-test-02\\reporting"_s, .Database = u"Reporting_2024_with_a_long_name_for_ellipsis"_s,
-                  .SignIn = SqlSignIn::Windows, .TrustServerCertificate = true},
+        SqlTarget{.Server = u"contoso-dev.database.windows.net"_s, .Database = u"Orders"_s, .SignIn = SqlSignIn::Entra},
+        SqlTarget{.Server = u"localhost,14330"_s,
+                  .Database = u"Inventory"_s,
+                  .SignIn = SqlSignIn::SqlLogin,
+                  .TrustServerCertificate = true,
+                  .UserName = u"veilwork"_s},
+        SqlTarget{.Server = u"sql-test-02\\reporting"_s,
+                  .Database = u"Reporting_2024_with_a_long_name_for_ellipsis"_s,
+                  .SignIn = SqlSignIn::Windows,
+                  .TrustServerCertificate = true},
     };
     for (const SqlTarget& target : targets)
         app->Store().Save({.Target = target});
@@ -277,24 +289,24 @@ void WindowTour::Parts::MenuStops(const Visit& visit) {
 // that takes words (masked, fixed, shifted, faked), its drop-downs open;
 // dbo.Orders with noise; then the preview of dbo.Customer.
 void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
-    ViewModels::MainViewModel& main = MainModel();
+    Shell::MainViewModel& main = MainModel();
     const SqlTarget sales = server.Target(u"Sales"_s);
     app->Store().Save({.Target = sales, .Options = Testing::Scramble::Sales::Options()});
     main.LoadScrambles();
     for (int at = 0; at < main.Scrambles().Count(); ++at)
         if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, sales))
             main.SetSelectedIndex(at);
-    ViewModels::ScrambleViewModel* workspace = main.Current();
-    Require(workspace && WaitUntil([&] { return !workspace->IsBusy(); }, std::chrono::seconds(20)),
+    Workspace::WorkspaceViewModel* workspace = main.Current();
+    Require(workspace && WaitUntil([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(20)),
             "the workspace's read");
     // A table's columns are there while it is selected.
     workspace->SetDetailTab(0);
-    ViewModels::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
-    workspace->SetSelectedTable(&orders);
+    Workspace::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
+    workspace->TableList()->SetSelectedTable(&orders);
     Choose(orders, u"Amount"_s, ScrambleRule::Noise);
     Stop(Main(), u"workspace-orders"_s, visit);
-    ViewModels::ScrambleTableViewModel& customer = TableOf(*workspace, u"dbo.Customer"_s);
-    workspace->SetSelectedTable(&customer);
+    Workspace::ScrambleTableViewModel& customer = TableOf(*workspace, u"dbo.Customer"_s);
+    workspace->TableList()->SetSelectedTable(&customer);
     Choose(customer, u"FirstName"_s, ScrambleRule::Fake);
     Choose(customer, u"Email"_s, ScrambleRule::Mask);
     Choose(customer, u"Phone"_s, ScrambleRule::Fixed).SetValue(u"+1 555 0100"_s);
@@ -328,8 +340,8 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
 // code; popped out at its own size and its smallest; its settings.
 void WindowTour::Parts::AssistantStops(const Visit& visit) {
     using Testing::AnthropicAnswer;
-    ViewModels::MainViewModel& main = MainModel();
-    Vantrel::Desktop::ViewModels::AssistantViewModel& assistant = *main.Assistant();
+    Shell::MainViewModel& main = MainModel();
+    Desktop::ViewModels::AssistantViewModel& assistant = *main.Assistant();
     assistant.Refresh();
     assistant.Clear();
     main.SetShowAssistant(true);
@@ -354,7 +366,7 @@ void WindowTour::Parts::AssistantStops(const Visit& visit) {
     Require(WaitUntil(ended, std::chrono::seconds(20)), "the assistant's answer");
     Stop(Main(), u"assistant-answer"_s, visit);
 
-    auto* dock = Main()->findChild<Vantrel::Desktop::ViewModels::AssistantDockViewModel*>();
+    auto* dock = Main()->findChild<Desktop::ViewModels::AssistantDockViewModel*>();
     Require(dock != nullptr, "the assistant's dock");
     dock->popOut(Main());
     auto* popped = qobject_cast<QQuickWindow*>(dock->PoppedOut());
@@ -380,10 +392,10 @@ void WindowTour::Parts::AssistantStops(const Visit& visit) {
 // The database-picking window for each sign-in, with its list and with an
 // error; the password window with the server's refusal.
 void WindowTour::Parts::PickStops(const Visit& visit) {
-    using Fill = std::function<void(ViewModels::PickDatabaseViewModel&)>;
+    using Fill = std::function<void(DatabasePicking::PickDatabaseViewModel&)>;
     const SqlTarget sales = server.Target(u"Sales"_s);
     const auto byName = [](const QString& server) {
-        return [server](ViewModels::PickDatabaseViewModel& p) {
+        return [server](DatabasePicking::PickDatabaseViewModel& p) {
             p.SetIsAzure(false);
             p.SetServerName(server);
         };
@@ -393,11 +405,11 @@ void WindowTour::Parts::PickStops(const Visit& visit) {
         Fill fill;
         bool list;
     } picks[] = {
-        {u"pick-azure"_s, [](ViewModels::PickDatabaseViewModel&) {}, false},
+        {u"pick-azure"_s, [](DatabasePicking::PickDatabaseViewModel&) {}, false},
         {u"pick-windows"_s, byName(u"sql-test-01"_s), false},
         {u"pick-entra"_s, byName(u"contoso-dev.database.windows.net"_s), false},
         {u"pick-sqllogin"_s,
-         [&](ViewModels::PickDatabaseViewModel& p) {
+         [&](DatabasePicking::PickDatabaseViewModel& p) {
              byName(u"localhost,14330"_s)(p);
              p.SetUseSqlLogin(true);
              p.SetUserName(u"veilwork"_s);
@@ -406,7 +418,7 @@ void WindowTour::Parts::PickStops(const Visit& visit) {
          },
          false},
         {u"pick-listed"_s,
-         [&](ViewModels::PickDatabaseViewModel& p) {
+         [&](DatabasePicking::PickDatabaseViewModel& p) {
              byName(sales.Server)(p);
              p.SetUseSqlLogin(true);
              p.SetUserName(*sales.UserName);
@@ -418,7 +430,7 @@ void WindowTour::Parts::PickStops(const Visit& visit) {
         {u"pick-error"_s, byName(u"127.0.0.1,1"_s), true},
     };
     for (const auto& [name, fill, list] : picks) {
-        auto model = std::make_shared<ViewModels::PickDatabaseViewModel>(
+        auto model = std::make_shared<DatabasePicking::PickDatabaseViewModel>(
             app->Hub(), u"The test or dev copy to scramble, never the live database"_s);
         fill(*model);
         QFuture<void> shown = app->Windows().ShowPickDatabaseAsync(model);
@@ -430,7 +442,7 @@ void WindowTour::Parts::PickStops(const Visit& visit) {
         Require(WaitFor(shown), "the database-picking window's end");
     }
 
-    QFuture<std::optional<Services::SqlPasswordAnswer>> asked = app->Windows().AskPasswordAsync(
+    QFuture<std::optional<Services::SqlPasswordAnswer>> asked = app->Prompt().AskPasswordAsync(
         u"localhost,14330"_s, u"veilwork"_s,
         u"SQL Server refused the password for veilwork on localhost,14330. Enter it again."_s);
     QQuickWindow* password = WaitForDialog(*app, "the password window");
@@ -442,7 +454,7 @@ void WindowTour::Parts::PickStops(const Visit& visit) {
 // The scramble's confirmation, the yes/no question, the settings, about and
 // crash windows, and the file pickers over the main window.
 void WindowTour::Parts::DialogStops(const Visit& visit) {
-    ViewModels::MainViewModel& main = MainModel();
+    Shell::MainViewModel& main = MainModel();
     const auto dialog = [&](const QString& name, const std::function<void()>& open) {
         open();
         QQuickWindow* window = WaitForDialog(*app, name.toUtf8().constData());
@@ -453,20 +465,19 @@ void WindowTour::Parts::DialogStops(const Visit& visit) {
     dialog(u"confirm-remove"_s, [&] { main.RemoveCommand()->execute(); });
     dialog(u"settings"_s, [&] { app->Window().SettingsCommand()->execute(); });
     dialog(u"about"_s, [&] { app->Window().AboutCommand()->execute(); });
-    const QString report = Vantrel::Desktop::Diagnostics::CrashReport::Build(
+    const QString report = Desktop::Diagnostics::CrashReport::Build(
         App::Title(),
         std::make_exception_ptr(VantrelException(
             u"The scramble of dbo.Customer failed: Login failed for user 'sa'. Password=*** was refused."_s)),
         QDateTime::currentDateTime(), true);
-    dialog(u"crash"_s, [&] {
-        app->Host().Open(Vantrel::Desktop::Views::CrashWindow::Request(App::Title(), report, false), Main());
-    });
+    dialog(u"crash"_s,
+           [&] { app->Host().Open(Desktop::Views::CrashWindow::Request(App::Title(), report, false), Main()); });
     Require(WaitUntil([&] { return !main.RemoveCommand()->Running() && !main.ScrambleCommand()->Running(); }),
             "the end of the questions");
 
-    for (const auto& [picking, name] : {std::pair{main.SaveProjectCommand(), u"save-picker"_s},
-                                        {main.OpenProjectCommand(), u"open-picker"_s}}) {
-        Vantrel::Desktop::ViewModels::AsyncCommand* command = picking;
+    for (const auto& [picking, name] :
+         {std::pair{main.SaveProjectCommand(), u"save-picker"_s}, {main.OpenProjectCommand(), u"open-picker"_s}}) {
+        Desktop::ViewModels::AsyncCommand* command = picking;
         command->execute();
         Require(WaitUntil([&] { return app->Picker().Showing() != nullptr; }), "a file picker");
         Stop(Main(), name, visit);
@@ -475,4 +486,4 @@ void WindowTour::Parts::DialogStops(const Visit& visit) {
     }
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -23,7 +23,7 @@
 
 class QQuickWindow;
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 class WindowTour {
 public:
@@ -56,4 +56,4 @@ private:
 // Waits until the window shows and its layouts and lists are up to date.
 void Settle(QQuickWindow* window);
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

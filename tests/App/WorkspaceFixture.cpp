@@ -19,17 +19,19 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 namespace Async = Core::Async;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 using Sql::Schema::DatabaseSchema;
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScrambleViewModel;
+using Veilwork::ScrambleOptions;
+using Veilwork::TableScramble;
+using Workspace::ConfirmationViewModel;
+using Workspace::WorkspaceViewModel;
 
-std::function<void(ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
-    return [backUp, readAfter](ScrambleChoicesViewModel& choices) {
+std::function<void(ConfirmationViewModel&)> Confirming(std::optional<bool> backUp, std::optional<bool> readAfter) {
+    return [backUp, readAfter](ConfirmationViewModel& choices) {
         if (backUp)
             choices.SetBackUp(*backUp);
         if (readAfter)
@@ -91,7 +93,7 @@ WorkspaceHub::WorkspaceHub()
         return std::static_pointer_cast<Sql::ISqlService>(std::make_shared<FakeSqlService>(sql, credential != nullptr));
     };
     hub_.Store = store_.get();
-    hub_.Windows = &windows_;
+    hub_.PasswordPrompt = &windows_;
     hub_.Passwords = passwords_;
 }
 
@@ -108,22 +110,22 @@ SqlTarget WorkspaceHub::Target(SqlSignIn signIn) {
     return target;
 }
 
-std::unique_ptr<ScrambleViewModel> WorkspaceHub::Open(const ScrambleOptions& options,
+std::unique_ptr<WorkspaceViewModel> WorkspaceHub::Open(const ScrambleOptions& options,
                                                        std::optional<SqlTarget> target) {
     Services::SavedScramble saved{target.value_or(Target()), options};
     store_->Save(saved);
-    return std::make_unique<ScrambleViewModel>(hub_, store_->Scrambles().front());
+    return std::make_unique<WorkspaceViewModel>(hub_, windows_, store_->Scrambles().front());
 }
 
-void WorkspaceTest::Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+void WorkspaceTest::Run(Desktop::ViewModels::AsyncCommand* command) {
     ASSERT_TRUE(command->CanExecute());
     command->execute();
     ASSERT_TRUE(WaitUntil([command] { return !command->Running(); }));
 }
 
-void WorkspaceTest::Read(ScrambleViewModel& workspace) { Run(workspace.ReadCommand()); }
+void WorkspaceTest::Read(WorkspaceViewModel& workspace) { Run(workspace.ReadCommand()); }
 
-std::unique_ptr<ScrambleViewModel> WorkspaceTest::Shown(const DatabaseSchema& schema, const ScrambleOptions& options) {
+std::unique_ptr<WorkspaceViewModel> WorkspaceTest::Shown(const DatabaseSchema& schema, const ScrambleOptions& options) {
     sql_->Read = [schema](const SqlTarget&, std::stop_token) { return schema; };
     auto workspace = Open(options);
     Read(*workspace);
@@ -196,20 +198,20 @@ const DatabaseSchema& SalesSchema() {
 }
 
 ScrambleOptions Ticking(const QStringList& tables) {
-    NameMap<std::optional<TableScramble>>::Map ticked;
+    Veilwork::NameMap<std::optional<TableScramble>>::Map ticked;
     for (const QString& table : tables)
         ticked.emplace(table, TableScramble{});
     ScrambleOptions options;
-    options.Tables = NameMap<std::optional<TableScramble>>(std::move(ticked));
+    options.Tables = Veilwork::NameMap<std::optional<TableScramble>>(std::move(ticked));
     options.Seed = 1234;
     return options;
 }
 
-QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows) {
+QStringList Names(const std::vector<Workspace::ScrambleTableViewModel*>& rows) {
     QStringList names;
     for (const auto* row : rows)
         names << row->Name();
     return names;
 }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -7,11 +7,10 @@
 
 #include "Sql/ISqlService.h"
 #include "Sql/SqlPasswords.h"
-#include "app/Services/IVeilworkWindows.h"
 #include "app/Services/ScrambleStore.h"
 #include "app/Services/VeilworkServices.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/AppFakes.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
@@ -33,15 +32,15 @@ namespace Vantrel::Testing::Scramble {
 class AppServer;
 }
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
-using Vantrel::Desktop::Tests::WaitFor;
-using Vantrel::Desktop::Tests::SaveShot;
-using Vantrel::Desktop::Tests::WaitUntil;
+using Desktop::Tests::SaveShot;
+using Desktop::Tests::WaitFor;
+using Desktop::Tests::WaitUntil;
 
 // Types the database's name and presses Scramble, with the boxes as given.
-std::function<void(ViewModels::ScrambleChoicesViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
-                                                                      std::optional<bool> readAfter = std::nullopt);
+std::function<void(Workspace::ConfirmationViewModel&)> Confirming(std::optional<bool> backUp = std::nullopt,
+                                                                  std::optional<bool> readAfter = std::nullopt);
 
 // Counts and numbers in the texts follow the culture: the tests read them in
 // American English. The culture before is back afterwards, so that no later
@@ -82,10 +81,10 @@ public:
     // A target on "sql1" / "Sales" signing in as given.
     static Sql::SqlTarget Target(Sql::SqlSignIn signIn = Sql::SqlSignIn::Windows);
     // A workspace over `options` (on Target() unless given), not read yet.
-    std::unique_ptr<ViewModels::ScrambleViewModel> Open(const ScrambleOptions& options,
+    std::unique_ptr<Workspace::WorkspaceViewModel> Open(const Veilwork::ScrambleOptions& options,
                                                         std::optional<Sql::SqlTarget> target = std::nullopt);
     // The options stored for Target() in the list file, as read back.
-    ScrambleOptions Stored() const;
+    Veilwork::ScrambleOptions Stored() const;
     // Makes every later write of the list file fail.
     void BlockWrites() const;
     // The hub over the application's own SQL service against `server` (the
@@ -104,12 +103,12 @@ public:
 class WorkspaceTest : public InEnglish, public WorkspaceHub {
 protected:
     // Runs the read command and waits until it has finished.
-    static void Read(ViewModels::ScrambleViewModel& workspace);
+    static void Read(Workspace::WorkspaceViewModel& workspace);
     // Runs an asynchronous command and waits until it has finished.
-    static void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command);
+    static void Run(Desktop::ViewModels::AsyncCommand* command);
     // A workspace over `schema` and `options`, read.
-    std::unique_ptr<ViewModels::ScrambleViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
-                                                         const ScrambleOptions& options);
+    std::unique_ptr<Workspace::WorkspaceViewModel> Shown(const Sql::Schema::DatabaseSchema& schema,
+                                                         const Veilwork::ScrambleOptions& options);
     // How often the list file was written since the test began (or ForgetWrites).
     int Writes() { return watch_.Writes(); }
     void ForgetWrites() { watch_.Forget(); }
@@ -121,8 +120,8 @@ Sql::Schema::DatabaseSchema SmallSchema();
 // The Sales database as the application's server gives it (read once).
 const Sql::Schema::DatabaseSchema& SalesSchema();
 // Options ticking `tables` (no column choices), seed 1234.
-ScrambleOptions Ticking(const QStringList& tables);
+Veilwork::ScrambleOptions Ticking(const QStringList& tables);
 // The full names of rows.
-QStringList Names(const std::vector<ViewModels::ScrambleTableViewModel*>& rows);
+QStringList Names(const std::vector<Workspace::ScrambleTableViewModel*>& rows);
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -2,21 +2,21 @@
 
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/ViewModels/TextLookup.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceViewModel.h"
+#include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 
 #include <QQmlEngine>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
-using ViewModels::ScrambleChoicesViewModel;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleViewModel;
+using Workspace::ConfirmationViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::WorkspaceViewModel;
 
 WorkspaceProbe::WorkspaceProbe(QQmlEngine& engine, QObject* parent)
-        : QObject(parent), host_(std::make_unique<Vantrel::Desktop::Dialogs::DialogHost>(engine)) {}
+        : QObject(parent), host_(std::make_unique<Desktop::Dialogs::DialogHost>(engine)) {}
 
 WorkspaceProbe::~WorkspaceProbe() {
     workspace_.reset();
@@ -27,7 +27,7 @@ QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap&
     workspace_.reset();
     hub_ = std::make_unique<WorkspaceHub>();
     hub_->sql_->Read = [](const Sql::SqlTarget&, std::stop_token) { return SmallSchema(); };
-    ScrambleOptions options = Ticking(ticked);
+    Veilwork::ScrambleOptions options = Ticking(ticked);
     if (settings.contains(QStringLiteral("seed")))
         options.Seed = settings.value(QStringLiteral("seed")).toInt();
     if (settings.contains(QStringLiteral("batchSize")))
@@ -45,9 +45,9 @@ QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap&
 int WorkspaceProbe::writes() { return hub_ ? hub_->watch_.Writes() : -1; }
 
 QObject* WorkspaceProbe::column(const QString& name) const {
-    if (!workspace_ || !workspace_->SelectedTable())
+    if (!workspace_ || !workspace_->TableList()->SelectedTable())
         return nullptr;
-    for (ScrambleColumnViewModel* row : workspace_->SelectedTable()->Columns())
+    for (ScrambleColumnViewModel* row : workspace_->TableList()->SelectedTable()->Columns())
         if (row->Name() == name)
             return row;
     return nullptr;
@@ -64,20 +64,20 @@ int WorkspaceProbe::ruleIndex(QObject* column, const QString& label) const {
 }
 
 QObject* WorkspaceProbe::openConfirmation(QQuickWindow* owner, const QString& database, bool canBackUp) {
-    choices_ = std::make_shared<ScrambleChoicesViewModel>(
+    choices_ = std::make_shared<ConfirmationViewModel>(
         QStringLiteral("Scramble ") + database + QStringLiteral(" on sql1?"),
         QStringLiteral("This changes 5 columns in 2 tables of ") + database + QStringLiteral("."), database, canBackUp,
         false, true);
-    return host_->Open(Views::ScrambleWindow::Request(choices_), owner);
+    return host_->Open(Workspace::ScrambleWindow::Request(choices_), owner);
 }
 
 QQuickWindow* WorkspaceProbe::windowOf(QObject* session) const {
-    auto* dialog = qobject_cast<Vantrel::Desktop::Dialogs::DialogSession*>(session);
+    auto* dialog = qobject_cast<Desktop::Dialogs::DialogSession*>(session);
     return dialog ? dialog->Window() : nullptr;
 }
 
 bool WorkspaceProbe::confirmed() const { return choices_ && choices_->Confirmed(); }
 
-QStringList WorkspaceProbe::takeMisses() const { return Vantrel::Desktop::ViewModels::TextLookup::TakeMisses(); }
+QStringList WorkspaceProbe::takeMisses() const { return Desktop::ViewModels::TextLookup::TakeMisses(); }
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

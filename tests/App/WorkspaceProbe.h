@@ -17,12 +17,12 @@ namespace Vantrel::Desktop::Dialogs {
 class DialogHost;
 }
 
-namespace Vantrel::Veilwork::Desktop::ViewModels {
-class ScrambleChoicesViewModel;
-class ScrambleViewModel;
-}  // namespace Vantrel::Veilwork::Desktop::ViewModels
+namespace Vantrel::App::Workspace {
+class ConfirmationViewModel;
+class WorkspaceViewModel;
+}  // namespace Vantrel::App::Workspace
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 
 class WorkspaceHub;
 
@@ -54,10 +54,10 @@ public:
     Q_INVOKABLE QStringList takeMisses() const;
 
 private:
-    std::unique_ptr<Vantrel::Desktop::Dialogs::DialogHost> host_;
+    std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
     std::unique_ptr<WorkspaceHub> hub_;
-    std::unique_ptr<ViewModels::ScrambleViewModel> workspace_;
-    std::shared_ptr<ViewModels::ScrambleChoicesViewModel> choices_;
+    std::unique_ptr<Workspace::WorkspaceViewModel> workspace_;
+    std::shared_ptr<Workspace::ConfirmationViewModel> choices_;
 };
 
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests

@@ -7,10 +7,11 @@
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Themes/Theme.h"
-#include "app/ViewModels/ScrambleChoicesViewModel.h"
-#include "app/ViewModels/ScrambleViewModel.h"
-#include "app/Views/AppQml.h"
-#include "app/Views/WorkspaceWindows.h"
+#include "app/Qml/AppQml.h"
+#include "app/Workspace/ConfirmationViewModel.h"
+#include "app/Workspace/WorkspaceTexts.h"
+#include "app/Workspace/WorkspaceViewModel.h"
+#include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
@@ -26,17 +27,17 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace Vantrel::Veilwork::Desktop::Tests {
+namespace Vantrel::App::Tests {
 namespace {
 
 using namespace std::chrono_literals;
 using Testing::Scramble::AppServer;
-using ViewModels::ScrambleColumnViewModel;
-using ViewModels::ScrambleTableViewModel;
-using ViewModels::ScrambleViewModel;
+using Workspace::ScrambleColumnViewModel;
+using Workspace::ScrambleTableViewModel;
+using Workspace::WorkspaceViewModel;
 
-ScrambleTableViewModel* RowOf(const ScrambleViewModel& workspace, const QString& name) {
-    for (ScrambleTableViewModel* row : workspace.Tables())
+ScrambleTableViewModel* RowOf(const WorkspaceViewModel& workspace, const QString& name) {
+    for (ScrambleTableViewModel* row : workspace.TableList()->Tables())
         if (row->Name() == name)
             return row;
     throw std::runtime_error("No such table row.");
@@ -49,7 +50,7 @@ ScrambleColumnViewModel* ColumnOf(const ScrambleTableViewModel& table, const QSt
     throw std::runtime_error("No such column row.");
 }
 
-void Run(Vantrel::Desktop::ViewModels::AsyncCommand* command) {
+void Run(Desktop::ViewModels::AsyncCommand* command) {
     if (!WaitUntil([command] { return command->CanExecute(); }))
         throw std::runtime_error("A command cannot run.");
     command->execute();
@@ -65,14 +66,15 @@ int Shots(const QString& folder) {
     hub.UseServer(server);
 
     QQmlEngine engine;
-    Views::InstallQml(engine);
-    Vantrel::Desktop::Dialogs::DialogHost host(engine);
+    Qml::InstallQml(engine);
+    Desktop::Dialogs::DialogHost host(engine);
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
-                      "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
-                      "  title: \"Vantrel SQL Veilwork\"\n"
-                      "  ScrambleView { id: view; anchors.fill: parent } }\n",
-                      QUrl(QStringLiteral("qrc:/shots/Main.qml")));
+    component.setData(
+        "import QtQuick\nimport Vantrel.Desktop\nimport Vantrel.Veilwork\n"
+        "VantrelWindow { property alias view: view; width: 1280; height: 800; visible: true;\n"
+        "  title: \"Vantrel SQL Veilwork\"\n"
+        "  WorkspaceView { id: view; anchors.fill: parent } }\n",
+        QUrl(QStringLiteral("qrc:/shots/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (!window)
         throw std::runtime_error(component.errorString().toStdString());
@@ -84,21 +86,20 @@ int Shots(const QString& folder) {
     view->setProperty("viewModel", QVariant::fromValue(workspace.get()));
     Run(workspace->ReadCommand());
     ScrambleTableViewModel* customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
-    workspace->SetSelectedTable(customer);
+    workspace->TableList()->SetSelectedTable(customer);
     ScrambleColumnViewModel* email = ColumnOf(*customer, QStringLiteral("Email"));
     for (int i = 0; i < int(email->RuleChoices().size()); ++i)
-        if (email->RuleChoices()[size_t(i)]->Rule() == ScrambleRule::Mask)
+        if (email->RuleChoices()[size_t(i)]->Rule() == Veilwork::ScrambleRule::Mask)
             email->SetSelectedRuleIndex(i);
     email->SetKeepValue(6);
 
-    for (const auto& [name, variant] :
-         {std::pair{QStringLiteral("light"), Vantrel::Desktop::Themes::ThemeVariant::Light},
-          std::pair{QStringLiteral("dark"), Vantrel::Desktop::Themes::ThemeVariant::Dark}}) {
-        Vantrel::Desktop::Themes::Theme::Instance().SetRequestedVariant(variant);
+    for (const auto& [name, variant] : {std::pair{QStringLiteral("light"), Desktop::Themes::ThemeVariant::Light},
+                                        std::pair{QStringLiteral("dark"), Desktop::Themes::ThemeVariant::Dark}}) {
+        Desktop::Themes::Theme::Instance().SetRequestedVariant(variant);
         const QString suffix = u'-' + name + QStringLiteral(".png");
         auto file = [&](const char* what) { return QDir(folder).filePath(QString::fromLatin1(what) + suffix); };
 
-        workspace->SetSelectedTable(customer);
+        workspace->TableList()->SetSelectedTable(customer);
         workspace->SetDetailTab(0);
         SaveShot(window, file("workspace-columns"));
 
@@ -108,7 +109,7 @@ int Shots(const QString& folder) {
         // A read waiting on a slow server.
         server.SetDelay(2s);
         workspace->ReadCommand()->execute();
-        WaitUntil([&] { return !workspace->Progress().isNull(); });
+        WaitUntil([&] { return !workspace->Status()->Progress().isNull(); });
         SaveShot(window, file("workspace-busy"));
         workspace->StopCommand()->execute();
         WaitUntil([&] { return !workspace->ReadCommand()->Running(); }, 60s);
@@ -125,23 +126,24 @@ int Shots(const QString& folder) {
         Run(workspace->ReadCommand());
         server.Inject({});
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
-        workspace->SetSelectedTable(customer);
+        workspace->TableList()->SetSelectedTable(customer);
         SaveShot(window, file("workspace-error"));
         Run(workspace->ReadCommand());
         customer = RowOf(*workspace, QStringLiteral("dbo.Customer"));
 
-        auto choices = std::make_shared<ViewModels::ScrambleChoicesViewModel>(
+        auto choices = std::make_shared<Workspace::ConfirmationViewModel>(
             QStringLiteral("Scramble Sales on ") + server.Address() + u'?',
-            ScrambleViewModel::ConfirmText(*workspace->Plan(), workspace->Scramble().Options, QStringLiteral("Sales")),
+            Workspace::WorkspaceTexts::ConfirmText(*workspace->Planning()->Plan(), workspace->Scramble().Options,
+                                                   QStringLiteral("Sales")),
             QStringLiteral("Sales"), true, true, true);
-        auto* session = host.Open(Views::ScrambleWindow::Request(choices), window);
+        auto* session = host.Open(Workspace::ScrambleWindow::Request(choices), window);
         choices->SetTyped(QStringLiteral("sales"));
         SaveShot(session->Window(), file("scramble-confirm"));
         session->close();
         QCoreApplication::processEvents();
     }
     // As the main window does: the view lets the workspace go before it goes.
-    view->setProperty("viewModel", QVariant::fromValue<ScrambleViewModel*>(nullptr));
+    view->setProperty("viewModel", QVariant::fromValue<WorkspaceViewModel*>(nullptr));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     workspace.reset();
     delete window;
@@ -150,7 +152,7 @@ int Shots(const QString& folder) {
 }
 
 }  // namespace
-}  // namespace Vantrel::Veilwork::Desktop::Tests
+}  // namespace Vantrel::App::Tests
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Vantrel::Veilwork::Desktop::Tests::Shots(QString::fromLocal8Bit(argv[1]));
+        return Vantrel::App::Tests::Shots(QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -162,7 +162,7 @@ TEST(AsyncCommand, RunsOnceAtATimeWithAFreshStopTokenAndACancelCommand) {
 // again; each step waits without blocking and continues on the UI thread.
 class ScrambleFlow : public ViewModels::ViewModelBase {
 public:
-    explicit ScrambleFlow(Dialogs::IDialogService& dialogs) : dialogs_(dialogs) {
+    explicit ScrambleFlow(ViewModels::IDialogService& dialogs) : dialogs_(dialogs) {
         scramble_ = new AsyncCommand([this](std::stop_token stop) { return ScrambleAsync(stop); }, {}, this);
     }
     AsyncCommand* Scramble() const { return scramble_; }
@@ -199,7 +199,7 @@ private:
     }
     static void ReadAgain() { throw VantrelException(QStringLiteral("The schema could not be read.")); }
 
-    Dialogs::IDialogService& dialogs_;
+    ViewModels::IDialogService& dialogs_;
     AsyncCommand* scramble_;
 };
 

@@ -7,7 +7,7 @@
 #include "Core/Identity/AccountCredential.h"
 #include "Desktop/Diagnostics/CrashReport.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
+#include "Desktop/Views/FilePicker.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Themes/Theme.h"
 #include "Desktop/ViewModels/AccountViewModel.h"
@@ -106,8 +106,8 @@ int Run(const QString& folder) {
         {
             // The save picker over the main window, a name typed.
             Views::DialogService dialogs(host);
-            Dialogs::FilePicker picker(host, dialogs);
-            Dialogs::FilePickerRequest request;
+            Views::FilePicker picker(host, dialogs);
+            ViewModels::FilePickerRequest request;
             request.Title = QStringLiteral("Save the SQL Veilwork project file");
             request.NameFilters = {QStringLiteral("SQL Veilwork project (*.veilwork.json)")};
             request.SuggestedName = QDir(data.path()).filePath(QStringLiteral("Northwind.veilwork.json"));

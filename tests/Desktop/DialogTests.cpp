@@ -6,6 +6,7 @@
 #include "Core/Async/Async.h"
 #include "Core/VantrelLinks.h"
 #include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Dialogs/KeepCentre.h"
 #include "Desktop/Settings/SettingsFile.h"
 #include "Desktop/Settings/SettingsStore.h"
 #include "Desktop/Shell/Launcher.h"
@@ -489,6 +490,19 @@ TEST_F(DialogTest, AWindowThatCannotBeMadeFailsWithASentence) {
     Dialogs::DialogRequest request;
     request.Source = QUrl(QStringLiteral("qrc:/Vantrel/Desktop/Views/NoSuchWindow.qml"));
     EXPECT_THROW(host_.Open(request, main_), Dialogs::DialogException);
+}
+
+TEST(KeepCentreTest, HalfTheChangeInDevicePixelsRoundedHalfToEven) {
+    const struct {
+        double From, To, Scale;
+        int Shift;
+    } cases[] = {
+        {100, 200, 1, 50}, {200, 100, 1, -50}, {100, 101, 1, 0},  {100, 103, 1, 2},  {100, 105, 1, 2},
+        {100, 107, 1, 4},  {100, 101, 2, 1},   {100, 100, 1.5, 0}, {100, 103, 1.5, 2}, {0, 1e12, 1, 2147483647},
+        {1e12, 0, 1, -2147483647 - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dialogs::KeepCentre::Shift(c.From, c.To, c.Scale), c.Shift) << c.From << " " << c.To << " " << c.Scale;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "Core/Async/Async.h"
 #include "Desktop/Dialogs/DialogHost.h"
-#include "Desktop/Dialogs/FilePicker.h"
 #include "Desktop/Themes/Theme.h"
+#include "Desktop/Views/FilePicker.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QDir>
@@ -29,8 +29,8 @@
 namespace Vantrel::Desktop::Tests {
 namespace {
 
-using Dialogs::FilePicker;
-using Dialogs::FilePickerRequest;
+using ViewModels::FilePickerRequest;
+using Views::FilePicker;
 
 using Testing::ScriptedDialogs;
 
@@ -164,7 +164,7 @@ TEST(FilePickerSuffix, AddsTheDefaultSuffixOnlyWhereItIsMissing) {
         {"/p/Northwind", "", "/p/Northwind"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Dialogs::WithSuffix(QString::fromUtf8(c.picked), QString::fromUtf8(c.suffix)),
+        EXPECT_EQ(Views::WithSuffix(QString::fromUtf8(c.picked), QString::fromUtf8(c.suffix)),
                   QString::fromUtf8(c.expected))
             << c.picked;
 }
@@ -248,8 +248,8 @@ TEST_F(FilePickerTest, EveryTextOfThePickerReadsInBothThemes) {
             QObject* picker = Picker();
             ASSERT_TRUE(picker);
             picker->setProperty("currentFolder", QUrl::fromLocalFile(folder_.path()));
-            for (const ThemeVariant variant : {first, first == ThemeVariant::Dark ? ThemeVariant::Light
-                                                                                   : ThemeVariant::Dark}) {
+            for (const ThemeVariant variant :
+                 {first, first == ThemeVariant::Dark ? ThemeVariant::Light : ThemeVariant::Dark}) {
                 Theme::Instance().SetRequestedVariant(variant);
                 const std::string name = QStringLiteral("%1 picker shown %2, now %3")
                                              .arg(QLatin1String(save ? "save" : "open"), QLatin1String(named(first)),

@@ -6,8 +6,8 @@
 #include "Desktop/Assistant/ViewModels/AssistantBlocks.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QString>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Desktop::ViewModels {
 

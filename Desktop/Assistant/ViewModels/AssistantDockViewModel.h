@@ -6,10 +6,10 @@
 #include "Desktop/Assistant/ViewModels/AssistantViewModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QPointer>
 #include <QString>
 #include <QWindow>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Desktop::ViewModels {
 

@@ -9,11 +9,11 @@
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QPromise>
 #include <QString>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <memory>
 #include <optional>

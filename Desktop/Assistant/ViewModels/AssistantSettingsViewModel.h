@@ -7,11 +7,11 @@
 #include "Desktop/ViewModels/Command.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Assistant {
 class AssistantService;

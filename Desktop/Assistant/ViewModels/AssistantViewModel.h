@@ -17,11 +17,11 @@
 #include "Desktop/ViewModels/ListModel.h"
 #include "Desktop/ViewModels/ViewModelBase.h"
 
+#include <qqmlintegration.h>
 #include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
-#include <QtQmlIntegration>
 
 #include <functional>
 #include <memory>

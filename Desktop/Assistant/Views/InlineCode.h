@@ -4,10 +4,10 @@
 // on the code background. Every run is escaped: nothing the model writes
 // becomes markup, so no image is loaded and no link is live.
 
+#include <qqmlintegration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QtQmlIntegration>
 
 namespace Vantrel::Desktop::Views {
 

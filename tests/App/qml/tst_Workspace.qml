@@ -22,7 +22,7 @@ Item {
             width: 1280
             height: 860
             visible: true
-            ScrambleView {
+            WorkspaceView {
                 id: view
                 anchors.fill: parent
             }
@@ -76,13 +76,13 @@ Item {
             const box = part("AllTickedBox")
             compare(box.checkState, Qt.PartiallyChecked)
             click(box)
-            tryCompare(workspace, "allTickedState", Qt.Checked)
+            tryCompare(workspace.tableList, "allTickedState", Qt.Checked)
             compare(box.checkState, Qt.Checked)
             compare(Probe.writes(), 1)
-            for (let i = 0; i < workspace.shownTables.count; ++i)
-                verify(workspace.shownTables.get(i).isChecked)
+            for (let i = 0; i < workspace.tableList.shownTables.count; ++i)
+                verify(workspace.tableList.shownTables.get(i).isChecked)
             click(box)
-            tryCompare(workspace, "allTickedState", Qt.Unchecked)
+            tryCompare(workspace.tableList, "allTickedState", Qt.Unchecked)
             compare(Probe.writes(), 2)
         }
 
@@ -91,7 +91,7 @@ Item {
             const row = part("TableRow_dbo.Log")
             const tick = findChild(row, "TickBox")
             click(tick)
-            tryVerify(() => workspace.shownTables.get(1).isChecked)
+            tryVerify(() => workspace.tableList.shownTables.get(1).isChecked)
             compare(Probe.writes(), 1)
             compare(part("AllTickedBox").checkState, Qt.PartiallyChecked)
         }
@@ -99,7 +99,7 @@ Item {
         function test_theFilterNarrowsTheListAtEachKeystroke() {
             open(["dbo.Customer"])
             const list = part("TableList")
-            const selected = workspace.selectedTable
+            const selected = workspace.tableList.selectedTable
             compare(list.count, 4)
             click(part("FilterBox"))
             keyClick("s")
@@ -110,7 +110,7 @@ Item {
             keyClick(Qt.Key_Backspace)
             keyClick(Qt.Key_Backspace)
             compare(list.count, 4)
-            compare(workspace.selectedTable, selected)
+            compare(workspace.tableList.selectedTable, selected)
             compare(Probe.writes(), 0)
         }
 
@@ -121,31 +121,31 @@ Item {
             compare(seed.text, "1234")
             compare(batch.text, "5,000")
             retype(seed, "7.5")
-            compare(workspace.seed, 1234)     // nothing while typing
+            compare(workspace.settings.seed, 1234)     // nothing while typing
             keyClick(Qt.Key_Tab)
-            compare(workspace.seed, 8)
+            compare(workspace.settings.seed, 8)
             compare(seed.text, "8")
             compare(Probe.writes(), 1)
 
             retype(batch, "2.5")
             keyClick(Qt.Key_Return)
-            compare(workspace.batchSize, 2)
+            compare(workspace.settings.batchSize, 2)
             compare(batch.text, "2")
             retype(batch, "")
             keyClick(Qt.Key_Tab)
-            compare(workspace.batchSize, 5000)
+            compare(workspace.settings.batchSize, 5000)
             compare(batch.text, "5,000")
             compare(Probe.writes(), 3)
 
             // The spinner steps within the box's range.
             click(batch)
             keyClick(Qt.Key_Up)
-            compare(workspace.batchSize, 6000)
+            compare(workspace.settings.batchSize, 6000)
             click(findChild(batch, "StepDown"))
-            compare(workspace.batchSize, 5000)
+            compare(workspace.settings.batchSize, 5000)
             retype(seed, "")
             keyClick(Qt.Key_Tab)
-            compare(workspace.seed, null)
+            compare(workspace.settings.seed, null)
             compare(seed.text, "")
             compare(seed.placeholderText, "New each run")
             compare(Probe.writes(), 6)
@@ -163,17 +163,17 @@ Item {
             click(batch)
             keyClick(Qt.Key_Tab)
             compare(Probe.writes(), 0)
-            compare(workspace.seed, -5)
-            compare(workspace.batchSize, 3000000)
+            compare(workspace.settings.seed, -5)
+            compare(workspace.settings.batchSize, 3000000)
             // Stepping brings it into the range.
             click(findChild(seed, "StepUp"))
-            compare(workspace.seed, 0)
+            compare(workspace.settings.seed, 0)
             click(findChild(batch, "StepUp"))
-            compare(workspace.batchSize, 1000000)
+            compare(workspace.settings.batchSize, 1000000)
             // A typed value outside it is brought into it.
             retype(seed, "-40")
             keyClick(Qt.Key_Tab)
-            compare(workspace.seed, 0)
+            compare(workspace.settings.seed, 0)
             compare(Probe.writes(), 2)
         }
 
@@ -225,15 +225,15 @@ Item {
             open(["dbo.Customer"])
             const list = part("TableList")
             click(part("TableRow_dbo.Log"))
-            compare(workspace.selectedTable.name, "dbo.Log")
+            compare(workspace.tableList.selectedTable.name, "dbo.Log")
             tryVerify(() => list.activeFocus)
             keyClick(Qt.Key_Down)
-            compare(workspace.selectedTable.name, "dbo.Orders")
+            compare(workspace.tableList.selectedTable.name, "dbo.Orders")
             keyClick(Qt.Key_Space)
-            verify(workspace.selectedTable.isChecked)
+            verify(workspace.tableList.selectedTable.isChecked)
             compare(Probe.writes(), 1)
             keyClick(Qt.Key_Up)
-            compare(workspace.selectedTable.name, "dbo.Log")
+            compare(workspace.tableList.selectedTable.name, "dbo.Log")
         }
 
         function test_previewTabAndDetail() {
@@ -245,10 +245,10 @@ Item {
             compare(part("PreviewText").text, "Preview rows shows the table's first rows before and after. Nothing is written.")
             click(findChild(part("TabBar"), "ColumnsTab"))
             compare(workspace.detailTab, 0)
-            workspace.selectedTable = workspace.shownTables.get(1)   // dbo.Log: nothing changes
+            workspace.tableList.selectedTable = workspace.tableList.shownTables.get(1)   // dbo.Log: nothing changes
             compare(part("TableName").text, "dbo.Log")
             verify(!part("PreviewButton").enabled)
-            workspace.selectedTable = null
+            workspace.tableList.selectedTable = null
             verify(part("PickHint").visible)
             verify(!part("TableHeader").visible)
         }
