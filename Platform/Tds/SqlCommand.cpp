@@ -35,7 +35,7 @@ void WritePlpText(ByteWriter& out, const QString& text) {
 }
 
 // The RPC of sp_executesql: statement, parameter declarations, then the parameters.
-ByteWriter ExecuteSqlCall(const QString& statement, const std::vector<SqlParameter>& parameters, Session& s) {
+ByteWriter ExecuteSqlCall(const QString& statement, const std::deque<SqlParameter>& parameters, Session& s) {
     // Names and types are checked before anything is sent.
     std::vector<QString> names;
     std::vector<TypeInfo> types;

@@ -10,10 +10,10 @@
 
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <vector>
 
 namespace Vantrel::Platform::Tds {
 
@@ -24,8 +24,12 @@ public:
     QString CommandText;
     int CommandTimeout;  // seconds, 0 none; the connection's Command Timeout at first
     SqlTransaction* Transaction = nullptr;
-    std::vector<SqlParameter> Parameters;
+    // A deque, so that the parameter Add hands out stays where it is while
+    // more are added.
+    std::deque<SqlParameter> Parameters;
 
+    // Adds a parameter and gives it back to be filled in; it stays valid as
+    // long as the command.
     SqlParameter& AddWithValue(const QString& name, RowValue value);
     SqlParameter& Add(const QString& name, SqlDbType type, int size = 0);
 

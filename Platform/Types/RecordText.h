@@ -250,10 +250,14 @@ size_t HashOf(const R& value) {
     return value.Hash();
 }
 
+// The hash of an absent optional value: it differs from any present value's
+// as often as possible.
+inline constexpr size_t AbsentHash = 0x5bd1e995u;
+
 template <class T>
 size_t HashOf(const std::optional<T>& value) {
     if (!value)
-        return 0x5bd1e995u;  // absent differs from any present value as often as possible
+        return AbsentHash;
     size_t seed = 1;
     HashCombine(seed, HashOf(*value));
     return seed;

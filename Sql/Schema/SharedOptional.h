@@ -88,7 +88,7 @@ public:
     // absent does and prints nothing.
     size_t Hash() const {
         if (!node_)
-            return Platform::HashOf(std::optional<T>());
+            return Platform::AbsentHash;
         size_t seed = 1;
         Platform::HashCombine(seed, Platform::HashOf(node_->Value));
         return seed;

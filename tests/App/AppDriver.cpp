@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QtQuickTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -197,12 +198,36 @@ QQuickItem* AppDriver::Find(QQuickWindow* window, const QString& name, const std
     return ready ? found : nullptr;
 }
 
+namespace {
+
+// Nothing under `item` waits to be laid out.
+bool LaidOut(QQuickItem* item) {
+    if (QQuickTest::qIsPolishScheduled(item))
+        return false;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::all_of(children.begin(), children.end(),
+                       [](QQuickItem* child) { return !child->isVisible() || LaidOut(child); });
+}
+
+// A user clicks only what the window has painted, and it paints only what it
+// has laid out: a click waits for the layouts (an item that has just come
+// still overlaps its neighbours until they have run).
+void WaitForLayout(QQuickItem* item) {
+    if (!Eventually([item] { return item->window() && LaidOut(item->window()->contentItem()); },
+                    std::chrono::seconds(10)))
+        qWarning("The window of %s has not laid it out.", qPrintable(item->objectName()));
+}
+
+}  // namespace
+
 void AppDriver::Click(QQuickItem* item, Qt::MouseButton button) {
+    WaitForLayout(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), button, Qt::NoModifier, centre.toPoint());
 }
 
 void AppDriver::DoubleClick(QQuickItem* item) {
+    WaitForLayout(item);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseDClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
 }

@@ -379,7 +379,8 @@ TEST_F(Workspace, UntickingDropsTheTablesColumnChoices) {
     EXPECT_FALSE(Stored().Tables.Contains(u"dbo.Customer"));
     EXPECT_FALSE(customer->HasColumns());
     customer->SetIsChecked(true);
-    const auto* entry = Stored().Tables.Find(u"dbo.Customer");
+    const ScrambleOptions saved = Stored();
+    const auto* entry = saved.Tables.Find(u"dbo.Customer");
     ASSERT_TRUE(entry);
     EXPECT_TRUE(!*entry || (*entry)->Columns.empty());
     EXPECT_TRUE(customer->HasColumns());
@@ -500,7 +501,8 @@ TEST_F(Workspace, AColumnChoiceIsWrittenAndItsRowUpdatedInPlace) {
             email->SetSelectedRuleIndex(i);
     email->SetKeepValue(6);
     EXPECT_EQ(Writes(), 2);
-    const ColumnScramble* stored = (*Stored().Tables.Find(u"dbo.Customer"))->Columns.Find(u"email");
+    const ScrambleOptions saved = Stored();
+    const ColumnScramble* stored = (*saved.Tables.Find(u"dbo.Customer"))->Columns.Find(u"email");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->Rule, ScrambleRule::Mask);
     EXPECT_EQ(stored->Keep, 6);

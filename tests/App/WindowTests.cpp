@@ -616,7 +616,6 @@ bool Choose(QQuickItem* combo, const QString& label) {
     });
     if (!entry)
         return false;
-    QTest::qWait(300);  // the list has opened
     AppDriver::Click(entry);
     return Eventually([&] { return combo->property("currentText").toString() == label; });
 }

@@ -305,7 +305,8 @@ TEST_F(AssistantEndToEnd, AnAnswerThatCannotBeUnpackedIsNoAnswer) {
         93)));
     EXPECT_EQ(service_.Ask(Question("q"), {}, {}).Text, Q("Packed."));
     // Said to be packed but not gzip at all: a failure, not an empty answer.
-    AnswerAlways(packed(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage-garbage", 28)));
+    AnswerAlways(packed(QByteArrayLiteral("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03"
+                                          "garbage-garbage")));
     EXPECT_THAT(
         S(FailureOf([&] { service_.Ask(Question("q"), {}, {}); })),
         StartsWith(S(Q("Could not reach Anthropic at ") + Endpoint() + Q(": The request to 127.0.0.1 failed: "))));

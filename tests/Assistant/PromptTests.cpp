@@ -89,7 +89,7 @@ TEST(ContextBlock, ALargeObjectListIsFittedSoThatLaterSectionsStayWhole) {
     EXPECT_THAT(S(block), HasSubstr(S(AssistantPrompt::TrimNote.toString() + u'\n' + QStringLiteral("Rules:\n"))));
     EXPECT_THAT(S(block), HasSubstr("Rules:\n" + std::string(500, 'r') + "\nTask: q\nEND CONTEXT"));
     // The cut falls at a line end.
-    EXPECT_THAT(S(block), HasSubstr(std::string(39, 'x') + "\n(the list is trimmed here"));
+    EXPECT_THAT(S(block), HasSubstr(S(QString(39, u'x') + QStringLiteral("\n(the list is trimmed here"))));
 }
 
 TEST(ContextBlock, ATaskLongerThanTheBlockLeavesNoRoomForSections) {

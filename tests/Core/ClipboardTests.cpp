@@ -2,11 +2,16 @@
 
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace Vantrel::Core::Clipboard {
 namespace {
@@ -148,6 +153,71 @@ TEST_F(StandInTools, AToolThatDoesNotFinishIsStoppedAtTheTimeLimit) {
 TEST_F(StandInTools, AMissingProgramIsReportedAsNotFound) {
     EXPECT_THROW(ClipboardWriter::RunTool(QStringLiteral("wl-copy"), QString(), QStringLiteral("x")),
                  ClipboardToolNotFoundException);
+}
+
+// The real clipboard programs on an X display of the test's own (CTest runs
+// these as CoreClipboard.OnOwnDisplay, under tests/support/own-display).
+// A program that has ended copies, and another reads the clipboard
+// afterwards: the copy is held by the clipboard program, so it outlives the
+// application that made it.
+class RealClipboard : public ::testing::Test {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariable("VANTREL_TEST_OWN_DISPLAY") != QStringLiteral("1"))
+            GTEST_SKIP() << "Runs only on a display of its own (CoreClipboard.OnOwnDisplay).";
+    }
+
+    // Copies `text` in a child process that ends before this returns.
+    static void CopyInAProgramThatEnds(const QString& text) {
+        const Tests::ChildResult copied =
+            Tests::RunChild(QStringLiteral("clipboard-copy"), {{QStringLiteral("VANTREL_TEST_CLIPBOARD_TEXT"), text}});
+        ASSERT_EQ(copied.ExitCode, 0) << (copied.Output + copied.Errors).toStdString();
+    }
+
+    // What the clipboard holds, as another program reads it.
+    static QString Pasted() {
+        QProcess paste;
+        paste.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        if (!paste.waitForFinished(30'000) || paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0)
+            return QStringLiteral("<xclip -o failed: %1>").arg(QString::fromUtf8(paste.readAllStandardError()));
+        return QString::fromUtf8(paste.readAllStandardOutput());
+    }
+
+    // What the clipboard holds once it holds `expected`, or at the deadline.
+    // xclip hands the clipboard to a process of its own as it exits, and
+    // that process takes it over a moment later.
+    static QString PastedOnce(const QString& expected) {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        QString pasted = Pasted();
+        while (pasted != expected && !deadline.hasExpired()) {
+            QThread::msleep(20);
+            pasted = Pasted();
+        }
+        return pasted;
+    }
+};
+
+const Tests::RegisterChild copyAndEnd("clipboard-copy", [] {
+    try {
+        ClipboardWriter::SetText(qEnvironmentVariable("VANTREL_TEST_CLIPBOARD_TEXT"));
+        return 0;
+    } catch (const ClipboardException& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+});
+
+TEST_F(RealClipboard, TheCopyOutlivesTheProgramThatMadeItAndTheNextReplacesIt) {
+    const QString first = QStringLiteral("SELECT 1;\n-- Grüße €\n") + QString::fromUtf16(u"\U0001F600");
+    CopyInAProgramThatEnds(first);
+    EXPECT_EQ(PastedOnce(first), first);
+
+    QString second;
+    for (int i = 0; i < 5'000; ++i)
+        second += QStringLiteral("line %1\n").arg(i);
+    CopyInAProgramThatEnds(second);
+    EXPECT_EQ(PastedOnce(second), second);
 }
 
 }  // namespace

@@ -251,8 +251,10 @@ TEST_F(FilePickerTest, EveryTextOfThePickerReadsInBothThemes) {
             for (const ThemeVariant variant :
                  {first, first == ThemeVariant::Dark ? ThemeVariant::Light : ThemeVariant::Dark}) {
                 Theme::Instance().SetRequestedVariant(variant);
-                const std::string name =
-                    std::string(save ? "save" : "open") + " picker shown " + named(first) + ", now " + named(variant);
+                const std::string name = QStringLiteral("%1 picker shown %2, now %3")
+                                             .arg(QLatin1String(save ? "save" : "open"), QLatin1String(named(first)),
+                                                  QLatin1String(named(variant)))
+                                             .toStdString();
                 // Shown once the folder's file is listed and the path bar names the folder.
                 const std::vector<TextOnShow> texts = textsOf(picker, [&](const auto& t) {
                     return says(t, QStringLiteral("Orders.veilwork.json")) && says(t, folderName);

@@ -21,11 +21,14 @@ AssistantProbe::AssistantProbe(QQmlEngine& engine, QObject* parent)
 AssistantProbe::~AssistantProbe() {
     // The conversations go before the services they stand on.
     qDeleteAll(findChildren<ViewModels::AssistantViewModel*>(Qt::FindDirectChildrenOnly));
+    if (standIn_)
+        qputenv("PATH", path_);
 }
 
-QObject* AssistantProbe::assistant(bool setUp) {
+QObject* AssistantProbe::assistant(bool setUp, bool copies) {
     fixture_ = fixtures_.emplace_back(std::make_unique<ServiceFixture>()).get();
     actions_ = allActions_.emplace_back(std::make_unique<FakeActions>()).get();
+    copied_.clear();
     if (setUp)
         this->setUp();
     auto* vm = new ViewModels::AssistantViewModel(
@@ -36,9 +39,35 @@ QObject* AssistantProbe::assistant(bool setUp) {
             context.Database = QStringLiteral("Sales");
             return context;
         },
-        [this](const QString& text) { copied_ = text; }, actions_->Make(), this);
+        copies ? ViewModels::AssistantViewModel::CopyFunction([this](const QString& text) { copied_ = text; })
+               : ViewModels::AssistantViewModel::CopyFunction(),
+        actions_->Make(), this);
     vm->SetWindows(windows_.get());
     return vm;
+}
+
+void AssistantProbe::standInClipboardProgram() {
+    if (!standIn_) {
+        standIn_ = std::make_unique<QTemporaryDir>();
+        // wl-copy is the first program the clipboard writer tries.
+        const QString program = standIn_->filePath(QStringLiteral("wl-copy"));
+        QFile script(program);
+        if (!script.open(QIODevice::WriteOnly))
+            qFatal("Cannot write the stand-in clipboard program.");
+        script.write(QStringLiteral("#!/bin/sh\nexec /bin/cat > '%1'\n")
+                         .arg(standIn_->filePath(QStringLiteral("copied")))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path_ = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(standIn_->path()) + ':' + path_);
+    }
+    QFile::remove(standIn_->filePath(QStringLiteral("copied")));
+}
+
+QString AssistantProbe::clipboardProgramGot() const {
+    QFile copied(standIn_ ? standIn_->filePath(QStringLiteral("copied")) : QString());
+    return copied.open(QIODevice::ReadOnly) ? QString::fromUtf8(copied.readAll()) : QString();
 }
 
 void AssistantProbe::setUp() {

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -30,8 +31,9 @@ public:
 
     // A fresh conversation: set up (a provider and a key) or not, with the
     // actions list_tables, tick_table and scramble_database; its windows
-    // open through the probe's dialog host.
-    Q_INVOKABLE QObject* assistant(bool setUp);
+    // open through the probe's dialog host. It copies into copied(), or
+    // (`copies` false) has no copy function of its own.
+    Q_INVOKABLE QObject* assistant(bool setUp, bool copies = true);
     // The provider's next turns: "say:<text>", "call:<name>(<arguments>)"
     // (several calls joined by "|"), "wait" (until stopped).
     Q_INVOKABLE void script(const QStringList& turns);
@@ -44,6 +46,11 @@ public:
     Q_INVOKABLE int runs() const;
     // What was copied last.
     Q_INVOKABLE QString copied() const { return copied_; }
+    // From now on the first clipboard program on PATH is a stand-in that
+    // keeps what it is given, so no test reaches a real clipboard.
+    Q_INVOKABLE void standInClipboardProgram();
+    // What the stand-in was given last; empty when it never ran.
+    Q_INVOKABLE QString clipboardProgramGot() const;
     // The models the provider lists.
     Q_INVOKABLE void models(const QStringList& ids);
     // Saves a key for the provider in use, as the settings dialog would.
@@ -76,6 +83,8 @@ private:
     ServiceFixture* fixture_ = nullptr;
     FakeActions* actions_ = nullptr;
     QString copied_;
+    std::unique_ptr<QTemporaryDir> standIn_;
+    QByteArray path_;
 };
 
 }  // namespace Vantrel::Desktop::Tests

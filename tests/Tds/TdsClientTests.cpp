@@ -293,6 +293,25 @@ TEST_F(TdsClient, ParametersTravelTypedThroughSpExecuteSql) {
     EXPECT_EQ(std::get<QString>(req.Parameters[1].Value).count(QStringLiteral("@p")), int(values.size()));
 }
 
+TEST_F(TdsClient, AParameterGivenBackByAddStaysValidWhileMoreAreAdded) {
+    auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
+    auto c = Open(peer.Port());
+    SqlCommand cmd(*c, QStringLiteral("SELECT 1"));
+    std::vector<SqlParameter*> handedOut;
+    for (int i = 0; i < 40; ++i)
+        handedOut.push_back(i % 2 ? &cmd.Add(QStringLiteral("@p%1").arg(i), SqlDbType::Int)
+                                  : &cmd.AddWithValue(QStringLiteral("@p%1").arg(i), DbNull{}));
+    // Filled in only once all of them are there.
+    for (int i = 0; i < 40; ++i)
+        handedOut[size_t(i)]->Value = int32_t(i * 7);
+    cmd.ExecuteNonQuery({});
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].Parameters.size(), 42u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(requests[0].Parameters[size_t(i) + 2].Value == RowValue(int32_t(i * 7))) << i;
+}
+
 TEST_F(TdsClient, ACharacterParameterTravelsInItsOwnCollation) {
     auto& peer = StartPeer([](const Peer::Request&) { return Peer::Reply().Count(1); });
     auto c = Open(peer.Port());

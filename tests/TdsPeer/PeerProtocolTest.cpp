@@ -303,9 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, PeerFedAuthTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PeerProtocolTest, RoutingFollowsTheLoginAck) {
-    Options o;
-    o.Routing = Route{QStringLiteral("replica.example.test"), 11433};
-    Start([](const Request&) { return Reply(); }, o);
+    Start([](const Request&) { return Reply(); }, {.Routing = Route{QStringLiteral("replica.example.test"), 11433}});
     RawClient c(peer_->Port());
     auto tokens = c.Login({User, Password});
     ASSERT_NE(Find(tokens, LoginAck), nullptr);

@@ -8,8 +8,6 @@
 #include "Desktop/Errors/ErrorText.h"
 #include "Platform/Types/VantrelException.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace Vantrel::Desktop::ViewModels {
@@ -24,12 +22,6 @@ using Assistant::AssistantReply;
 using Assistant::AssistantRole;
 
 namespace {
-
-// The system clipboard: the copy function when the host gives none.
-void SystemClipboard(const QString& text) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
 
 QString Trimmed(const QString& text) { return text.trimmed(); }
 
@@ -54,7 +46,7 @@ AssistantViewModel::AssistantViewModel(Assistant::AssistantService& service, Con
         : ViewModelBase(parent),
           service_(service),
           context_(std::move(context)),
-          copy_(copy ? std::move(copy) : CopyFunction(SystemClipboard)),
+          copy_(std::move(copy)),
           actions_(std::move(actions)),
           input_(QStringLiteral("")),
           using_(QStringLiteral("")) {

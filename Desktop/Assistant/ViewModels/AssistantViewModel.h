@@ -66,9 +66,9 @@ public:
     // for none or the question fails.
     static constexpr int MaxRounds = 7;
 
-    // `context` is asked once for every request; `copy` (none: the system
-    // clipboard) puts a text on the clipboard; `actions` (none: the model is
-    // offered none).
+    // `context` is asked once for every request; `copy` puts a text on the
+    // clipboard (none: nothing is copied until the panel that shows the
+    // conversation gives it one); `actions` (none: the model is offered none).
     AssistantViewModel(Assistant::AssistantService& service, ContextProvider context, CopyFunction copy,
                        std::optional<Assistant::AssistantActions> actions, QObject* parent = nullptr);
     ~AssistantViewModel() override;
@@ -78,6 +78,8 @@ public:
     // cannot.
     void SetWindows(IAssistantWindows* windows);
     IAssistantWindows* Windows() const { return windows_; }
+    bool HasCopyFunction() const { return static_cast<bool>(copy_); }
+    void SetCopyFunction(CopyFunction copy) { copy_ = std::move(copy); }
 
     QString Input() const { return input_; }
     void SetInput(const QString& input);

@@ -22,6 +22,10 @@ Item {
     implicitWidth: 280
     implicitHeight: 480
 
+    // A conversation without a copy function of its own copies through the
+    // desktop's clipboard program.
+    onViewModelChanged: ClipboardCopy.giveTo(viewModel)
+
     // Gives the question box the keyboard focus.
     function focusQuestion() {
         if (panel.question)

@@ -4,6 +4,7 @@ import QtTest
 import Vantrel.Desktop
 import Vantrel.Veilwork
 import VantrelTest
+import "../../support/qml"
 
 // The scramble confirmation as the dialog host opens it: the name typed in
 // any case enables Scramble, and Enter still cancels; Escape and closing
@@ -27,7 +28,7 @@ Item {
         signalName: "Closed"
     }
 
-    TestCase {
+    ViewTestCase {
         name: "ScrambleWindow"
         when: windowShown
 
@@ -90,10 +91,10 @@ Item {
             const window = show(true)
             const scramble = part(window, "ScrambleButton")
             typeText("Sale")
-            mouseClick(scramble)     // disabled: nothing happens
+            click(scramble)     // disabled: nothing happens
             compare(closed.count, 0)
             typeText("s")
-            mouseClick(scramble)
+            click(scramble)
             tryCompare(closed, "count", 1)
             compare(closed.signalArguments[0][0], true)
             verify(Probe.confirmed())

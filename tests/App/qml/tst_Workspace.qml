@@ -4,6 +4,7 @@ import QtTest
 import Vantrel.Desktop
 import Vantrel.Veilwork
 import VantrelTest
+import "../../support/qml"
 
 // The workspace's view as a user drives it: the all-tables box when the
 // ticks are mixed, the filter at each keystroke, the number boxes, the value
@@ -28,7 +29,7 @@ Item {
         }
     }
 
-    TestCase {
+    ViewTestCase {
         name: "Workspace"
         when: windowShown
 
@@ -57,7 +58,7 @@ Item {
 
         // Puts `text` into a box as a user would: focus, select all, type.
         function retype(box, text) {
-            mouseClick(box)
+            click(box)
             tryVerify(() => box.activeFocus)
             keySequence(StandardKey.SelectAll)
             if (text.length === 0)
@@ -74,13 +75,13 @@ Item {
             open(["dbo.Customer"])
             const box = part("AllTickedBox")
             compare(box.checkState, Qt.PartiallyChecked)
-            mouseClick(box)
+            click(box)
             tryCompare(workspace.tableList, "allTickedState", Qt.Checked)
             compare(box.checkState, Qt.Checked)
             compare(Probe.writes(), 1)
             for (let i = 0; i < workspace.tableList.shownTables.count; ++i)
                 verify(workspace.tableList.shownTables.get(i).isChecked)
-            mouseClick(box)
+            click(box)
             tryCompare(workspace.tableList, "allTickedState", Qt.Unchecked)
             compare(Probe.writes(), 2)
         }
@@ -89,7 +90,7 @@ Item {
             open([])
             const row = part("TableRow_dbo.Log")
             const tick = findChild(row, "TickBox")
-            mouseClick(tick)
+            click(tick)
             tryVerify(() => workspace.tableList.shownTables.get(1).isChecked)
             compare(Probe.writes(), 1)
             compare(part("AllTickedBox").checkState, Qt.PartiallyChecked)
@@ -100,7 +101,7 @@ Item {
             const list = part("TableList")
             const selected = workspace.tableList.selectedTable
             compare(list.count, 4)
-            mouseClick(part("FilterBox"))
+            click(part("FilterBox"))
             keyClick("s")
             compare(list.count, 3)   // dbo.Customer, dbo.Orders, sales.Contact
             keyClick("a")
@@ -137,10 +138,10 @@ Item {
             compare(Probe.writes(), 3)
 
             // The spinner steps within the box's range.
-            mouseClick(batch)
+            click(batch)
             keyClick(Qt.Key_Up)
             compare(workspace.settings.batchSize, 6000)
-            mouseClick(findChild(batch, "StepDown"))
+            click(findChild(batch, "StepDown"))
             compare(workspace.settings.batchSize, 5000)
             retype(seed, "")
             keyClick(Qt.Key_Tab)
@@ -157,17 +158,17 @@ Item {
             compare(seed.text, "-5")
             compare(batch.text, "3,000,000")
             // Focus in and out without an edit writes nothing.
-            mouseClick(seed)
+            click(seed)
             keyClick(Qt.Key_Tab)
-            mouseClick(batch)
+            click(batch)
             keyClick(Qt.Key_Tab)
             compare(Probe.writes(), 0)
             compare(workspace.settings.seed, -5)
             compare(workspace.settings.batchSize, 3000000)
             // Stepping brings it into the range.
-            mouseClick(findChild(seed, "StepUp"))
+            click(findChild(seed, "StepUp"))
             compare(workspace.settings.seed, 0)
-            mouseClick(findChild(batch, "StepUp"))
+            click(findChild(batch, "StepUp"))
             compare(workspace.settings.batchSize, 1000000)
             // A typed value outside it is brought into it.
             retype(seed, "-40")
@@ -185,7 +186,7 @@ Item {
             const row = part("ColumnRow_FirstName")
             const box = findChild(row, "ValueBox")
             tryVerify(() => box.visible)
-            mouseClick(box)
+            click(box)
             typeText("Jane")
             compare(column.value, "")
             compare(Probe.writes(), 1)
@@ -193,7 +194,7 @@ Item {
             compare(column.value, "Jane")
             compare(Probe.writes(), 2)
             // In and out again without a change writes nothing.
-            mouseClick(box)
+            click(box)
             keyClick(Qt.Key_Tab)
             compare(Probe.writes(), 2)
             compare(findChild(row, "ColumnName").font.bold, true)
@@ -223,7 +224,7 @@ Item {
         function test_theKeysMoveTheSelectionAndTick() {
             open(["dbo.Customer"])
             const list = part("TableList")
-            mouseClick(part("TableRow_dbo.Log"))
+            click(part("TableRow_dbo.Log"))
             compare(workspace.tableList.selectedTable.name, "dbo.Log")
             tryVerify(() => list.activeFocus)
             keyClick(Qt.Key_Down)
@@ -242,7 +243,7 @@ Item {
             workspace.detailTab = 1
             compare(part("TabBar").currentIndex, 1)
             compare(part("PreviewText").text, "Preview rows shows the table's first rows before and after. Nothing is written.")
-            mouseClick(findChild(part("TabBar"), "ColumnsTab"))
+            click(findChild(part("TabBar"), "ColumnsTab"))
             compare(workspace.detailTab, 0)
             workspace.tableList.selectedTable = workspace.tableList.shownTables.get(1)   // dbo.Log: nothing changes
             compare(part("TableName").text, "dbo.Log")

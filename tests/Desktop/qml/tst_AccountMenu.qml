@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Vantrel.Desktop
 import VantrelTest
+import "../../support/qml"
 
 Item {
     id: root
@@ -22,14 +23,14 @@ Item {
         signalName: "settingsClick"
     }
 
-    TestCase {
+    ViewTestCase {
         name: "AccountMenu"
         when: windowShown
 
         function test_signedOutTheMenuOffersSignInAndSettings() {
             compare(menu.Accessible.name, "Account")
             verify(!menu.highlighted)
-            mouseClick(menu)
+            click(menu)
             const popup = findChild(menu, "AccountMenuPopup")
             tryVerify(() => popup.opened)
             verify(findChild(popup.contentItem, "SignInItem").visible)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Vantrel.Desktop
 import VantrelTest
+import "../../support/qml"
 
 // The layer's dialogs as the dialog host opens them: what Enter, Escape,
 // the buttons and the title bar answer, and the theme switching live when
@@ -26,7 +27,7 @@ Item {
         signalName: "Closed"
     }
 
-    TestCase {
+    ViewTestCase {
         name: "Dialogs"
         when: windowShown
 
@@ -84,7 +85,7 @@ Item {
             if (data.focus)
                 part(window, data.focus).forceActiveFocus()
             if (data.click)
-                mouseClick(part(window, data.click))
+                click(part(window, data.click))
             else if (data.close)
                 window.close()
             else

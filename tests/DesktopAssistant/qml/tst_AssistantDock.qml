@@ -4,6 +4,7 @@ import QtTest
 import Vantrel.Desktop
 import Vantrel.Desktop.Assistant
 import VantrelTest
+import "../../support/qml"
 
 // The dock at the right edge of a window: the width it starts with, the
 // handle that drags it and keeps its width, and the pop-out window that
@@ -34,7 +35,7 @@ Item {
         }
     }
 
-    TestCase {
+    ViewTestCase {
         name: "AssistantDock"
         when: windowShown
 
@@ -100,7 +101,7 @@ Item {
         function test_popOutAndDockBack() {
             const dock = open("480")
             const panel = part(dock, "Panel")
-            mouseClick(part(panel, "PopOutButton"))
+            click(part(panel, "PopOutButton"))
             tryVerify(() => dock.dockViewModel.isPoppedOut)
             compare(dock.width, 0)
             verify(!part(dock, "Frame").visible)
@@ -120,7 +121,7 @@ Item {
             dock.dockViewModel.popOut(window)
             compare(Probe.poppedOut(dock.dockViewModel), popped)
 
-            mouseClick(part(windowPanel, "DockButton"))
+            click(part(windowPanel, "DockButton"))
             tryVerify(() => !dock.dockViewModel.isPoppedOut)
             compare(dock.width, 480)
             verify(part(dock, "Frame").visible)
@@ -128,7 +129,7 @@ Item {
 
         function test_closingThePoppedOutWindowDocksToo() {
             const dock = open(null)
-            mouseClick(part(part(dock, "Panel"), "PopOutButton"))
+            click(part(part(dock, "Panel"), "PopOutButton"))
             tryVerify(() => dock.dockViewModel.isPoppedOut)
             Probe.poppedOut(dock.dockViewModel).close()
             tryVerify(() => !dock.dockViewModel.isPoppedOut)
@@ -137,7 +138,7 @@ Item {
 
         function test_hidingTheDockClosesThePoppedOutWindow() {
             const dock = open(null)
-            mouseClick(part(part(dock, "Panel"), "PopOutButton"))
+            click(part(part(dock, "Panel"), "PopOutButton"))
             tryVerify(() => dock.dockViewModel.isPoppedOut)
             const popped = Probe.poppedOut(dock.dockViewModel)
             dock.visible = false

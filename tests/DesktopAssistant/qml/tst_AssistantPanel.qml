@@ -4,6 +4,7 @@ import QtTest
 import Vantrel.Desktop
 import Vantrel.Desktop.Assistant
 import VantrelTest
+import "../../support/qml"
 
 // The panel as a user drives it: the set-up card, the keys of the question
 // box, the approval card, Stop, the model's text shown as text, code
@@ -17,27 +18,33 @@ Item {
         id: panelWindow
         VantrelWindow {
             property alias panel: panel
+            property AssistantViewModel given: null
             width: 520
             height: 600
             visible: true
             AssistantPanel {
                 id: panel
                 anchors.fill: parent
+                viewModel: given
             }
         }
     }
 
-    TestCase {
+    ViewTestCase {
         name: "AssistantPanel"
         when: windowShown
 
         property var window: null
         property var vm: null
 
-        function open(setUp) {
-            vm = Probe.assistant(setUp)
-            window = createTemporaryObject(panelWindow, root)
-            window.panel.viewModel = vm
+        // A panel given a fresh conversation once it shows, or (`atCreation`)
+        // as it is made; the conversation copies into Probe.copied() unless
+        // `copies` is false.
+        function open(setUp, copies, atCreation) {
+            vm = Probe.assistant(setUp, copies !== false)
+            window = createTemporaryObject(panelWindow, root, atCreation ? { given: vm } : {})
+            if (!atCreation)
+                window.panel.viewModel = vm
             tryVerify(() => window.visible && window.active)
             return window
         }
@@ -198,7 +205,7 @@ Item {
             compare(Probe.requests(), 1)
             compare(Probe.runs(), 0)
 
-            mouseClick(inMessage(1, "RunButton"))
+            click(inMessage(1, "RunButton"))
             tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(Probe.runs(), 1)
             verify(!findChild(message(1), "Decision").visible)
@@ -230,7 +237,7 @@ Item {
             press(Qt.Key_Return, Qt.ControlModifier)
             settled()
             verify(vm.pending !== null)
-            mouseClick(part("StopButton"))
+            click(part("StopButton"))
             tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
             compare(part("ErrorText").text, "Stopped.")
             verify(part("ErrorText").visible)
@@ -273,11 +280,34 @@ Item {
             settled()
             compare(inMessage(1, "LanguageText").text, "sql")
             compare(inMessage(1, "CodeText").text, "SELECT 1;")
-            mouseClick(inMessage(1, "CopyCodeButton"))
+            click(inMessage(1, "CopyCodeButton"))
             compare(Probe.copied(), "SELECT 1;")
-            mouseClick(inMessage(1, "CopyButton"))
+            click(inMessage(1, "CopyButton"))
             compare(Probe.copied(), "Run this:\n```sql\nSELECT 1;\n```")
             verify(!findChild(message(0), "CopyButton").visible)  // a question has nothing to copy
+        }
+
+        // A conversation without a copy function of its own copies through
+        // the desktop's clipboard program (a stand-in here), however the
+        // panel got it; one with its own keeps it.
+        function test_copiesThroughTheClipboardProgram_data() {
+            return [
+                { tag: "given once shown", copies: false, atCreation: false, program: "Hello." },
+                { tag: "given as it is made", copies: false, atCreation: true, program: "Hello." },
+                { tag: "its own copy function", copies: true, atCreation: false, program: "" },
+            ]
+        }
+
+        function test_copiesThroughTheClipboardProgram(data) {
+            Probe.standInClipboardProgram()
+            open(true, data.copies, data.atCreation)
+            Probe.script(["say:Hello."])
+            type("q")
+            press(Qt.Key_Return, Qt.ControlModifier)
+            settled()
+            click(inMessage(1, "CopyButton"))
+            compare(Probe.clipboardProgramGot(), data.program)
+            compare(Probe.copied(), data.copies ? "Hello." : "")
         }
 
         function test_theNewestMessageIsInView() {
@@ -304,7 +334,7 @@ Item {
             press(Qt.Key_Return, Qt.ControlModifier)
             settled()
             verify(part("ClearButton").enabled)
-            mouseClick(part("ClearButton"))
+            click(part("ClearButton"))
             compare(part("Conversation").count, 0)
             verify(!part("ClearButton").enabled)
             verify(findChild(part("Conversation").headerItem, "HintText").visible)
