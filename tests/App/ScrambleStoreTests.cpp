@@ -302,7 +302,8 @@ TEST_F(ListFolder, TablesAndColumnsKeepTheFilesOrderWhenWrittenBack) {
     Put("{\"scrambles\": [{\"target\": {\"server\": \"s\", \"database\": \"d\"}, \"options\": {" + tables + "}}]}");
     ScrambleStore store(Path());
     ASSERT_EQ(store.Scrambles().size(), 1u);
-    const ScrambleOptions& options = store.Scrambles()[0].Options;
+    // A copy: the save below replaces the store's list.
+    const ScrambleOptions options = store.Scrambles()[0].Options;
     QStringList names;
     for (const auto& [name, table] : options.Tables)
         names << name;
