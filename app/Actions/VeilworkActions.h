@@ -13,6 +13,7 @@
 
 #include "Assistant/AssistantActions.h"
 #include "Assistant/AssistantRecords.h"
+#include "app/Actions/ActionArguments.h"
 
 #include <QFuture>
 #include <QJsonObject>
@@ -51,18 +52,6 @@ QFuture<QString> RunAsync(Workspace::WorkspaceViewModel* workspace, const Assist
 // scramble_database, and a question for tick_table clearing a ticked table.
 std::optional<QString> Approval(const Workspace::WorkspaceViewModel* workspace, const Assistant::AssistantCall& call);
 
-// ---- Arguments
-
-// The argument object of a call: blank arguments are none, a JSON root that
-// is not an object counts as an empty object. Arguments longer than
-// MaxArgumentChars, or that are not JSON, fail the call.
-QJsonObject Arguments(const Assistant::AssistantCall& call);
-// A string member trimmed; none when it is missing, not a string or blank.
-std::optional<QString> Text(const QJsonObject& arguments, QLatin1StringView member);
-// true or false, as a JSON value or as a word in any case with blanks
-// around it; none for anything else.
-std::optional<bool> Flag(const QJsonObject& arguments, QLatin1StringView member);
-
 // ---- Context lines
 
 // The plan line and a line per table (the first 150); none before a read.
@@ -83,10 +72,7 @@ QString ColumnLines(const Workspace::ScrambleTableViewModel& row);
 // The first row named `name` (brackets and blanks dropped; the full name or
 // its part after a "."; ignoring case), or none.
 Workspace::ScrambleTableViewModel* Find(const Workspace::WorkspaceViewModel& workspace, const QString& name);
-// `n` with comma digit grouping, a blank and `one` or `many`.
-QString Count(int64_t n, const QString& one, const QString& many);
 
-inline constexpr int MaxArgumentChars = 65'536;
 inline constexpr int MaxPlanTables = 150;
 inline constexpr int SchemaBudget = 6'000;
 inline constexpr int PreviewRows = 10;
