@@ -1,5 +1,6 @@
 #include "Assistant/AssistantPrompt.h"
 
+#include "Assistant/BlankText.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace Vantrel::Assistant::AssistantPrompt {
 namespace {
 
 namespace SecretScrubber = Core::Diagnostics::SecretScrubber;
-
-bool IsBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 std::optional<QString> ScrubbedField(const std::optional<QString>& value) {
     if (IsBlank(value))

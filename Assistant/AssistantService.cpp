@@ -1,5 +1,6 @@
 #include "Assistant/AssistantService.h"
 
+#include "Assistant/BlankText.h"
 #include "Assistant/AssistantException.h"
 #include "Assistant/AssistantPrompt.h"
 #include "Assistant/Providers/AnthropicProvider.h"
@@ -18,8 +19,6 @@ namespace {
 
 namespace Async = Core::Async;
 namespace SecretScrubber = Core::Diagnostics::SecretScrubber;
-
-bool IsBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 bool IsSpoken(AssistantRole role) { return role == AssistantRole::User || role == AssistantRole::Assistant; }
 

@@ -1,5 +1,6 @@
 #include "Assistant/AssistantSettings.h"
 
+#include "Assistant/BlankText.h"
 #include "Assistant/AssistantException.h"
 #include "Assistant/Providers/ProviderConstants.h"
 #include "Platform/Types/InvariantText.h"
@@ -11,8 +12,6 @@ namespace Vantrel::Assistant {
 namespace Constants = Providers::Constants;
 
 namespace {
-
-bool IsBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 QString WithoutTrailingSlashes(QString text) {
     while (text.endsWith(u'/'))

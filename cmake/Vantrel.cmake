@@ -24,11 +24,21 @@
 #   VANTREL_FUZZ      build the libFuzzer targets (needs clang)
 #   VANTREL_PCH       precompiled headers (on by default; off shows a source
 #                     that leans on them for an include of its own)
+#   VANTREL_UNITY     compile each target's sources in batches of 16, one
+#                     translation unit a batch (on by default: the headers are
+#                     read once a batch, which halves a clean build; off
+#                     recompiles only the file changed, for a quick edit loop)
 
 option(VANTREL_WERROR "Treat compiler warnings as errors" ON)
 option(VANTREL_PCH "Precompile the headers most sources include" ON)
 set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address;undefined")
 option(VANTREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(VANTREL_UNITY "Compile each target's sources in batches, one translation unit a batch" ON)
+
+# A batch shares one translation unit: names in a source's anonymous namespace
+# must not clash with those of another source of the same target.
+set(CMAKE_UNITY_BUILD ${VANTREL_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 
 # Every source is compiled for threads (-pthread, which some libraries' flags
 # bring anyway): it defines a macro, and precompiled headers serve only

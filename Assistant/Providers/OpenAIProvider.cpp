@@ -11,11 +11,11 @@ namespace Vantrel::Assistant::Providers {
 
 namespace {
 
-namespace Api = Constants::OpenAI;
+namespace OpenAIApi = Constants::OpenAI;
 using BoundedJson::Json;
 using ProviderHttp::JsonText;
 
-Json Tool(const AssistantAction& action) {
+Json FunctionTool(const AssistantAction& action) {
     Json function = Json::object();
     function["name"] = JsonText(action.Name);
     function["description"] = JsonText(action.Description);
@@ -74,7 +74,7 @@ void AddTurn(Json& messages, const std::vector<AssistantMessage>& turn) {
 }
 
 // "created": whole seconds since 1970-01-01 UTC; none when not a number.
-std::optional<Platform::DateTimeOffset> ReleaseTime(const Json& model) {
+std::optional<Platform::DateTimeOffset> CreatedTime(const Json& model) {
     const Json* created = BoundedJson::Member(model, "created");
     if (!created || !created->is_number())
         return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<Platform::DateTimeOffset> ReleaseTime(const Json& model) {
 
 }  // namespace
 
-QString OpenAIProvider::Name() { return Api::Name.toString(); }
+QString OpenAIProvider::Name() { return OpenAIApi::Name.toString(); }
 
 bool OpenAIProvider::IsChatModel(const QString& id) {
     const QString lower = Platform::InvariantText::ToLower(id);
@@ -107,7 +107,7 @@ bool OpenAIProvider::IsChatModel(const QString& id) {
         lower.startsWith(u"gpt-") || (lower.size() >= 2 && lower[0] == u'o' && lower[1] >= u'0' && lower[1] <= u'9');
     if (!chat)
         return false;
-    for (const QStringView word : Api::ExcludedWords) {
+    for (const QStringView word : OpenAIApi::ExcludedWords) {
         if (lower.contains(word))
             return false;
     }
@@ -120,7 +120,7 @@ Json OpenAIProvider::Body(const AssistantSettings& settings, const QString& syst
     body["model"] = JsonText(settings.Model);
     body["stream"] = true;
     body["stream_options"] = Json{{"include_usage", true}};
-    body["max_completion_tokens"] = Api::MaxCompletionTokens;
+    body["max_completion_tokens"] = OpenAIApi::MaxCompletionTokens;
     Json list = Json::array();
     Json systemMessage = Json::object();
     systemMessage["role"] = "system";
@@ -132,7 +132,7 @@ Json OpenAIProvider::Body(const AssistantSettings& settings, const QString& syst
     if (!actions.empty()) {
         Json tools = Json::array();
         for (const AssistantAction& action : actions)
-            tools.push_back(Tool(action));
+            tools.push_back(FunctionTool(action));
         body["tools"] = std::move(tools);
     }
     return body;
@@ -142,17 +142,17 @@ Core::Http::HttpRequest OpenAIProvider::AskRequest(const AssistantSettings& sett
                                                    const QString& system, const List<AssistantMessage>& messages,
                                                    const List<AssistantAction>& actions) {
     Core::Http::HttpRequest request =
-        ProviderHttp::NewRequest("POST", ProviderHttp::Address(settings, Api::AskPath),
+        ProviderHttp::NewRequest("POST", ProviderHttp::Address(settings, OpenAIApi::AskPath),
                                  ProviderHttp::Json(Body(settings, system, messages, actions)));
-    request.Request.setRawHeader(Api::AuthorizationHeader, Api::AuthorizationPrefix + key.toLatin1());
+    request.Request.setRawHeader(OpenAIApi::AuthorizationHeader, OpenAIApi::AuthorizationPrefix + key.toLatin1());
     request.Request.setRawHeader(Constants::AcceptHeader, Constants::EventStream);
     request.Request.setRawHeader("Content-Type", Constants::JsonContentType);
     return request;
 }
 
 Core::Http::HttpRequest OpenAIProvider::ModelsRequest(const AssistantSettings& settings, const QString& key) {
-    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", ProviderHttp::Address(settings, Api::ModelsPath));
-    request.Request.setRawHeader(Api::AuthorizationHeader, Api::AuthorizationPrefix + key.toLatin1());
+    Core::Http::HttpRequest request = ProviderHttp::NewRequest("GET", ProviderHttp::Address(settings, OpenAIApi::ModelsPath));
+    request.Request.setRawHeader(OpenAIApi::AuthorizationHeader, OpenAIApi::AuthorizationPrefix + key.toLatin1());
     return request;
 }
 
@@ -160,15 +160,15 @@ List<AssistantModel> OpenAIProvider::Models(const QByteArray& body) {
     return ProviderAnswer::ReadModels(body, Name(), [](const Json& element, const QString& id) {
         if (!IsChatModel(id))
             return std::optional<AssistantModel>();
-        return std::optional<AssistantModel>(AssistantModel{id, id, ReleaseTime(element)});
+        return std::optional<AssistantModel>(AssistantModel{id, id, CreatedTime(element)});
     });
 }
 
 OpenAIProvider::Answer::Answer(QString model, std::optional<QString> key)
-        : AnswerState(Name(), Api::RefusalReason, std::move(model), std::move(key)) {}
+        : AnswerState(Name(), OpenAIApi::RefusalReason, std::move(model), std::move(key)) {}
 
 QString OpenAIProvider::Answer::Handle(const SseEvent& event) {
-    if (event.Data == Api::Done) {
+    if (event.Data == OpenAIApi::Done) {
         done_ = true;
         return QString();
     }

@@ -1,5 +1,6 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 
+#include "Desktop/BlankText.h"
 #include "Core/Async/Async.h"
 #include "Core/Identity/AccountCredential.h"
 #include "Desktop/Errors/ErrorText.h"
@@ -14,8 +15,6 @@ namespace {
 
 const QString NotSignedIn = QStringLiteral("Not signed in");
 const QString SignedInAs = QStringLiteral("Signed in as ");
-
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 }  // namespace
 

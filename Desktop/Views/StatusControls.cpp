@@ -1,13 +1,12 @@
 #include "Desktop/Views/StatusControls.h"
 
+#include "Desktop/BlankText.h"
 #include "Desktop/Views/StatusHub.h"
 
 #include <QQuickWindow>
 
 namespace Vantrel::Desktop::Views {
 namespace {
-
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The window an item is moving into (ItemSceneChange) or is in.
 QQuickWindow* WindowOf(QQuickItem::ItemChange change, const QQuickItem::ItemChangeData& value, QQuickItem& item) {

@@ -1,16 +1,12 @@
 #include "Desktop/Views/StatusHub.h"
 
+#include "Desktop/BlankText.h"
 #include "Desktop/Views/StatusControls.h"
 
 #include <QCursor>
 #include <QQuickWindow>
 
 namespace Vantrel::Desktop::Views {
-namespace {
-
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
-
-}  // namespace
 
 StatusHub::StatusHub(QQuickWindow* window) : QObject(window), window_(window) {}
 

@@ -392,7 +392,7 @@ Decimal FromBinary(double value, int digits) {
     return d.IsZero() ? Decimal::Zero : d.Normalize();
 }
 
-bool IsWhite(QChar c) {
+bool IsAsciiWhite(QChar c) {
     char16_t u = c.unicode();
     return u == u' ' || (u >= 0x09 && u <= 0x0D);
 }
@@ -499,9 +499,9 @@ ParseStatus FromMantissa(bool negative, Mantissa m, Decimal& out) {
 
 ParseStatus ParseText(QStringView text, Decimal& out) {
     qsizetype i = 0, n = text.size();
-    while (i < n && IsWhite(text[i]))
+    while (i < n && IsAsciiWhite(text[i]))
         ++i;
-    while (n > i && IsWhite(text[n - 1]))
+    while (n > i && IsAsciiWhite(text[n - 1]))
         --n;
     text = text.first(n);
     if (i == n)

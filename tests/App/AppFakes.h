@@ -20,6 +20,7 @@
 #include "tests/support/fixtures/FakeDialogs.h"
 #include "tests/support/fixtures/MemorySecretStore.h"
 
+#include <QFile>
 #include <QFuture>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,15 @@ class ConfirmationViewModel;
 }
 
 namespace Vantrel::App::Tests {
+
+// A text as a std::string, for test messages.
+inline std::string S(const QString& text) { return text.toStdString(); }
+
+// A file's bytes; none when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // What the SQL services made by the hub's factory answer; shared by all of
 // them. Thread-safe: the view models call it from workers.

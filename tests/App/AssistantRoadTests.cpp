@@ -54,8 +54,6 @@ namespace Sales = Testing::Scramble::Sales;
 const QString Key = u"sk-ant-ROAD-CANARY-KEY-5521"_s;
 constexpr int Seed = 73519246;
 
-std::string S(const QString& text) { return text.toStdString(); }
-
 // What the Qt message handler was given while a test ran.
 QStringList& Messages() {
     static QStringList messages;

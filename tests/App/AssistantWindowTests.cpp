@@ -6,6 +6,7 @@
 // in a real X server under Xvfb.
 
 #include "tests/App/AppDriver.h"
+#include "tests/App/AppFakes.h"
 
 #include "Assistant/AssistantSecrets.h"
 #include "Assistant/AssistantService.h"
@@ -37,9 +38,7 @@ using ::testing::HasSubstr;
 using Testing::HttpsRequest;
 using ::testing::Not;
 
-const QString Key = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
-
-std::string S(const QString& text) { return text.toStdString(); }
+const QString WindowKey = u"sk-ant-WINDOW-CANARY-KEY-7310"_s;
 
 // Whether `item` stands in the assistant's dock.
 bool InDock(const QQuickItem* item) {
@@ -58,7 +57,7 @@ protected:
         TakeMisses();
         model_.TrustInThisProcess();
         passwords_->Set(server_.Server(), AppServerProcess::Login(), AppServerProcess::Password(), false);
-        keys_->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), Key);
+        keys_->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), WindowKey);
         AppParts parts;
         parts.SignIn = std::make_shared<Desktop::Tests::FakeSignInService>();
         parts.Passwords = passwords_;
@@ -141,7 +140,7 @@ TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScrambl
     EXPECT_TRUE(Row(u"dbo.Person"_s)->IsChecked());
     std::vector<HttpsRequest> seen = model_.Requests();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].Header("x-api-key"), Key.toLatin1());
+    EXPECT_EQ(seen[0].Header("x-api-key"), WindowKey.toLatin1());
     EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("CONTEXT"));
     EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("\"name\":\"scramble_database\""));
     EXPECT_THAT(seen[0].Body.toStdString(), HasSubstr("dbo.Person: 400 rows now, not ticked, looks personal"));
@@ -172,7 +171,7 @@ TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScrambl
                (focus->objectName() == u"Question"_s ||
                 (focus->parentItem() && focus->parentItem()->objectName() == u"Question"_s));
     }));
-    EXPECT_EQ(AppDriver::FilesHolding(data_.path(), Key), QStringList());
+    EXPECT_EQ(AppDriver::FilesHolding(data_.path(), WindowKey), QStringList());
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), AppServerProcess::Password()), QStringList());
 }
 

@@ -44,11 +44,6 @@ ScrambleOptions Chosen(int seed) {
     return options;
 }
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class MainTest : public ::testing::Test {
 protected:
     std::unique_ptr<MainViewModel> Make() { return std::make_unique<MainViewModel>(hub.hub, hub.windows, hub.windows); }
@@ -184,7 +179,7 @@ TEST_F(MainTest, ANewScrambleIsStoredSelectedAndOpened) {
     EXPECT_EQ(main->Current()->Scramble().Target, WindowsTarget(u"sql01"_s, u"Sales"_s));
     EXPECT_EQ(main->Current()->Scramble().Options.Seed, std::nullopt);
     EXPECT_TRUE(main->Current()->Scramble().Options.Tables.Entries().empty());
-    EXPECT_TRUE(Read(ListFile()).contains("\"database\": \"Sales\""));
+    EXPECT_TRUE(ReadFile(ListFile()).contains("\"database\": \"Sales\""));
     EXPECT_FALSE(main->IsEmpty());
 }
 
@@ -202,14 +197,14 @@ TEST_F(MainTest, ANewScrambleOfAListedDatabaseKeepsItsChoicesAndTakesTheNewSignI
 
 TEST_F(MainTest, AWindowClosedWithoutAPickChangesNothing) {
     Store({.Target = WindowsTarget(u"sql01"_s, u"Sales"_s)});
-    const QByteArray before = Read(ListFile());
+    const QByteArray before = ReadFile(ListFile());
     auto main = Make();
     main->SetSelectedIndex(0);
     Workspace::WorkspaceViewModel* workspace = main->Current();
     Run(main->NewScrambleCommand());
     Run(main->ChangeDatabaseCommand());
     EXPECT_EQ(hub.windows.Picks.size(), 2u);
-    EXPECT_EQ(Read(ListFile()), before);
+    EXPECT_EQ(ReadFile(ListFile()), before);
     EXPECT_EQ(main->Current(), workspace);
 }
 

@@ -24,12 +24,10 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using Workspace::ScrambleTableViewModel;
-using Workspace::WorkspaceViewModel;
-namespace Actions = App::Actions::VeilworkActions;
+using Vantrel::App::Workspace::ScrambleTableViewModel;
+using Vantrel::App::Workspace::WorkspaceViewModel;
+namespace Actions = Vantrel::App::Actions::VeilworkActions;
 namespace Sales = Testing::Scramble::Sales;
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 AssistantCall Call(const QString& name, const QString& arguments = u"{}"_s) { return {u"c1"_s, name, arguments}; }
 

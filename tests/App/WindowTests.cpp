@@ -52,11 +52,6 @@ using Desktop::ViewModels::TextLookup::TakeMisses;
 using Sql::SqlSignIn;
 using Sql::SqlTarget;
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +157,7 @@ TEST_F(WindowTest, ANewScrambleBySqlLoginIsListedTestedStoredAndSelected) {
     ASSERT_NE(Main().Current(), nullptr);
     EXPECT_EQ(AppDriver::Text(app.Main(), u"TitleText"_s), u"Sales"_s);
     EXPECT_TRUE(AppDriver::FindAll(app.Main(), u"EmptyState"_s).isEmpty());  // shown only while empty
-    const QByteArray list = Read(ListFile());
+    const QByteArray list = ReadFile(ListFile());
     EXPECT_TRUE(list.contains("\"database\": \"Sales\"")) << list.toStdString();
     EXPECT_TRUE(list.contains("\"signIn\": \"SqlLogin\""));
     EXPECT_TRUE(list.contains("\"userName\": \"veilwork\""));
@@ -259,7 +254,7 @@ TEST_F(WindowTest, ChangeDatabaseRemoveAndForgetWorkFromKeysAndMenus) {
     ASSERT_TRUE(app.WaitForMainOnly()) << AppDriver::Text(pick, u"ErrorText"_s).toStdString();
     ASSERT_TRUE(Eventually([&] { return SelectedName() == u"Reporting"_s; }));
     EXPECT_EQ(Main().Scrambles().Count(), 1);
-    EXPECT_FALSE(Read(ListFile()).contains("\"Sales\""));
+    EXPECT_FALSE(ReadFile(ListFile()).contains("\"Sales\""));
 
     // A double click on the entry changes the database too.
     QQuickItem* row = AppDriver::Find(app.Main(), u"ScrambleRow"_s);
@@ -551,7 +546,7 @@ TEST_F(WindowTest, ADamagedListIsKeptAsideAndTheWindowOpensOverAnEmptyList) {
     AppDriver& app = Start();
     EXPECT_TRUE(Main().IsEmpty());
     EXPECT_TRUE(AppDriver::Find(app.Main(), u"EmptyState"_s));
-    EXPECT_EQ(Read(ListFile() + u".damaged"_s), QByteArray("{\"scrambles\": [,]}"));
+    EXPECT_EQ(ReadFile(ListFile() + u".damaged"_s), QByteArray("{\"scrambles\": [,]}"));
 }
 
 TEST_F(WindowTest, ThePickerKeepsItsCentreAsItGrows) {
@@ -627,8 +622,8 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     // Every step the workspace shows, in order.
     QStringList steps;
     QObject::connect(&Main(), &Shell::MainViewModel::CurrentChanged, &Main(), [&] {
-        if (Workspace::WorkspaceViewModel* workspace = Main().Current())
-            QObject::connect(workspace->Status(), &Workspace::StatusViewModel::ProgressChanged, workspace,
+        if (Vantrel::App::Workspace::WorkspaceViewModel* workspace = Main().Current())
+            QObject::connect(workspace->Status(), &Vantrel::App::Workspace::StatusViewModel::ProgressChanged, workspace,
                              [&, workspace] {
                                  if (!workspace->Status()->Progress().isEmpty())
                                      steps << workspace->Status()->Progress();
@@ -637,7 +632,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
     // Answers slow enough for the read to be seen.
     ASSERT_EQ(server_.Command(u"delay 200"_s), u"ok"_s);
     NewScramble(u"Sales"_s);
-    Workspace::WorkspaceViewModel* workspace = Main().Current();
+    Vantrel::App::Workspace::WorkspaceViewModel* workspace = Main().Current();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(Eventually([&] { return AppDriver::Text(main, u"BusyNote"_s) == u"Reading Sales"_s; }));
     ASSERT_TRUE(Eventually([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(60)));
@@ -670,7 +665,7 @@ TEST_F(WindowTest, TheWorkspaceReadsTicksEditsPreviewsAndScramblesWhatThePlanSay
         [&] { return AppDriver::Text(main, u"SummaryText"_s) == u"3 tables, 12 columns change."_s; }))
         << AppDriver::Text(main, u"SummaryText"_s).toStdString();
     EXPECT_EQ(writes.Writes(), 1);
-    EXPECT_TRUE(Read(ListFile()).contains("dbo.Person"));
+    EXPECT_TRUE(ReadFile(ListFile()).contains("dbo.Person"));
 
     // On the Columns tab, Email masked keeping 6: the file written for each
     // change, the row changed in place.

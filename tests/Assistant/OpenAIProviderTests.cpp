@@ -19,16 +19,16 @@ using Tests::S;
 using Tests::Stream;
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-AssistantSettings Settings(const char* model, std::optional<QString> endpoint = std::nullopt) {
+AssistantSettings OpenAISettings(const char* model, std::optional<QString> endpoint = std::nullopt) {
     return {AssistantProvider::OpenAI, std::move(endpoint), Q(model)};
 }
 
-AssistantReply Read(const QByteArray& body, QStringList* pieces = nullptr) {
+AssistantReply ReadOpenAI(const QByteArray& body, QStringList* pieces = nullptr) {
     return Tests::ReadAnswer<OpenAIProvider::Answer>(body, Q("OpenAI"), Q("gpt-requested"), Q("sk-proj-KEY"), pieces);
 }
 
 TEST(OpenAIRequest, WritesTheSystemMessageConversationToolsAndHeadersExactly) {
-    const auto request = OpenAIProvider::AskRequest(Settings("gpt-5"), Q("sk-proj-KEY"), Q("Be brief."),
+    const auto request = OpenAIProvider::AskRequest(OpenAISettings("gpt-5"), Q("sk-proj-KEY"), Q("Be brief."),
                                                     Tests::Conversation(), Tests::Actions());
     EXPECT_EQ(request.Method, QByteArray("POST"));
     EXPECT_EQ(request.Request.url().toString(), Q("https://api.openai.com/v1/chat/completions"));
@@ -60,7 +60,7 @@ TEST(OpenAIRequest, ACallRoundWithoutWordsHasNullContentAndNoToolsWithoutActions
                                           Tests::Call(Q(""), Q("c1"), Q("list_tables"), Q("  ")),
                                           Tests::Result(Q("dbo.A"), Q("c1"))};
     const auto request =
-        OpenAIProvider::AskRequest(Settings("o3", Q("https://gw.example/")), Q("k"), Q("S"), messages, {});
+        OpenAIProvider::AskRequest(OpenAISettings("o3", Q("https://gw.example/")), Q("k"), Q("S"), messages, {});
     EXPECT_EQ(request.Request.url().toString(), Q("https://gw.example/v1/chat/completions"));
     EXPECT_EQ(request.Content,
               QByteArray(R"({"model":"o3","stream":true,"stream_options":{"include_usage":true},)"
@@ -71,7 +71,7 @@ TEST(OpenAIRequest, ACallRoundWithoutWordsHasNullContentAndNoToolsWithoutActions
 }
 
 TEST(OpenAIRequest, ListsModelsWithTheKeyOnly) {
-    const auto request = OpenAIProvider::ModelsRequest(Settings("list"), Q("k"));
+    const auto request = OpenAIProvider::ModelsRequest(OpenAISettings("list"), Q("k"));
     EXPECT_EQ(request.Method, QByteArray("GET"));
     EXPECT_EQ(request.Request.url().toString(), Q("https://api.openai.com/v1/models"));
     EXPECT_EQ(Tests::Headers(request), (Headers{{"Authorization", "Bearer k"}}));
@@ -79,7 +79,7 @@ TEST(OpenAIRequest, ListsModelsWithTheKeyOnly) {
 
 TEST(OpenAIAnswer, BuildsTheReplyFromChunksAndStopsAtDone) {
     QStringList pieces;
-    const AssistantReply reply = Read(
+    const AssistantReply reply = ReadOpenAI(
         Stream(
             {
                 R"(data: {"id":"c1","object":"chat.completion.chunk","model":"gpt-5-2026","choices":[{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}],"usage":null})",
@@ -113,7 +113,7 @@ TEST(OpenAIAnswer, BuildsTheReplyFromChunksAndStopsAtDone) {
 }
 
 TEST(OpenAIAnswer, APieceWithoutIndexJoinsTheCallAtTheCountSoFar) {
-    const AssistantReply reply = Read(Stream({
+    const AssistantReply reply = ReadOpenAI(Stream({
         R"(data: {"choices":[{"delta":{"tool_calls":[{"index":0,"id":"a","function":{"name":"x","arguments":"{\"p\":"}}]}}]})",
         R"(data: {"choices":[{"delta":{"tool_calls":[{"index":2,"id":"c","function":{"name":"z"}}]}}]})",
         R"(data: {"choices":[{"delta":{"tool_calls":[{"id":"c2","function":{"name":"z2","arguments":"[1]"}}]}}]})",
@@ -126,7 +126,7 @@ TEST(OpenAIAnswer, APieceWithoutIndexJoinsTheCallAtTheCountSoFar) {
 }
 
 TEST(OpenAIAnswer, AnEmptyOrNullRefusalIsNone) {
-    const AssistantReply reply = Read(Stream({
+    const AssistantReply reply = ReadOpenAI(Stream({
         R"(data: {"choices":[{"index":0,"delta":{"role":"assistant","content":"","refusal":null}}]})",
         R"(data: {"choices":[{"index":0,"delta":{"content":"Fine.","refusal":""}}]})",
         "data: [DONE]",
@@ -137,7 +137,7 @@ TEST(OpenAIAnswer, AnEmptyOrNullRefusalIsNone) {
 
 TEST(OpenAIAnswer, AContentFilterIsARefusalAndLengthIsACut) {
     const auto finishing = [](const char* reason) {
-        return Read(Stream(
+        return ReadOpenAI(Stream(
             {(std::string(R"(data: {"choices":[{"delta":{"content":"x"},"finish_reason":")") + reason + R"("}]})")
                  .c_str(),
              "data: [DONE]"}));
@@ -151,7 +151,7 @@ TEST(OpenAIAnswer, AContentFilterIsARefusalAndLengthIsACut) {
 TEST(OpenAIAnswer, ARefusalIsTheAnswerTextAndRefusesTheReply) {
     QStringList pieces;
     const AssistantReply reply =
-        Read(Stream({
+        ReadOpenAI(Stream({
                  R"(data: {"choices":[{"index":0,"delta":{"role":"assistant","content":null,"refusal":""}}]})",
                  R"(data: {"choices":[{"index":0,"delta":{"refusal":"I can't help "}}]})",
                  R"(data: {"choices":[{"index":0,"delta":{"refusal":null}}]})",
@@ -169,7 +169,7 @@ TEST(OpenAIAnswer, ARefusalIsTheAnswerTextAndRefusesTheReply) {
 TEST(OpenAIAnswer, AnErrorChunkEndsTheAskWithTheMaskedMessage) {
     QStringList pieces;
     EXPECT_EQ(FailureOf([&] {
-                  Read(Stream({R"(data: {"choices":[{"delta":{"content":"Hal"}}]})",
+                  ReadOpenAI(Stream({R"(data: {"choices":[{"delta":{"content":"Hal"}}]})",
                                R"(data: {"error":{"message":"Rate limit reached for sk-proj-KEY.","type":"x"}})"}),
                        &pieces);
               }),
@@ -187,9 +187,9 @@ TEST(OpenAIAnswer, RefusesChunksThatCannotBeRead) {
         R"(data: {"choices":[{"delta":{"tool_calls":[{"index":4294967296}]}}]})",
     };
     for (const char* chunk : chunks)
-        EXPECT_THROW(Read(Stream({chunk})), AssistantAnswerException) << chunk;
+        EXPECT_THROW(ReadOpenAI(Stream({chunk})), AssistantAnswerException) << chunk;
     // A stream cut inside a chunk cannot be read either.
-    EXPECT_THAT(S(FailureOf<AssistantAnswerException>([] { Read(R"(data: {"choices":[{"delta":{"content":"Hel)"); })),
+    EXPECT_THAT(S(FailureOf<AssistantAnswerException>([] { ReadOpenAI(R"(data: {"choices":[{"delta":{"content":"Hel)"); })),
                 HasSubstr("OpenAI sent an answer that cannot be read (not JSON at byte"));
 }
 

@@ -25,7 +25,6 @@ namespace {
 using namespace Platform::Identity;
 using ::testing::HasSubstr;
 
-const QString Arm = QStringLiteral("https://management.azure.com/.default");
 
 // Whether a process has ended: it is no more, or only a zombie that nobody
 // has reaped yet.

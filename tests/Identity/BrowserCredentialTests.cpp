@@ -25,7 +25,6 @@ using namespace Platform::Identity;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const QString Arm = QStringLiteral("https://management.azure.com/.default");
 const QString Sql = QStringLiteral("https://database.windows.net//.default");
 
 class BrowserSignIn : public ::testing::Test {

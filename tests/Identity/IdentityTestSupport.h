@@ -19,6 +19,9 @@
 
 namespace Vantrel::Identity::Tests {
 
+// The scope of Azure Resource Manager, which most sign-in tests ask a token for.
+inline const QString Arm = QStringLiteral("https://management.azure.com/.default");
+
 inline bool InTestSession() { return qEnvironmentVariable("VANTREL_TEST_SESSION") == QStringLiteral("1"); }
 
 // A token cache name of this process alone, so that tests running at the

@@ -40,7 +40,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 
-const QString Arm = QStringLiteral("https://management.azure.com/.default");
 
 SignInSettings SettingsFor(FakeEntra& entra, const QString& cacheName) {
     SignInSettings settings;

@@ -22,7 +22,7 @@ using namespace Vantrel::Platform::Tds;
 
 namespace {
 
-std::vector<uint8_t> Hex(const char* text) {
+std::vector<uint8_t> HexVector(const char* text) {
     std::vector<uint8_t> out;
     QByteArray bytes = QByteArray::fromHex(QByteArray(text).replace(' ', ""));
     out.assign(bytes.begin(), bytes.end());
@@ -30,8 +30,8 @@ std::vector<uint8_t> Hex(const char* text) {
 }
 
 RowValue Decode(const char* typeInfo, const char* value) {
-    std::vector<uint8_t> bytes = Hex(typeInfo);
-    auto v = Hex(value);
+    std::vector<uint8_t> bytes = HexVector(typeInfo);
+    auto v = HexVector(value);
     bytes.insert(bytes.end(), v.begin(), v.end());
     MemorySource in(bytes);
     TextCodecs codecs;
@@ -161,7 +161,7 @@ TEST(TdsDecode, ValuesOfEveryTypeFromWireBytes) {
 }
 
 TEST(TdsDecode, DecimalBeyondNinetySixBitsIsAClearErrorAndKeepsTheStream) {
-    auto bytes = Hex("6a11 26 00  11 01 ffffffff ffffffff ffffffff 01000000  ff");
+    auto bytes = HexVector("6a11 26 00  11 01 ffffffff ffffffff ffffffff 01000000  ff");
     MemorySource in(bytes);
     TextCodecs codecs;
     TypeInfo t = ReadTypeInfo(in);
@@ -180,7 +180,7 @@ TEST(TdsDecode, ScaleAboveTwentyEightKeepsValuesWithTrailingZeros) {
     u128 units = 15;
     for (int i = 0; i < 29; ++i)
         units *= 10;
-    std::vector<uint8_t> bytes = Hex("6c11 26 1e 11 01");
+    std::vector<uint8_t> bytes = HexVector("6c11 26 1e 11 01");
     for (int i = 0; i < 16; ++i)
         bytes.push_back(uint8_t(units >> (8 * i)));
     MemorySource in(bytes);
@@ -199,8 +199,8 @@ TEST(TdsDecode, TruncatedOrMisshapenValuesAreProtocolErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
-        std::vector<uint8_t> bytes = Hex(c[0]);
-        auto v = Hex(c[1]);
+        std::vector<uint8_t> bytes = HexVector(c[0]);
+        auto v = HexVector(c[1]);
         bytes.insert(bytes.end(), v.begin(), v.end());
         MemorySource in(bytes);
         TextCodecs codecs;
@@ -537,15 +537,15 @@ TEST(TdsLogin, PreloginRequestsEncryptionAndReadsTheReply) {
     EXPECT_EQ(request.Encryption, EncryptionOption::On);
     EXPECT_TRUE(request.FedAuthRequired);
     // A server's reply: VERSION 16.0, ENCRYPTION REQ, terminator.
-    auto reply = ParsePrelogin(Hex("00 000b 0006 01 0011 0001 ff 10000000 0000 03"));
+    auto reply = ParsePrelogin(HexVector("00 000b 0006 01 0011 0001 ff 10000000 0000 03"));
     EXPECT_EQ(reply.Encryption, EncryptionOption::Required);
     EXPECT_EQ(reply.Version, 0x10000000u);
-    EXPECT_THROW(ParsePrelogin(Hex("00 0050 0006 ff")), TdsException);
+    EXPECT_THROW(ParsePrelogin(HexVector("00 0050 0006 ff")), TdsException);
 }
 
 TEST(TdsLogin, AServerNonceIsEchoedAfterTheFederatedToken) {
     // PRELOGIN reply: ENCRYPTION ON, FEDAUTHREQUIRED 1, NONCEOPT of 32 bytes.
-    std::vector<uint8_t> reply = Hex("01 0010 0001 06 0011 0001 07 0012 0020 ff 01 01");
+    std::vector<uint8_t> reply = HexVector("01 0010 0001 06 0011 0001 07 0012 0020 ff 01 01");
     for (int i = 0; i < 32; ++i)
         reply.push_back(uint8_t(0xA0 + i));
     const PreloginReply parsed = ParsePrelogin(reply);
@@ -565,9 +565,9 @@ TEST(TdsLogin, AServerNonceIsEchoedAfterTheFederatedToken) {
 
     const auto withoutNonce = BuildFedAuthToken(u"ab", {});
     EXPECT_EQ(withoutNonce.size(), 12u);
-    EXPECT_TRUE(ParsePrelogin(Hex("01 0006 0001 ff 01")).Nonce.isEmpty());
+    EXPECT_TRUE(ParsePrelogin(HexVector("01 0006 0001 ff 01")).Nonce.isEmpty());
     // A nonce of another length is a damaged reply.
-    EXPECT_THROW(ParsePrelogin(Hex("07 0006 0002 ff abcd")), TdsException);
+    EXPECT_THROW(ParsePrelogin(HexVector("07 0006 0002 ff abcd")), TdsException);
 }
 
 TEST(TdsLogin, DataSourcesAreParsed) {

@@ -11,6 +11,8 @@ std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text) {
     return s;
 }
 
+QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
 std::vector<std::vector<Platform::RowValue>> VarbinaryRowsEndingAt(size_t end) {
     constexpr size_t RowHeader = 3;  // ROW token and the value's length
     std::vector<std::vector<Platform::RowValue>> rows;

@@ -6,6 +6,7 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Types/RowValue.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ private:
 };
 
 std::shared_ptr<const Platform::Tds::SecureString> Secret(const QString& text);
+
+// Bytes written as hex digits, with spaces between them where that reads better.
+QByteArray Hex(const char* text);
 
 // Rows for one varbinary(200) column named b whose bulk-load message ends
 // its rows `end` bytes after its start: rows of 111 bytes, then one that fills

@@ -4,6 +4,7 @@
 #include "Platform/Tds/Protocol/ByteReader.h"
 #include "Platform/Tds/Protocol/TokenReader.h"
 #include "Platform/Tds/Protocol/Tokens.h"
+#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace Vantrel::Platform::Tds;
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+using Vantrel::Testing::Tds::Hex;
 
 // Runs `parse` over the bytes; the detail of the protocol error, or "" when none.
 template <typename Parse>

@@ -6,6 +6,7 @@
 #include "Platform/Tds/Protocol/Tokens.h"
 #include "Platform/Tds/Protocol/TypeInfoCodec.h"
 #include "Platform/Tds/Protocol/Values/ValueCodec.h"
+#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace Vantrel::Platform::Tds;
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+using Vantrel::Testing::Tds::Hex;
 
 ColumnMetadata Column(const char* typeInfo, const char* name = "Amount") {
     MemorySource in(Hex(typeInfo));

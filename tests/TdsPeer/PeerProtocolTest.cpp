@@ -17,8 +17,8 @@ namespace {
 using namespace Vantrel::Platform;
 using namespace Wire;
 
-const QString User = QStringLiteral("raw_user");
-const QString Password = QStringLiteral("Raw-Pw-99");
+const QString RawUser = QStringLiteral("raw_user");
+const QString RawPassword = QStringLiteral("Raw-Pw-99");
 
 enum : uint8_t {
     Done = 0xFD,
@@ -45,13 +45,13 @@ Column Col(SqlType t, int length = 0) {
 class PeerProtocolTest : public ::testing::Test {
 protected:
     void Start(Handler h, Options o = {}) {
-        o.Logins = {{User, Password}};
+        o.Logins = {{RawUser, RawPassword}};
         peer_ = std::make_unique<Peer>(o, std::move(h));
         peer_->Start();
     }
     std::unique_ptr<RawClient> LoggedIn(uint32_t packetSize = 4096) {
         auto c = std::make_unique<RawClient>(peer_->Port());
-        RawClient::LoginOptions o{User, Password, packetSize};
+        RawClient::LoginOptions o{RawUser, RawPassword, packetSize};
         auto tokens = c->Login(o);
         EXPECT_NE(Find(tokens, LoginAck), nullptr);
         return c;
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, PeerFedAuthTest,
 TEST_F(PeerProtocolTest, RoutingFollowsTheLoginAck) {
     Start([](const Request&) { return Reply(); }, {.Routing = Route{QStringLiteral("replica.example.test"), 11433}});
     RawClient c(peer_->Port());
-    auto tokens = c.Login({User, Password});
+    auto tokens = c.Login({RawUser, RawPassword});
     ASSERT_NE(Find(tokens, LoginAck), nullptr);
     const TokenIn* route = nullptr;
     for (const TokenIn& t : tokens)
@@ -343,7 +343,7 @@ TEST_F(PeerProtocolTest, TheAdmissionHookRefusesALoginAndServedConnectionsReport
     auto admitted = LoggedIn();
     {
         RawClient refused(peer_->Port());
-        auto tokens = refused.Login({User, Password});
+        auto tokens = refused.Login({RawUser, RawPassword});
         EXPECT_EQ(Find(tokens, LoginAck), nullptr);
         ASSERT_NE(Find(tokens, ErrorToken), nullptr);
         EXPECT_EQ(Find(tokens, ErrorToken)->Number, 4060);
@@ -366,7 +366,7 @@ TEST_F(PeerProtocolTest, GrantedPacketSizeBoundsEveryReplyPacket) {
         big.Rows.push_back({QString(3000, QLatin1Char('a' + i))});
     Start([big](const Request&) { return Reply().Rows(big); });
     RawClient c(peer_->Port());
-    auto tokens = c.Login({User, Password, 8000});
+    auto tokens = c.Login({RawUser, RawPassword, 8000});
     const TokenIn* size = nullptr;
     for (const TokenIn& t : tokens)
         if (t.Type == EnvChange && t.EnvType == 4)

@@ -13,6 +13,7 @@
 #include "Platform/Faker/Faker.h"
 #include "Veilwork/ScrambleValues.h"
 #include "tests/Veilwork/NaturalTypes.h"
+#include "tests/Veilwork/PlanPieces.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +42,14 @@ using Platform::TimeSpan;
 using Testing::NaturalTypes;
 using Json = nlohmann::ordered_json;
 
-const DateTime Now(2026, 5, 1, 12, 0, 0);
+using Testing::Plan;
+using Testing::Now;
 const int32_t GoldenSeeds[] = {1, 20260501, std::numeric_limits<int32_t>::min()};
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
 QString Display(const RowValue& value) {
     return Fernlot::FillValues::Display(value).value_or(QStringLiteral("<null>"));
-}
-
-ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule,
-                std::optional<QString> generator = std::nullopt) {
-    ColumnPlan plan;
-    plan.Column = Column(name, type);
-    plan.Type = FillType::Parse(type);
-    plan.Rule = rule;
-    plan.Generator = std::move(generator);
-    return plan;
 }
 
 // Two old values of the kind a column of `type` holds.

@@ -2,6 +2,7 @@
 // suggestions and the rules offered per column.
 
 #include "Veilwork/ScramblePlanner.h"
+#include "tests/Veilwork/PlanPieces.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,11 @@ using namespace Vantrel::Testing::SchemaFixture;
 using Platform::DateTime;
 using namespace Qt::StringLiterals;
 
-const DateTime Now(2026, 5, 1);
+const DateTime PlannedAt(2026, 5, 1);
 
 std::vector<QString> Texts(const List<QString>& list) { return list.Items(); }
 
-ColumnScramble Choice(ScrambleRule rule) {
-    ColumnScramble choice;
-    choice.Rule = rule;
-    return choice;
-}
+using Testing::Choice;
 
 // Options ticking each table, with the column choices given per table.
 ScrambleOptions Tick(std::vector<std::pair<QString, std::vector<std::pair<QString, ColumnScramble>>>> tables) {
@@ -53,7 +50,7 @@ TableInfo Customer() {
         {PrimaryKey({QStringLiteral("Id")}), UniqueIndex(QStringLiteral("UX_Code"), {QStringLiteral("Code")})});
 }
 
-const ColumnPlan& ColumnOf(const TablePlan& table, const QString& name) {
+const ColumnPlan& PlannedColumn(const TablePlan& table, const QString& name) {
     for (const ColumnPlan& column : table.Columns)
         if (column.Name() == name)
             return column;
@@ -63,7 +60,7 @@ const ColumnPlan& ColumnOf(const TablePlan& table, const QString& name) {
 TEST(Planner, BatchSizeBelowOneIsTheOnlyProblem) {
     ScrambleOptions options;
     options.BatchSize = 0;
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({}), options, Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({}), options, PlannedAt);
     EXPECT_TRUE(plan.Tables.empty());
     EXPECT_EQ(Texts(plan.Problems),
               std::vector<QString>{QStringLiteral("The rows changed at a time must be 1 or more.")});
@@ -79,7 +76,7 @@ TEST(Planner, TablesInKeyOrderIgnoringCaseWithTheSchemasSpelling) {
                                                           {QStringLiteral("DBO.A"), {}},
                                                           {QStringLiteral("dbo.C"), {}},
                                                           {QStringLiteral("dbo.Old"), {}}}),
-                                                    Now);
+                                                    PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 3u);
     EXPECT_EQ(plan.Tables[0].FullName(), QStringLiteral("dbo.A"));
     EXPECT_EQ(plan.Tables[1].FullName(), QStringLiteral("dbo.b"));
@@ -90,9 +87,9 @@ TEST(Planner, TablesInKeyOrderIgnoringCaseWithTheSchemasSpelling) {
 TEST(Planner, AbsentTableEntryIsPlannedWithoutChoices) {
     ScrambleOptions options;
     options.Tables = NameMap<std::optional<TableScramble>>{{QStringLiteral("dbo.Customer"), std::nullopt}};
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({Customer()}), options, Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({Customer()}), options, PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u);
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Email")).Rule, ScrambleRule::Fake);
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Email")).Rule, ScrambleRule::Fake);
     EXPECT_TRUE(plan.Problems.empty());
     EXPECT_TRUE(plan.CanScramble());
 }
@@ -128,7 +125,7 @@ TEST(Planner, SkippedTablesAreNeitherProblemsNorSuggestions) {
             Table(QStringLiteral("dbo.Other"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))});
         c.change(other);
         const ScramblePlan plan =
-            ScramblePlanner::Plan(Database({table, other}), Tick({{QStringLiteral("DBO.PEOPLE"), {}}}), Now);
+            ScramblePlanner::Plan(Database({table, other}), Tick({{QStringLiteral("DBO.PEOPLE"), {}}}), PlannedAt);
         EXPECT_TRUE(plan.Tables.empty()) << c.name;
         ASSERT_EQ(plan.Skipped.size(), 1u) << c.name;
         EXPECT_EQ(plan.Skipped[0], (SkippedTable{QStringLiteral("dbo.People"), QString::fromUtf8(c.why)})) << c.name;
@@ -149,7 +146,7 @@ TEST(Planner, SystemVersionedTableGetsHistoryNote) {
     history.TemporalType = QStringLiteral("HISTORY_TABLE");
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({current, history}),
-        Tick({{QStringLiteral("dbo.Person"), {}}, {QStringLiteral("dbo.PersonHistory"), {}}}), Now);
+        Tick({{QStringLiteral("dbo.Person"), {}}, {QStringLiteral("dbo.PersonHistory"), {}}}), PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u);
     EXPECT_EQ(
         Texts(plan.Tables[0].Notes),
@@ -186,7 +183,7 @@ TEST(Planner, LockedColumns) {
         Tick({{QStringLiteral("dbo.T"),
                {chosen("Id"), chosen("FullName"), chosen("ValidFrom"), chosen("Version"), chosen("Ssn"),
                 chosen("RegionId"), std::pair{QStringLiteral("Email"), Choice(ScrambleRule::Keep)}}}}),
-        Now);
+        PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u);
     const std::pair<const char*, const char*> whys[] = {
         {"Id", "an identity column"},
@@ -198,7 +195,7 @@ TEST(Planner, LockedColumns) {
         {"Email", "part of a key"},  // referenced by another table's foreign key
     };
     for (const auto& [name, reason] : whys) {
-        const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(name));
+        const ColumnPlan& column = PlannedColumn(plan.Tables[0], QString::fromUtf8(name));
         EXPECT_TRUE(column.Locked) << name;
         EXPECT_FALSE(column.Chosen) << name;
         EXPECT_EQ(column.Rule, ScrambleRule::Keep) << name;
@@ -240,13 +237,13 @@ TEST(Planner, XmlColumnsBesideSparseColumnsAreLocked) {
         Tick({{QStringLiteral("dbo.Sparse"), choices},
               {QStringLiteral("dbo.Plain"),
                {{QStringLiteral("Extra"), fixedExtra}, {QStringLiteral("Phone"), Choice(ScrambleRule::Null)}}}}),
-        Now);
+        PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 2u);
     const TablePlan& plain = plan.Tables[0];
     const TablePlan& sparse = plan.Tables[1];
     ASSERT_EQ(sparse.FullName(), QStringLiteral("dbo.Sparse"));
 
-    const ColumnPlan& extra = ColumnOf(sparse, QStringLiteral("Extra"));
+    const ColumnPlan& extra = PlannedColumn(sparse, QStringLiteral("Extra"));
     EXPECT_TRUE(extra.Locked);
     EXPECT_EQ(extra.Rule, ScrambleRule::Keep);
     EXPECT_EQ(extra.Why, QStringLiteral("Kept: an xml column of a table with sparse columns, which may be their "
@@ -256,11 +253,11 @@ TEST(Planner, XmlColumnsBesideSparseColumnsAreLocked) {
               std::vector<QString>{QStringLiteral("dbo.Sparse.Extra is an xml column of a table with sparse columns, "
                                                   "which may be their column set, so it can not be scrambled.")});
     // The sparse column itself and the other columns change as chosen.
-    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Fax")).Rule, ScrambleRule::Null);
-    EXPECT_EQ(ColumnOf(sparse, QStringLiteral("Phone")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(PlannedColumn(sparse, QStringLiteral("Fax")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(PlannedColumn(sparse, QStringLiteral("Phone")).Rule, ScrambleRule::Null);
     // Without sparse columns an xml column is set as chosen.
-    EXPECT_EQ(ColumnOf(plain, QStringLiteral("Extra")).Rule, ScrambleRule::Fixed);
-    EXPECT_FALSE(ColumnOf(plain, QStringLiteral("Extra")).Locked);
+    EXPECT_EQ(PlannedColumn(plain, QStringLiteral("Extra")).Rule, ScrambleRule::Fixed);
+    EXPECT_FALSE(PlannedColumn(plain, QStringLiteral("Extra")).Locked);
 }
 
 // A case-sensitive database: names that differ only in letter case are
@@ -283,7 +280,7 @@ TEST(Planner, NamesDifferingOnlyInCaseAreDifferentColumnsAndTables) {
                                                     Tick({{QStringLiteral("dbo.People"),
                                                            {{QStringLiteral("EMAIL"), Choice(ScrambleRule::Null)},
                                                             {QStringLiteral("Id"), Choice(ScrambleRule::Null)}}}}),
-                                                    Now);
+                                                    PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u) << plan.ToString().toStdString();
     // The choice under Id means no column here: ID and id both equal it ignoring case.
     EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral("dbo.People has no column Id.")});
@@ -292,11 +289,11 @@ TEST(Planner, NamesDifferingOnlyInCaseAreDifferentColumnsAndTables) {
     ASSERT_EQ(planned.FullName(), QStringLiteral("dbo.People"));
     // The key is the int column id, so the table can be read by it.
     EXPECT_EQ(Texts(planned.Key), std::vector<QString>{QStringLiteral("id")});
-    EXPECT_TRUE(ColumnOf(planned, QStringLiteral("id")).Locked);
-    EXPECT_FALSE(ColumnOf(planned, QStringLiteral("ID")).Locked);
+    EXPECT_TRUE(PlannedColumn(planned, QStringLiteral("id")).Locked);
+    EXPECT_FALSE(PlannedColumn(planned, QStringLiteral("ID")).Locked);
     // The choice for EMAIL is not Email's, and only Email is unique.
-    const ColumnPlan& email = ColumnOf(planned, QStringLiteral("Email"));
-    const ColumnPlan& shout = ColumnOf(planned, QStringLiteral("EMAIL"));
+    const ColumnPlan& email = PlannedColumn(planned, QStringLiteral("Email"));
+    const ColumnPlan& shout = PlannedColumn(planned, QStringLiteral("EMAIL"));
     EXPECT_EQ(email.Rule, ScrambleRule::Fake);
     EXPECT_FALSE(email.Chosen);
     EXPECT_TRUE(email.Unique);
@@ -314,7 +311,7 @@ TEST(Planner, SuggestsATableWhoseNameDiffersOnlyInCaseFromATickedOne) {
             {PrimaryKey({QStringLiteral("Id")})});
     };
     const ScramblePlan plan = ScramblePlanner::Plan(Database({table("dbo.People"), table("dbo.PEOPLE")}),
-                                                    Tick({{QStringLiteral("dbo.PEOPLE"), {}}}), Now);
+                                                    Tick({{QStringLiteral("dbo.PEOPLE"), {}}}), PlannedAt);
     EXPECT_EQ(Texts(plan.Suggested), std::vector<QString>{QStringLiteral("dbo.People")});
 }
 
@@ -327,18 +324,18 @@ TEST(Planner, TableWithoutUsableKey) {
                                  Column(QStringLiteral("Stamp"), QStringLiteral("datetime2(7)"))},
                                 {PrimaryKey({QStringLiteral("Key")})});
     {
-        const ScramblePlan plan = ScramblePlanner::Plan(Database({log}), Tick({{QStringLiteral("dbo.Log"), {}}}), Now);
+        const ScramblePlan plan = ScramblePlanner::Plan(Database({log}), Tick({{QStringLiteral("dbo.Log"), {}}}), PlannedAt);
         ASSERT_EQ(plan.Tables.size(), 1u);
         const TablePlan& table = plan.Tables[0];
         EXPECT_TRUE(table.Key.empty());
-        EXPECT_EQ(ColumnOf(table, QStringLiteral("Email")).Rule, ScrambleRule::Keep);
-        EXPECT_EQ(ColumnOf(table, QStringLiteral("Email")).Why,
+        EXPECT_EQ(PlannedColumn(table, QStringLiteral("Email")).Rule, ScrambleRule::Keep);
+        EXPECT_EQ(PlannedColumn(table, QStringLiteral("Email")).Why,
                   QStringLiteral("Kept: Fake needs a primary key, and the table has none"));
         EXPECT_EQ(
             Texts(table.Notes),
             std::vector<QString>{QStringLiteral("dbo.Log has no primary key, so only Null and Fixed can change it.")});
         EXPECT_TRUE(plan.Problems.empty());
-        EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Stamp"))).Items(),
+        EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Stamp"))).Items(),
                   (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Null, ScrambleRule::Fixed}));
     }
     {
@@ -350,12 +347,12 @@ TEST(Planner, TableWithoutUsableKey) {
                                          {{QStringLiteral("Ip"), Choice(ScrambleRule::Shuffle)},
                                           {QStringLiteral("Note"), fixedNote},
                                           {QStringLiteral("Email"), Choice(ScrambleRule::Null)}}}}),
-                                  Now);
+                                  PlannedAt);
         EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral(
                                             "dbo.Log.Ip: Shuffle changes each row on its own, which needs a primary "
                                             "key, and dbo.Log has none. Use Null or Fixed.")});
-        EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Note")).Rule, ScrambleRule::Fixed);
-        EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Email")).Rule, ScrambleRule::Null);
+        EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Note")).Rule, ScrambleRule::Fixed);
+        EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Email")).Rule, ScrambleRule::Null);
     }
 }
 
@@ -380,9 +377,9 @@ TEST_P(ChosenRule, PlansOrReports) {
     const ChoiceCase& c = GetParam();
     const ScramblePlan plan =
         ScramblePlanner::Plan(Database({Customer()}),
-                              Tick({{QStringLiteral("dbo.Customer"), {{QString::fromUtf8(c.column), c.choice}}}}), Now);
+                              Tick({{QStringLiteral("dbo.Customer"), {{QString::fromUtf8(c.column), c.choice}}}}), PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u);
-    const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(c.column));
+    const ColumnPlan& column = PlannedColumn(plan.Tables[0], QString::fromUtf8(c.column));
     EXPECT_EQ(column.Rule, c.rule);
     EXPECT_EQ(column.Why, QString::fromUtf8(c.why));
     EXPECT_TRUE(column.Chosen);
@@ -465,12 +462,12 @@ TEST(Planner, FixedValuesAreConverted) {
         Tick(
             {{QStringLiteral("dbo.Customer"),
               {{QStringLiteral("Age"), age}, {QStringLiteral("Profile"), profile}, {QStringLiteral("Notes"), notes}}}}),
-        Now);
+        PlannedAt);
     EXPECT_TRUE(plan.Problems.empty());
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Age")).Value, Platform::RowValue(int32_t(42)));
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Profile")).Value,
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Age")).Value, Platform::RowValue(int32_t(42)));
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Profile")).Value,
               Platform::RowValue(QStringLiteral("<a>x</a>")));
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Notes")).Value, Platform::RowValue(QString()));
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Notes")).Value, Platform::RowValue(QString()));
 }
 
 TEST(Planner, NullOnFilteredUniqueIndexIsAllowed) {
@@ -481,9 +478,9 @@ TEST(Planner, NullOnFilteredUniqueIndexIsAllowed) {
     table.Indexes = List<IndexInfo>(std::move(indexes));
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({table}),
-        Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), Choice(ScrambleRule::Null)}}}}), Now);
+        Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), Choice(ScrambleRule::Null)}}}}), PlannedAt);
     EXPECT_TRUE(plan.Problems.empty());
-    const ColumnPlan& code = ColumnOf(plan.Tables[0], QStringLiteral("Code"));
+    const ColumnPlan& code = PlannedColumn(plan.Tables[0], QStringLiteral("Code"));
     EXPECT_EQ(code.Rule, ScrambleRule::Null);
     EXPECT_TRUE(code.Unique);
     EXPECT_EQ(ScramblePlanner::Choices(plan.Tables[0], code).Items(),
@@ -500,10 +497,10 @@ TEST(Planner, NullOnCompositeUniqueIndexFailsOnlyWhenEveryKeyColumnIsNull) {
                                    UniqueIndex(QStringLiteral("UX_AB"), {QStringLiteral("A"), QStringLiteral("B")})});
     const ScramblePlan one = ScramblePlanner::Plan(
         Database({table}), Tick({{QStringLiteral("dbo.Pair"), {{QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}),
-        Now);
+        PlannedAt);
     EXPECT_TRUE(one.Problems.empty());
-    EXPECT_EQ(ColumnOf(one.Tables[0], QStringLiteral("A")).Rule, ScrambleRule::Null);
-    EXPECT_EQ(ScramblePlanner::Choices(one.Tables[0], ColumnOf(one.Tables[0], QStringLiteral("A"))).Items(),
+    EXPECT_EQ(PlannedColumn(one.Tables[0], QStringLiteral("A")).Rule, ScrambleRule::Null);
+    EXPECT_EQ(ScramblePlanner::Choices(one.Tables[0], PlannedColumn(one.Tables[0], QStringLiteral("A"))).Items(),
               (std::vector<ScrambleRule>{ScrambleRule::Keep, ScrambleRule::Fake, ScrambleRule::Shuffle,
                                          ScrambleRule::Mask, ScrambleRule::Null}));
 
@@ -511,15 +508,15 @@ TEST(Planner, NullOnCompositeUniqueIndexFailsOnlyWhenEveryKeyColumnIsNull) {
                                                     Tick({{QStringLiteral("dbo.Pair"),
                                                            {{QStringLiteral("b"), Choice(ScrambleRule::Null)},
                                                             {QStringLiteral("A"), Choice(ScrambleRule::Null)}}}}),
-                                                    Now);
+                                                    PlannedAt);
     EXPECT_EQ(
         Texts(both.Problems),
         (std::vector<QString>{QStringLiteral("dbo.Pair.A: Null would give every row NULL in the unique index UX_AB, "
                                              "which SQL Server allows for one row only. Use Fake, Shuffle or Mask."),
                               QStringLiteral("dbo.Pair.B: Null would give every row NULL in the unique index UX_AB, "
                                              "which SQL Server allows for one row only. Use Fake, Shuffle or Mask.")}));
-    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Rule, ScrambleRule::Keep);
-    EXPECT_EQ(ColumnOf(both.Tables[0], QStringLiteral("B")).Why,
+    EXPECT_EQ(PlannedColumn(both.Tables[0], QStringLiteral("B")).Rule, ScrambleRule::Keep);
+    EXPECT_EQ(PlannedColumn(both.Tables[0], QStringLiteral("B")).Why,
               QStringLiteral("Kept, as what you chose can not be used"));
     EXPECT_FALSE(both.CanScramble());
 }
@@ -533,7 +530,7 @@ TEST(Planner, FixedOnFilteredUniqueColumnSuggestsNull) {
     ColumnScramble fixed = Choice(ScrambleRule::Fixed);
     fixed.Value = QStringLiteral("X");
     const ScramblePlan plan = ScramblePlanner::Plan(
-        Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), fixed}}}}), Now);
+        Database({table}), Tick({{QStringLiteral("dbo.Customer"), {{QStringLiteral("Code"), fixed}}}}), PlannedAt);
     EXPECT_EQ(
         Texts(plan.Problems),
         std::vector<QString>{QStringLiteral(
@@ -547,7 +544,7 @@ TEST(Planner, MissingColumnsComeFirstInNameOrder) {
                                                            {{QStringLiteral("Fax"), Choice(ScrambleRule::Null)},
                                                             {QStringLiteral("Age"), bad},
                                                             {QStringLiteral("Badge"), Choice(ScrambleRule::Null)}}}}),
-                                                    Now);
+                                                    PlannedAt);
     EXPECT_EQ(Texts(plan.Problems),
               (std::vector<QString>{QStringLiteral("dbo.Customer has no column Badge."),
                                     QStringLiteral("dbo.Customer has no column Fax."),
@@ -561,7 +558,7 @@ TEST(Planner, FakeWithoutGeneratorOnListColumn) {
                                   {PrimaryKey({QStringLiteral("Id")})});
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Gender"), Choice(ScrambleRule::Fake)}}}}),
-        Now);
+        PlannedAt);
     EXPECT_EQ(Texts(plan.Problems), std::vector<QString>{QStringLiteral(
                                         "dbo.P.Gender: there is no generator called  that fakes values on its own.")});
 }
@@ -572,26 +569,26 @@ TEST(Planner, SuggestsUntickedPersonalTables) {
          Table(QStringLiteral("dbo.customer"), {Column(QStringLiteral("Phone"), QStringLiteral("nvarchar(20)"))}),
          Table(QStringLiteral("dbo.Widget"), {Column(QStringLiteral("Colour"), QStringLiteral("nvarchar(20)"))}),
          Table(QStringLiteral("dbo.Ticked"), {Column(QStringLiteral("Email"), QStringLiteral("nvarchar(50)"))})});
-    const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("DBO.TICKED"), {}}}), Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("DBO.TICKED"), {}}}), PlannedAt);
     EXPECT_EQ(Texts(plan.Suggested),
               (std::vector<QString>{QStringLiteral("dbo.customer"), QStringLiteral("sales.Contact")}));
 }
 
 TEST(Planner, ChoicesPerColumn) {
     const ScramblePlan plan =
-        ScramblePlanner::Plan(Database({Customer()}), Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+        ScramblePlanner::Plan(Database({Customer()}), Tick({{QStringLiteral("dbo.Customer"), {}}}), PlannedAt);
     const TablePlan& table = plan.Tables[0];
     using R = ScrambleRule;
-    EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Notes"))).Items(),
+    EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Notes"))).Items(),
               (std::vector<R>{R::Keep, R::Fake, R::Shuffle, R::Mask, R::Null, R::Fixed}));
-    EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Age"))).Items(),
+    EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Age"))).Items(),
               (std::vector<R>{R::Keep, R::Fake, R::Shuffle, R::Noise, R::Fixed}));
-    EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Born"))).Items(),
+    EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Born"))).Items(),
               (std::vector<R>{R::Keep, R::Fake, R::Shuffle, R::DateShift, R::Null, R::Fixed}));
-    EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Profile"))).Items(),
+    EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Profile"))).Items(),
               (std::vector<R>{R::Keep, R::Null, R::Fixed}));
     // Unique without a filter: neither Fixed nor Null.
-    EXPECT_EQ(ScramblePlanner::Choices(table, ColumnOf(table, QStringLiteral("Code"))).Items(),
+    EXPECT_EQ(ScramblePlanner::Choices(table, PlannedColumn(table, QStringLiteral("Code"))).Items(),
               (std::vector<R>{R::Keep, R::Fake, R::Shuffle, R::Mask}));
 }
 
@@ -601,10 +598,10 @@ TEST(Planner, AutomaticSecretMaskKeepsNothing) {
                                    Column(QStringLiteral("PasswordHint"), QStringLiteral("nvarchar(50)")),
                                    Column(QStringLiteral("Iban"), QStringLiteral("nvarchar(34)"))},
                                   {PrimaryKey({QStringLiteral("Id")})});
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({table}), Tick({{QStringLiteral("dbo.Login"), {}}}), Now);
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("PasswordHint")).Rule, ScrambleRule::Mask);
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("PasswordHint")).Keep, 0);
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Iban")).Keep, 4);
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({table}), Tick({{QStringLiteral("dbo.Login"), {}}}), PlannedAt);
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("PasswordHint")).Rule, ScrambleRule::Mask);
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("PasswordHint")).Keep, 0);
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Iban")).Keep, 4);
 }
 
 TEST(Planner, TypeFromTheBaseTypeOrElseTheTypeText) {
@@ -622,15 +619,15 @@ TEST(Planner, TypeFromTheBaseTypeOrElseTheTypeText) {
               {PrimaryKey({QStringLiteral("Id")})});
     const ScramblePlan plan = ScramblePlanner::Plan(
         Database({table}), Tick({{QStringLiteral("dbo.P"), {{QStringLiteral("Age"), Choice(ScrambleRule::Mask)}}}}),
-        Now);
+        PlannedAt);
     const std::pair<const char*, const char*> generators[] = {
         {"Email", "email"}, {"Phone", "phone"}, {"FirstName", "first-name"}};
     for (const auto& [name, generator] : generators) {
-        const ColumnPlan& column = ColumnOf(plan.Tables[0], QString::fromUtf8(name));
+        const ColumnPlan& column = PlannedColumn(plan.Tables[0], QString::fromUtf8(name));
         EXPECT_EQ(column.Rule, ScrambleRule::Fake) << name;
         EXPECT_EQ(column.Generator, QString::fromUtf8(generator)) << name;
     }
-    EXPECT_EQ(ColumnOf(plan.Tables[0], QStringLiteral("Email")).Type, Fernlot::FillType::Parse(u"nvarchar(200)"));
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], QStringLiteral("Email")).Type, Fernlot::FillType::Parse(u"nvarchar(200)"));
     // Problems name the column's own type text.
     EXPECT_EQ(Texts(plan.Problems),
               std::vector<QString>{QStringLiteral("dbo.P.Age: Mask changes text, and the column is dbo.Years.")});
@@ -643,13 +640,13 @@ TEST(Planner, NamesMatchIgnoringCaseBeyondAscii) {
     TableInfo child = Table(u"dbo.Child"_s, {IdentityColumn(u"Id"_s), Column(u"\u00C4rgerEmail"_s, u"nvarchar(50)"_s)},
                             {PrimaryKey({u"Id"_s})},
                             {ForeignKey(u"FK"_s, {u"\u00C4rgerEmail"_s}, u"DBO.\u00E4RGER"_s, {u"EMAIL"_s})});
-    const ScramblePlan plan = ScramblePlanner::Plan(Database({parent, child}), Tick({{u"DBO.\u00E4RGER"_s, {}}}), Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(Database({parent, child}), Tick({{u"DBO.\u00E4RGER"_s, {}}}), PlannedAt);
     ASSERT_EQ(plan.Tables.size(), 1u);
     EXPECT_EQ(plan.Tables[0].FullName(), u"dbo.\u00C4rger"_s);
     EXPECT_TRUE(plan.Problems.empty());
     // Email of the parent is referenced by the child's foreign key.
-    EXPECT_TRUE(ColumnOf(plan.Tables[0], u"Email"_s).Locked);
-    EXPECT_EQ(ColumnOf(plan.Tables[0], u"Email"_s).Why, u"Kept: part of a key"_s);
+    EXPECT_TRUE(PlannedColumn(plan.Tables[0], u"Email"_s).Locked);
+    EXPECT_EQ(PlannedColumn(plan.Tables[0], u"Email"_s).Why, u"Kept: part of a key"_s);
 }
 
 TEST(Planner, PlansReferToTheSchemasRecordsAndKeepThemAlive) {
@@ -657,7 +654,7 @@ TEST(Planner, PlansReferToTheSchemasRecordsAndKeepThemAlive) {
     const ColumnInfo* email = nullptr;
     {
         const DatabaseSchema db = Database({Customer()});
-        plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+        plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), PlannedAt);
         email = &db.Tables[0].Columns[1];
         // No copies: the plan's records are the schema's own.
         EXPECT_EQ(&*plan->Tables[0].Table, &db.Tables[0]);
@@ -675,7 +672,7 @@ TEST(Planner, PlansReferToTheSchemasRecordsAndKeepThemAlive) {
 TEST(Planner, ColumnPlansCompareTheirColumnsByValue) {
     // A plan made by hand holds a record of its own, equal to the schema's by value.
     const DatabaseSchema db = Database({Customer()});
-    const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), Now);
+    const ScramblePlan plan = ScramblePlanner::Plan(db, Tick({{QStringLiteral("dbo.Customer"), {}}}), PlannedAt);
     ColumnPlan copy = plan.Tables[0].Columns[1];
     copy.Column = ColumnRef(Sql::Schema::ColumnInfo(*copy.Column));
     EXPECT_NE(&*copy.Column, &*plan.Tables[0].Columns[1].Column);
@@ -691,8 +688,8 @@ TEST(Planner, ColumnPlansCompareTheirColumnsByValue) {
 TEST(Planner, TwoRunsNeverEqual) {
     const auto db = Database({Customer()});
     const auto options = Tick({{QStringLiteral("dbo.Customer"), {}}});
-    const ScramblePlan a = ScramblePlanner::Plan(db, options, Now);
-    const ScramblePlan b = ScramblePlanner::Plan(db, options, Now);
+    const ScramblePlan a = ScramblePlanner::Plan(db, options, PlannedAt);
+    const ScramblePlan b = ScramblePlanner::Plan(db, options, PlannedAt);
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a);
     EXPECT_EQ(a.Tables[0].Columns[1],

@@ -28,10 +28,10 @@ using Platform::RowValue;
 using Platform::Tds::SqlCommand;
 using Platform::Tds::SqlConnection;
 
-const Platform::DateTime Now(2026, 5, 1);
-constexpr int People = 12345;
+const Platform::DateTime ScrambledAt(2026, 5, 1);
+constexpr int PeopleRows = 12345;
 
-std::unique_ptr<SqlConnection> Connect(const Testing::RealServer& server, const QString& database) {
+std::unique_ptr<SqlConnection> Connect(const Vantrel::Testing::RealServer& server, const QString& database) {
     Platform::Tds::SqlConnectionStringBuilder b;
     b.DataSource = server.Server;
     b.InitialCatalog = database;
@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("VANTREL_TEST_SQLSERVER"))
             GTEST_SKIP() << "VANTREL_TEST_SQLSERVER is not set";
-        const auto server = Testing::RealServer::FromEnvironment();
+        const auto server = Vantrel::Testing::RealServer::FromEnvironment();
         ASSERT_TRUE(server) << "VANTREL_TEST_SQLSERVER must be server;login;password";
         database_.emplace([server = *server] { return Connect(server, QStringLiteral("master")); },
                           QStringLiteral("VantrelRunner"));
@@ -120,7 +120,7 @@ protected:
                                "THEN CONCAT(N'Zo\u00eb \u00d1and\u00fa \u6771\u4eac ', [i]) ELSE CONCAT(N'Person ', "
                                "[i]) END, N'private note', CASE WHEN [i] % 2 = 0 THEN 'Springfield' ELSE "
                                "'Shelbyville' END FROM [n];")
-                    .arg(People));
+                    .arg(PeopleRows));
         // Gaps in the identity key: a work table that numbered its rows anew
         // instead of keeping the keys given would no longer match them.
         Execute(*db_, QStringLiteral("DELETE [dbo].[People] WHERE [Id] % 10 = 4;"));
@@ -189,12 +189,12 @@ protected:
 
     std::vector<ScrambledTable> Run(const ScrambleOptions& options) {
         const auto schema = Schema();
-        const ScramblePlan plan = ScramblePlanner::Plan(schema, options, Now);
+        const ScramblePlan plan = ScramblePlanner::Plan(schema, options, ScrambledAt);
         EXPECT_TRUE(plan.Problems.empty()) << plan.ToString().toStdString();
-        return ScrambleRunner::Run(*db_, schema, plan, options, *options.Seed, Now, nullptr, {});
+        return ScrambleRunner::Run(*db_, schema, plan, options, *options.Seed, ScrambledAt, nullptr, {});
     }
 
-    std::optional<Testing::ScratchDatabase> database_;
+    std::optional<Vantrel::Testing::ScratchDatabase> database_;
     std::unique_ptr<SqlConnection> db_;
 };
 
@@ -209,7 +209,7 @@ TEST_F(RealServer, ScramblesEveryRowOnceKeepsWhatIsKeptAndIsDeterministic) {
     EXPECT_EQ(done[0].Table, QStringLiteral("dbo.OrderLines"));
     EXPECT_EQ(done[0].Rows, 3000);
     EXPECT_EQ(done[1].Table, QStringLiteral("dbo.People"));
-    const int64_t people = People - (People + 6) / 10;  // ids ending in 4 were deleted
+    const int64_t people = PeopleRows - (PeopleRows + 6) / 10;  // ids ending in 4 were deleted
     EXPECT_EQ(done[1].Rows, people);
 
     // Row counts, unique e-mails, the one NULL e-mail still NULL, notes NULL.

@@ -10,7 +10,7 @@ namespace {
 
 using namespace Vantrel::Testing::SchemaFixture;
 
-struct RuleCase {
+struct ProposedRuleCase {
     const char* column;
     const char* type;
     ScrambleRule rule;
@@ -19,17 +19,17 @@ struct RuleCase {
     int keep = 4;
 };
 
-std::ostream& operator<<(std::ostream& out, const RuleCase& c) { return out << c.column << " " << c.type; }
+std::ostream& operator<<(std::ostream& out, const ProposedRuleCase& c) { return out << c.column << " " << c.type; }
 
 const char* const SecretWhy = "A secret, from the column's name: every letter and digit changes";
 const char* const IdWhy =
     "An account, card or ID number, from the column's name: all but the last few letters and digits change";
 const char* const KeptWhy = "Kept: nothing in its name says it is personal";
 
-class AutomaticRule : public testing::TestWithParam<RuleCase> {};
+class AutomaticRule : public testing::TestWithParam<ProposedRuleCase> {};
 
 TEST_P(AutomaticRule, ChoosesRuleGeneratorAndWhy) {
-    const RuleCase& c = GetParam();
+    const ProposedRuleCase& c = GetParam();
     const auto column = Column(QString::fromUtf8(c.column), QString::fromUtf8(c.type));
     const auto table = Table(QStringLiteral("dbo.Customer"), {column});
     const ScrambleChoice choice =
@@ -49,44 +49,44 @@ TEST_P(AutomaticRule, ChoosesRuleGeneratorAndWhy) {
 INSTANTIATE_TEST_SUITE_P(Columns, AutomaticRule,
                          testing::Values(
                              // Secrets keep no character at all.
-                             RuleCase{"PIN", "nvarchar(10)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-                             RuleCase{"PIN", "int", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"CardPin", "nvarchar(10)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"UserPassword", "nvarchar(100)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-                             RuleCase{"api_token", "varchar(200)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
-                             RuleCase{"CVV", "char(3)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             ProposedRuleCase{"PIN", "nvarchar(10)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             ProposedRuleCase{"PIN", "int", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"CardPin", "nvarchar(10)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"UserPassword", "nvarchar(100)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             ProposedRuleCase{"api_token", "varchar(200)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             ProposedRuleCase{"CVV", "char(3)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
                              // Account, card and ID numbers keep their last few characters.
-                             RuleCase{"CreditCardNumber", "nvarchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
-                             RuleCase{"CardNumber", "bigint", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"IBAN", "nvarchar(34)", ScrambleRule::Mask, nullptr, IdWhy},
-                             RuleCase{"AccountNo", "varchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
-                             RuleCase{"National_Insurance_No", "char(9)", ScrambleRule::Mask, nullptr, IdWhy},
+                             ProposedRuleCase{"CreditCardNumber", "nvarchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
+                             ProposedRuleCase{"CardNumber", "bigint", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"IBAN", "nvarchar(34)", ScrambleRule::Mask, nullptr, IdWhy},
+                             ProposedRuleCase{"AccountNo", "varchar(20)", ScrambleRule::Mask, nullptr, IdWhy},
+                             ProposedRuleCase{"National_Insurance_No", "char(9)", ScrambleRule::Mask, nullptr, IdWhy},
                              // The secret rule comes first.
-                             RuleCase{"BankAccountPassword", "nvarchar(50)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
+                             ProposedRuleCase{"BankAccountPassword", "nvarchar(50)", ScrambleRule::Mask, nullptr, SecretWhy, 0},
                              // Pay.
-                             RuleCase{"AnnualSalary", "decimal(12,2)", ScrambleRule::Noise, nullptr,
+                             ProposedRuleCase{"AnnualSalary", "decimal(12,2)", ScrambleRule::Noise, nullptr,
                                       "Pay, from the column's name: moved up or down a little"},
-                             RuleCase{"Salary", "varchar(50)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"SalesCommission", "float", ScrambleRule::Noise, nullptr, nullptr},
-                             RuleCase{"WageBand", "tinyint", ScrambleRule::Noise, nullptr, nullptr},
-                             RuleCase{"Price", "money", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"Salary", "varchar(50)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"SalesCommission", "float", ScrambleRule::Noise, nullptr, nullptr},
+                             ProposedRuleCase{"WageBand", "tinyint", ScrambleRule::Noise, nullptr, nullptr},
+                             ProposedRuleCase{"Price", "money", ScrambleRule::Keep, nullptr, KeptWhy},
                              // Dates of birth.
-                             RuleCase{"DateOfBirth", "date", ScrambleRule::DateShift, nullptr,
+                             ProposedRuleCase{"DateOfBirth", "date", ScrambleRule::DateShift, nullptr,
                                       "A date of birth, from the column's name: moved by up to a year"},
-                             RuleCase{"BirthDate", "nvarchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"BirthDate", "nvarchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
                              // Personal generators.
-                             RuleCase{"Email", "varchar(200)", ScrambleRule::Fake, "email",
+                             ProposedRuleCase{"Email", "varchar(200)", ScrambleRule::Fake, "email",
                                       "Email, from the column's name: a fake one"},
-                             RuleCase{"FirstName", "nvarchar(50)", ScrambleRule::Fake, "first-name", nullptr},
-                             RuleCase{"Latitude", "decimal(9,6)", ScrambleRule::Fake, "latitude", nullptr},
-                             RuleCase{"Latitude", "varchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"Phone", "nvarchar(30)", ScrambleRule::Fake, "phone",
+                             ProposedRuleCase{"FirstName", "nvarchar(50)", ScrambleRule::Fake, "first-name", nullptr},
+                             ProposedRuleCase{"Latitude", "decimal(9,6)", ScrambleRule::Fake, "latitude", nullptr},
+                             ProposedRuleCase{"Latitude", "varchar(20)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"Phone", "nvarchar(30)", ScrambleRule::Fake, "phone",
                                       "Phone number, from the column's name: a fake one"},
                              // Generators that are not personal.
-                             RuleCase{"Gender", "char(1)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"Company", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"City", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
-                             RuleCase{"Notes", "nvarchar(max)", ScrambleRule::Keep, nullptr, KeptWhy}));
+                             ProposedRuleCase{"Gender", "char(1)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"Company", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"City", "nvarchar(100)", ScrambleRule::Keep, nullptr, KeptWhy},
+                             ProposedRuleCase{"Notes", "nvarchar(max)", ScrambleRule::Keep, nullptr, KeptWhy}));
 
 TEST(ScrambleRulesLists, Sizes) {
     EXPECT_EQ(ScrambleRules::PersonalGenerators().size(), 12);

@@ -32,10 +32,10 @@ using Platform::RowValue;
 using Sql::Schema::ColumnInfo;
 using Sql::Schema::DatabaseSchema;
 using Sql::Schema::TableInfo;
-using Testing::Scramble::ColumnOf;
-using Testing::Scramble::ColumnSpec;
-using Testing::Scramble::Server;
-using Testing::Scramble::TableSpec;
+using Vantrel::Testing::Scramble::ColumnOf;
+using Vantrel::Testing::Scramble::ColumnSpec;
+using Vantrel::Testing::Scramble::Server;
+using Vantrel::Testing::Scramble::TableSpec;
 using Row = std::vector<RowValue>;
 
 inline const DateTime Now(2026, 5, 1);

@@ -7,6 +7,7 @@
 #include "Veilwork/ScramblePlanner.h"
 #include "Veilwork/ScrambleValues.h"
 #include "Veilwork/VeilworkException.h"
+#include "tests/Veilwork/PlanPieces.h"
 #include "tests/support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +28,8 @@ using Platform::Decimal;
 using Platform::RowValue;
 using Platform::TimeSpan;
 
-const DateTime Now(2026, 5, 1, 12, 0, 0);
-
-ColumnPlan Plan(const QString& name, const QString& type, ScrambleRule rule,
-                std::optional<QString> generator = std::nullopt) {
-    ColumnPlan plan;
-    plan.Column = Column(name, type);
-    plan.Type = Fernlot::FillType::Parse(type);
-    plan.Rule = rule;
-    plan.Generator = std::move(generator);
-    return plan;
-}
+using Testing::Plan;
+using Testing::Now;
 
 ColumnPlan Unique(ColumnPlan plan) {
     plan.Unique = true;

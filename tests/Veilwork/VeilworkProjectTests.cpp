@@ -3,6 +3,7 @@
 
 #include "Veilwork/VeilworkProject.h"
 #include "Veilwork/VeilworkProjectJson.h"
+#include "tests/Veilwork/PlanPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ SqlTarget Windows() {
     return target;
 }
 
-ColumnScramble Choice(ScrambleRule rule) {
-    ColumnScramble c;
-    c.Rule = rule;
-    return c;
-}
+using Testing::Choice;
 
 ScrambleOptions Ticked(std::initializer_list<std::pair<const QString, std::optional<TableScramble>>> tables) {
     ScrambleOptions options;
@@ -49,9 +46,9 @@ std::optional<VeilworkProjectException> Failure(const QByteArray& text) {
     return std::nullopt;
 }
 
-const char* const Target = R"("target": {"server": "s", "database": "d"})";
+const char* const TargetMember = R"("target": {"server": "s", "database": "d"})";
 
-QByteArray WithTarget(const char* rest) { return QByteArray("{") + Target + ", " + rest + "}"; }
+QByteArray WithTarget(const char* rest) { return QByteArray("{") + TargetMember + ", " + rest + "}"; }
 
 TEST(ProjectFile, WithSuffix) {
     EXPECT_EQ(VeilworkProject::WithSuffix(QStringLiteral("scramble")), QStringLiteral("scramble.veilwork.json"));

@@ -63,7 +63,7 @@ std::string MessageOf(const std::function<void()>& call) {
     return "no failure";
 }
 
-std::vector<std::optional<QString>> Texts(std::initializer_list<const char*> texts) {
+std::vector<std::optional<QString>> OptionalTexts(std::initializer_list<const char*> texts) {
     std::vector<std::optional<QString>> out;
     for (const char* t : texts)
         out.push_back(t ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt);
@@ -98,8 +98,8 @@ TEST_F(Service, PreviewShowsKeysAndEachChangedColumnBeforeAndAfter) {
     const auto perRow = ScrambleStatements::PerRow(*plan.Find(u"dbo.People"));
     const auto shown = [](const Platform::RowValue& v) { return Fernlot::FillValues::Display(v); };
     const ScramblePreviewRow& third = preview.Rows[2];
-    EXPECT_EQ(third.Key.Items(), Texts({"30"}));
-    EXPECT_EQ(third.Before.Items(), Texts({"person3@example.com", nullptr, "note 3", "new"}));
+    EXPECT_EQ(third.Key.Items(), OptionalTexts({"30"}));
+    EXPECT_EQ(third.Before.Items(), OptionalTexts({"person3@example.com", nullptr, "note 3", "new"}));
     EXPECT_EQ(third.After.Items(), (std::vector<std::optional<QString>>{
                                        shown(values.Scramble(perRow[0], QStringLiteral("person3@example.com"))),
                                        std::nullopt, std::nullopt, QStringLiteral("gone")}));

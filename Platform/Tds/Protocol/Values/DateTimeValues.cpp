@@ -18,7 +18,7 @@ constexpr int64_t MinutesPerDay = 1440;
 constexpr int MaxOffsetMinutes = 14 * 60;
 
 // 10^n for n from 0 to 7 (the time scales).
-int64_t PowerOfTen(int n) {
+int64_t TicksPowerOfTen(int n) {
     static constexpr int64_t Powers[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
     return Powers[std::clamp(n, 0, 7)];
 }
@@ -32,7 +32,7 @@ int64_t ReadTimeTicks(ByteSource& in, int scale) {
     uint64_t units = 0;
     for (int i = 0; i < length; ++i)
         units |= uint64_t(in.U8()) << (8 * i);
-    const int64_t ticks = int64_t(units) * PowerOfTen(7 - scale);
+    const int64_t ticks = int64_t(units) * TicksPowerOfTen(7 - scale);
     if (ticks >= TimeSpan::TicksPerDay)
         ThrowProtocol(QStringLiteral("a time of day beyond 24 hours"));
     return ticks;
@@ -49,12 +49,12 @@ int64_t ReadDays(ByteSource& in) {
 
 // Ticks rounded to the scale's unit, half up (they are never negative).
 int64_t RoundTicks(int64_t ticks, int scale) {
-    const int64_t unit = PowerOfTen(7 - scale);
+    const int64_t unit = TicksPowerOfTen(7 - scale);
     return (ticks + unit / 2) / unit * unit;
 }
 
 void WriteTimeUnits(ByteWriter& out, int64_t ticksOfDay, int scale) {
-    out.Unsigned(uint64_t(ticksOfDay / PowerOfTen(7 - scale)), TimeLength(scale));
+    out.Unsigned(uint64_t(ticksOfDay / TicksPowerOfTen(7 - scale)), TimeLength(scale));
 }
 
 // A date-time's ticks rounded to the scale; carries into the next day.
