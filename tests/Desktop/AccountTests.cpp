@@ -38,10 +38,12 @@ protected:
         account_.reset();
         Core::Async::WaitForIdle(std::chrono::seconds(30));
     }
-    void UseSettings(bool azureCli, std::optional<QString> tenant = std::nullopt) {
+    // An empty tenant: none set.
+    void UseSettings(bool azureCli, const QString& tenant = QString()) {
         Settings::DesktopSettings settings;
         settings.UseAzureCli = azureCli;
-        settings.TenantId = std::move(tenant);
+        if (!tenant.isEmpty())
+            settings.TenantId = tenant;
         store_->SetCurrent(settings);
     }
     void Refresh() {
