@@ -1,12 +1,14 @@
 #include "Assistant/AssistantPrompt.h"
 
-#include "Assistant/BlankText.h"
+#include "Core/BlankText.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace Vantrel::Assistant::AssistantPrompt {
+
+using Core::IsBlank;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "Assistant/AssistantService.h"
 
-#include "Assistant/BlankText.h"
 #include "Assistant/AssistantException.h"
 #include "Assistant/AssistantPrompt.h"
 #include "Assistant/Providers/AnthropicProvider.h"
@@ -8,12 +7,15 @@
 #include "Assistant/Providers/ProviderConstants.h"
 #include "Assistant/Providers/ProviderHttp.h"
 #include "Core/Async/Relay.h"
+#include "Core/BlankText.h"
 #include "Core/Diagnostics/SecretScrubber.h"
 #include "Core/Http/HttpClient.h"
 
 #include <deque>
 
 namespace Vantrel::Assistant {
+
+using Core::IsBlank;
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "Assistant/AssistantSettings.h"
 
-#include "Assistant/BlankText.h"
 #include "Assistant/AssistantException.h"
 #include "Assistant/Providers/ProviderConstants.h"
+#include "Core/BlankText.h"
 #include "Platform/Types/InvariantText.h"
 
 #include <QUrl>
 
 namespace Vantrel::Assistant {
+
+using Core::IsBlank;
 
 namespace Constants = Providers::Constants;
 

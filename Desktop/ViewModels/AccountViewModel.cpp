@@ -1,12 +1,14 @@
 #include "Desktop/ViewModels/AccountViewModel.h"
 
-#include "Desktop/BlankText.h"
 #include "Core/Async/Async.h"
+#include "Core/BlankText.h"
 #include "Core/Identity/AccountCredential.h"
 #include "Desktop/Errors/ErrorText.h"
 #include "Desktop/Settings/SettingsStore.h"
 
 namespace Vantrel::Desktop::ViewModels {
+
+using Core::IsBlank;
 
 namespace Async = Core::Async;
 using Core::Identity::SignInAccount;

@@ -1,11 +1,13 @@
 #include "Desktop/Views/StatusControls.h"
 
-#include "Desktop/BlankText.h"
+#include "Core/BlankText.h"
 #include "Desktop/Views/StatusHub.h"
 
 #include <QQuickWindow>
 
 namespace Vantrel::Desktop::Views {
+
+using Core::IsBlank;
 namespace {
 
 // The window an item is moving into (ItemSceneChange) or is in.

@@ -1,12 +1,14 @@
 #include "Desktop/Views/StatusHub.h"
 
-#include "Desktop/BlankText.h"
+#include "Core/BlankText.h"
 #include "Desktop/Views/StatusControls.h"
 
 #include <QCursor>
 #include <QQuickWindow>
 
 namespace Vantrel::Desktop::Views {
+
+using Core::IsBlank;
 
 StatusHub::StatusHub(QQuickWindow* window) : QObject(window), window_(window) {}
 

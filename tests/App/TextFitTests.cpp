@@ -4,6 +4,7 @@
 // user's data cut with an ellipsis (a name in a list, a cell of the preview)
 // are cut, and they say so (`cutWithEllipsis`).
 
+#include "tests/App/AppDriver.h"
 #include "tests/App/TextFit.h"
 #include "tests/App/WindowTour.h"
 
@@ -12,8 +13,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -44,19 +43,10 @@ TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
 // The part of the item called `name` that shows in `window`: what every
 // item above it that clips leaves of it; empty when there is none on show.
 QRectF OnShow(QQuickWindow* window, const QString& name) {
-    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-        if (!item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child))
-                return found;
-        return nullptr;
-    };
-    const QQuickItem* item = find(window->contentItem());
-    if (!item)
+    const QList<QQuickItem*> named = AppDriver::FindAll(window, name);
+    if (named.isEmpty())
         return {};
+    const QQuickItem* item = named.first();
     QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
         if (up->clip())

@@ -11,6 +11,7 @@
 #include "Platform/Tds/SqlBulkCopy.h"
 #include "Platform/Tds/SqlCommand.h"
 #include "Platform/Tds/TypeInfo.h"
+#include "tests/Tds/TdsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,8 @@ using namespace Vantrel::Platform::Tds;
 namespace {
 
 std::vector<uint8_t> HexVector(const char* text) {
-    std::vector<uint8_t> out;
-    QByteArray bytes = QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-    out.assign(bytes.begin(), bytes.end());
-    return out;
+    const QByteArray bytes = Vantrel::Testing::Tds::Hex(text);
+    return {bytes.begin(), bytes.end()};
 }
 
 RowValue Decode(const char* typeInfo, const char* value) {
