@@ -136,8 +136,11 @@ void Settle(QQuickWindow* window) {
     if (!QTest::qWaitForWindowExposed(window))
         throw std::runtime_error("A window did not show.");
     // A frame can change what the next one lays out (a list makes its rows,
-    // a layout then sizes them, a text wraps and a scroll bar shows):
-    // settled once a few frames in a row are drawn with no polish pending.
+    // a layout then sizes them, a text wraps and a scroll bar shows), and a
+    // dialog fitted to its content asks for a new size that the window
+    // system grants a little later (until then its foot lies past the
+    // window's edge): settled once a few frames in a row are drawn with no
+    // polish pending and with the window's content inside it.
     // The count lives as long as the slot: a frame swapped on the render
     // thread arrives queued, and may arrive after the disconnect below.
     const auto frames = std::make_shared<int>(0);
@@ -147,7 +150,9 @@ void Settle(QQuickWindow* window) {
         const int before = *frames;
         window->update();
         WaitUntil([&] { return *frames > before; }, std::chrono::seconds(5));
-        calm = QQuickTest::qIsPolishScheduled(window) ? 0 : calm + 1;
+        const QRectF content = window->contentItem()->childrenRect();
+        const bool inside = content.right() <= window->width() + 0.5 && content.bottom() <= window->height() + 0.5;
+        calm = QQuickTest::qIsPolishScheduled(window) || !inside ? 0 : calm + 1;
     }
     QObject::disconnect(counting);
 }
