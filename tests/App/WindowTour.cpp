@@ -130,29 +130,43 @@ Workspace::ScrambleTableViewModel& TableOf(Workspace::WorkspaceViewModel& worksp
     throw std::runtime_error("The window tour cannot find " + name.toStdString() + '.');
 }
 
+// Where every visible item of `window` stands, and the window's own size.
+QList<QRectF> Shapes(QQuickWindow* window) {
+    QList<QRectF> shapes{QRectF(0, 0, window->width(), window->height())};
+    std::function<void(const QQuickItem*)> descend = [&](const QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        shapes << item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        for (const QQuickItem* child : item->childItems())
+            descend(child);
+    };
+    descend(window->contentItem());
+    return shapes;
+}
+
 }  // namespace
 
 void Settle(QQuickWindow* window) {
     if (!QTest::qWaitForWindowExposed(window))
         throw std::runtime_error("A window did not show.");
     // A frame can change what the next one lays out (a list makes its rows,
-    // a layout then sizes them, a text wraps and a scroll bar shows), and a
-    // dialog fitted to its content asks for a new size that the window
-    // system grants a little later (until then its foot lies past the
-    // window's edge): settled once a few frames in a row are drawn with no
-    // polish pending and with the window's content inside it.
+    // a layout then sizes them, a text wraps and a scroll bar shows, a
+    // dialog grows to fit): settled once a few frames in a row are drawn
+    // with no polish pending and nothing on show moved or changed size.
     // The count lives as long as the slot: a frame swapped on the render
     // thread arrives queued, and may arrive after the disconnect below.
     const auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counting =
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+    QList<QRectF> last;
     for (int calm = 0, turn = 0; calm < 3 && turn < 100; ++turn) {
         const int before = *frames;
         window->update();
         WaitUntil([&] { return *frames > before; }, std::chrono::seconds(5));
-        const QRectF content = window->contentItem()->childrenRect();
-        const bool inside = content.right() <= window->width() + 0.5 && content.bottom() <= window->height() + 0.5;
-        calm = QQuickTest::qIsPolishScheduled(window) || !inside ? 0 : calm + 1;
+        QList<QRectF> now = Shapes(window);
+        const bool still = now == last;
+        last = std::move(now);
+        calm = QQuickTest::qIsPolishScheduled(window) || !still ? 0 : calm + 1;
     }
     QObject::disconnect(counting);
 }
