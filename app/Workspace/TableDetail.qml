@@ -87,6 +87,7 @@ Item {
 
         // ---- Columns and preview
         ColumnLayout {
+            id: tabs
             objectName: "Tabs"
             visible: detail.table !== null && detail.table.hasColumns
             enabled: !detail.viewModel.status.isScrambling
@@ -114,13 +115,20 @@ Item {
                 }
             }
 
-            StackLayout {
-                currentIndex: detail.viewModel.detailTab
+            // The tabs' pages. Not a StackLayout: Qt 6.4's leaves a page it
+            // hides unlaid while its content changes (a note drawn over the
+            // page's head when it shows again, or worse, a row that has gone
+            // still measured), so each page lays itself out, shown or not.
+            Item {
+                objectName: "TabPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
                 // Columns
                 ColumnLayout {
+                    objectName: "ColumnsPage"
+                    anchors.fill: parent
+                    visible: detail.viewModel.detailTab === 0
                     spacing: 0
                     GridLayout {
                         columns: 3
@@ -166,6 +174,9 @@ Item {
 
                 // Preview
                 ColumnLayout {
+                    objectName: "PreviewPage"
+                    anchors.fill: parent
+                    visible: detail.viewModel.detailTab === 1
                     spacing: 6
                     GridLayout {
                         columns: 2
@@ -194,6 +205,7 @@ Item {
                     Repeater {
                         model: detail.viewModel.preview ? detail.viewModel.preview.notes : []
                         delegate: MutedText {
+                            objectName: "PreviewNote"
                             required property string modelData
                             text: modelData
                             font.pixelSize: Theme.smallFontSize
@@ -253,6 +265,12 @@ Item {
                     }
                 }
             }
+        }
+
+        // Without the tabs the header stays at the top.
+        Item {
+            visible: !tabs.visible
+            Layout.fillHeight: true
         }
     }
 }

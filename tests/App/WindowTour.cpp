@@ -315,36 +315,56 @@ void WindowTour::Parts::MenuStops(const Visit& visit) {
     Close(window->findChild<QObject*>(u"AccountMenuPopup"_s));
 }
 
-// The workspace of Sales, read: dbo.Customer with a column of each setting
-// that takes words (masked, fixed, shifted, faked), its drop-downs open;
-// dbo.Orders with noise; then the preview of dbo.Customer.
+// The workspace of Sales as a new scramble opens it (no seed, nothing
+// ticked): dbo.Person ticked and previewed, the preview's note above its
+// rows. Then read with its choices: dbo.Customer with a column of each
+// setting that takes words (masked, fixed, shifted, faked), its drop-downs
+// open; dbo.Orders with noise; dbo.ImportLog previewed without a seed; then
+// the preview of dbo.Customer.
 void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     Shell::MainViewModel& main = MainModel();
     const SqlTarget sales = server.Target(u"Sales"_s);
-    app->Store().Save({.Target = sales, .Options = Testing::Scramble::Sales::Options()});
-    main.LoadScrambles();
-    for (int at = 0; at < main.Scrambles().Count(); ++at)
-        if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, sales))
-            main.SetSelectedIndex(at);
-    Workspace::WorkspaceViewModel* workspace = main.Current();
-    Require(workspace && WaitUntil([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(20)),
-            "the workspace's read");
-    // A table's columns are there while it is selected.
-    workspace->SetDetailTab(0);
-    Workspace::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
-    workspace->TableList()->SetSelectedTable(&orders);
-    Choose(orders, u"Amount"_s, ScrambleRule::Noise);
+    // A fresh workspace of `options`, read.
+    const auto open = [&](const Veilwork::ScrambleOptions& options) {
+        main.SetSelectedIndex(-1);
+        app->Store().Save({.Target = sales, .Options = options});
+        main.LoadScrambles();
+        for (int at = 0; at < main.Scrambles().Count(); ++at)
+            if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, sales))
+                main.SetSelectedIndex(at);
+        Workspace::WorkspaceViewModel* opened = main.Current();
+        Require(opened && WaitUntil([&] { return !opened->Status()->IsBusy(); }, std::chrono::seconds(20)),
+                "the workspace's read");
+        return opened;
+    };
     // In a short window the editor scrolls: the stops that show the
     // selected table's detail show it scrolled to its foot, where the
     // detail is (and where its texts are looked at for overlaps).
-    QQuickItem* page = Find(Main(), u"EditorPage"_s);
-    Require(page != nullptr, "the workspace's editor");
     const auto atFoot = [&](const QString& name) {
+        QQuickItem* page = Find(Main(), u"EditorPage"_s);
+        Require(page != nullptr, "the workspace's editor");
         const double overflow = page->property("contentHeight").toDouble() - page->height();
         page->setProperty("contentY", std::max(0.0, overflow));
         Stop(Main(), name, visit);
         page->setProperty("contentY", 0);
     };
+
+    // The first table, not ticked, shows no columns; the preview comes from
+    // the button above the tables, with the Columns tab on show.
+    Workspace::WorkspaceViewModel* workspace = open(Veilwork::ScrambleOptions{});
+    atFoot(u"workspace-new"_s);
+    TableOf(*workspace, u"dbo.Person"_s).SetIsChecked(true);
+    workspace->TableList()->SetSelectedTable(&TableOf(*workspace, u"dbo.Person"_s));
+    atFoot(u"workspace-new-ticked"_s);
+    Require(WaitFor(workspace->PreviewCommand()->ExecuteAsync()), "the first preview");
+    atFoot(u"workspace-first-preview"_s);
+
+    workspace = open(Testing::Scramble::Sales::Options());
+    // A table's columns are there while it is selected.
+    workspace->SetDetailTab(0);
+    Workspace::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
+    workspace->TableList()->SetSelectedTable(&orders);
+    Choose(orders, u"Amount"_s, ScrambleRule::Noise);
     atFoot(u"workspace-orders"_s);
     Workspace::ScrambleTableViewModel& customer = TableOf(*workspace, u"dbo.Customer"_s);
     workspace->TableList()->SetSelectedTable(&customer);
@@ -353,7 +373,8 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     Choose(customer, u"Phone"_s, ScrambleRule::Fixed).SetValue(u"+1 555 0100"_s);
     Choose(customer, u"BirthDate"_s, ScrambleRule::DateShift);
     Stop(Main(), u"workspace"_s, visit);
-    if (page->property("contentHeight").toDouble() > page->height())
+    if (QQuickItem* page = Find(Main(), u"EditorPage"_s);
+        page && page->property("contentHeight").toDouble() > page->height())
         atFoot(u"workspace-foot"_s);
 
     for (const auto& [box, name] : {std::pair{u"RuleBox"_s, u"workspace-rules"_s},
@@ -367,6 +388,21 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
         Close(popup);
     }
 
+    // A preview with a note, then, after a change with the Columns tab on
+    // show has taken it away, a preview with none.
+    const std::optional<int32_t> seed = workspace->Settings()->Seed();
+    workspace->Settings()->SetSeed(std::nullopt);
+    TableOf(*workspace, u"dbo.ImportLog"_s).SetIsChecked(true);
+    workspace->TableList()->SetSelectedTable(&TableOf(*workspace, u"dbo.ImportLog"_s));
+    Choose(TableOf(*workspace, u"dbo.ImportLog"_s), u"Message"_s, ScrambleRule::Fixed).SetValue(u"Imported."_s);
+    Stop(Main(), u"workspace-no-key"_s, visit);
+    Require(WaitFor(workspace->PreviewCommand()->ExecuteAsync()), "the preview without a seed");
+    atFoot(u"workspace-preview-notes"_s);
+    workspace->SetDetailTab(0);
+    TableOf(*workspace, u"dbo.ImportLog"_s).SetIsChecked(false);
+    if (seed)
+        workspace->Settings()->SetSeed(Platform::Decimal(*seed));
+    workspace->TableList()->SetSelectedTable(&TableOf(*workspace, u"dbo.Customer"_s));
     Require(WaitFor(workspace->PreviewCommand()->ExecuteAsync()), "the preview");
     atFoot(u"workspace-preview"_s);
     workspace->SetDetailTab(0);

@@ -6,6 +6,8 @@
 #include "app/Workspace/WorkspaceViewModel.h"
 #include "app/Workspace/WorkspaceWindows.h"
 #include "tests/App/WorkspaceFixture.h"
+#include "tests/support/app-server/AppServer.h"
+#include "tests/support/app-server/SalesDatabase.h"
 
 #include <QQmlEngine>
 
@@ -21,6 +23,7 @@ WorkspaceProbe::WorkspaceProbe(QQmlEngine& engine, QObject* parent)
 WorkspaceProbe::~WorkspaceProbe() {
     workspace_.reset();
     hub_.reset();
+    server_.reset();
 }
 
 QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap& settings) {
@@ -35,6 +38,20 @@ QObject* WorkspaceProbe::workspace(const QStringList& ticked, const QVariantMap&
     if (settings.contains(QStringLiteral("locale")))
         options.Locale = settings.value(QStringLiteral("locale")).toString();
     workspace_ = hub_->Open(options);
+    return Opened();
+}
+
+QObject* WorkspaceProbe::salesWorkspace() {
+    workspace_.reset();
+    hub_ = std::make_unique<WorkspaceHub>();
+    if (!server_)
+        server_ = std::make_unique<Testing::Scramble::AppServer>(Testing::Scramble::Sales::Databases());
+    hub_->UseServer(*server_);
+    workspace_ = hub_->Open(Veilwork::ScrambleOptions{}, server_->Target(QStringLiteral("Sales")));
+    return Opened();
+}
+
+QObject* WorkspaceProbe::Opened() {
     QQmlEngine::setObjectOwnership(workspace_.get(), QQmlEngine::CppOwnership);
     workspace_->ReadCommand()->execute();
     WaitUntil([this] { return !workspace_->ReadCommand()->Running(); });

@@ -22,6 +22,10 @@ class ConfirmationViewModel;
 class WorkspaceViewModel;
 }  // namespace Vantrel::App::Workspace
 
+namespace Vantrel::Testing::Scramble {
+class AppServer;
+}
+
 namespace Vantrel::App::Tests {
 
 class WorkspaceHub;
@@ -37,6 +41,10 @@ public:
     // and the settings given ("seed", "batchSize", "locale"); the one before
     // it goes.
     Q_INVOKABLE QObject* workspace(const QStringList& ticked, const QVariantMap& settings = {});
+    // A fresh workspace over the loopback server's Sales database as a new
+    // scramble opens it (no seed, nothing ticked), read; the one before it
+    // goes.
+    Q_INVOKABLE QObject* salesWorkspace();
     // The list file's writes since the workspace was made.
     Q_INVOKABLE int writes();
     // The selected table's column row of that name.
@@ -54,7 +62,11 @@ public:
     Q_INVOKABLE QStringList takeMisses() const;
 
 private:
+    // Reads the workspace just opened and hands it to QML.
+    QObject* Opened();
+
     std::unique_ptr<Desktop::Dialogs::DialogHost> host_;
+    std::unique_ptr<Testing::Scramble::AppServer> server_;
     std::unique_ptr<WorkspaceHub> hub_;
     std::unique_ptr<Workspace::WorkspaceViewModel> workspace_;
     std::shared_ptr<Workspace::ConfirmationViewModel> choices_;

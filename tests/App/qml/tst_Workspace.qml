@@ -37,7 +37,11 @@ Item {
         property var window: null
 
         function open(ticked, settings) {
-            workspace = Probe.workspace(ticked, settings || {})
+            show(Probe.workspace(ticked, settings || {}))
+        }
+
+        function show(opened) {
+            workspace = opened
             verify(workspace)
             window = createTemporaryObject(viewWindow, root)
             window.view.viewModel = workspace
@@ -251,6 +255,53 @@ Item {
             workspace.tableList.selectedTable = null
             verify(part("PickHint").visible)
             verify(!part("TableHeader").visible)
+        }
+
+        // Where `item` stands in the window.
+        function box(item) {
+            const at = item.mapToItem(window.contentItem, 0, 0)
+            return { left: at.x, top: at.y, right: at.x + item.width, bottom: at.y + item.height }
+        }
+
+        // A new scramble (no seed, nothing ticked) shows its first table's
+        // header at the top of the detail, with no columns. Ticked, the table's
+        // first preview, asked for with the button above the tables while the
+        // Columns tab shows, has its note below the preview's head, inside the
+        // page; after a change took that preview away, the next one's rows
+        // stand below its head too.
+        function test_aPreviewLaysOutWhatArrivedWhileItsTabWasHidden() {
+            show(Probe.salesWorkspace())
+            compare(workspace.tableList.selectedTable.name, "dbo.Customer")
+            verify(!part("Tabs").visible)
+            verify(box(part("TableHeader")).top - box(part("Detail")).top < 20, "the header stands apart from the top")
+
+            click(findChild(part("TableRow_dbo.Person"), "TickBox"))
+            click(part("TableRow_dbo.Person"))
+            tryVerify(() => part("Tabs").visible && workspace.detailTab === 0)
+            waitForRendering(window.contentItem)
+            click(part("PreviewButton"))
+            tryVerify(() => workspace.preview !== null && workspace.detailTab === 1, 20000)
+            waitForRendering(window.contentItem)
+
+            const page = box(part("PreviewPage"))
+            const head = Math.max(box(part("PreviewRowsButton")).bottom, box(part("PreviewText")).bottom)
+            const note = part("PreviewNote")
+            compare(note.text, "With no seed, every run makes other values, so a scramble will not match these exactly.")
+            verify(box(note).top >= head, "the note starts at " + box(note).top + ", above the head's foot at " + head)
+            verify(box(note).left >= page.left && box(note).right <= page.right,
+                   "the note spans " + box(note).left + "-" + box(note).right + " in a page of " + page.left + "-" + page.right)
+            verify(box(part("PreviewGrid")).top >= box(note).bottom)
+
+            click(part("ColumnsTab"))
+            workspace.settings.seed = 1234     // a change: the preview goes
+            tryVerify(() => workspace.preview === null)
+            waitForRendering(window.contentItem)
+            click(part("PreviewButton"))
+            tryVerify(() => workspace.preview !== null && workspace.detailTab === 1, 20000)
+            waitForRendering(window.contentItem)
+            compare(findChild(part("PreviewPage"), "PreviewNote"), null)
+            verify(box(part("PreviewGrid")).top >= Math.max(box(part("PreviewRowsButton")).bottom,
+                                                           box(part("PreviewText")).bottom))
         }
 
         // Beside a small window's open assistant the workspace is narrow: the
