@@ -204,6 +204,11 @@ void MainViewModel::SetError(const QString& error) { Set(error_, error, &MainVie
 
 void MainViewModel::SetMessage(const QString& message) { Set(message_, message, &MainViewModel::MessageChanged); }
 
+void MainViewModel::ShowMessage(const QString& message) {
+    SetMessage(QString());
+    SetMessage(message);
+}
+
 void MainViewModel::SetIsEmpty(bool empty) { Set(isEmpty_, empty, &MainViewModel::IsEmptyChanged); }
 
 void MainViewModel::SetShowAssistant(bool show) {
@@ -349,7 +354,7 @@ QFuture<void> MainViewModel::NewScrambleAsync() {
             return;
         ShowPicked(*pick->Result());
         if (pick->Notice())
-            SetMessage(*pick->Notice());
+            ShowMessage(*pick->Notice());
     });
 }
 
@@ -366,7 +371,7 @@ QFuture<void> MainViewModel::ChangeDatabaseAsync() {
         moved.Target = *pick->Result();
         SaveAndShow(moved, old);
         if (pick->Notice())
-            SetMessage(*pick->Notice());
+            ShowMessage(*pick->Notice());
     });
 }
 
@@ -443,7 +448,7 @@ QFuture<void> MainViewModel::SaveProjectTo(const SavedScramble& saved, const QSt
             return;
         }
         SetError(QString());
-        SetMessage(QStringLiteral("Saved the scramble to ") + *outcome.Value + QStringLiteral("."));
+        ShowMessage(QStringLiteral("Saved the scramble to ") + *outcome.Value + QStringLiteral("."));
     });
 }
 

@@ -105,6 +105,10 @@ public:
     // The status message; none when clear.
     QString Message() const { return message_; }
     void SetMessage(const QString& message);
+    // Says `message` in the status bar even when it is the message already:
+    // another note of the window may have spoken since, and the bar shows
+    // only the last one spoken.
+    void ShowMessage(const QString& message);
     bool ShowAssistant() const { return showAssistant_; }
     void SetShowAssistant(bool show);
     Desktop::ViewModels::AccountViewModel* Account() const;

@@ -45,7 +45,7 @@ MainWindow::~MainWindow() { delete window_; }
 bool MainWindow::allowClose() {
     if (!viewModel_.IsScrambling())
         return true;
-    viewModel_.SetMessage(QStringLiteral("Wait for the scramble to finish before closing."));
+    viewModel_.ShowMessage(QStringLiteral("Wait for the scramble to finish before closing."));
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "app/Shell/MainWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
 
+#include <QCloseEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,12 @@
 #include <QTest>
 #include <QtQuickTest>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 
 #include <sys/prctl.h>
 
@@ -315,6 +320,31 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
                          : key == Qt::Key_Return ? u"Return"_s
                                                  : QKeySequence(key).toString();
     RunXdotool({u"key"_s, name});
+}
+
+void AppDriver::PressCloseButton(QQuickWindow* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || QGuiApplication::platformName() != u"xcb"_s) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window, &close);
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const char* name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = atom("WM_PROTOCOLS");
+    request.data.data32[0] = atom("WM_DELETE_WINDOW");
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, request.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
 }
 
 QQuickItem* AppDriver::MenuTitle(const QString& menu) const {

@@ -82,6 +82,10 @@ public:
     static void PointAndClick(QQuickItem* item);
     static void PointAt(QQuickWindow* window, QPoint at);
     static void PressKey(QQuickWindow* window, Qt::Key key);
+    // What the window's close button does: on an X server, the window
+    // manager's request to close it (WM_DELETE_WINDOW) sent through the
+    // server; elsewhere the close event the platform hands the window.
+    static void PressCloseButton(QQuickWindow* window);
     // The main window's menu bar title `menu` ("File"), or none.
     QQuickItem* MenuTitle(const QString& menu) const;
     // Opens the main window's menu titled `menu` and clicks its item called

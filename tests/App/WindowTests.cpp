@@ -422,6 +422,63 @@ TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
     EXPECT_EQ(Main().Message(), QString());
 }
 
+// While a scramble runs, File > Exit and the window's close button leave the
+// window open and say why in the status bar, every time, in each scramble of
+// one run of the program (the second scramble's start takes the first one's
+// result off the bar; the words must show again, not only once).
+TEST_F(WindowTest, WhileAScrambleRunsExitAndTheCloseButtonLeaveTheWindowOpenAndSayWhy) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    QQuickWindow* main = app.Main();
+    NewScramble(u"Sales"_s);
+    Vantrel::App::Workspace::WorkspaceViewModel* workspace = Main().Current();
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(Eventually([&] { return !workspace->Status()->IsBusy(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(AppDriver::Click(main, u"TickSuggestedButton"_s));
+    ASSERT_TRUE(Eventually(
+        [&] { return AppDriver::Text(main, u"SummaryText"_s) == u"3 tables, 12 columns change."_s; }))
+        << AppDriver::Text(main, u"SummaryText"_s).toStdString();
+
+    const QString wait = u"Wait for the scramble to finish before closing."_s;
+    const auto bar = [&] { return AppDriver::Text(main, u"MessageText"_s); };
+    const auto exitFromMenu = [&] { ASSERT_TRUE(app.Menu(u"File"_s, u"ExitItem"_s)); };
+    const auto closeButton = [&] { AppDriver::PressCloseButton(main); };
+    // The first scramble tries Exit first, the second the close button: each
+    // way of closing is tried while the bar does not say the words yet.
+    const std::vector<std::pair<std::function<void()>, std::function<void()>>> tries = {{exitFromMenu, closeButton},
+                                                                                        {closeButton, exitFromMenu}};
+    for (const auto& [first, then] : tries) {
+        // The server holds the scramble's first write-back until released.
+        ASSERT_EQ(server_.Command(u"hold UPDATE t SET"_s), u"ok"_s);
+        ASSERT_TRUE(AppDriver::Click(main, u"ScrambleButton"_s));
+        QQuickWindow* confirm = app.WaitForWindow(u"ScrambleWindow"_s);
+        ASSERT_TRUE(confirm);
+        ASSERT_TRUE(AppDriver::Type(confirm, u"TypedBox"_s, u"Sales"_s));
+        ASSERT_TRUE(AppDriver::Click(confirm, u"ScrambleButton"_s));
+        ASSERT_TRUE(app.WaitForMainOnly());
+        ASSERT_TRUE(Eventually([&] { return Main().IsScrambling(); }));
+        EXPECT_NE(bar(), wait);
+
+        first();
+        EXPECT_TRUE(Eventually([&] { return bar() == wait; })) << bar().toStdString();
+        EXPECT_TRUE(main->isVisible());
+        then();
+        EXPECT_TRUE(Eventually([&] { return bar() == wait; })) << bar().toStdString();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(Main().IsScrambling());
+
+        ASSERT_EQ(server_.Command(u"release"_s), u"ok"_s);
+        ASSERT_TRUE(Eventually(
+            [&] {
+                return !workspace->Status()->IsBusy() &&
+                       bar().startsWith(u"Scrambled Sales: 1,204 rows in 3 tables."_s);
+            },
+            std::chrono::seconds(120)))
+            << bar().toStdString() << " / " << AppDriver::Text(main, u"WorkspaceError"_s).toStdString();
+    }
+    EXPECT_TRUE(main->isVisible());
+}
+
 // ---- The password window
 
 TEST_F(WindowTest, ThePasswordWindowAnswersOkOnlyWithAPasswordAndNothingOtherwise) {

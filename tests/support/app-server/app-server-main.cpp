@@ -17,9 +17,12 @@
 // each answered with "ok" (or "error <why>"):
 //   delay <ms>                 every reply waits that long before it is sent
 //   delay <ms> <text>          replies to statements holding <text> wait that long
+//   hold <text>                statements holding <text> wait, before they run, until
+//                              "release" (a minute at the most)
+//   release                    lets the held statements run
 //   fail <text>                statements holding <text> fail with error 50000
 //   fail-backup                BACKUP DATABASE fails as when the server cannot write
-//   clear                      no delays, no failures
+//   clear                      no delays, no failures, nothing held
 //   rows <database> <table>    the committed rows of <table> ("dbo.Customer"), one a
 //                              line, values tab-separated ("NULL" for NULL), then "end"
 //   backups                    one line per backup taken: database, tab, file; then "end"
@@ -36,6 +39,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +72,14 @@ void Say(const QString& line) {
 // What the commands asked for; read by the server's threads.
 class Behaviour {
 public:
+    // Runs on the connection's own thread before the statement runs: a held
+    // statement waits here.
     std::chrono::milliseconds DelayOf(const Peer::Request& request) const {
-        std::lock_guard lock(mu_);
+        std::unique_lock lock(mu_);
+        released_.wait_for(lock, 60s, [&] {
+            return std::none_of(held_.begin(), held_.end(),
+                                [&](const QString& text) { return request.Sql.contains(text); });
+        });
         for (const auto& [text, delay] : delays_)
             if (text.isEmpty() || request.Sql.contains(text))
                 return delay;
@@ -91,6 +102,15 @@ public:
         std::lock_guard lock(mu_);
         delays_.insert(delays_.begin(), {text, delay});
     }
+    void Hold(const QString& text) {
+        std::lock_guard lock(mu_);
+        held_ << text;
+    }
+    void Release() {
+        std::lock_guard lock(mu_);
+        held_.clear();
+        released_.notify_all();
+    }
     void Fail(const QString& text) {
         std::lock_guard lock(mu_);
         failures_ << text;
@@ -104,10 +124,14 @@ public:
         delays_.clear();
         failures_.clear();
         failBackup_ = false;
+        held_.clear();
+        released_.notify_all();
     }
 
 private:
     mutable std::mutex mu_;
+    mutable std::condition_variable released_;
+    QStringList held_;
     std::vector<std::pair<QString, std::chrono::milliseconds>> delays_;
     QStringList failures_;
     bool failBackup_ = false;
@@ -130,6 +154,10 @@ bool Command(const QString& line, AppServer& server, Behaviour& behaviour) {
         return false;
     if (verb == u"delay" && number && ms >= 0) {
         behaviour.Delay(rest, std::chrono::milliseconds(ms));
+    } else if (verb == u"hold" && words.size() > 1) {
+        behaviour.Hold(words.mid(1).join(u' '));
+    } else if (verb == u"release") {
+        behaviour.Release();
     } else if (verb == u"fail" && words.size() > 1) {
         behaviour.Fail(words.mid(1).join(u' '));
     } else if (verb == u"fail-backup") {
@@ -240,6 +268,7 @@ int main(int argc, char** argv) {
         if (!Command(QString::fromLocal8Bit(line.c_str()), *server, behaviour))
             break;
     }
+    behaviour.Clear();  // a held statement lets its connection end
     server.reset();
     return 0;
 }
