@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -75,11 +76,14 @@ private:
 //   a full highlight, on a faint tint of it (white on pale blue in a light
 //   palette);
 // - the labels under the list sit on a plain rectangle, which does not hand
-//   a change of palette on to them.
+//   a change of palette on to them;
+// - the path bar's up arrow has no colour of its own, so it shows the grey
+//   of its picture, which hardly stands out from a dark button.
 // This gives the path bar the palette's base colour and its marks the mid
-// one, the list the plain text colour for its picked row, and the labels the
-// window text colour, at once and whenever the owner's palette changes, for
-// as long as the picker lives (it is this object's parent).
+// one, its up arrow the button text colour, the list the plain text colour
+// for its picked row, and the labels the window text colour, at once and
+// whenever the owner's palette changes, for as long as the picker lives (it
+// is this object's parent).
 class PickerColours : public QObject {
     Q_OBJECT
 
@@ -104,6 +108,8 @@ public slots:
                 if (QObject* background = child->property("background").value<QObject*>())
                     background->setProperty("color", colour("base"));
                 setRole(child, "button", colour("mid"));
+                if (QObject* up = child->property("upButton").value<QObject*>())
+                    QQmlProperty(up, QStringLiteral("icon.color")).write(colour("buttonText"));
             } else if (child->inherits("QQuickLabel")) {
                 setRole(child, "windowText", colour("windowText"));
             }

@@ -69,10 +69,21 @@ double PaintedContrast(const QImage& shot, const QRect& box) {
     return best;
 }
 
-// A text on show and what it says.
+// A text or a mark on show, and what it says ("icon <file>" for a mark).
 using TextOnShow = std::pair<QQuickItem*, QString>;
 
-// The visible texts under `item` (labels, the texts of buttons, text boxes).
+// Whether `item` is part of a control that acts when used (a button, a
+// list's row, a drop-down), not a mark that only decorates.
+bool PartOfAControl(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox"))
+            return true;
+    return false;
+}
+
+// The visible texts under `item` (labels, the texts of buttons, text boxes)
+// and the icons of its controls (the arrows of buttons and drop-downs, the
+// marks of a list's rows).
 void VisibleTexts(QQuickItem* item, std::vector<TextOnShow>& found) {
     if (!item->isVisible() || item->opacity() <= 0)
         return;
@@ -80,6 +91,8 @@ void VisibleTexts(QQuickItem* item, std::vector<TextOnShow>& found) {
         const QString text = item->property("text").toString();
         if (!text.trimmed().isEmpty())
             found.emplace_back(item, text);
+    } else if (item->inherits("QQuickImage") && PartOfAControl(item) && item->width() > 0 && item->height() > 0) {
+        found.emplace_back(item, QStringLiteral("icon ") + item->property("source").toUrl().fileName());
     }
     for (QQuickItem* child : item->childItems())
         VisibleTexts(child, found);
@@ -202,9 +215,11 @@ TEST_F(FilePickerTest, WithoutAnOwnerNothingShowsAndTheAnswerIsNone) {
 
 // Qt Quick's own picker takes the theme's colours: every text in it, the
 // folder names of the path bar above all, and in the list of file types,
-// stands out from what is painted behind it, in the open and the save
-// picker, shown in either theme and then switched to the other.
-TEST_F(FilePickerTest, EveryTextOfThePickerReadsInBothThemes) {
+// and every mark of its controls (the path bar's up arrow, the drop-down's
+// arrow, the marks of the list's rows) stands out from what is painted
+// behind it, in the open and the save picker, shown in either theme and then
+// switched to the other.
+TEST_F(FilePickerTest, EveryTextAndMarkOfThePickerReadsInBothThemes) {
     using Themes::Theme;
     using Themes::ThemeVariant;
     WriteBytes(PathOf("Orders.veilwork.json"), "{}");
@@ -260,6 +275,7 @@ TEST_F(FilePickerTest, EveryTextOfThePickerReadsInBothThemes) {
                     return says(t, QStringLiteral("Orders.veilwork.json")) && says(t, folderName);
                 });
                 ASSERT_TRUE(says(texts, folderName)) << name;
+                ASSERT_TRUE(says(texts, QStringLiteral("icon up-icon-round.png"))) << name;
                 expectReadable(texts, name);
 
                 QObject* types = nullptr;  // the list of file types
