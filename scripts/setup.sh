@@ -79,8 +79,13 @@ vantrel_sanitizer_environment() {
   export LSAN_OPTIONS="suppressions=$vantrel_root/tests/support/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
 
+# vantrel_build BUILD_DIR [TARGET...]: configures the folder when it is new,
+# then builds the targets named (and what they need), or everything.
 vantrel_build() {
   local build_dir=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   if [ ! -f "$build_dir/build.ninja" ]; then
     local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
     if [ -n "${VANTREL_SANITIZE:-}" ]; then
@@ -94,5 +99,5 @@ vantrel_build() {
     fi
     cmake -S "$vantrel_root" -B "$build_dir" -G Ninja "${options[@]}"
   fi
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
