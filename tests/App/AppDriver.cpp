@@ -324,7 +324,7 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
 
 void AppDriver::PressCloseButton(QQuickWindow* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || QGuiApplication::platformName() != u"xcb"_s) {
+    if (!x11) {
         QCloseEvent close;
         QCoreApplication::sendEvent(window, &close);
         return;

@@ -3,8 +3,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace Vantrel::App::Tests {
@@ -200,22 +198,8 @@ QStringList TextFaults(QQuickWindow* window) {
     walker.Walk(window->contentItem(), Clip{all, all}, nullptr, nullptr);
     walker.Overlaps();
     walker.faults.removeDuplicates();
-    if (!walker.faults.isEmpty()) {
-        // What the window had, for a fault that depends on its size.
-        double lowest = 0;
-        const std::function<void(const QQuickItem*)> descend = [&](const QQuickItem* item) {
-            if (!item->isVisible())
-                return;
-            lowest = std::max(lowest, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).bottom());
-            for (const QQuickItem* child : item->childItems())
-                descend(child);
-        };
-        descend(window->contentItem());
-        walker.faults << QStringLiteral("(the window is %1x%2; its lowest item ends %3 px down)")
-                             .arg(window->width())
-                             .arg(window->height())
-                             .arg(lowest);
-    }
+    if (!walker.faults.isEmpty())  // a fault can depend on the window's size
+        walker.faults << QStringLiteral("(the window is %1x%2)").arg(window->width()).arg(window->height());
     return walker.faults;
 }
 

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -317,10 +318,11 @@ void WindowTour::Parts::MenuStops(const Visit& visit) {
 
 // The workspace of Sales as a new scramble opens it (no seed, nothing
 // ticked): dbo.Person ticked and previewed, the preview's note above its
-// rows. Then read with its choices: dbo.Customer with a column of each
-// setting that takes words (masked, fixed, shifted, faked), its drop-downs
-// open; dbo.Orders with noise; dbo.ImportLog previewed without a seed; then
-// the preview of dbo.Customer.
+// rows. Then read with its choices: dbo.SessionCache left out; no table
+// selected; dbo.Customer with a column of each setting that takes words
+// (masked, fixed, shifted, faked), its drop-downs open; dbo.Orders with
+// noise; dbo.ImportLog previewed without a seed; then the preview of
+// dbo.Customer, while it reads and once it has.
 void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     Shell::MainViewModel& main = MainModel();
     const SqlTarget sales = server.Target(u"Sales"_s);
@@ -360,6 +362,12 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     atFoot(u"workspace-first-preview"_s);
 
     workspace = open(Testing::Scramble::Sales::Options());
+    // A ticked table that is left out says why; with none selected the
+    // detail asks for one.
+    workspace->TableList()->SetSelectedTable(&TableOf(*workspace, u"dbo.SessionCache"_s));
+    atFoot(u"workspace-left-out"_s);
+    workspace->TableList()->SetSelectedTable(nullptr);
+    atFoot(u"workspace-no-table"_s);
     // A table's columns are there while it is selected.
     workspace->SetDetailTab(0);
     Workspace::ScrambleTableViewModel& orders = TableOf(*workspace, u"dbo.Orders"_s);
@@ -403,7 +411,18 @@ void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
     if (seed)
         workspace->Settings()->SetSeed(Platform::Decimal(*seed));
     workspace->TableList()->SetSelectedTable(&TableOf(*workspace, u"dbo.Customer"_s));
-    Require(WaitFor(workspace->PreviewCommand()->ExecuteAsync()), "the preview");
+    // The preview while the server holds its answers, then with its rows.
+    std::promise<void> answer;
+    server.SetDelay([held = answer.get_future().share()](const Testing::TdsPeer::Request&) {
+        held.wait_for(std::chrono::seconds(30));
+        return std::chrono::milliseconds(0);
+    });
+    const QFuture<void> previewed = workspace->PreviewCommand()->ExecuteAsync();
+    Require(WaitUntil([&] { return workspace->Status()->IsBusy(); }), "the preview's read");
+    atFoot(u"workspace-previewing"_s);
+    answer.set_value();
+    server.SetDelay(std::chrono::milliseconds(0));
+    Require(WaitFor(previewed), "the preview");
     atFoot(u"workspace-preview"_s);
     workspace->SetDetailTab(0);
 }
