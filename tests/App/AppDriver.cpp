@@ -323,8 +323,10 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
 }
 
 void AppDriver::PressCloseButton(QQuickWindow* window) {
+    // The offscreen platform answers the X11 interface too, with no
+    // connection of its own: only the xcb platform's windows are on X.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    if (!x11 || QGuiApplication::platformName() != u"xcb"_s) {
         QCloseEvent close;
         QCoreApplication::sendEvent(window, &close);
         return;
