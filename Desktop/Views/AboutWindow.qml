@@ -10,7 +10,7 @@ DialogWindow {
     required property AboutViewModel viewModel
 
     title: viewModel.windowTitle
-    width: 480
+    dialogWidth: 480
     contentSpacing: 10
 
     Heading {

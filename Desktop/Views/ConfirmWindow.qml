@@ -10,7 +10,7 @@ DialogWindow {
     required property ConfirmViewModel viewModel
 
     title: viewModel.texts.title
-    width: 480
+    dialogWidth: 480
     contentSpacing: 14
 
     Label {

@@ -11,7 +11,7 @@ DialogWindow {
     required property CrashViewModel viewModel
 
     title: viewModel.windowTitle
-    width: 680
+    dialogWidth: 680
     contentSpacing: 10
 
     Heading {

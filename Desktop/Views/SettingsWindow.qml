@@ -11,7 +11,7 @@ DialogWindow {
     readonly property var texts: viewModel.texts
 
     title: texts.title
-    width: 560
+    dialogWidth: 560
     contentSpacing: 16
 
     ColumnLayout {

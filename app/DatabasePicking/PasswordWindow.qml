@@ -15,7 +15,7 @@ DialogWindow {
     readonly property var texts: viewModel.texts
 
     title: texts.title
-    width: 460
+    dialogWidth: 460
     contentSpacing: 10
 
     onActiveChanged: if (active) passwordBox.forceActiveFocus()

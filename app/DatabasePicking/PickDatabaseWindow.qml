@@ -17,7 +17,8 @@ DialogWindow {
     readonly property var texts: viewModel.texts
 
     title: viewModel.title
-    width: 640
+    dialogWidth: 640
+    heightLimit: 780
     contentSpacing: 10
 
     Component.onCompleted: (window.viewModel.isAzure ? azureChoice : serverBox).forceActiveFocus()

@@ -15,7 +15,7 @@ DialogWindow {
     readonly property var texts: viewModel.texts
 
     title: viewModel.title
-    width: 600
+    dialogWidth: 600
     contentSpacing: 12
 
     Heading {

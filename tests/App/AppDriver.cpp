@@ -270,6 +270,14 @@ void AppDriver::Key(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers mod
 
 namespace {
 
+// The X connection when the windows are on an X server, else none.
+xcb_connection_t* XConnection() {
+    // The offscreen platform answers the X11 interface too, with no
+    // connection of its own: only the xcb platform's windows are on X.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == u"xcb"_s ? x11->connection() : nullptr;
+}
+
 // xdotool's path when the windows are on an X server, else empty.
 QString Xdotool() {
     if (QGuiApplication::platformName() != u"xcb"_s)
@@ -323,15 +331,12 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
 }
 
 void AppDriver::PressCloseButton(QQuickWindow* window) {
-    // The offscreen platform answers the X11 interface too, with no
-    // connection of its own: only the xcb platform's windows are on X.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || QGuiApplication::platformName() != u"xcb"_s) {
+    xcb_connection_t* connection = XConnection();
+    if (!connection) {
         QCloseEvent close;
         QCoreApplication::sendEvent(window, &close);
         return;
     }
-    xcb_connection_t* connection = x11->connection();
     const auto atom = [connection](const char* name) {
         const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name);
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -347,6 +352,33 @@ void AppDriver::PressCloseButton(QQuickWindow* window) {
     request.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, false, request.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
     xcb_flush(connection);
+}
+
+QSize AppDriver::AskedSize(QQuickWindow* window) {
+    if (const auto* fit = window->findChild<QObject*>(u"WindowFit"_s))
+        return {fit->property("width").toInt(), fit->property("height").toInt()};
+    return window->size();
+}
+
+QSize AppDriver::ShownSize(QQuickWindow* window) {
+    xcb_connection_t* connection = XConnection();
+    if (!connection)
+        return window->size();
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_drawable_t(window->winId())), nullptr),
+        &std::free);
+    if (!geometry)
+        return {};
+    const qreal scale = window->devicePixelRatio();
+    return QSize(qRound(geometry->width / scale), qRound(geometry->height / scale));
+}
+
+bool AppDriver::WaitForAskedSize(QQuickWindow* window) {
+    // A window manager answers a resize a little after it was asked.
+    return Eventually([&] {
+        const QSize asked = AskedSize(window);
+        return window->size() == asked && ShownSize(window) == asked;
+    }, std::chrono::seconds(10));
 }
 
 QQuickItem* AppDriver::MenuTitle(const QString& menu) const {

@@ -98,6 +98,17 @@ public:
     // no picker showed.
     QString PickFile(const QString& path);
 
+    // The size `window` asks for: a dialog's is what its content needs (its
+    // WindowFit), another window's its own size.
+    static QSize AskedSize(QQuickWindow* window);
+    // The size of `window` as the display holds it: on an X server, the
+    // size the server gives its window (what a window manager granted);
+    // elsewhere the window's own.
+    static QSize ShownSize(QQuickWindow* window);
+    // Waits until `window` shows at the size it asks for; false after a
+    // while (a window manager refused it).
+    static bool WaitForAskedSize(QQuickWindow* window);
+
     // The text of the item called `name`.
     static QString Text(QQuickWindow* window, const QString& name);
     // Its `property` once it is there (Find), or an invalid QVariant.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace Vantrel::App::Tests {
 namespace {
 
@@ -43,6 +45,36 @@ TEST(TextFitTest, EveryWindowAndMenuReadsWholeAtTheOpeningAndTheSmallestSize) {
     }
     EXPECT_GE(stops.size(), 120) << stops.join(u'\n').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts do not read whole:\n" << faults.join(u'\n').toStdString();
+}
+
+// Every window takes the size its content asks for, as the display holds it
+// (under a window manager, what the manager granted), at every stop of the
+// tour: a dialog whose content grew while it was open (the databases listed,
+// an error shown) included. A dialog that may not be as tall as its content
+// scrolls it. The sizes asked and got are printed, one line a stop.
+TEST(TextFitTest, EveryWindowTakesTheSizeItsContentAsksFor) {
+    WindowTour tour;
+    QStringList faults;
+    QStringList sizes;
+    const auto text = [](QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
+    for (const QSize size : {WindowTour::Opening, WindowTour::Smallest}) {
+        tour.Walk(size, [&](QQuickWindow* window, const QString& stop) {
+            const QString at = text(size) + u' ' + stop;
+            const bool fits = AppDriver::WaitForAskedSize(window);
+            const QSize asked = AppDriver::AskedSize(window);
+            const QSize shown = AppDriver::ShownSize(window);
+            const QVariant content = window->property("contentHeight");
+            sizes << QStringLiteral("%1: asked %2, got %3").arg(at, text(asked), text(shown)) +
+                         (content.isValid() ? QStringLiteral(" (content %1 high)").arg(content.toInt()) : QString());
+            if (!fits)
+                faults << QStringLiteral("%1 asked for %2 and got %3").arg(at, text(asked), text(shown));
+            if (content.isValid() && content.toInt() > asked.height() &&
+                !AppDriver::Property(window, QStringLiteral("DialogScroller"), "interactive").toBool())
+                faults << at + QStringLiteral(" is shorter than its content and does not scroll it");
+        });
+    }
+    std::cout << sizes.join(u'\n').toStdString() << std::endl;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 // The part of the item called `name` that shows in `window`: what every

@@ -624,6 +624,59 @@ TEST_F(WindowTest, ThePickerKeepsItsCentreAsItGrows) {
     AppDriver::Key(pick, Qt::Key_Escape);
 }
 
+// The database-picking window takes the size its content asks for as the
+// user works in it (the source switched, the sign-in changed, the databases
+// listed, an error shown, back to Azure SQL), with its buttons whole inside
+// it: under a window manager, which holds a window to the size limits it
+// was last told, as well.
+TEST_F(WindowTest, ThePickerTakesTheSizeItsContentAsksForAsTheUserWorksInIt) {
+    ASSERT_TRUE(server_.Ready());
+    Start();
+    QQuickWindow* pick = OpenPicker();
+    ASSERT_TRUE(pick);
+    QStringList faults;
+    QList<int> heights;
+    const auto check = [&](const QString& step) {
+        if (!AppDriver::WaitForAskedSize(pick))
+            faults << QStringLiteral("%1: asked for a height of %2 and got %3")
+                          .arg(step)
+                          .arg(AppDriver::AskedSize(pick).height())
+                          .arg(AppDriver::ShownSize(pick).height());
+        for (const QString& name : {u"UseButton"_s, u"CancelButton"_s}) {
+            QQuickItem* button = AppDriver::Find(pick, name);
+            const QRectF at = button ? button->mapRectToScene(QRectF(0, 0, button->width(), button->height())) : QRectF();
+            if (!button || !QRectF(0, 0, pick->width(), pick->height()).contains(at))
+                faults << step + QStringLiteral(": ") + name + QStringLiteral(" is not whole inside the window");
+        }
+        heights << pick->height();
+    };
+    check(u"Azure SQL"_s);
+    ASSERT_TRUE(AppDriver::Click(pick, u"ServerChoice"_s));
+    check(u"SQL Server by name"_s);
+    ASSERT_TRUE(AppDriver::Type(pick, u"ServerBox"_s, server_.Server()));
+    ASSERT_TRUE(AppDriver::Click(pick, u"SqlLoginChoice"_s));
+    check(u"a SQL login"_s);
+    ASSERT_TRUE(AppDriver::Type(pick, u"LoginBox"_s, AppServerProcess::Login()));
+    ASSERT_TRUE(AppDriver::Type(pick, u"PasswordBox"_s, AppServerProcess::Password()));
+    ASSERT_TRUE(AppDriver::Click(pick, u"TrustBox"_s));
+    ASSERT_TRUE(AppDriver::Click(pick, u"ListButton"_s));
+    ASSERT_TRUE(Eventually([&] { return AppDriver::Text(pick, u"StatusText"_s) == u"Found 3. Pick one."_s; }));
+    check(u"databases listed"_s);
+    ASSERT_TRUE(AppDriver::Type(pick, u"ServerBox"_s, u"127.0.0.1,1"_s));
+    ASSERT_TRUE(AppDriver::Click(pick, u"ListButton"_s));
+    ASSERT_TRUE(Eventually([&] { return !AppDriver::Text(pick, u"ErrorText"_s).isEmpty(); }));
+    check(u"an error"_s);
+    ASSERT_TRUE(AppDriver::Click(pick, u"AzureChoice"_s));
+    check(u"back to Azure SQL"_s);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    // It grew with the server's part and shrank back without it.
+    ASSERT_EQ(heights.size(), 6);
+    EXPECT_GT(heights[1], heights[0]);
+    EXPECT_GT(heights[2], heights[1]);
+    EXPECT_LT(heights[5], heights[4]);
+    AppDriver::Key(pick, Qt::Key_Escape);
+}
+
 // ---- The workspace's main road
 
 // The visible items under `scope` (its visual tree, list delegates
