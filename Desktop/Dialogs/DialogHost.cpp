@@ -203,7 +203,12 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
         if (request.Modal)
             window->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     } else {
-        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
+        // Kept above its owner as an owned window is: on X only a window of a
+        // transient kind tells the window manager its owner (a plain
+        // Qt::Window is shown with no owner and drops behind it at the first
+        // click there). Not modal, and it keeps its frame's buttons.
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         window->setModality(Qt::NonModal);
     }
     if (owner)

@@ -8,9 +8,9 @@
 // Two kinds of window:
 // - a dialog (WindowKind::Dialog, the default): modal over its owner, a
 //   dialog window (no taskbar entry), answered yes/no or with a value;
-// - a window (WindowKind::Window): an ordinary window of its own, not modal,
-//   kept with its owner (the assistant's pop-out window). It answers like a
-//   dialog when it closes.
+// - a window (WindowKind::Window): a window of its own, not modal, resizable,
+//   owned by its owner and kept above it (the assistant's pop-out window). It
+//   answers like a dialog when it closes.
 //
 // Answers:
 // - yes/no: the window calls dialog.answer(true|false); Answer() gives it.

@@ -278,6 +278,13 @@ xcb_connection_t* XConnection() {
     return x11 && QGuiApplication::platformName() == u"xcb"_s ? x11->connection() : nullptr;
 }
 
+xcb_atom_t XAtom(xcb_connection_t* connection, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 // xdotool's path when the windows are on an X server, else empty.
 QString Xdotool() {
     if (QGuiApplication::platformName() != u"xcb"_s)
@@ -337,18 +344,12 @@ void AppDriver::PressCloseButton(QQuickWindow* window) {
         QCoreApplication::sendEvent(window, &close);
         return;
     }
-    const auto atom = [connection](const char* name) {
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = xcb_window_t(window->winId());
-    request.type = atom("WM_PROTOCOLS");
-    request.data.data32[0] = atom("WM_DELETE_WINDOW");
+    request.type = XAtom(connection, "WM_PROTOCOLS");
+    request.data.data32[0] = XAtom(connection, "WM_DELETE_WINDOW");
     request.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, false, request.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
     xcb_flush(connection);
@@ -379,6 +380,49 @@ bool AppDriver::WaitForAskedSize(QQuickWindow* window) {
         const QSize asked = AskedSize(window);
         return window->size() == asked && ShownSize(window) == asked;
     }, std::chrono::seconds(10));
+}
+
+namespace {
+
+using XReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+
+// The window ids that `property` of `window` holds.
+std::vector<xcb_window_t> XWindows(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    const XReply reply(xcb_get_property_reply(connection,
+                                              xcb_get_property(connection, false, window, property,
+                                                               XCB_ATOM_WINDOW, 0, 4096),
+                                              nullptr),
+                       &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<xcb_window_t>(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+}  // namespace
+
+WId AppDriver::OwnerOnDisplay(QQuickWindow* window) {
+    xcb_connection_t* connection = XConnection();
+    if (!connection)
+        return window->transientParent() ? window->transientParent()->winId() : 0;
+    const std::vector<xcb_window_t> owner =
+        XWindows(connection, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    return owner.empty() ? 0 : owner.front();
+}
+
+std::optional<bool> AppDriver::StandsAbove(QQuickWindow* upper, QQuickWindow* lower) {
+    xcb_connection_t* connection = XConnection();
+    if (!connection)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Bottom to top, as the window manager keeps it.
+    const std::vector<xcb_window_t> stacking =
+        XWindows(connection, root, XAtom(connection, "_NET_CLIENT_LIST_STACKING"));
+    const auto up = std::find(stacking.begin(), stacking.end(), xcb_window_t(upper->winId()));
+    const auto down = std::find(stacking.begin(), stacking.end(), xcb_window_t(lower->winId()));
+    if (up == stacking.end() || down == stacking.end())
+        return std::nullopt;
+    return up > down;
 }
 
 QQuickItem* AppDriver::MenuTitle(const QString& menu) const {

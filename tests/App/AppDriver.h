@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Vantrel::App::Tests {
 
@@ -108,6 +109,14 @@ public:
     // Waits until `window` shows at the size it asks for; false after a
     // while (a window manager refused it).
     static bool WaitForAskedSize(QQuickWindow* window);
+
+    // The owner `window` names to the window manager: on an X server its
+    // WM_TRANSIENT_FOR (0 when it names none); elsewhere its transient
+    // parent's id.
+    static WId OwnerOnDisplay(QQuickWindow* window);
+    // Whether `upper` stands above `lower` in the window manager's stacking
+    // order; none where no window manager tells it.
+    static std::optional<bool> StandsAbove(QQuickWindow* upper, QQuickWindow* lower);
 
     // The text of the item called `name`.
     static QString Text(QQuickWindow* window, const QString& name);

@@ -226,6 +226,17 @@ TEST_F(AssistantWindowTest, ThePanelPopsOutIntoAWindowOfItsOwnAndDocksBack) {
     ASSERT_TRUE(own);
     EXPECT_EQ(own->transientParent(), Window());
     EXPECT_EQ(own->modality(), Qt::NonModal);
+    // The window manager is told its owner, so it keeps it above the main
+    // window when the user clicks there.
+    EXPECT_EQ(AppDriver::OwnerOnDisplay(own), Window()->winId());
+    AppDriver::PointAndClick(AppDriver::Find(Window(), u"ListHeader"_s));
+    if (AppDriver::StandsAbove(own, Window()).has_value()) {
+        ASSERT_TRUE(Eventually([&] { return Window()->isActive(); }));
+        EXPECT_TRUE(*AppDriver::StandsAbove(own, Window()));
+    }
+    // Back into the assistant's window, where the user goes on typing.
+    AppDriver::PointAndClick(AppDriver::Find(own, u"Question"_s));
+    ASSERT_TRUE(Eventually([&] { return own->isActive(); }));
     EXPECT_TRUE(AppDriver::FindAll(Window(), u"Question"_s).isEmpty());  // the dock gives its room back
 
     ASSERT_TRUE(AppDriver::Type(own, u"Question"_s, u"Hello?"_s));
