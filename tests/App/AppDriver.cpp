@@ -333,8 +333,18 @@ void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
     // X's names of keys where Qt's differ.
     const QString name = key == Qt::Key_Escape   ? u"Escape"_s
                          : key == Qt::Key_Return ? u"Return"_s
+                         : key == Qt::Key_Delete ? u"Delete"_s
                                                  : QKeySequence(key).toString();
     RunXdotool({u"key"_s, name});
+}
+
+void AppDriver::TypeKeys(QQuickWindow* window, const QString& text) {
+    if (Xdotool().isEmpty()) {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+        return;
+    }
+    RunXdotool({u"type"_s, u"--delay"_s, u"5"_s, text});
 }
 
 void AppDriver::PressCloseButton(QQuickWindow* window) {

@@ -83,6 +83,9 @@ public:
     static void PointAndClick(QQuickItem* item);
     static void PointAt(QQuickWindow* window, QPoint at);
     static void PressKey(QQuickWindow* window, Qt::Key key);
+    // Types `text` at the keyboard: to whatever has the focus of the window
+    // the X server gives the keys to, or, off X, of `window`.
+    static void TypeKeys(QQuickWindow* window, const QString& text);
     // What the window's close button does: on an X server, the window
     // manager's request to close it (WM_DELETE_WINDOW) sent through the
     // server; elsewhere the close event the platform hands the window.

@@ -10,6 +10,7 @@
 #include "Core/Resources/ResourceGraphService.h"
 #include "Core/VantrelPaths.h"
 #include "Desktop/Dialogs/DialogHost.h"
+#include "Desktop/Themes/Theme.h"
 #include "Desktop/ViewModels/TextLookup.h"
 #include "Desktop/Views/FilePicker.h"
 #include "Sql/SqlService.h"
@@ -338,6 +339,49 @@ TEST_F(WindowTest, TheAssistantsGestureMenuItemAndToggleShareOneState) {
     ASSERT_TRUE(app.Menu(u"View"_s, u"AssistantItem"_s));
     EXPECT_TRUE(Eventually([&] { return Main().ShowAssistant(); }));
     EXPECT_TRUE(toggle->property("checked").toBool());
+}
+
+// Without a key the assistant's question box takes no keys, and looks it; a
+// click on it takes the keys away from the list of scrambles, so that a
+// question typed there changes neither the selection nor the databases read.
+TEST_F(WindowTest, TheQuestionBoxWithoutAKeyLooksOffAndKeysTypedThereReachNothing) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    NewScramble(u"Sales"_s);
+    NewScramble(u"Reporting"_s);
+    QQuickItem* row = AppDriver::Find(app.Main(), u"ScrambleRow"_s, [](QQuickItem* r) {
+        return r->property("name").toString() == u"Sales"_s;
+    });
+    ASSERT_TRUE(row);
+    AppDriver::PointAndClick(row);
+    ASSERT_TRUE(Eventually([&] { return SelectedName() == u"Sales"_s && Main().Current() &&
+                                        Main().Current()->Schema() && !Main().Current()->Status()->IsBusy(); }));
+    ASSERT_TRUE(AppDriver::Find(app.Main(), u"ScrambleList"_s)->hasActiveFocus());
+    const auto* reading = Main().Current();
+
+    AppDriver::Key(app.Main(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QQuickItem* question = AppDriver::Find(app.Main(), u"Question"_s);
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->isEnabled());
+    // Off: not the field colour of a box that takes keys, in both themes.
+    for (const auto theme : {Desktop::Themes::ThemeVariant::Light, Desktop::Themes::ThemeVariant::Dark}) {
+        Desktop::Themes::Theme::Instance().SetRequestedVariant(theme);
+        const QVariant colour = AppDriver::Property(app.Main(), u"QuestionFrame"_s, "color");
+        ASSERT_TRUE(colour.isValid());
+        EXPECT_NE(colour.value<QColor>(), Desktop::Themes::Theme::Instance().Base());
+    }
+    Desktop::Themes::Theme::Instance().SetRequestedVariant(Desktop::Themes::ThemeVariant::Default);
+
+    AppDriver::PointAndClick(question);
+    AppDriver::TypeKeys(app.Main(), u"Which tables look personal?"_s);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Delete})
+        AppDriver::PressKey(app.Main(), key);
+    EXPECT_EQ(SelectedName(), u"Sales"_s);
+    EXPECT_EQ(Main().Current(), reading);
+    EXPECT_FALSE(Main().Current()->Status()->IsBusy());
+    EXPECT_EQ(app.Top(), app.Main());  // no question to remove an entry
+    EXPECT_EQ(Main().Scrambles().Count(), 2);
+    EXPECT_EQ(question->property("text").toString(), QString());
 }
 
 TEST_F(WindowTest, GesturesOfCommandsThatCannotRunDoNothing) {

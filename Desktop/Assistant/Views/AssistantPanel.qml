@@ -43,6 +43,20 @@ Item {
         }
     }
 
+    // A click on the panel where no control takes it (the question box
+    // while it takes no keys, say) takes the keys there: they go nowhere
+    // rather than on to a control elsewhere in the window that the user
+    // has left, which would act on them unseen.
+    MouseArea {
+        objectName: "KeysCatcher"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => {
+            panel.forceActiveFocus(Qt.MouseFocusReason)
+            mouse.accepted = false
+        }
+    }
+
     // Nothing shows until the panel has a conversation to show.
     Loader {
         id: body
@@ -215,8 +229,14 @@ Item {
                 ScrollView {
                     id: questionScroll
                     padding: 1
+                    // Takes no presses while the box takes no keys, so that a
+                    // click there reaches the panel.
+                    enabled: question.enabled
+                    // Off while it takes no keys: the window's own colour,
+                    // not a field's.
                     background: Rectangle {
-                        color: Theme.base
+                        objectName: "QuestionFrame"
+                        color: question.enabled ? Theme.base : Theme.window
                         radius: 2
                         border.width: question.activeFocus ? 2 : 1
                         border.color: question.activeFocus ? Theme.accent : Theme.line
