@@ -17,6 +17,7 @@
 namespace Vantrel::App::Actions::VeilworkActions {
 
 using Workspace::PreviewColumnViewModel;
+using Workspace::RunOutcome;
 using Workspace::ScrambleColumnViewModel;
 using Workspace::ScramblePreviewViewModel;
 using Workspace::ScrambleTableViewModel;
@@ -195,13 +196,47 @@ QFuture<QString> Preview(WorkspaceViewModel& workspace, const QString& name) {
                             QStringLiteral(", or the scramble is busy."));
     }
     const QPointer<ScrambleTableViewModel> previewed(row);
-    return Async::Then(command->ExecuteAsync(), &workspace, [&workspace, previewed]() -> QString {
-        if (workspace.Status()->HasError())
-            return QStringLiteral("Not previewed: ") + workspace.Status()->Error();
-        if (!workspace.Preview() || !previewed)
-            return QStringLiteral("Not previewed: no password was given.");
-        return PreviewReply(*workspace.Preview(), *previewed);
+    // This run's own outcome: the status lines and the preview on show may
+    // still be an earlier run's (a cancelled password prompt sets neither).
+    const std::shared_ptr<const RunOutcome> before = workspace.LastPreview();
+    const QFuture<void> run = command->ExecuteAsync();
+    const std::shared_ptr<const RunOutcome> outcome = workspace.LastPreview();
+    if (!outcome || outcome == before)
+        return Async::Ready(QStringLiteral("Not previewed: the scramble is busy."));
+    return Async::Then(run, &workspace, [&workspace, previewed, outcome]() -> QString {
+        switch (outcome->End) {
+        case RunOutcome::Ending::Done:
+            // The preview this run showed, unless an edit has cleared it since.
+            if (workspace.Preview() && previewed)
+                return PreviewReply(*workspace.Preview(), *previewed);
+            return QStringLiteral("Not previewed: a change cleared the preview before it could be read.");
+        case RunOutcome::Ending::Failed:
+        case RunOutcome::Ending::Stopped: return QStringLiteral("Not previewed: ") + outcome->Text;
+        case RunOutcome::Ending::NoPassword: return QStringLiteral("Not previewed: no password was given.");
+        case RunOutcome::Ending::Closed:
+        case RunOutcome::Ending::NotStarted:
+        case RunOutcome::Ending::Running: break;
+        }
+        return QStringLiteral("Not previewed: the preview did not start.");
     });
+}
+
+// What came of one scramble run, from its own outcome.
+QString ScrambleReply(const RunOutcome& outcome) {
+    switch (outcome.End) {
+    case RunOutcome::Ending::Done:
+        return outcome.ReadError.isEmpty()
+                   ? outcome.Text
+                   : outcome.Text + QStringLiteral(" The database could not be read again afterwards: ") +
+                         outcome.ReadError;
+    case RunOutcome::Ending::Closed: return QStringLiteral("The Scramble window was closed without scrambling.");
+    case RunOutcome::Ending::Failed: return QStringLiteral("Not scrambled: ") + outcome.Text;
+    case RunOutcome::Ending::Stopped: return outcome.Text;  // what was stopped, and what was already done
+    case RunOutcome::Ending::NoPassword: return QStringLiteral("Not scrambled: no password was given.");
+    case RunOutcome::Ending::NotStarted:
+    case RunOutcome::Ending::Running: break;
+    }
+    return QStringLiteral("Not scrambled: the scramble did not start.");
 }
 
 QFuture<QString> Scramble(WorkspaceViewModel& workspace) {
@@ -219,13 +254,15 @@ QFuture<QString> Scramble(WorkspaceViewModel& workspace) {
                                     : QStringLiteral("Not scrambled: no ticked table changes. Use tick_table to tick "
                                                      "the tables first."));
     }
-    return Async::Then(command->ExecuteAsync(), &workspace, [&workspace]() -> QString {
-        if (workspace.Status()->HasError())
-            return QStringLiteral("Not scrambled: ") + workspace.Status()->Error();
-        if (!workspace.Status()->Message().isEmpty())
-            return workspace.Status()->Message();
-        return QStringLiteral("The Scramble window was closed without scrambling.");
-    });
+    // This run's own outcome: a closed Scramble window leaves the status
+    // lines as they are, so they may still hold an earlier run's summary or
+    // error.
+    const std::shared_ptr<const RunOutcome> before = workspace.LastScramble();
+    const QFuture<void> run = command->ExecuteAsync();
+    const std::shared_ptr<const RunOutcome> outcome = workspace.LastScramble();
+    if (!outcome || outcome == before)
+        return Async::Ready(QStringLiteral("Not scrambled: the scramble is busy."));
+    return Async::Then(run, &workspace, [outcome]() -> QString { return ScrambleReply(*outcome); });
 }
 
 QString Select(WorkspaceViewModel& workspace, const QString& name) {

@@ -10,6 +10,9 @@
 // lands on another workspace. Scrambling, and clearing a tick, wait for the
 // user's approval. No reply holds a row value or the seed: a preview says
 // what the user sees of it on the Preview tab, without its cells.
+// The reply of a preview or a scramble tells what that run did, from the
+// run's own outcome: the workspace's status lines may still hold an earlier
+// run's words (a closed Scramble window leaves them as they were).
 
 #include "Assistant/AssistantActions.h"
 #include "Assistant/AssistantRecords.h"

@@ -30,6 +30,15 @@ namespace {
 
 const QString Cancelled = QStringLiteral("Cancelled. Nothing was changed.");
 
+using Ending = RunOutcome::Ending;
+
+void Tell(const std::shared_ptr<RunOutcome>& outcome, Ending end, const QString& text = QString()) {
+    if (!outcome)
+        return;
+    outcome->End = end;
+    outcome->Text = text;
+}
+
 }  // namespace
 
 WorkspaceFlows::WorkspaceFlows(Host& host, const PlanViewModel& planning, const TableListViewModel& tables,
@@ -79,9 +88,10 @@ QFuture<std::optional<T>> WorkspaceFlows::WithPasswordsAsync(Work<T> work) {
 
 // ---- Endings
 
-QFuture<void> WorkspaceFlows::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling) {
+QFuture<void> WorkspaceFlows::Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling,
+                                     std::shared_ptr<RunOutcome> outcome) {
     auto settled = Async::StartedPromise();
-    Async::Handle(flow, this, [this, settled, cancelled, scrambling](const QFuture<void>& done) {
+    Async::Handle(flow, this, [this, settled, cancelled, scrambling, outcome](const QFuture<void>& done) {
         try {
             Async::ResultOf(done);
         } catch (const OperationCanceledException& stopped) {
@@ -89,10 +99,13 @@ QFuture<void> WorkspaceFlows::Settle(const QFuture<void>& flow, const QString& c
             // and which were done; anything stopped earlier changed nothing.
             const QString said = stopped.Message();
             status_.SetMessage(scrambling && said != OperationCanceledException().Message() ? said : cancelled);
+            Tell(outcome, Ending::Stopped, status_.Message());
         } catch (const std::exception& failure) {
             status_.SetError(Desktop::Errors::ErrorText::Short(failure));
+            Tell(outcome, Ending::Failed, status_.Error());
         } catch (...) {
             status_.SetError(Desktop::Errors::ErrorText::Short(std::current_exception()));
+            Tell(outcome, Ending::Failed, status_.Error());
         }
         status_.SetIsBusy(false);
         status_.SetProgress(QString());
@@ -101,7 +114,8 @@ QFuture<void> WorkspaceFlows::Settle(const QFuture<void>& flow, const QString& c
     return settled->future();
 }
 
-QFuture<void> WorkspaceFlows::RunAsync(const Work<void>& work, const QString& progress, bool scrambling) {
+QFuture<void> WorkspaceFlows::RunAsync(const Work<void>& work, const QString& progress,
+                                       std::shared_ptr<RunOutcome> outcome, bool scrambling) {
     status_.SetIsBusy(true);
     status_.SetError(QString());
     status_.SetMessage(QString());
@@ -112,12 +126,14 @@ QFuture<void> WorkspaceFlows::RunAsync(const Work<void>& work, const QString& pr
     } catch (...) {
         flow = Async::Failed(std::current_exception());
     }
-    return Settle(flow, Cancelled, scrambling);
+    return Settle(flow, Cancelled, scrambling, std::move(outcome));
 }
 
 // ---- Reading
 
-QFuture<void> WorkspaceFlows::ReadAsync(std::stop_token stop) {
+QFuture<void> WorkspaceFlows::ReadAsync(std::stop_token stop) { return Read(std::move(stop), nullptr); }
+
+QFuture<void> WorkspaceFlows::Read(std::stop_token stop, std::shared_ptr<RunOutcome> outcome) {
     const Sql::SqlTarget target = host_.Saved().Target;
     Services::VeilworkServices* hub = &hub_;
     status_.SetIsBusy(true);
@@ -131,21 +147,27 @@ QFuture<void> WorkspaceFlows::ReadAsync(std::stop_token stop) {
                 return scrambler->Sql->ReadSchema(target, stop);
             });
     });
-    QFuture<void> shown = Async::Then(read, this, [this](const std::optional<DatabaseSchema>& schema) {
+    QFuture<void> shown = Async::Then(read, this, [this, outcome](const std::optional<DatabaseSchema>& schema) {
         if (!schema) {
             status_.SetError(QStringLiteral("No password was given, so the database was not read."));
+            Tell(outcome, Ending::NoPassword, status_.Error());
             return;
         }
         host_.ShowSchema(*schema);
+        Tell(outcome, Ending::Done);
     });
-    return Settle(shown, QStringLiteral("Cancelled. The database was not read."), false);
+    return Settle(shown, QStringLiteral("Cancelled. The database was not read."), false, std::move(outcome));
 }
 
 // ---- Preview
 
 QFuture<void> WorkspaceFlows::PreviewAsync(std::stop_token stop) {
-    if (!planning_.Plan() || !tables_.SelectedTable())
+    auto outcome = std::make_shared<RunOutcome>();
+    lastPreview_ = outcome;
+    if (!planning_.Plan() || !tables_.SelectedTable()) {
+        Tell(outcome, Ending::NotStarted);
         return Async::Ready();
+    }
     const Veilwork::ScramblePlan plan = *planning_.Plan();
     const Sql::SqlTarget target = host_.Saved().Target;
     const Veilwork::ScrambleOptions options = host_.Saved().Options;
@@ -160,20 +182,28 @@ QFuture<void> WorkspaceFlows::PreviewAsync(std::stop_token stop) {
                     return scrambler->Engine.Preview(target, plan, options, table, 50, today, stop);
                 });
             });
-            return Async::Then(preview, this, [this](const std::optional<Veilwork::ScramblePreview>& shown) {
-                if (shown)
-                    host_.ShowPreview(*shown);
+            return Async::Then(preview, this, [this, outcome](const std::optional<Veilwork::ScramblePreview>& shown) {
+                if (!shown) {
+                    Tell(outcome, Ending::NoPassword);
+                    return;
+                }
+                host_.ShowPreview(*shown);
+                Tell(outcome, Ending::Done);
             });
         },
-        QStringLiteral("Reading ") + table);
+        QStringLiteral("Reading ") + table, outcome);
 }
 
 // ---- Confirmation and scramble
 
 QFuture<void> WorkspaceFlows::ScrambleAsync(std::stop_token stop) {
+    auto outcome = std::make_shared<RunOutcome>();
+    lastScramble_ = outcome;
     std::shared_ptr<const DatabaseSchema> schema = host_.SharedSchema();
-    if (!planning_.Plan() || !schema)
+    if (!planning_.Plan() || !schema) {
+        Tell(outcome, Ending::NotStarted);
         return Async::Ready();
+    }
     const Sql::SqlTarget target = host_.Saved().Target;
     const bool canBackUp = Sql::SqlBackup::CanBackUp(target, schema->ServerInfo);
     const Services::ScrambleDefaults remembered = hub_.Store->Defaults();
@@ -182,23 +212,27 @@ QFuture<void> WorkspaceFlows::ScrambleAsync(std::stop_token stop) {
         WorkspaceTexts::ConfirmText(*planning_.Plan(), host_.Saved().Options, target.Database), target.Database,
         canBackUp, canBackUp && remembered.BackUp, remembered.ReadAfter);
     return Async::Then(confirmation_.ShowScrambleAsync(choices), this,
-                       [this, choices, schema, stop]() -> QFuture<void> {
-                           if (!choices->Confirmed())
+                       [this, choices, schema, stop, outcome]() -> QFuture<void> {
+                           if (!choices->Confirmed()) {
+                               // The status lines stay as the run before left them.
+                               Tell(outcome, Ending::Closed);
                                return Async::Ready();
+                           }
                            try {
                                hub_.Store->SaveScrambleDefaults(choices->Defaults());
                            } catch (const Desktop::Settings::FileAccessException&) {
                                // Remembering the choices is a convenience: the scramble goes on.
                            }
                            status_.SetIsScrambling(true);
-                           QFuture<void> run = RunScrambleAsync(choices, host_.Saved().Options, schema, stop);
+                           QFuture<void> run = RunScrambleAsync(choices, host_.Saved().Options, schema, stop, outcome);
                            return Async::Then(run, this, [this] { status_.SetIsScrambling(false); });
                        });
 }
 
 QFuture<void> WorkspaceFlows::RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices,
                                                Veilwork::ScrambleOptions options,
-                                               std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop) {
+                                               std::shared_ptr<const DatabaseSchema> schema, std::stop_token stop,
+                                               std::shared_ptr<RunOutcome> outcome) {
     const Sql::SqlTarget target = host_.Saved().Target;
     const QString database = target.Database;
     const bool backUp = choices->BackUp();
@@ -227,8 +261,10 @@ QFuture<void> WorkspaceFlows::RunScrambleAsync(std::shared_ptr<ConfirmationViewM
                     });
             });
             return Async::Then(summary, this, [=](const std::optional<ScrambleSummary>& done) {
-                if (!done)
+                if (!done) {
+                    Tell(outcome, Ending::NoPassword);
                     return;
+                }
                 *result =
                     QStringLiteral("Scrambled ") + database + QStringLiteral(": ") + WorkspaceTexts::Done(*done) +
                     u'.' +
@@ -236,16 +272,23 @@ QFuture<void> WorkspaceFlows::RunScrambleAsync(std::shared_ptr<ConfirmationViewM
                     WorkspaceTexts::NotesText(*done);
             });
         },
-        (backUp ? QStringLiteral("Backing up ") : QStringLiteral("Scrambling ")) + database, true);
+        (backUp ? QStringLiteral("Backing up ") : QStringLiteral("Scrambling ")) + database, outcome, true);
 
-    return Async::Then(run, this, [this, result, readAfter, stop]() -> QFuture<void> {
+    return Async::Then(run, this, [this, result, readAfter, stop, outcome]() -> QFuture<void> {
         if (result->isNull())
-            return Async::Ready();
+            return Async::Ready();  // the outcome says why
         if (!readAfter) {
             status_.SetMessage(*result + QStringLiteral(" Read the database again to see it now."));
+            Tell(outcome, Ending::Done, status_.Message());
             return Async::Ready();
         }
-        return Async::Then(ReadAsync(stop), this, [this, result] { status_.SetMessage(*result); });
+        auto read = std::make_shared<RunOutcome>();
+        return Async::Then(Read(stop, read), this, [this, result, outcome, read] {
+            status_.SetMessage(*result);
+            Tell(outcome, Ending::Done, *result);
+            if (read->End == Ending::Failed || read->End == Ending::NoPassword)
+                outcome->ReadError = read->Text;
+        });
     });
 }
 

@@ -5,7 +5,8 @@
 // on the program's pool, and shows the outcome when it comes back; a
 // password prompt comes first where the target signs in with a SQL login,
 // and once more when the server refuses the password. Their steps, failures
-// and results go to the workspace's status.
+// and results go to the workspace's status; how each preview and scramble
+// ended goes to its own RunOutcome as well, for whoever started it.
 
 #include "Platform/Types/DateTime.h"
 
@@ -38,6 +39,28 @@ class IConfirmationWindow;
 class PlanViewModel;
 class StatusViewModel;
 class TableListViewModel;
+
+// How one preview or one scramble ended, told to whoever started it (the
+// assistant's actions). The status lines are the workspace's, shared by every
+// run: a run that ends without setting them (a closed Scramble window, a
+// cancelled password prompt) leaves an earlier run's message or error there,
+// so they do not say what this run did; its outcome does.
+struct RunOutcome {
+    enum class Ending {
+        Running,     // not ended yet
+        NotStarted,  // nothing to run on: no plan, schema or selected table
+        Closed,      // the Scramble window closed without Scramble
+        NoPassword,  // a password prompt was cancelled: nothing ran
+        Stopped,     // stopped (cancelled); Text: the message it left
+        Failed,      // Text: the error it left
+        Done,        // previewed, or scrambled; a scramble's Text: its message
+    };
+    Ending End = Ending::Running;
+    QString Text;
+    // A scramble that is Done whose read afterwards failed: that error (the
+    // scramble stands); otherwise empty.
+    QString ReadError;
+};
 
 class WorkspaceFlows : public QObject {
     Q_OBJECT
@@ -75,6 +98,12 @@ public:
     // reads again (when asked).
     QFuture<void> ScrambleAsync(std::stop_token stop);
 
+    // The outcome of the preview, and of the scramble, started last (made as
+    // the run starts, so that the caller that started it can take it at
+    // once, and filled in when it ends); none before the first.
+    std::shared_ptr<const RunOutcome> LastPreview() const { return lastPreview_; }
+    std::shared_ptr<const RunOutcome> LastScramble() const { return lastScramble_; }
+
     // Now with its offset, on this machine's clock: the time a backup is named by.
     static Platform::DateTimeOffset Now();
 
@@ -86,13 +115,19 @@ private:
     QFuture<std::optional<T>> WithPasswordsAsync(Work<T> work);
     template <class T>
     QFuture<std::optional<T>> Attempt(Work<T> work);
-    // `scrambling`: a stop inside a table tells which table went back.
-    QFuture<void> RunAsync(const Work<void>& work, const QString& progress, bool scrambling = false);
+    // The read, its end told to `outcome`.
+    QFuture<void> Read(std::stop_token stop, std::shared_ptr<RunOutcome> outcome);
+    // `scrambling`: a stop inside a table tells which table went back. A
+    // failure or stop is told to `outcome`; the work tells the rest.
+    QFuture<void> RunAsync(const Work<void>& work, const QString& progress, std::shared_ptr<RunOutcome> outcome,
+                           bool scrambling = false);
     QFuture<void> RunScrambleAsync(std::shared_ptr<ConfirmationViewModel> choices, Veilwork::ScrambleOptions options,
-                                   std::shared_ptr<const Sql::Schema::DatabaseSchema> schema, std::stop_token stop);
-    // Ends a flow: its failure shown (a cancellation as `cancelled`), busy
-    // and progress cleared. The future never fails.
-    QFuture<void> Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling);
+                                   std::shared_ptr<const Sql::Schema::DatabaseSchema> schema, std::stop_token stop,
+                                   std::shared_ptr<RunOutcome> outcome);
+    // Ends a flow: its failure shown (a cancellation as `cancelled`) and told
+    // to `outcome`, busy and progress cleared. The future never fails.
+    QFuture<void> Settle(const QFuture<void>& flow, const QString& cancelled, bool scrambling,
+                         std::shared_ptr<RunOutcome> outcome);
 
     Host& host_;
     const PlanViewModel& planning_;
@@ -100,6 +135,8 @@ private:
     StatusViewModel& status_;
     Services::VeilworkServices& hub_;
     IConfirmationWindow& confirmation_;
+    std::shared_ptr<RunOutcome> lastPreview_;
+    std::shared_ptr<RunOutcome> lastScramble_;
 };
 
 }  // namespace Vantrel::App::Workspace

@@ -110,6 +110,13 @@ public:
     Desktop::ViewModels::Command* ResetColumnsCommand() const { return reset_; }
     Desktop::ViewModels::Command* TickSuggestedCommand() const { return tickSuggested_; }
 
+    // How the preview, and the scramble, started last went: each run of
+    // PreviewCommand or ScrambleCommand makes a new outcome as it starts and
+    // fills it in as it ends (the status lines may still hold an earlier
+    // run's words); none before the first run.
+    std::shared_ptr<const RunOutcome> LastPreview() const { return flows_->LastPreview(); }
+    std::shared_ptr<const RunOutcome> LastScramble() const { return flows_->LastScramble(); }
+
     bool CanPreview() const;
     bool CanScramble() const;
     bool CanResetColumns() const;

@@ -83,6 +83,27 @@ QString AppServerProcess::Command(const QString& line) {
     return QString::fromUtf8(process_.readLine()).trimmed();
 }
 
+QStringList AppServerProcess::Lines(const QString& line) {
+    process_.write((line + u'\n').toUtf8());
+    QStringList lines;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        if (!process_.canReadLine()) {
+            process_.waitForReadyRead(1000);
+            continue;
+        }
+        const QString read = QString::fromUtf8(process_.readLine()).chopped(1);
+        if (read == u"end"_s)
+            return lines;
+        if (lines.isEmpty() && read.startsWith(u"error "_s))
+            return {read};
+        lines << read;
+    }
+    lines << u"error no end after 30 s"_s;
+    return lines;
+}
+
 // ---- AppDriver
 
 AppDriver::AppDriver(AppParts parts) : app_(std::make_unique<App>(std::move(parts))) {

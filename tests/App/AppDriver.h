@@ -32,6 +32,10 @@ public:
     static QString Password();
     // Sends one command line and gives its answer's first line.
     QString Command(const QString& line);
+    // Sends one command line whose answer is lines up to "end" ("rows ...",
+    // "backups") and gives those lines without the "end"; the "error ..."
+    // line alone when the command failed.
+    QStringList Lines(const QString& line);
 
 private:
     QProcess process_;

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace Vantrel::App::Tests {
@@ -188,6 +189,84 @@ TEST_F(AssistantRoad, ScrambleThePersonalTables) {
                                                    "personal.|Ticked dbo.Person. Plan: "));
     EXPECT_THAT(S(shown[2]), ::testing::StartsWith("Action: scramble_database||Scrambled Sales: 1,204 rows"));
     EXPECT_EQ(shown[3], u"Assistant|Done: the personal tables hold fake values now.|"_s);
+}
+
+// Twice in one run: a scramble that ran, then the assistant's scramble with
+// Run pressed on the card and the Scramble window closed, each way a user
+// closes it. The card and the reply the model gets say the window was
+// closed, not the summary of the scramble before (which the workspace's
+// message line still shows), and a value set by hand in the copy stays.
+TEST_F(AssistantRoad, AScrambleWhoseWindowIsClosedAfterOneThatRanSaysSoAndWritesNothing) {
+    Answer({AnthropicAnswer(QString(), {{"toolu_1", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"Scrambled."_s, {}),
+            AnthropicAnswer(QString(), {{"toolu_2", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"The window was closed."_s, {}),
+            AnthropicAnswer(QString(), {{"toolu_3", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"The window was closed."_s, {}),
+            AnthropicAnswer(QString(), {{"toolu_4", "scramble_database", "{}"}}),
+            AnthropicAnswer(u"The window was closed."_s, {})});
+    hub.windows.Confirm = Confirming(false, false);
+    Ask(u"Scramble it."_s);
+    AssistantMessageViewModel* card = WaitForCard();
+    ASSERT_TRUE(card);
+    card->Run();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    ASSERT_EQ(hub.windows.Confirmations.size(), 1u);
+    const QString scrambled = Workspace().Status()->Message();
+    ASSERT_THAT(S(scrambled), ::testing::StartsWith("Scrambled Sales: "));
+    ASSERT_NE(server_.Rows(u"Sales"_s, u"dbo.Customer"_s), customers_);
+    ASSERT_EQ(peer_.Requests().size(), 2u);
+    EXPECT_TRUE(peer_.Requests()[1].Body.contains(Testing::AnthropicToolResult("toolu_1", scrambled)));
+
+    // Someone marks the scrambled copy by hand.
+    server_.SetValue(u"Sales"_s, u"dbo.Customer"_s, 0, u"FirstName"_s, u"Marker-Set-By-Hand"_s);
+    const std::vector<Testing::Scramble::Row> marked = server_.Rows(u"Sales"_s, u"dbo.Customer"_s);
+    ASSERT_EQ(marked.front()[1], Platform::RowValue(u"Marker-Set-By-Hand"_s));
+
+    const QString closed = u"The Scramble window was closed without scrambling."_s;
+    using Choices = Vantrel::App::Workspace::ConfirmationViewModel;
+    struct Closer {
+        const char* id;
+        const char* how;
+        std::function<void(Choices&)> close;  // empty: closed at once
+    };
+    const std::vector<Closer> closers{
+        {"toolu_2", "closed at once (Escape, Cancel)", {}},
+        {"toolu_3", "the name typed, then Cancel", [](Choices& c) { c.SetTyped(u"Sales"_s); }},
+        {"toolu_4", "a wrong name, Scramble pressed, then Cancel",
+         [](Choices& c) {
+             c.SetTyped(u"Sale"_s);
+             EXPECT_FALSE(c.confirm());
+         }},
+    };
+    size_t asked = 1;
+    for (const auto& [id, how, closer] : closers) {
+        hub.windows.Confirm = closer;
+        Ask(u"Scramble it again."_s);
+        AssistantMessageViewModel* again = WaitForCard();
+        ASSERT_TRUE(again) << how;
+        EXPECT_EQ(again->Question(), u"Scramble Sales on "_s + server_.Address() + u'?');
+        again->Run();
+        ASSERT_TRUE(WaitUntil([&] { return Ended(); })) << how;
+        EXPECT_FALSE(Assistant().HasError()) << S(Assistant().Error());
+        ++asked;
+        EXPECT_EQ(hub.windows.Confirmations.size(), asked) << how;
+
+        // The card.
+        const QStringList shown = Shown();
+        ASSERT_GE(shown.size(), 2) << how;
+        EXPECT_EQ(shown[shown.size() - 2], u"Action: scramble_database||"_s + closed) << how;
+        // The reply sent to the model.
+        const std::vector<HttpsRequest> seen = peer_.Requests();
+        ASSERT_EQ(seen.size(), 2 * asked) << how;
+        const std::string body = seen.back().Body.toStdString();
+        EXPECT_THAT(body, HasSubstr(Testing::AnthropicToolResult(id, closed).toStdString())) << how;
+        EXPECT_THAT(body, Not(HasSubstr(Testing::AnthropicToolResult(id, scrambled).toStdString()))) << how;
+        // The workspace's own message line is as the scramble before left it.
+        EXPECT_EQ(Workspace().Status()->Message(), scrambled) << how;
+        // The database.
+        EXPECT_EQ(server_.Rows(u"Sales"_s, u"dbo.Customer"_s), marked) << how;
+    }
 }
 
 TEST_F(AssistantRoad, SkipWithWordsReachesTheModelAndTheDatabaseIsUntouched) {

@@ -24,6 +24,7 @@
 #include "tests/support/https-peer/ProviderStreams.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -173,6 +174,112 @@ TEST_F(AssistantWindowTest, AskingToScrambleThePersonalTablesTicksThemAndScrambl
     }));
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), WindowKey), QStringList());
     EXPECT_EQ(AppDriver::FilesHolding(data_.path(), AppServerProcess::Password()), QStringList());
+}
+
+// Twice in one run, as the user did it: a scramble of the user's own, a
+// value set by hand in the scrambled copy, then the assistant's scramble
+// with Run pressed on the card and the Scramble window closed by Escape, by
+// Cancel, and by a wrong name (Scramble pressed in vain) then Cancel. Each
+// card and each reply the model gets say the window was closed, not the
+// summary of the scramble before, which the status bar still shows; and the
+// value set by hand stays at the server.
+TEST_F(AssistantWindowTest, AScrambleWhoseWindowIsClosedAfterARealOneSaysSoAndWritesNothing) {
+    model_.SetHandler(Testing::StreamsInTurn({AnthropicAnswer(QString(), {{"toolu_1", "scramble_database", "{}"}}),
+                                              AnthropicAnswer(u"The window was closed."_s, {}),
+                                              AnthropicAnswer(QString(), {{"toolu_2", "scramble_database", "{}"}}),
+                                              AnthropicAnswer(u"The window was closed."_s, {}),
+                                              AnthropicAnswer(QString(), {{"toolu_3", "scramble_database", "{}"}}),
+                                              AnthropicAnswer(u"The window was closed."_s, {})}));
+    OpenSales();
+    QQuickWindow* main = Window();
+    Workspace::WorkspaceViewModel* workspace = Main().Current();
+
+    // The user's own scramble, from the workspace's Scramble button.
+    ASSERT_TRUE(AppDriver::Click(main, u"ScrambleButton"_s));
+    QQuickWindow* confirm = driver_->WaitForWindow(u"ScrambleWindow"_s);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(AppDriver::Type(confirm, u"TypedBox"_s, u"Sales"_s));
+    ASSERT_TRUE(AppDriver::Click(confirm, u"ScrambleButton"_s));
+    ASSERT_TRUE(driver_->WaitForMainOnly());
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return AppDriver::Text(main, u"MessageText"_s).startsWith(u"Scrambled Sales: "_s) &&
+                   !workspace->Status()->IsBusy();
+        },
+        std::chrono::seconds(120)))
+        << S(AppDriver::Text(main, u"MessageText"_s)) << " / " << S(workspace->Status()->Error());
+    const QString scrambled = workspace->Status()->Message();
+    const QString statusBar = AppDriver::Text(main, u"MessageText"_s);
+
+    // Someone marks the scrambled copy by hand.
+    ASSERT_EQ(server_.Command(u"set Sales dbo.Customer 0 FirstName Marker-Set-By-Hand"_s), u"ok"_s);
+    const QStringList marked = server_.Lines(u"rows Sales dbo.Customer"_s);
+    ASSERT_EQ(marked.size(), 500) << S(marked.value(0));
+    ASSERT_EQ(marked.front().section(u'\t', 1, 1), u"Marker-Set-By-Hand"_s);
+
+    const QString closed = u"The Scramble window was closed without scrambling."_s;
+    enum class Close { Escape, Cancel, WrongNameThenCancel };
+    struct Case {
+        const char* id;
+        const char* how;
+        Close close;
+    };
+    const std::vector<Case> cases{{"toolu_1", "Escape", Close::Escape},
+                                  {"toolu_2", "Cancel", Close::Cancel},
+                                  {"toolu_3", "a wrong name, then Cancel", Close::WrongNameThenCancel}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Ask(u"Scramble Sales again."_s);
+        QQuickItem* run = Dock(u"RunButton"_s);
+        ASSERT_TRUE(run) << c.how;
+        AppDriver::Click(run);
+        QQuickWindow* window = driver_->WaitForWindow(u"ScrambleWindow"_s);
+        ASSERT_TRUE(window) << c.how;
+        switch (c.close) {
+        case Close::Escape: AppDriver::Key(window, Qt::Key_Escape); break;
+        case Close::Cancel: ASSERT_TRUE(AppDriver::Click(window, u"CancelButton"_s)); break;
+        case Close::WrongNameThenCancel: {
+            ASSERT_TRUE(AppDriver::Type(window, u"TypedBox"_s, u"Sale"_s));
+            QQuickItem* scramble = AppDriver::Find(window, u"ScrambleButton"_s);
+            ASSERT_TRUE(scramble);
+            EXPECT_FALSE(scramble->isEnabled());
+            AppDriver::Click(scramble);
+            QTest::qWait(200);
+            EXPECT_EQ(driver_->Top(), window);  // still open
+            ASSERT_TRUE(AppDriver::Click(window, u"CancelButton"_s));
+            break;
+        }
+        }
+        ASSERT_TRUE(driver_->WaitForMainOnly()) << c.how;
+        ASSERT_TRUE(Eventually([&] { return Ended(); })) << c.how;
+        EXPECT_FALSE(Main().Assistant()->HasError()) << S(Main().Assistant()->Error());
+
+        // The card: its result, on screen and in the conversation.
+        QStringList results;
+        Main().Assistant()->Messages()->ForEach([&results](const Desktop::ViewModels::AssistantMessageViewModel* m) {
+            if (m->IsAction())
+                results << m->Result();
+        });
+        EXPECT_EQ(results, QStringList(qsizetype(i + 1), closed)) << c.how;
+        bool onScreen = false;
+        for (QQuickItem* text : AppDriver::FindAll(main, u"ResultText"_s)) {
+            const QString shown = text->property("text").toString();
+            onScreen = onScreen || shown == closed;
+            EXPECT_FALSE(shown.startsWith(u"Scrambled"_s)) << S(shown);
+        }
+        EXPECT_TRUE(onScreen) << c.how;
+        // The reply sent to the model.
+        const std::vector<HttpsRequest> seen = model_.Requests();
+        ASSERT_EQ(seen.size(), 2 * (i + 1)) << c.how;
+        const std::string body = seen.back().Body.toStdString();
+        EXPECT_THAT(body, HasSubstr(Testing::AnthropicToolResult(c.id, closed).toStdString())) << c.how;
+        EXPECT_THAT(body, Not(HasSubstr("Scrambled Sales"))) << c.how;
+        // The status bar still shows the scramble before.
+        EXPECT_EQ(AppDriver::Text(main, u"MessageText"_s), statusBar) << c.how;
+        EXPECT_EQ(workspace->Status()->Message(), scrambled) << c.how;
+        // The database at the server: the value set by hand stays.
+        EXPECT_EQ(server_.Lines(u"rows Sales dbo.Customer"_s), marked) << c.how;
+    }
 }
 
 // Skip with words: the words reach the model, no Scramble window opens.

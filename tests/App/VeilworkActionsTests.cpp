@@ -433,6 +433,135 @@ TEST_F(ActionsOnServer, AClosedConfirmationIsNoScramble) {
               u"The Scramble window was closed without scrambling."_s);
 }
 
+// A scramble ran, and later the Scramble window is closed each way a user
+// closes it: every reply says the window was closed, not the summary of the
+// scramble before, which the workspace's message line keeps showing; and
+// nothing reaches the database, where a value set by hand stays.
+TEST_F(ActionsOnServer, AClosedConfirmationAfterAScrambleSaysSoAndWritesNothing) {
+    auto workspace = Read(Sales::Options(false));
+    windows_.Confirm = Confirming(false, false);
+    const QString scrambled = u"Scrambled Sales: 804 rows in 2 tables. Read the database again to see it now."_s;
+    ASSERT_EQ(Reply(workspace.get(), Call(u"scramble_database"_s)), scrambled);
+    ASSERT_EQ(workspace->Status()->Message(), scrambled);
+    server_.SetValue(u"Sales"_s, u"dbo.Customer"_s, 0, u"FirstName"_s, u"Marker-Set-By-Hand"_s);
+    const std::vector<Testing::Scramble::Row> marked = server_.Rows(u"Sales"_s, u"dbo.Customer"_s);
+    ASSERT_EQ(marked.front()[1], Platform::RowValue(u"Marker-Set-By-Hand"_s));
+
+    using Choices = Vantrel::App::Workspace::ConfirmationViewModel;
+    struct Closer {
+        const char* how;
+        std::function<void(Choices&)> close;  // empty: closed at once
+    };
+    const std::vector<Closer> closers{
+        {"closed at once (Escape, Cancel, Enter, the frame)", {}},
+        {"the name typed, then Cancel", [](Choices& c) { c.SetTyped(u"Sales"_s); }},
+        {"a wrong name, Scramble pressed, then Cancel",
+         [](Choices& c) {
+             c.SetTyped(u"Sale"_s);
+             EXPECT_FALSE(c.confirm());
+         }},
+    };
+    for (const auto& [how, closer] : closers) {
+        windows_.Confirm = closer;
+        EXPECT_EQ(Reply(workspace.get(), Call(u"scramble_database"_s)),
+                  u"The Scramble window was closed without scrambling."_s)
+            << how;
+        EXPECT_EQ(workspace->Status()->Message(), scrambled) << how;
+        EXPECT_FALSE(workspace->Status()->HasError()) << how;
+        EXPECT_EQ(server_.Rows(u"Sales"_s, u"dbo.Customer"_s), marked) << how;
+    }
+    EXPECT_EQ(windows_.Confirmations.size(), 1u + closers.size());
+}
+
+// A scramble that failed leaves its error on the workspace; a later one whose
+// window is closed is not that failure.
+TEST_F(ActionsOnServer, AClosedConfirmationAfterAFailedScrambleIsNotThatFailure) {
+    auto workspace = Read(Sales::Options(false));
+    server_.Inject(
+        [](const Testing::Scramble::Peer::Request& request, int) -> std::optional<Testing::Scramble::Peer::Reply> {
+            if (request.Sql.startsWith(u"UPDATE t SET "_s))
+                return Testing::Scramble::Peer::Reply().Error(50000, u"Injected failure."_s);
+            return std::nullopt;
+        });
+    windows_.Confirm = Confirming(false, false);
+    const QString failed = Reply(workspace.get(), Call(u"scramble_database"_s));
+    EXPECT_THAT(S(failed), StartsWith("Not scrambled: "));
+    ASSERT_TRUE(workspace->Status()->HasError());
+    EXPECT_EQ(failed, u"Not scrambled: "_s + workspace->Status()->Error());
+    server_.Inject(nullptr);
+    const std::vector<Testing::Scramble::Row> before = server_.Rows(u"Sales"_s, u"dbo.Customer"_s);
+
+    windows_.Confirm = nullptr;
+    EXPECT_EQ(Reply(workspace.get(), Call(u"scramble_database"_s)),
+              u"The Scramble window was closed without scrambling."_s);
+    EXPECT_TRUE(workspace->Status()->HasError());  // the workspace's own line stays
+    EXPECT_EQ(server_.Rows(u"Sales"_s, u"dbo.Customer"_s), before);
+}
+
+// No password given for the scramble: it did not run, whatever the message
+// line still says of the scramble before.
+TEST_F(ActionsOnServer, ACancelledPasswordPromptIsNoScramble) {
+    auto workspace = Read(Sales::Options(false));
+    windows_.Confirm = Confirming(false, false);
+    ASSERT_THAT(S(Reply(workspace.get(), Call(u"scramble_database"_s))), StartsWith("Scrambled Sales: "));
+    const std::vector<Testing::Scramble::Row> before = server_.Rows(u"Sales"_s, u"dbo.Customer"_s);
+    passwords_->Forget(server_.Address(), Testing::Scramble::AppServer::Login);
+    EXPECT_EQ(Reply(workspace.get(), Call(u"scramble_database"_s)), u"Not scrambled: no password was given."_s);
+    EXPECT_EQ(windows_.Asked.size(), 1);
+    EXPECT_EQ(server_.Rows(u"Sales"_s, u"dbo.Customer"_s), before);
+}
+
+// The scramble ran and the read after it failed: the reply is the scramble's
+// summary and the failed read, not "Not scrambled".
+TEST_F(ActionsOnServer, AFailedReadAfterTheScrambleStillReportsTheScramble) {
+    auto workspace = Read(Sales::Options(false));
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    server_.Inject([written](const Testing::Scramble::Peer::Request& request,
+                             int) -> std::optional<Testing::Scramble::Peer::Reply> {
+        if (request.Sql.startsWith(u"UPDATE t SET "_s))
+            *written = true;
+        else if (*written && request.Sql.startsWith(u"-- 0 the database"_s))
+            return Testing::Scramble::Peer::Reply().Error(50000, u"Injected read failure."_s);
+        return std::nullopt;
+    });
+    windows_.Confirm = Confirming(false, true);
+    const QString reply = Reply(workspace.get(), Call(u"scramble_database"_s));
+    ASSERT_TRUE(workspace->Status()->HasError());
+    EXPECT_EQ(workspace->Status()->Message(), u"Scrambled Sales: 804 rows in 2 tables."_s);
+    EXPECT_EQ(reply, u"Scrambled Sales: 804 rows in 2 tables. The database could not be read again afterwards: "_s +
+                         workspace->Status()->Error());
+}
+
+// A second preview of the same table whose password prompt is cancelled is
+// no preview, though the first one's grid is still on show.
+TEST_F(ActionsOnServer, APreviewWithoutAPasswordIsNotTheOneBefore) {
+    auto workspace = Read(Sales::Options());
+    const QString first = Reply(workspace.get(), Call(u"preview_table"_s, uR"({"name":"dbo.Customer"})"_s));
+    ASSERT_THAT(S(first), StartsWith("The first 50 rows of dbo.Customer"));
+    ASSERT_TRUE(workspace->Preview());
+    passwords_->Forget(server_.Address(), Testing::Scramble::AppServer::Login);
+    EXPECT_EQ(Reply(workspace.get(), Call(u"preview_table"_s, uR"({"name":"dbo.Customer"})"_s)),
+              u"Not previewed: no password was given."_s);
+    EXPECT_EQ(windows_.Asked.size(), 1);
+}
+
+// A preview that is stopped says so, not the preview before it.
+TEST_F(ActionsOnServer, AStoppedPreviewIsNotTheOneBefore) {
+    auto workspace = Read(Sales::Options());
+    ASSERT_THAT(S(Reply(workspace.get(), Call(u"preview_table"_s, uR"({"name":"dbo.Customer"})"_s))),
+                StartsWith("The first 50 rows of dbo.Customer"));
+    const size_t asked = server_.Tds().Requests().size();
+    server_.SetDelay(10min);
+    const QFuture<QString> reply =
+        Actions::RunAsync(workspace.get(), Call(u"preview_table"_s, uR"({"name":"dbo.Customer"})"_s));
+    ASSERT_TRUE(WaitUntil([&] { return server_.Tds().Requests().size() > asked; }));
+    ASSERT_TRUE(workspace->StopCommand()->CanExecute());
+    workspace->StopCommand()->execute();
+    ASSERT_TRUE(WaitFor(reply));
+    EXPECT_EQ(Core::Async::ResultOf(reply), u"Not previewed: Cancelled. Nothing was changed."_s);
+    server_.SetDelay(0ms);
+}
+
 TEST_F(ActionsOnServer, NothingTickedIsNoScrambleAndNoWindow) {
     auto workspace = Read(Testing::Scramble::Sales::Ticking({}));
     EXPECT_EQ(Reply(workspace.get(), Call(u"scramble_database"_s)),

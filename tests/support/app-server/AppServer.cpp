@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace Vantrel::Testing::Scramble {
 
@@ -138,6 +139,29 @@ std::vector<Row> AppServer::Rows(const QString& database, const QString& table) 
     for (const TableSpec& spec : held.Spec.Tables)
         if (CompareIgnoreCase(spec.FullName, table) == 0)
             return NullsAsDbNull(held.Data->CommittedTable(spec.Quoted()).value_or(Table{}).Sorted());
+    throw std::out_of_range("the test database " + database.toStdString() + " has no table " + table.toStdString());
+}
+
+void AppServer::SetValue(const QString& database, const QString& table, size_t row, const QString& column,
+                         const RowValue& value) {
+    const Held& held = Get(database);
+    for (const TableSpec& spec : held.Spec.Tables) {
+        if (CompareIgnoreCase(spec.FullName, table) != 0)
+            continue;
+        Table data = held.Data->CommittedTable(spec.Quoted()).value_or(Table{});
+        const int at = data.Find(column);
+        if (at < 0)
+            throw std::out_of_range("the table " + table.toStdString() + " has no column " + column.toStdString());
+        data.Rows = data.Sorted();
+        if (row >= data.Rows.size())
+            throw std::out_of_range("the table " + table.toStdString() + " has no row " + std::to_string(row));
+        Row& changed = data.Rows[row];
+        if (changed.size() <= size_t(at))
+            changed.resize(data.Columns.size());
+        changed[size_t(at)] = value;
+        held.Data->Put(spec.Quoted(), std::move(data));
+        return;
+    }
     throw std::out_of_range("the test database " + database.toStdString() + " has no table " + table.toStdString());
 }
 

@@ -119,6 +119,12 @@ public:
     // The committed rows of a table ("schema.name") in key order, every NULL
     // as DbNull (as ReadRows gives them).
     std::vector<Row> Rows(const QString& database, const QString& table) const;
+    // Sets one committed value by hand, as someone editing the copy would: the
+    // `row`-th row in key order of `table` ("schema.name") takes `value` in
+    // `column` (names ignore case). Meant for while no transaction is open;
+    // std::out_of_range when there is no such table, row or column.
+    void SetValue(const QString& database, const QString& table, size_t row, const QString& column,
+                  const RowValue& value);
     // Some connection has a transaction open.
     bool InTransaction() const;
     // Waits until no connection has a transaction open (false on time-out).

@@ -25,6 +25,9 @@
 //   clear                      no delays, no failures, nothing held
 //   rows <database> <table>    the committed rows of <table> ("dbo.Customer"), one a
 //                              line, values tab-separated ("NULL" for NULL), then "end"
+//   set <database> <table> <row> <column> <text>
+//                              the <row>-th committed row of <table> in key order (from
+//                              0) takes <text> in <column>, as an edit by hand would
 //   backups                    one line per backup taken: database, tab, file; then "end"
 //   quit
 // It stops on "quit", SIGINT or SIGTERM; at the end of its input it goes on
@@ -178,6 +181,19 @@ bool Command(const QString& line, AppServer& server, Behaviour& behaviour) {
         }
         Say(QStringLiteral("end"));
         return true;
+    } else if (verb == u"set" && words.size() >= 6) {
+        bool index = false;
+        const qulonglong row = words[3].toULongLong(&index);
+        if (!index) {
+            Say(QStringLiteral("error not a row number: ") + words[3]);
+            return true;
+        }
+        try {
+            server.SetValue(words[1], words[2], size_t(row), words[4], RowValue(words.mid(5).join(u' ')));
+        } catch (const std::out_of_range& e) {
+            Say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+            return true;
+        }
     } else if (verb == u"backups") {
         for (const BackupRecord& backup : server.Backups())
             Say(backup.Database + u'\t' + backup.File);

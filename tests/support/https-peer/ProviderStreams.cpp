@@ -19,6 +19,10 @@ QByteArray JsonString(const QString& text) {
     return quoted + '"';
 }
 
+QByteArray AnthropicToolResult(const char* id, const QString& text) {
+    return QByteArray(R"({"type":"tool_result","tool_use_id":")") + id + R"(","content":)" + JsonString(text) + '}';
+}
+
 QByteArray Events(const QList<QByteArray>& events) {
     QByteArray body;
     for (const QByteArray& event : events)

@@ -29,6 +29,10 @@ QByteArray Events(const QList<QByteArray>& events);
 QByteArray AnthropicAnswer(const QString& text, const std::vector<StreamedCall>& calls);
 QByteArray OpenAIAnswer(const QString& text, const std::vector<StreamedCall>& calls);
 
+// The block an Anthropic request carries for the result `text` of the call
+// `id`, as the provider writes it into the request's body.
+QByteArray AnthropicToolResult(const char* id, const QString& text);
+
 // A handler that answers the n-th request with the n-th event stream, and
 // every request after the last with the last.
 HttpsHandler StreamsInTurn(std::vector<QByteArray> streams);
