@@ -78,7 +78,12 @@ QVariantMap PickDatabaseViewModel::Texts() const {
 
 // ---- Properties
 
-void PickDatabaseViewModel::SetIsAzure(bool value) { Set(isAzure_, value, &PickDatabaseViewModel::IsAzureChanged); }
+void PickDatabaseViewModel::SetIsAzure(bool value) {
+    // The error line spoke of the other source ("Pick a database." where
+    // a server by name also takes a typed one).
+    if (Set(isAzure_, value, &PickDatabaseViewModel::IsAzureChanged))
+        SetError(QString());
+}
 
 void PickDatabaseViewModel::SetServerName(const QString& value) {
     if (!Set(serverName_, value, &PickDatabaseViewModel::ServerNameChanged))

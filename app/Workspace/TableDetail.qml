@@ -81,6 +81,7 @@ Item {
                 objectName: "TickHint"
                 text: detail.texts.tickHint
                 visible: detail.table !== null && !detail.table.isChecked
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }

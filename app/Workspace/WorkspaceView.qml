@@ -304,10 +304,13 @@ Pane {
                 spacing: 10
                 visible: view.workspace.planning.hasSuggested
                 width: parent.width
+                // The line wraps in the room its button leaves it, however
+                // narrow the pane (the assistant docked beside it).
                 MutedText {
                     objectName: "SuggestedText"
                     text: view.workspace.planning.suggested
                     wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                     Layout.maximumWidth: 760
                     Layout.alignment: Qt.AlignVCenter
                 }
@@ -320,6 +323,7 @@ Pane {
                     bottomPadding: 3
                     enabled: view.workspace.tickSuggestedCommand.canExecute
                     onClicked: view.workspace.tickSuggestedCommand.execute()
+                    Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
                     ToolTip.text: view.texts.tickSuggestedTip
                     ToolTip.visible: hovered

@@ -357,6 +357,20 @@ TEST_F(PickTest, PickingNeedsADatabase) {
     EXPECT_TRUE(hub.sql->Calls().isEmpty());
 }
 
+// The error line speaks of the source it came from: switching to the other
+// source takes it away, either way.
+TEST_F(PickTest, SwitchingTheSourceTakesTheOtherSourcesErrorAway) {
+    auto pick = Make();
+    Run(pick->PickCommand());
+    ASSERT_EQ(pick->Error(), u"Pick a database."_s);
+    pick->SetIsAzure(false);
+    EXPECT_EQ(pick->Error(), QString());
+    Run(pick->PickCommand());
+    ASSERT_EQ(pick->Error(), u"Pick a database, or type one's name."_s);
+    pick->SetIsAzure(true);
+    EXPECT_EQ(pick->Error(), QString());
+}
+
 TEST_F(PickTest, ATypedNameWinsOverTheSelectedRowForAServerByName) {
     auto pick = Make();
     pick->SetIsAzure(false);

@@ -131,6 +131,30 @@ Workspace::ScrambleTableViewModel& TableOf(Workspace::WorkspaceViewModel& worksp
     throw std::runtime_error("The window tour cannot find " + name.toStdString() + '.');
 }
 
+// A database where many tables look personal and none is ticked: the line
+// that names them runs long.
+Testing::Scramble::DatabaseSpec Crm() {
+    std::vector<Testing::Scramble::TableSpec> tables;
+    for (const QString& name :
+         {u"dbo.CustomerContactPreferences"_s, u"dbo.EmployeeEmergencyContacts"_s, u"dbo.LoyaltyProgrammeMembers"_s,
+          u"dbo.MarketingNewsletterSubscribers"_s, u"dbo.PatientAppointmentHistory"_s,
+          u"dbo.SupportTicketRequesters"_s, u"dbo.WebshopGuestCheckouts"_s})
+        tables.push_back({name,
+                          {{u"Id"_s, u"int"_s, false, true},
+                           {u"FirstName"_s, u"nvarchar(50)"_s},
+                           {u"LastName"_s, u"nvarchar(50)"_s},
+                           {u"Email"_s, u"nvarchar(200)"_s}},
+                          {u"Id"_s},
+                          {}});
+    return {u"Crm"_s, std::move(tables), std::nullopt};
+}
+
+std::vector<Testing::Scramble::DatabaseSpec> TourDatabases() {
+    std::vector<Testing::Scramble::DatabaseSpec> databases = Testing::Scramble::Sales::Databases();
+    databases.push_back(Crm());
+    return databases;
+}
+
 // Where every visible item of `window` stands, and the window's own size.
 QList<QRectF> Shapes(QQuickWindow* window) {
     QList<QRectF> shapes{QRectF(0, 0, window->width(), window->height())};
@@ -175,7 +199,7 @@ void Settle(QQuickWindow* window) {
 struct WindowTour::Parts {
     QTemporaryDir data;
     Testing::HttpsPeer model;
-    Testing::Scramble::AppServer server{Testing::Scramble::Sales::Databases()};
+    Testing::Scramble::AppServer server{TourDatabases()};
     std::unique_ptr<App> app;
 
     QQuickWindow* Main() const { return app->Window().Window(); }
@@ -192,6 +216,9 @@ struct WindowTour::Parts {
         visit(window, name);
     }
 
+    // The saved scramble of `target` (saved with `options`) selected and
+    // read.
+    Workspace::WorkspaceViewModel* OpenWorkspace(const SqlTarget& target, const Veilwork::ScrambleOptions& options);
     void MainStops(const Visit& visit);
     void MenuStops(const Visit& visit);
     void WorkspaceStops(const Visit& visit);
@@ -316,6 +343,21 @@ void WindowTour::Parts::MenuStops(const Visit& visit) {
     Close(window->findChild<QObject*>(u"AccountMenuPopup"_s));
 }
 
+Workspace::WorkspaceViewModel* WindowTour::Parts::OpenWorkspace(const SqlTarget& target,
+                                                              const Veilwork::ScrambleOptions& options) {
+    Shell::MainViewModel& main = MainModel();
+    main.SetSelectedIndex(-1);
+    app->Store().Save({.Target = target, .Options = options});
+    main.LoadScrambles();
+    for (int at = 0; at < main.Scrambles().Count(); ++at)
+        if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, target))
+            main.SetSelectedIndex(at);
+    Workspace::WorkspaceViewModel* opened = main.Current();
+    Require(opened && WaitUntil([&] { return !opened->Status()->IsBusy(); }, std::chrono::seconds(20)),
+            "the workspace's read");
+    return opened;
+}
+
 // The workspace of Sales as a new scramble opens it (no seed, nothing
 // ticked): dbo.Person ticked and previewed, the preview's note above its
 // rows. Then read with its choices: dbo.SessionCache left out; no table
@@ -324,21 +366,9 @@ void WindowTour::Parts::MenuStops(const Visit& visit) {
 // noise; dbo.ImportLog previewed without a seed; then the preview of
 // dbo.Customer, while it reads and once it has.
 void WindowTour::Parts::WorkspaceStops(const Visit& visit) {
-    Shell::MainViewModel& main = MainModel();
     const SqlTarget sales = server.Target(u"Sales"_s);
     // A fresh workspace of `options`, read.
-    const auto open = [&](const Veilwork::ScrambleOptions& options) {
-        main.SetSelectedIndex(-1);
-        app->Store().Save({.Target = sales, .Options = options});
-        main.LoadScrambles();
-        for (int at = 0; at < main.Scrambles().Count(); ++at)
-            if (Services::ScrambleStore::Same(main.Scrambles().At(at)->Scramble().Target, sales))
-                main.SetSelectedIndex(at);
-        Workspace::WorkspaceViewModel* opened = main.Current();
-        Require(opened && WaitUntil([&] { return !opened->Status()->IsBusy(); }, std::chrono::seconds(20)),
-                "the workspace's read");
-        return opened;
-    };
+    const auto open = [&](const Veilwork::ScrambleOptions& options) { return OpenWorkspace(sales, options); };
     // In a short window the editor scrolls: the stops that show the
     // selected table's detail show it scrolled to its foot, where the
     // detail is (and where its texts are looked at for overlaps).
@@ -437,6 +467,14 @@ void WindowTour::Parts::AssistantStops(const Visit& visit) {
     assistant.Clear();
     main.SetShowAssistant(true);
     Stop(Main(), u"assistant-empty"_s, visit);
+    // Beside the dock, the line naming the tables not ticked that look
+    // personal runs long, its button beside it.
+    Require(main.Current() != nullptr, "the workspace of Sales");
+    const Services::SavedScramble sales = main.Current()->Scramble();
+    Workspace::WorkspaceViewModel* crm = OpenWorkspace(server.Target(u"Crm"_s), Veilwork::ScrambleOptions{});
+    Require(crm->Planning()->HasSuggested(), "the tables that look personal");
+    Stop(Main(), u"assistant-suggested"_s, visit);
+    OpenWorkspace(sales.Target, sales.Options);
 
     model.SetHandler(Testing::StreamsInTurn(
         {AnthropicAnswer(u"I will tick the tables that look personal, then scramble them."_s,
