@@ -15,6 +15,10 @@ VantrelWindow {
     property int dialogWidth: 480
     property int heightLimit: 0
     property int contentSpacing: 10
+    // Where the user types first: it takes the keys once the dialog is
+    // active, and shows that it has them (a focus frame, as after Tab).
+    property Item initialFocus: null
+    property bool initialFocusGiven: false
     default property alias content: body.data
     // The height the content asks for, and the height the dialog takes.
     readonly property int contentHeight: Math.ceil(body.implicitHeight) + 40
@@ -23,6 +27,15 @@ VantrelWindow {
                                                      ? Screen.desktopAvailableHeight - 48 : contentHeight)
 
     flags: Qt.Dialog
+
+    // Unless a control has taken the keys already (the user was quicker).
+    onActiveChanged: {
+        if (!active || initialFocusGiven || !initialFocus)
+            return
+        initialFocusGiven = true
+        if (!activeFocusItem || activeFocusItem === contentItem || activeFocusItem === initialFocus)
+            initialFocus.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     WindowFit {
         objectName: "WindowFit"

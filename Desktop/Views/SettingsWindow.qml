@@ -13,6 +13,7 @@ DialogWindow {
     title: texts.title
     dialogWidth: 560
     contentSpacing: 16
+    initialFocus: tenantBox
 
     ColumnLayout {
         spacing: 6
@@ -22,6 +23,7 @@ DialogWindow {
             font.weight: Font.DemiBold
         }
         TextField {
+            id: tenantBox
             objectName: "TenantBox"
             text: window.viewModel.tenantId
             placeholderText: window.texts.tenantPlaceholder

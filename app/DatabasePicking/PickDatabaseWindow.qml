@@ -21,7 +21,7 @@ DialogWindow {
     heightLimit: 780
     contentSpacing: 10
 
-    Component.onCompleted: (window.viewModel.isAzure ? azureChoice : serverBox).forceActiveFocus()
+    initialFocus: viewModel.isAzure ? azureChoice : serverBox
 
     Heading {
         objectName: "TitleText"

@@ -668,6 +668,31 @@ TEST_F(WindowTest, ThePickerKeepsItsCentreAsItGrows) {
     AppDriver::Key(pick, Qt::Key_Escape);
 }
 
+// A window opens with the keys where the user types first, and shows it:
+// the picker on its source, the settings on the tenant.
+TEST_F(WindowTest, WindowsOpenWithTheKeysWhereTheUserTypesFirstAndShowIt) {
+    AppDriver& app = Start();
+    const auto focused = [](QQuickWindow* window, const QString& name) {
+        QQuickItem* item = AppDriver::Find(window, name);
+        return Eventually([&] { return item && item->hasActiveFocus(); });
+    };
+    QQuickWindow* pick = OpenPicker();
+    ASSERT_TRUE(pick);
+    ASSERT_TRUE(focused(pick, u"AzureChoice"_s));
+    EXPECT_TRUE(AppDriver::Property(pick, u"AzureChoice"_s, "visualFocus").toBool());
+    AppDriver::PressKey(pick, Qt::Key_Escape);
+    ASSERT_TRUE(app.WaitForMainOnly());
+
+    ASSERT_TRUE(app.Menu(u"File"_s, u"SettingsItem"_s));
+    QQuickWindow* settings = app.WaitForWindow(u"TenantBox"_s);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(focused(settings, u"TenantBox"_s));
+    AppDriver::TypeKeys(settings, u"contoso"_s);
+    EXPECT_EQ(AppDriver::Text(settings, u"TenantBox"_s), u"contoso"_s);
+    AppDriver::PressKey(settings, Qt::Key_Escape);
+    ASSERT_TRUE(app.WaitForMainOnly());
+}
+
 // The database-picking window takes the size its content asks for as the
 // user works in it (the source switched, the sign-in changed, the databases
 // listed, an error shown, back to Azure SQL), with its buttons whole inside

@@ -229,14 +229,15 @@ Item {
                 ScrollView {
                     id: questionScroll
                     padding: 1
-                    // Takes no presses while the box takes no keys, so that a
+                    // The box takes keys once the assistant is set up; till
+                    // then neither it nor its frame takes presses, so that a
                     // click there reaches the panel.
-                    enabled: question.enabled
+                    enabled: panel.viewModel.isSetUp
                     // Off while it takes no keys: the window's own colour,
                     // not a field's.
                     background: Rectangle {
                         objectName: "QuestionFrame"
-                        color: question.enabled ? Theme.base : Theme.window
+                        color: questionScroll.enabled ? Theme.base : Theme.window
                         radius: 2
                         border.width: question.activeFocus ? 2 : 1
                         border.color: question.activeFocus ? Theme.accent : Theme.line
@@ -251,7 +252,6 @@ Item {
                         textFormat: TextEdit.PlainText
                         placeholderText: content.texts.placeholder
                         wrapMode: TextEdit.Wrap
-                        enabled: panel.viewModel.isSetUp
                         // The style cuts its placeholder where the panel is
                         // narrow; it wraps instead, and the box grows with it.
                         Component.onCompleted: {

@@ -14,6 +14,7 @@ DialogWindow {
 
     title: texts.title
     dialogWidth: 560
+    initialFocus: providerBox
     contentSpacing: 16
 
     MutedText {
@@ -31,6 +32,7 @@ DialogWindow {
             font.weight: Font.DemiBold
         }
         VantrelComboBox {
+            id: providerBox
             objectName: "ProviderBox"
             model: window.viewModel.providerNames
             currentIndex: window.viewModel.providerIndex
