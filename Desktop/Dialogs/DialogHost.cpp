@@ -39,6 +39,14 @@ bool IsClosedDropDown(const QQuickItem* focus) {
     return !popup || !popup->property("visible").toBool();
 }
 
+// Closes the menus and drop-down lists open in `window`: once a window opens
+// over it they would stay drawn there, answering nothing the user can reach.
+void CloseMenusOf(QQuickWindow* window) {
+    for (QObject* child : window->findChildren<QObject*>())
+        if (child->inherits("QQuickPopup") && !child->inherits("QQuickDialog") && child->property("visible").toBool())
+            QMetaObject::invokeMethod(child, "close");
+}
+
 // Answers Enter and Escape the way the dialog asks once they reach the
 // window's content item, that is when no control inside the window took
 // them on their way up. Watching the window itself, it takes Enter before a
@@ -229,6 +237,8 @@ DialogSession* DialogHost::Open(const DialogRequest& request, QQuickWindow* owne
     if (request.Opened)
         request.Opened(*session);
 
+    if (owner)
+        CloseMenusOf(owner);
     Place(*window, owner);
     Track(window);
     window->show();

@@ -595,6 +595,45 @@ TEST_F(WindowTest, ThePasswordWindowShowsOncePerDistinctLogin) {
     EXPECT_EQ(app.Top(), app.Main());
 }
 
+// Forget saved password from the list's menu, then F5 (the second time with
+// the menu open again): the password window comes up above the main window
+// with the keys, the menu gone, and every key typed reaches its box.
+TEST_F(WindowTest, AfterForgetAndReadAgainThePasswordWindowTakesEveryKeyTyped) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    NewScramble(u"Sales"_s);
+    for (int round = 0; round < 2; ++round) {
+        QQuickItem* row = AppDriver::Find(app.Main(), u"ScrambleRow"_s);
+        ASSERT_TRUE(row);
+        AppDriver::Click(row, Qt::RightButton);
+        auto* menu = app.Main()->findChild<QObject*>(u"ListMenu"_s);
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(Eventually([&] { return menu->property("opened").toBool(); }));
+        QQuickItem* forget = AppDriver::Find(app.Main(), u"MenuForgetPassword"_s);
+        ASSERT_TRUE(forget);
+        AppDriver::PointAndClick(forget);
+        ASSERT_TRUE(Eventually([&] { return !passwords_->Get(server_.Server(), AppServerProcess::Login()); }));
+        if (round == 1) {
+            // The menu open again when F5 comes.
+            AppDriver::Click(row, Qt::RightButton);
+            ASSERT_TRUE(Eventually([&] { return menu->property("opened").toBool(); }));
+        }
+        AppDriver::PressKey(app.Main(), Qt::Key_F5);
+        QQuickWindow* prompt = app.WaitForWindow(u"PasswordWindow"_s);
+        ASSERT_TRUE(prompt);
+        AppDriver::TypeKeys(prompt, AppServerProcess::Password());
+        EXPECT_EQ(AppDriver::Text(prompt, u"PasswordBox"_s), AppServerProcess::Password()) << "round " << round;
+        EXPECT_FALSE(menu->property("visible").toBool()) << "round " << round;
+        if (const std::optional<bool> above = AppDriver::StandsAbove(prompt, app.Main())) {
+            EXPECT_TRUE(*above) << "round " << round;
+        }
+        AppDriver::PressKey(prompt, Qt::Key_Return);
+        ASSERT_TRUE(app.WaitForMainOnly());
+        ASSERT_TRUE(Eventually([&] { return !Main().Current()->Status()->IsBusy(); }));
+        EXPECT_FALSE(Main().Current()->Status()->HasError()) << Main().Current()->Status()->Error().toStdString();
+    }
+}
+
 // ---- Azure SQL through a loopback Resource Graph
 
 TEST_F(WindowTest, AzureSqlDatabasesAreListedForTheSignedInAccount) {

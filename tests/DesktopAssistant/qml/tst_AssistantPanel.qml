@@ -327,6 +327,43 @@ Item {
             verify(list.contentHeight > list.height)
         }
 
+        // Questions, answers and actions of every kind lay out at any width
+        // of the panel without a layout that feeds on itself.
+        function test_messagesLayOutAtEveryWidthWithoutABindingLoop() {
+            failOnWarning(/[Bb]inding loop/)
+            open(true)
+            const sweep = () => {
+                for (let width = 520; width >= 240; width -= 3) {
+                    window.width = width
+                    wait(0)
+                }
+                for (let width = 240; width <= 900; width += 7) {
+                    window.width = width
+                    wait(0)
+                }
+                window.width = 520
+            }
+            Probe.script(["say:Yes.", "say:https://example.org/a/very/long/address/without/any/space/in/it/at/all/"
+                          + "that/runs/on/and/on/until/it/is/wider/than/any/panel/could/ever/be/shown",
+                          "say:A longer answer that wraps over several lines of the panel, with `inline code` "
+                          + "and more words after it so that the line breaks somewhere different at each width.",
+                          "say:Look at it first:\n\n```sql\nSELECT TOP (10) FullName, Email FROM dbo.Person ORDER BY Id;\n```\n",
+                          "call:scramble_database", "say:Scrambled."])
+            for (const asked of ["Hi", "dbo.AVeryLongTableNameWithoutAnySpaceThatIsWiderThanTheNarrowestPanelCouldBe\nand a second line",
+                                 "Which tables look personal, and which of their columns would the scramble change?",
+                                 "Show me a query", "Scramble it."]) {
+                type(asked)
+                press(Qt.Key_Return, Qt.ControlModifier)
+                settled()
+            }
+            verify(vm.pending !== null)
+            sweep()
+            click(inMessage(9, "RunButton"))
+            tryVerify(() => !vm.isBusy && !vm.askCommand.running, 10000)
+            verify(inMessage(9, "ResultText").visible)
+            sweep()
+        }
+
         function test_clearEmptiesTheConversation() {
             open(true)
             Probe.script(["say:Hello."])
