@@ -199,6 +199,7 @@ void Settle(QQuickWindow* window) {
 struct WindowTour::Parts {
     QTemporaryDir data;
     Testing::HttpsPeer model;
+    std::shared_ptr<Testing::MemorySecretStore> keys = std::make_shared<Testing::MemorySecretStore>();
     Testing::Scramble::AppServer server{TourDatabases()};
     std::unique_ptr<App> app;
 
@@ -235,9 +236,8 @@ WindowTour::WindowTour() : parts_(std::make_unique<Parts>()) {
     AppParts parts;
     parts.SignIn = signIn;
     parts.Passwords = std::make_shared<Sql::SqlPasswords>(std::make_shared<Testing::MemorySecretStore>());
-    auto keys = std::make_shared<Testing::MemorySecretStore>();
-    keys->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), u"sk-ant-tour"_s);
-    parts.AssistantSecrets = keys;
+    parts_->keys->Set(Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic), u"sk-ant-tour"_s);
+    parts.AssistantSecrets = parts_->keys;
     parts_->model.TrustInThisProcess();
     parts.Passwords->Set(parts_->server.Address(), Testing::Scramble::AppServer::Login,
                          Testing::Scramble::AppServer::Password, false);
@@ -463,9 +463,17 @@ void WindowTour::Parts::AssistantStops(const Visit& visit) {
     using Testing::AnthropicAnswer;
     Shell::MainViewModel& main = MainModel();
     Desktop::ViewModels::AssistantViewModel& assistant = *main.Assistant();
-    assistant.Refresh();
     assistant.Clear();
     main.SetShowAssistant(true);
+    // Without a key: the set-up card, the question box off.
+    const QString key = Assistant::AssistantSecrets::Key(Assistant::AssistantProvider::Anthropic);
+    keys->Remove(key);
+    assistant.Refresh();
+    Require(WaitUntil([&] { return !assistant.IsSetUp(); }), "the assistant without a key");
+    Stop(Main(), u"assistant-no-key"_s, visit);
+    keys->Set(key, u"sk-ant-tour"_s);
+    assistant.Refresh();
+    Require(WaitUntil([&] { return assistant.IsSetUp(); }), "the assistant with its key");
     Stop(Main(), u"assistant-empty"_s, visit);
     // Beside the dock, the line naming the tables not ticked that look
     // personal runs long, its button beside it.

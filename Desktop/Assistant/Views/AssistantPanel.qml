@@ -233,13 +233,13 @@ Item {
                     // then neither it nor its frame takes presses, so that a
                     // click there reaches the panel.
                     enabled: panel.viewModel.isSetUp
-                    // Off while it takes no keys: the window's own colour,
-                    // not a field's.
+                    // Off while it takes no keys: a flat chrome patch without
+                    // a field's fill and frame.
                     background: Rectangle {
                         objectName: "QuestionFrame"
-                        color: questionScroll.enabled ? Theme.base : Theme.window
+                        color: questionScroll.enabled ? Theme.base : Theme.chrome
                         radius: 2
-                        border.width: question.activeFocus ? 2 : 1
+                        border.width: !questionScroll.enabled ? 0 : question.activeFocus ? 2 : 1
                         border.color: question.activeFocus ? Theme.accent : Theme.line
                     }
                     Layout.fillWidth: true
