@@ -410,8 +410,11 @@ TEST_F(DialogTest, AWindowOfItsOwnIsNotModalAndStaysWithItsOwner) {
     QQuickWindow* window = Shown(session);
     const QFuture<bool> answer = session->Answer();
     EXPECT_EQ(window->modality(), Qt::NonModal);
-    EXPECT_FALSE(window->flags().testFlag(Qt::Dialog));
-    EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Window);
+    // A transient kind, which names its owner to the window manager (a
+    // plain Qt::Window names none), that keeps the buttons of a window.
+    EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowMinMaxButtonsHint));
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window->transientParent(), main_);
     EXPECT_EQ(window->x() + window->width() / 2, main_->x() + main_->width() / 2);
     EXPECT_EQ(host_.Owner(), window);  // what opens next is owned by it
