@@ -2,7 +2,8 @@ import QtQuick
 import Vantrel.Desktop
 
 // Text the user can select and copy; `muted` and `value` are the style
-// classes "muted" (the muted colour) and "value" (the monospace font).
+// classes "muted" (the muted colour) and "value" (the monospace font, the
+// value drawn as it is: see CutText).
 TextEdit {
     property bool muted: false
     property bool value: false
@@ -13,5 +14,6 @@ TextEdit {
     selectionColor: Theme.accent
     selectedTextColor: Theme.accentText
     font.family: value ? Theme.monoFamily : Theme.fontFamily
+    font.preferShaping: !value
     font.pixelSize: Theme.fontSize
 }

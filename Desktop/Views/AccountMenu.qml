@@ -69,6 +69,8 @@ Button {
                 }
             }
         }
+        // An item hidden in the present state is disabled too: the menu's
+        // Up and Down keys pass over disabled items only (Qt 6.4).
         MenuSeparator {
             objectName: "AccountSeparator"
             visible: button.viewModel.isSignedIn
@@ -79,7 +81,7 @@ Button {
             text: button.viewModel.texts.signIn
             visible: !button.viewModel.isSignedIn
             height: visible ? implicitHeight : 0
-            enabled: button.viewModel.signInCommand.canExecute
+            enabled: !button.viewModel.isSignedIn && button.viewModel.signInCommand.canExecute
             onTriggered: button.viewModel.signInCommand.execute()
         }
         VantrelMenuItem {
@@ -87,7 +89,7 @@ Button {
             text: button.viewModel.texts.cancelSignIn
             visible: button.viewModel.isBusy
             height: visible ? implicitHeight : 0
-            enabled: button.viewModel.signInCancelCommand.canExecute
+            enabled: button.viewModel.isBusy && button.viewModel.signInCancelCommand.canExecute
             onTriggered: button.viewModel.signInCancelCommand.execute()
         }
         VantrelMenuItem {
@@ -100,7 +102,7 @@ Button {
             text: button.viewModel.texts.signOut
             visible: button.viewModel.isSignedIn
             height: visible ? implicitHeight : 0
-            enabled: button.viewModel.signOutCommand.canExecute
+            enabled: button.viewModel.isSignedIn && button.viewModel.signOutCommand.canExecute
             onTriggered: button.viewModel.signOutCommand.execute()
         }
     }

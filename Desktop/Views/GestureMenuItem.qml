@@ -24,13 +24,14 @@ VantrelMenuItem {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: item.text
-            color: item.enabled ? Theme.text : Theme.mutedText
+            color: item.textColor
         }
         MutedText {
             id: gestureText
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: item.gesture
+            color: item.mutedColor
             visible: item.gesture.length > 0
         }
     }

@@ -10,6 +10,12 @@ import Vantrel.Desktop
 // (Qt 6.4's MenuBar keeps a mode of its own that outlives a menu closed with
 // Escape: the next title then opens on the pointer and its click closes it
 // again, so it took two clicks and stayed highlighted.)
+//
+// From the keys, as on a desktop's own menu bar: a title written with an "&"
+// before a letter ("&File") shows that letter underlined, and Alt with it
+// opens the menu, wherever the window's focus is (a title is a button, whose
+// mnemonic is a shortcut of the window); in an open menu Left and Right open
+// the menu beside it (MenuBarKeys), Down and Up walk its items.
 Row {
     id: bar
 
@@ -24,7 +30,23 @@ Row {
         return null
     }
 
+    // Opens the menu `by` places along the bar from `menu` (-1 the one on
+    // its left), round from the last to the first and back.
+    function step(menu, by) {
+        for (let i = 0; i < menus.length; ++i)
+            if (menus[i] === menu) {
+                titles.itemAt((i + by + menus.length) % menus.length).show()
+                return
+            }
+    }
+
+    MenuBarKeys {
+        id: keys
+        onStepped: (menu, by) => bar.step(menu, by)
+    }
+
     Repeater {
+        id: titles
         model: bar.menus
 
         MenuBarItem {
@@ -51,6 +73,10 @@ Row {
                 const open = bar.openMenu()
                 if (hovered && open && open !== own)
                     show()
+            }
+            Connections {
+                target: title.own
+                function onAboutToShow() { keys.watch(title.own) }
             }
             Component.onCompleted: {
                 // Under its title, so that a press on the title is not a

@@ -100,24 +100,26 @@ MainViewModel::MainViewModel(Services::VeilworkServices& hub, IShellWindows& win
 MainViewModel::~MainViewModel() = default;
 
 QVariantMap MainViewModel::Texts() const {
+    // A menu's title marks the letter that opens it with Alt by an "&"
+    // before it; the bar shows that letter underlined.
     return {
         {QStringLiteral("title"), ProductName},
-        {QStringLiteral("fileMenu"), QStringLiteral("File")},
+        {QStringLiteral("fileMenu"), QStringLiteral("&File")},
         {QStringLiteral("newScramble"), QStringLiteral("New scramble...")},
         {QStringLiteral("openProject"), QStringLiteral("Open project...")},
         {QStringLiteral("saveProject"), QStringLiteral("Save as project...")},
         {QStringLiteral("settings"), QStringLiteral("Settings...")},
         {QStringLiteral("exit"), QStringLiteral("Exit")},
-        {QStringLiteral("scrambleMenu"), QStringLiteral("Scramble")},
+        {QStringLiteral("scrambleMenu"), QStringLiteral("&Scramble")},
         {QStringLiteral("readAgain"), QStringLiteral("Read again")},
         {QStringLiteral("previewRows"), QStringLiteral("Preview rows")},
         {QStringLiteral("scramble"), QStringLiteral("Scramble...")},
         {QStringLiteral("changeDatabase"), QStringLiteral("Change database...")},
         {QStringLiteral("forgetPassword"), QStringLiteral("Forget saved password")},
         {QStringLiteral("remove"), QStringLiteral("Remove from list")},
-        {QStringLiteral("viewMenu"), QStringLiteral("View")},
+        {QStringLiteral("viewMenu"), QStringLiteral("&View")},
         {QStringLiteral("assistant"), QStringLiteral("AI Assistant")},
-        {QStringLiteral("helpMenu"), QStringLiteral("Help")},
+        {QStringLiteral("helpMenu"), QStringLiteral("&Help")},
         {QStringLiteral("about"), QStringLiteral("About Vantrel SQL Veilwork")},
         {QStringLiteral("assistantToolTip"),
          QStringLiteral("Ask about the scramble and the table on show (Ctrl+Shift+A)")},

@@ -106,6 +106,7 @@ RowFrame {
                     onActivated: index => row.column.selectedGeneratorIndex = index
                     popup.height: Math.min(420, popup.contentItem.implicitHeight + popup.topPadding + popup.bottomPadding)
                     delegate: VantrelMenuItem {
+                        id: generatorItem
                         required property var modelData
                         required property int index
                         width: ListView.view.width
@@ -119,6 +120,7 @@ RowFrame {
                             }
                             MutedText {
                                 text: modelData.group
+                                color: generatorItem.mutedColor
                                 font.pixelSize: 11
                                 Layout.alignment: Qt.AlignVCenter
                             }
@@ -133,6 +135,8 @@ RowFrame {
                 anchors.right: parent.right
                 visible: row.column.showsValue
                 text: row.column.value
+                // The value the rows get, drawn as it is (see CutText).
+                font.preferShaping: false
                 placeholderText: row.texts.valuePlaceholder
                 selectByMouse: true
                 // Written back when the box loses the focus (or on Enter),

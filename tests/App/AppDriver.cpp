@@ -346,16 +346,23 @@ void AppDriver::PointAndClick(QQuickItem* item) {
     RunXdotool({u"mousemove"_s, QString::number(global.x()), QString::number(global.y()), u"click"_s, u"1"_s});
 }
 
-void AppDriver::PressKey(QQuickWindow* window, Qt::Key key) {
+void AppDriver::PressKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (Xdotool().isEmpty()) {
-        QTest::keyClick(window, key);
+        QTest::keyClick(window, key, modifiers);
         return;
     }
-    // X's names of keys where Qt's differ.
-    const QString name = key == Qt::Key_Escape   ? u"Escape"_s
-                         : key == Qt::Key_Return ? u"Return"_s
-                         : key == Qt::Key_Delete ? u"Delete"_s
-                                                 : QKeySequence(key).toString();
+    // X's names of keys where Qt's differ; a letter's key is its small letter.
+    QString name = key == Qt::Key_Escape   ? u"Escape"_s
+                   : key == Qt::Key_Return ? u"Return"_s
+                   : key == Qt::Key_Delete ? u"Delete"_s
+                   : key >= Qt::Key_A && key <= Qt::Key_Z
+                       ? QString(QChar(u'a' + (key - Qt::Key_A)))
+                       : QKeySequence(key).toString();
+    for (const auto& [modifier, prefix] : {std::pair{Qt::ShiftModifier, u"shift+"_s},
+                                           {Qt::AltModifier, u"alt+"_s},
+                                           {Qt::ControlModifier, u"ctrl+"_s}})
+        if (modifiers & modifier)
+            name.prepend(prefix);
     RunXdotool({u"key"_s, name});
 }
 
@@ -458,7 +465,7 @@ std::optional<bool> AppDriver::StandsAbove(QQuickWindow* upper, QQuickWindow* lo
 
 QQuickItem* AppDriver::MenuTitle(const QString& menu) const {
     for (QQuickItem* title : FindAll(Main(), u"MenuTitle"_s))
-        if (title->property("text").toString() == menu)
+        if (title->property("text").toString().remove(u'&') == menu)
             return title;
     return nullptr;
 }

@@ -86,7 +86,7 @@ public:
     // `item` (from just above it), then clicks there.
     static void PointAndClick(QQuickItem* item);
     static void PointAt(QQuickWindow* window, QPoint at);
-    static void PressKey(QQuickWindow* window, Qt::Key key);
+    static void PressKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Types `text` at the keyboard: to whatever has the focus of the window
     // the X server gives the keys to, or, off X, of `window`.
     static void TypeKeys(QQuickWindow* window, const QString& text);
@@ -94,7 +94,8 @@ public:
     // manager's request to close it (WM_DELETE_WINDOW) sent through the
     // server; elsewhere the close event the platform hands the window.
     static void PressCloseButton(QQuickWindow* window);
-    // The main window's menu bar title `menu` ("File"), or none.
+    // The main window's menu bar title `menu` ("File", whose title is
+    // written "&File"), or none.
     QQuickItem* MenuTitle(const QString& menu) const;
     // Opens the main window's menu titled `menu` and clicks its item called
     // `item` (an objectName, e.g. "ForgetPasswordItem"); false when either is

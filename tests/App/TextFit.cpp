@@ -46,21 +46,6 @@ bool IsAncestor(const QQuickItem* ancestor, const QQuickItem* item) {
     return false;
 }
 
-// "the text" in MainWindow/WorkspaceArea/ColumnRow_Email: what a text says
-// and the named items that hold it; a control by its class.
-QString Describe(const QQuickItem* item) {
-    QStringList names;
-    for (const QQuickItem* up = item; up; up = up->parentItem())
-        if (!up->objectName().isEmpty())
-            names.prepend(up->objectName());
-    const QString text = item->property("text").toString();
-    QString what = IsText(item) && !text.isEmpty()
-                       ? u'"' + (text.size() > 70 ? text.left(67) + QStringLiteral("...") : text) + u'"'
-                       : QString::fromUtf8(item->metaObject()->className());
-    what.replace(u'\n', u' ');
-    return what + QStringLiteral(" in ") + (names.isEmpty() ? QStringLiteral("the window") : names.join(u'/'));
-}
-
 // What of the window shows at a place in the item tree: `soft` is what
 // shows now, `hard` what shows whatever is scrolled (a list cuts what is
 // scrolled out of it, which is not a fault).
@@ -191,6 +176,29 @@ private:
 };
 
 }  // namespace
+
+QString Describe(const QQuickItem* item) {
+    QStringList names;
+    for (const QQuickItem* up = item; up; up = up->parentItem())
+        if (!up->objectName().isEmpty())
+            names.prepend(up->objectName());
+    const QString text = item->property("text").toString();
+    QString what = IsText(item) && !text.isEmpty()
+                       ? u'"' + (text.size() > 70 ? text.left(67) + QStringLiteral("...") : text) + u'"'
+                       : QString::fromUtf8(item->metaObject()->className());
+    what.replace(u'\n', u' ');
+    return what + QStringLiteral(" in ") + (names.isEmpty() ? QStringLiteral("the window") : names.join(u'/'));
+}
+
+QRectF OnShow(const QQuickItem* item) {
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip())
+            shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    if (const QQuickWindow* window = item->window())
+        shown &= QRectF(0, 0, window->width(), window->height());
+    return shown;
+}
 
 QStringList TextFaults(QQuickWindow* window) {
     Walker walker;

@@ -11,8 +11,10 @@
 // `cutWithEllipsis: true` (see the CutText component); only their own cut
 // is let be.
 
+#include <QRectF>
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace Vantrel::App::Tests {
@@ -21,5 +23,13 @@ namespace Vantrel::App::Tests {
 // items that hold it), and what is wrong with it. Empty when every text on
 // show reads whole. The window should have settled (WindowTour's Settle).
 QStringList TextFaults(QQuickWindow* window);
+
+// What an item says and where it is, for a fault's line: "the text" in
+// MainWindow/WorkspaceArea/ColumnRow_Email; a control by its class.
+QString Describe(const QQuickItem* item);
+
+// The part of `item` on show in its window: what every clipping item above
+// it (a list, a scroll area) and the window leave of it.
+QRectF OnShow(const QQuickItem* item);
 
 }  // namespace Vantrel::App::Tests

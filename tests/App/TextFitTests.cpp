@@ -81,14 +81,7 @@ TEST(TextFitTest, EveryWindowTakesTheSizeItsContentAsksFor) {
 // item above it that clips leaves of it; empty when there is none on show.
 QRectF OnShow(QQuickWindow* window, const QString& name) {
     const QList<QQuickItem*> named = AppDriver::FindAll(window, name);
-    if (named.isEmpty())
-        return {};
-    const QQuickItem* item = named.first();
-    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
-        if (up->clip())
-            shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
-    return shown & QRectF(0, 0, window->width(), window->height());
+    return named.isEmpty() ? QRectF() : Tests::OnShow(named.first());
 }
 
 // The selected table's columns and its preview have room for a few rows

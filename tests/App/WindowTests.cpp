@@ -458,6 +458,61 @@ TEST_F(WindowTest, AMenuClosedWithEscapeLeavesTheMenuBarReadyForTheNextClick) {
                    std::chrono::seconds(5)));
 }
 
+// The menu bar from the keys, as on a desktop's own: each title shows the
+// letter that opens it underlined, and Alt with that letter opens its menu,
+// from a text box of the window too (which takes no letter of it); Left and
+// Right open the menu beside the open one, round from the last to the first;
+// Down and Return run an item.
+TEST_F(WindowTest, TheMenusOpenWithAltAndTheirLetterAndLeftAndRightWalkAlongTheBar) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    QQuickWindow* main = app.Main();
+    const QStringList menus = {u"File"_s, u"Scramble"_s, u"View"_s, u"Help"_s};
+    // The titles of the menus on show, "" for none.
+    const auto open = [&] {
+        QStringList shown;
+        for (const QString& menu : menus)
+            if (QQuickItem* title = app.MenuTitle(menu);
+                title && title->property("menu").value<QObject*>()->property("visible").toBool())
+                shown << menu;
+        return shown.join(u" and "_s);
+    };
+    for (const QString& menu : menus) {
+        QQuickItem* title = app.MenuTitle(menu);
+        ASSERT_TRUE(title) << menu.toStdString();
+        EXPECT_EQ(title->property("text").toString(), u'&' + menu);
+    }
+
+    AppDriver::PressKey(main, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(Eventually([&] { return open() == u"File"_s; }, std::chrono::seconds(5))) << open().toStdString();
+    const std::pair<Qt::Key, QString> walk[] = {{Qt::Key_Right, u"Scramble"_s}, {Qt::Key_Right, u"View"_s},
+                                                {Qt::Key_Right, u"Help"_s},     {Qt::Key_Right, u"File"_s},
+                                                {Qt::Key_Left, u"Help"_s}};
+    for (const auto& [key, then] : walk) {
+        AppDriver::PressKey(main, key);
+        EXPECT_TRUE(Eventually([&] { return open() == then; }, std::chrono::seconds(5)))
+            << then.toStdString() << " is not the one open: " << open().toStdString();
+    }
+    // Help's one item: About.
+    AppDriver::PressKey(main, Qt::Key_Down);
+    AppDriver::PressKey(main, Qt::Key_Return);
+    QQuickWindow* about = app.WaitForWindow(u"NoteText"_s);
+    ASSERT_TRUE(about);
+    AppDriver::Key(about, Qt::Key_Escape);
+    ASSERT_TRUE(app.WaitForMainOnly());
+    EXPECT_EQ(open(), QString());
+
+    NewScramble(u"Sales"_s);
+    ASSERT_TRUE(AppDriver::Type(main, u"FilterBox"_s, u"per"_s));
+    AppDriver::PressKey(main, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(Eventually([&] { return open() == u"Scramble"_s; }, std::chrono::seconds(5))) << open().toStdString();
+    AppDriver::PressKey(main, Qt::Key_Left);
+    EXPECT_TRUE(Eventually([&] { return open() == u"File"_s; }, std::chrono::seconds(5))) << open().toStdString();
+    AppDriver::PressKey(main, Qt::Key_Escape);
+    EXPECT_TRUE(Eventually([&] { return open().isEmpty(); }, std::chrono::seconds(5))) << open().toStdString();
+    EXPECT_EQ(AppDriver::Text(main, u"FilterBox"_s), u"per"_s);
+}
+
 TEST_F(WindowTest, TheWindowClosesWhenNoScrambleRuns) {
     AppDriver& app = Start();
     EXPECT_TRUE(app.app().Window().allowClose());

@@ -3,6 +3,7 @@
 // the question before a file is replaced. Offscreen (and under Xvfb without
 // a desktop) the picker is Qt Quick's own, driven here as a user would.
 
+#include "Contrast.h"
 #include "DesktopTestSupport.h"
 
 #include "Core/Async/Async.h"
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 
 namespace Vantrel::Desktop::Tests {
 namespace {
@@ -33,70 +32,6 @@ using ViewModels::FilePickerRequest;
 using Views::FilePicker;
 
 using Testing::ScriptedDialogs;
-
-// The contrast ratio of two colours as the web's accessibility guidelines
-// measure it: 1 for the same colour, 21 for black on white.
-double ContrastRatio(QColor a, QColor b) {
-    const auto luminance = [](QColor c) {
-        const auto channel = [](int value) {
-            const double v = value / 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// How a text reads where it is painted: the colour most of its box shows
-// (what is behind the text) against the pixel that stands out most from it
-// (the text's own colour, where its strokes are solid).
-double PaintedContrast(const QImage& shot, const QRect& box) {
-    std::map<QRgb, int> counts;
-    const QRect inside = box.intersected(shot.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[shot.pixel(x, y) | 0xFF000000u];
-    if (counts.empty())
-        return 0;
-    const QColor behind(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                        })->first);
-    double best = 1;
-    for (const auto& [colour, count] : counts)
-        best = std::max(best, ContrastRatio(behind, QColor(colour)));
-    return best;
-}
-
-// A text or a mark on show, and what it says ("icon <file>" for a mark).
-using TextOnShow = std::pair<QQuickItem*, QString>;
-
-// Whether `item` is part of a control that acts when used (a button, a
-// list's row, a drop-down), not a mark that only decorates.
-bool PartOfAControl(const QQuickItem* item) {
-    for (; item; item = item->parentItem())
-        if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox"))
-            return true;
-    return false;
-}
-
-// The visible texts under `item` (labels, the texts of buttons, text boxes)
-// and the icons of its controls (the arrows of buttons and drop-downs, the
-// marks of a list's rows).
-void VisibleTexts(QQuickItem* item, std::vector<TextOnShow>& found) {
-    if (!item->isVisible() || item->opacity() <= 0)
-        return;
-    if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
-        const QString text = item->property("text").toString();
-        if (!text.trimmed().isEmpty())
-            found.emplace_back(item, text);
-    } else if (item->inherits("QQuickImage") && PartOfAControl(item) && item->width() > 0 && item->height() > 0) {
-        found.emplace_back(item, QStringLiteral("icon ") + item->property("source").toUrl().fileName());
-    }
-    for (QQuickItem* child : item->childItems())
-        VisibleTexts(child, found);
-}
 
 class FilePickerTest : public ::testing::Test {
 protected:

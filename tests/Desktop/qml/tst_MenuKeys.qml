@@ -57,6 +57,48 @@ Item {
         }
     }
 
+    // The window's own menu bar, as the application's main window has it.
+    Component {
+        id: barWindow
+        VantrelWindow {
+            id: barWin
+            width: 500
+            height: 300
+            visible: true
+            property alias bar: bar
+            property alias box: box
+            property alias file: fileMenu
+            property alias more: moreMenu
+            header: WindowMenuBar {
+                id: bar
+                VantrelMenu {
+                    id: fileMenu
+                    title: "&File"
+                    GestureMenuItem { text: "Open" }
+                    Menu {
+                        id: moreMenu
+                        title: "More"
+                        GestureMenuItem { text: "Deep" }
+                    }
+                }
+                VantrelMenu {
+                    title: "&Edit"
+                    GestureMenuItem { text: "Copy" }
+                }
+                VantrelMenu {
+                    title: "&Help"
+                    GestureMenuItem { text: "About" }
+                }
+            }
+            TextField {
+                id: box
+                y: 100
+                width: 200
+                focus: true
+            }
+        }
+    }
+
     TestCase {
         name: "MenuKeys"
         when: windowShown
@@ -96,6 +138,53 @@ Item {
             tryVerify(() => w.active)
             Probe.keyClick(w, Qt.Key_O, Qt.ControlModifier)
             compare(Probe.runs("b.open"), 1)
+        }
+
+        // The title of the one menu on show ("" for none): one at most shows.
+        function shown(w) {
+            const open = []
+            for (let i = 0; i < w.bar.menus.length; ++i)
+                if (w.bar.menus[i].visible)
+                    open.push(w.bar.menus[i].title)
+            return open.join(" and ")
+        }
+
+        // Alt with a title's underlined letter opens its menu, from a text
+        // box too (which takes no letter of it); Left and Right open the
+        // menu beside the open one, round from the last to the first; Right
+        // on an item with a submenu opens the submenu, and in that submenu
+        // goes on along the bar; Escape closes.
+        function test_theMenuBarIsWalkedFromTheKeys() {
+            const w = createTemporaryObject(barWindow, root)
+            w.requestActivate()
+            tryVerify(() => w.active && w.box.activeFocus)
+            Probe.keyClick(w, Qt.Key_E, Qt.AltModifier)
+            tryVerify(() => shown(w) === "&Edit")
+            compare(w.box.text, "")
+            const walk = [[Qt.Key_Right, "&Help"], [Qt.Key_Right, "&File"], [Qt.Key_Left, "&Help"],
+                          [Qt.Key_Left, "&Edit"], [Qt.Key_Left, "&File"]]
+            for (const [key, then] of walk) {
+                Probe.keyClick(w, key)
+                tryVerify(() => shown(w) === then, 5000, then)
+            }
+            // Down to the submenu's item: Right opens the submenu.
+            Probe.keyClick(w, Qt.Key_Down)
+            Probe.keyClick(w, Qt.Key_Down)
+            tryVerify(() => w.file.currentIndex === 1)
+            Probe.keyClick(w, Qt.Key_Right)
+            tryVerify(() => w.more.opened)
+            compare(shown(w), "&File")
+            Probe.keyClick(w, Qt.Key_Right)
+            tryVerify(() => shown(w) === "&Edit" && !w.more.visible)
+            Probe.keyClick(w, Qt.Key_H, Qt.AltModifier)
+            tryVerify(() => shown(w) === "&Help")
+            Probe.keyClick(w, Qt.Key_Escape)
+            tryVerify(() => shown(w) === "")
+            Probe.keyClick(w, Qt.Key_F, Qt.AltModifier)
+            tryVerify(() => shown(w) === "&File")
+            Probe.keyClick(w, Qt.Key_Escape)
+            tryVerify(() => shown(w) === "")
+            compare(w.box.text, "")
         }
 
         function test_anExportedMenuGetsNoBindings() {
