@@ -4,6 +4,7 @@
 #include "Core/Diagnostics/DiagnosticLog.h"
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/ViewModels/IDialogService.h"
+#include "Desktop/Views/PickerChoice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,6 +131,19 @@ QObject* QuickPicker(QQuickWindow* owner) {
     return nullptr;
 }
 
+// The local path of the file `picked`; none for a folder. Qt's own picker
+// may give a typed name as a path without the file: scheme.
+QString PickedPath(const QUrl& picked) {
+    QString path;
+    if (picked.isLocalFile())
+        path = picked.toLocalFile();
+    else if (picked.scheme().isEmpty() && QDir::isAbsolutePath(picked.path()))
+        path = picked.path();
+    if (path.isEmpty() || path.endsWith(u'/') || QFileInfo(path).isDir())
+        return QString();
+    return path;
+}
+
 StartingPoint StartAt(const QString& suggested) {
     if (suggested.isEmpty())
         return {QUrl::fromLocalFile(QDir::homePath()), QUrl()};
@@ -218,8 +232,7 @@ QFuture<QString> FilePicker::Show(const FilePickerRequest& request, Mode mode, c
     QFuture<QString> picked = promise->future();
     // The file picked (accepted), or none.
     auto* answer = new PickerAnswer(dialog, [this, promise, dialog](bool accepted) {
-        const QUrl file = accepted ? dialog->property("selectedFile").toUrl() : QUrl();
-        promise->addResult(file.isLocalFile() ? file.toLocalFile() : QString());
+        promise->addResult(accepted ? PickedPath(dialog->property("selectedFile").toUrl()) : QString());
         promise->finish();
         if (showing_ == dialog)
             showing_ = nullptr;
@@ -227,9 +240,11 @@ QFuture<QString> FilePicker::Show(const FilePickerRequest& request, Mode mode, c
     connect(dialog, SIGNAL(accepted()), answer, SLOT(Accepted()));
     connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
     QMetaObject::invokeMethod(dialog, "open");
-    if (QObject* quick = QuickPicker(owner))
+    if (QObject* quick = QuickPicker(owner)) {
+        new PickerChoice(quick, mode == Mode::Save ? PickerChoice::Mode::Save : PickerChoice::Mode::Open);
         if (QObject* palette = owner->property("palette").value<QObject*>())
             new PickerColours(quick, palette);
+    }
     return picked;
 }
 

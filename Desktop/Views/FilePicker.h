@@ -5,7 +5,8 @@
 // the save picker asks before replacing a file (Qt's own picker would not
 // ask, the desktop's is told not to, so that the question is always the same
 // one), and a picked name without the default suffix gets it before that
-// question.
+// question. In Qt's own picker the choice is the user's (PickerChoice): the
+// name typed in the folder on show, the file the open picker highlights.
 
 #include "Desktop/ViewModels/IFilePicker.h"
 

@@ -4,6 +4,7 @@
 #include "Desktop/Views/FilePicker.h"
 #include "app/Shell/MainWindow.h"
 #include "tests/Desktop/DesktopTestSupport.h"
+#include "tests/Desktop/QuickPickerDriver.h"
 
 #include <QCloseEvent>
 #include <QDirIterator>
@@ -486,25 +487,44 @@ QString AppDriver::PickFile(const QString& path) {
     Desktop::Views::FilePicker& picker = app_->Picker();
     if (!Eventually([&] { return picker.Showing() != nullptr; }))
         return QString();
-    const QString title = picker.Showing()->property("title").toString();
-    // Qt Quick's own picker is a popup in the window it shows over; the
-    // desktop's is a window of its own process, out of reach: answered
-    // through the dialog then.
     QObject* dialog = picker.Showing();
+    const QString title = dialog->property("title").toString();
+    const QFileInfo file(path);
+    // Qt Quick's own picker is a popup in the window it shows over, driven
+    // as a user drives it; the desktop's is a window of its own process, out
+    // of reach: answered through the dialog then.
+    QQuickWindow* shownIn = nullptr;
     Eventually(
         [&] {
             for (QQuickWindow* window : {Top(), Main()})
-                for (QObject* child : window->findChildren<QObject*>())
-                    if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool()) {
-                        dialog = child;
-                        return true;
-                    }
+                if (Desktop::Tests::QuickPickerDriver(window, std::chrono::milliseconds(0)).Picker()) {
+                    shownIn = window;
+                    return true;
+                }
             return false;
         },
         std::chrono::seconds(5));
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
-    QMetaObject::invokeMethod(dialog, "accept");
+    if (!shownIn) {
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(file.absolutePath()));
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+        return title;
+    }
+    // In the file's folder, the name typed and Save, or the file's row
+    // clicked and Open.
+    Desktop::Tests::QuickPickerDriver quick(shownIn);
+    if (!quick.GoTo(file.absolutePath()))
+        return QString();
+    if (QQuickItem* field = quick.NameField(); field && field->isVisible()) {
+        if (!quick.TypeName(file.fileName()))
+            return QString();
+    } else {
+        QQuickItem* row = quick.Row(file.fileName());
+        if (!row)
+            return QString();
+        quick.Click(row);
+    }
+    quick.Click(quick.AcceptButton());
     return title;
 }
 

@@ -102,9 +102,10 @@ public:
     // missing or the item is disabled.
     bool Menu(const QString& menu, const QString& item);
 
-    // Waits for the file picker to show, picks `path` in it (its folder,
-    // then the file) and accepts: Open or Save. The picker's title; none when
-    // no picker showed.
+    // Waits for the file picker to show and picks `path` in it: its folder,
+    // then the name typed and Save, or the file's row clicked and Open. The
+    // picker's title; none when no picker showed or `path` could not be
+    // picked.
     QString PickFile(const QString& path);
 
     // The size `window` asks for: a dialog's is what its content needs (its

@@ -25,6 +25,7 @@
 #include "app/Workspace/WorkspaceViewModel.h"
 #include "tests/App/WorkspaceFixture.h"
 #include "tests/Desktop/DesktopTestSupport.h"
+#include "tests/Desktop/QuickPickerDriver.h"
 #include "tests/support/app-server/AppServer.h"
 #include "tests/support/app-server/SalesDatabase.h"
 #include "tests/support/app-server/ScrambleChecks.h"
@@ -320,6 +321,66 @@ TEST_F(WindowTest, AProjectSavedAndOpenedAgainAsksBeforeItsServerIsUsed) {
     ASSERT_FALSE(app.PickFile(saved).isEmpty());
     ASSERT_TRUE(AppDriver::Click(app.WaitForWindow(u"QuestionText"_s), u"YesButton"_s));
     EXPECT_TRUE(Eventually([&] { return SelectedName() == u"Sales"_s; }));
+}
+
+// Save as project writes the name typed into the picker's File name box:
+// in a folder that already holds a project, highlighted or not, and in an
+// empty one, by Save and by Enter, ".veilwork.json" added where it is
+// missing; the file is a project of the scramble on show.
+TEST_F(WindowTest, SaveAsProjectWritesTheNameTypedInThePicker) {
+    ASSERT_TRUE(server_.Ready());
+    AppDriver& app = Start();
+    NewScramble(u"Sales"_s);
+    const struct {
+        const char* name;
+        bool beside;     // the folder holds another project
+        bool highlight;  // ... and its row is clicked first
+        const char* typed;
+        bool enter;  // Enter in the box, else Save
+        const char* written;
+    } cases[] = {
+        {"BesideAProjectBySave", true, false, "typed.veilwork.json", false, "typed.veilwork.json"},
+        {"WithAProjectHighlightedByEnter", true, true, "typed.veilwork.json", true, "typed.veilwork.json"},
+        {"WithAProjectHighlightedBySave", true, true, "mine", false, "mine.veilwork.json"},
+        {"InAnEmptyFolderByEnter", false, false, "myproject", true, "myproject.veilwork.json"},
+        {"InAnEmptyFolderBySave", false, false, "myproject.veilwork.json", false, "myproject.veilwork.json"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QDir(data_.path()).filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString other = QDir(folder).filePath(u"Orders.veilwork.json"_s);
+        if (c.beside)
+            Desktop::Tests::WriteBytes(
+                other, Veilwork::VeilworkProject::ToJson(Main().Selected()->Scramble().Target, {}).toUtf8());
+
+        AppDriver::Key(app.Main(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        Desktop::Tests::QuickPickerDriver picker(app.Main());
+        ASSERT_TRUE(picker.Picker()) << c.name;
+        ASSERT_TRUE(picker.GoTo(folder)) << c.name;
+        if (c.highlight) {
+            QQuickItem* row = picker.Row(u"Orders.veilwork.json"_s);
+            ASSERT_TRUE(row) << c.name;
+            picker.Click(row);
+        }
+        ASSERT_TRUE(picker.TypeName(QString::fromUtf8(c.typed))) << c.name;
+        if (c.enter)
+            picker.Key(Qt::Key_Return);
+        else
+            picker.Click(picker.AcceptButton());
+
+        const QString written = QDir(folder).filePath(QString::fromUtf8(c.written));
+        EXPECT_TRUE(Eventually([&] { return Main().Message() == u"Saved the scramble to "_s + written + u"."_s; }))
+            << c.name << ": " << Main().Error().toStdString() << " / " << Main().Message().toStdString();
+        QStringList files{QString::fromUtf8(c.written)};
+        if (c.beside)
+            files.prepend(u"Orders.veilwork.json"_s);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), files) << c.name;
+        const Veilwork::VeilworkProject project = Veilwork::VeilworkProject::Load(written, {});
+        EXPECT_EQ(project.Target.Database, u"Sales"_s) << c.name;
+        EXPECT_EQ(project.Target.Server, server_.Server()) << c.name;
+        ASSERT_TRUE(Eventually([&] { return !Main().SaveProjectCommand()->Running(); })) << c.name;
+        ASSERT_TRUE(Eventually([&] { return app.app().Picker().Showing() == nullptr; })) << c.name;
+    }
 }
 
 // ---- Keys, the dock and the window

@@ -10,6 +10,7 @@
 #include "Desktop/Dialogs/DialogHost.h"
 #include "Desktop/Themes/Theme.h"
 #include "Desktop/Views/FilePicker.h"
+#include "QuickPickerDriver.h"
 #include "tests/support/fixtures/FakeDialogs.h"
 
 #include <QDir>
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 
 namespace Vantrel::Desktop::Tests {
 namespace {
@@ -60,15 +64,22 @@ protected:
         }));
         return found;
     }
-    // Picks `path` in the picker on show, as the user would: the file
-    // chosen (or its name typed), then Open or Save.
+    // Picks `path` in the picker on show, as the user would: in its folder,
+    // the name typed and Save, or the file's row clicked and Open.
     void Pick(const QString& path) {
         ASSERT_TRUE(Showing());
-        QObject* picker = Picker();
-        ASSERT_TRUE(picker);
-        picker->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        picker->setProperty("selectedFile", QUrl::fromLocalFile(path));
-        QMetaObject::invokeMethod(picker, "accept");
+        QuickPickerDriver driver(main_);
+        ASSERT_TRUE(driver.Picker());
+        const QFileInfo file(path);
+        ASSERT_TRUE(driver.GoTo(file.absolutePath()));
+        if (driver.NameField() && driver.NameField()->isVisible()) {
+            ASSERT_TRUE(driver.TypeName(file.fileName()));
+        } else {
+            QQuickItem* row = driver.Row(file.fileName());
+            ASSERT_TRUE(row) << path.toStdString();
+            driver.Click(row);
+        }
+        driver.Click(driver.AcceptButton());
     }
     void Dismiss() {
         QObject* dialog = Showing();
@@ -87,6 +98,22 @@ protected:
         request.SuggestedName = QStringLiteral("Northwind.veilwork.json");
         request.DefaultSuffix = QStringLiteral("json");
         return request;
+    }
+
+    // The save picker's request, starting in `folder`.
+    FilePickerRequest SaveProjectIn(const QString& folder) const {
+        FilePickerRequest request = SaveProject();
+        request.SuggestedName = QDir(folder).filePath(QStringLiteral("Northwind.veilwork.json"));
+        return request;
+    }
+    // The folder with a project beside a folder of two more, and an empty one:
+    //   Deeper/Inner.veilwork.json, Deeper/Zed.veilwork.json, Empty/, Orders.veilwork.json
+    void MakeFolders() const {
+        ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("Deeper")));
+        ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("Empty")));
+        WriteBytes(PathOf("Orders.veilwork.json"), "{}");
+        WriteBytes(PathOf("Deeper/Inner.veilwork.json"), "{}");
+        WriteBytes(PathOf("Deeper/Zed.veilwork.json"), "{}");
     }
 
     QTemporaryDir folder_;
@@ -228,6 +255,17 @@ TEST_F(FilePickerTest, EveryTextAndMarkOfThePickerReadsInBothThemes) {
                 expectReadable(choices, name + ", file types");
                 QMetaObject::invokeMethod(list, "close");
                 ASSERT_TRUE(WaitUntil([&] { return !list->property("visible").toBool(); })) << name;
+
+                if (save) {
+                    // What the emptied File name box says in place of a name.
+                    QuickPickerDriver driver(main_);
+                    ASSERT_TRUE(driver.TypeName(QString())) << name;
+                    const QString empty = QStringLiteral("Type a name for the file.");
+                    const std::vector<TextOnShow> words =
+                        textsOf(picker, [&](const auto& t) { return says(t, empty); });
+                    ASSERT_TRUE(says(words, empty)) << name;
+                    expectReadable(words, name + ", empty name");
+                }
             }
             Dismiss();
             EXPECT_TRUE(PathFrom(picked).isNull());
@@ -263,10 +301,10 @@ TEST_F(FilePickerTest, TheSavePickerAddsTheSuffixAndAsksBeforeReplacingAFile) {
         EXPECT_EQ(dialog->property("selectedFile").toUrl(),
                   QUrl::fromLocalFile(QDir(QDir::homePath()).filePath(QStringLiteral("Northwind.veilwork.json"))))
             << c.name;
+        const QPointer<QObject> first = dialog;
         Pick(PathOf(c.picked));
         if (c.again) {
             // Shown again at the name given, to choose another.
-            const QPointer<QObject> first = dialog;
             ASSERT_TRUE(WaitUntil([&] { return first.isNull() && picker_.Showing(); })) << c.name;
             EXPECT_EQ(picker_.Showing()->property("selectedFile").toUrl(),
                       QUrl::fromLocalFile(PathOf("Kept.veilwork.json")))
@@ -287,6 +325,176 @@ TEST_F(FilePickerTest, TheSavePickerAddsTheSuffixAndAsksBeforeReplacingAFile) {
         }
         ASSERT_TRUE(WaitUntil([&] { return picker_.Showing() == nullptr; })) << c.name;
     }
+}
+
+// A user's step in Qt Quick's own picker.
+struct PickerStep {
+    enum Action {
+        Type,         // select all in the File name box and type `What`
+        Box,          // click in the File name box
+        Click,        // click the row `What`
+        DoubleClick,  // double-click the row `What`
+        Up,           // click the path bar's up arrow
+        Listed,       // wait until the row `What` is listed
+        Shows,        // the File name box holds `What`
+        Save,         // click Save
+        Enter,        // press Enter
+    } Do;
+    const char* What = "";
+};
+
+// Does `steps` in the picker `driver` drives; false (and a failure) when a
+// step cannot be done.
+bool DoSteps(QuickPickerDriver& driver, const std::vector<PickerStep>& steps, const std::string& name) {
+    for (const PickerStep& step : steps) {
+        const QString what = QString::fromUtf8(step.What);
+        QQuickItem* row = nullptr;
+        if (step.Do == PickerStep::Click || step.Do == PickerStep::DoubleClick || step.Do == PickerStep::Listed) {
+            row = driver.Row(what);
+            EXPECT_TRUE(row) << name << ": no row " << step.What;
+            if (!row)
+                return false;
+        }
+        switch (step.Do) {
+        case PickerStep::Type: EXPECT_TRUE(driver.TypeName(what)) << name << ": typed " << step.What; break;
+        case PickerStep::Box: driver.Click(driver.NameField()); break;
+        case PickerStep::Click: driver.Click(row); break;
+        case PickerStep::DoubleClick: driver.DoubleClick(row); break;
+        case PickerStep::Up: driver.Click(driver.UpButton()); break;
+        case PickerStep::Listed: break;
+        case PickerStep::Shows: EXPECT_EQ(driver.Name(), what) << name; break;
+        case PickerStep::Save: driver.Click(driver.AcceptButton()); break;
+        case PickerStep::Enter: driver.Key(Qt::Key_Return); break;
+        }
+    }
+    return true;
+}
+
+// The save picker gives the name typed into its File name box, with the
+// default suffix when it has none: beside another project, highlighted or
+// not, in an empty folder, after moving to another folder; by Save and by
+// Enter. A click on a file's row gives that file's name; a folder's row does
+// not take the name's place.
+TEST_F(FilePickerTest, TheSavePickerGivesTheNameTyped) {
+    MakeFolders();
+    using enum PickerStep::Action;
+    const struct {
+        const char* name;
+        const char* folder;  // where the picker starts, under the test's folder
+        std::vector<PickerStep> steps;
+        const char* expected;
+    } cases[] = {
+        {"SaveBesideAProject", "", {{Type, "typed.veilwork.json"}, {Save}}, "typed.veilwork.json"},
+        {"EnterBesideAProject", "", {{Type, "typed.veilwork.json"}, {Enter}}, "typed.veilwork.json"},
+        {"SaveWithAProjectHighlighted",
+         "",
+         {{Click, "Orders.veilwork.json"}, {Shows, "Orders.veilwork.json"}, {Type, "typed.veilwork.json"}, {Save}},
+         "typed.veilwork.json"},
+        {"EnterWithAProjectHighlighted",
+         "",
+         {{Click, "Orders.veilwork.json"}, {Type, "typed.veilwork.json"}, {Enter}},
+         "typed.veilwork.json"},
+        {"SaveABareNameInAnEmptyFolder", "Empty", {{Type, "myproject"}, {Save}}, "Empty/myproject.json"},
+        {"EnterABareNameInAnEmptyFolder", "Empty", {{Type, "myproject"}, {Enter}}, "Empty/myproject.json"},
+        {"EnterAFullNameInAnEmptyFolder",
+         "Empty",
+         {{Type, "myproject.veilwork.json"}, {Enter}},
+         "Empty/myproject.veilwork.json"},
+        {"IntoAFolderByItsRow",
+         "",
+         {{Type, "typed.veilwork.json"},
+          {DoubleClick, "Deeper"},
+          {Listed, "Inner.veilwork.json"},
+          {Shows, "typed.veilwork.json"},
+          {Save}},
+         "Deeper/typed.veilwork.json"},
+        {"IntoAFolderThenEnterInTheBox",
+         "",
+         {{Type, "typed.veilwork.json"}, {DoubleClick, "Deeper"}, {Listed, "Inner.veilwork.json"}, {Box}, {Enter}},
+         "Deeper/typed.veilwork.json"},
+        {"UpByThePathBar",
+         "Deeper",
+         {{Type, "typed.veilwork.json"},
+          {Up},
+          {Listed, "Orders.veilwork.json"},
+          {Shows, "typed.veilwork.json"},
+          {Save}},
+         "typed.veilwork.json"},
+        {"AFolderRowClicked", "", {{Type, "typed"}, {Click, "Deeper"}, {Shows, "typed"}, {Save}}, "typed.json"},
+    };
+    for (const auto& c : cases) {
+        dialogs_.asked.clear();
+        const QFuture<QString> picked = picker_.PickSaveAsync(SaveProjectIn(PathOf(c.folder)));
+        QuickPickerDriver driver(main_);
+        ASSERT_TRUE(driver.Picker()) << c.name;
+        ASSERT_TRUE(DoSteps(driver, c.steps, c.name));
+        EXPECT_EQ(PathFrom(picked), QDir::cleanPath(PathOf(c.expected))) << c.name;
+        EXPECT_EQ(dialogs_.asked, QStringList()) << c.name;
+        if (!picked.isFinished())
+            Dismiss();
+        ASSERT_TRUE(WaitUntil([&] { return picker_.Showing() == nullptr; })) << c.name;
+    }
+}
+
+// An emptied name is refused: Save and Enter leave the picker open in its
+// folder, which says what is missing; the name typed next is the one given.
+TEST_F(FilePickerTest, TheSavePickerRefusesAnEmptyNameWithWords) {
+    MakeFolders();
+    const QFuture<QString> picked = picker_.PickSaveAsync(SaveProjectIn(PathOf("Deeper")));
+    QuickPickerDriver driver(main_);
+    ASSERT_TRUE(driver.Picker());
+    ASSERT_TRUE(driver.TypeName(QString()));
+    driver.Click(driver.AcceptButton());
+    driver.Key(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return driver.Texts().contains(QStringLiteral("Type a name for the file.")); }))
+        << driver.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(picked.isFinished());
+    EXPECT_EQ(driver.Folder(), PathOf("Deeper"));
+
+    ASSERT_TRUE(driver.TypeName(QStringLiteral("kept")));
+    EXPECT_FALSE(driver.Texts().contains(QStringLiteral("Type a name for the file.")));
+    driver.Key(Qt::Key_Return);
+    EXPECT_EQ(PathFrom(picked), PathOf("Deeper/kept.json"));
+}
+
+// The open picker opens the file its list highlights, by Open and by Enter:
+// the first file of the folder it shows, and the one highlighted after
+// moving into a folder.
+TEST_F(FilePickerTest, TheOpenPickerOpensTheHighlightedFile) {
+    MakeFolders();
+    FilePickerRequest request;
+    request.Title = QStringLiteral("Choose a SQL Veilwork project file");
+    request.NameFilters = {QStringLiteral("SQL Veilwork project (*.veilwork.json)"), QStringLiteral("JSON (*.json)")};
+    for (const bool movedIn : {false, true})
+        for (const bool enter : {false, true}) {
+            const std::string name =
+                QStringLiteral("%1, %2")
+                    .arg(QLatin1String(movedIn ? "moved in" : "shown first"), QLatin1String(enter ? "Enter" : "Open"))
+                    .toStdString();
+            const QFuture<QString> picked = picker_.PickOpenAsync(request);
+            QuickPickerDriver driver(main_);
+            ASSERT_TRUE(driver.Picker()) << name;
+            if (movedIn) {
+                ASSERT_TRUE(driver.GoTo(folder_.path())) << name;
+                driver.DoubleClick(driver.Row(QStringLiteral("Deeper")));
+                ASSERT_TRUE(driver.Row(QStringLiteral("Inner.veilwork.json"))) << name;
+            } else {
+                ASSERT_TRUE(driver.GoTo(PathOf("Deeper"))) << name;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !driver.Highlighted().isEmpty(); })) << name;
+            const QString highlighted = driver.Highlighted();
+            if (!movedIn) {
+                EXPECT_EQ(highlighted, QStringLiteral("Inner.veilwork.json")) << name;
+            }
+            if (enter)
+                driver.Key(Qt::Key_Return);
+            else
+                driver.Click(driver.AcceptButton());
+            EXPECT_EQ(PathFrom(picked), QDir(PathOf("Deeper")).filePath(highlighted)) << name;
+            if (!picked.isFinished())
+                Dismiss();
+            ASSERT_TRUE(WaitUntil([&] { return picker_.Showing() == nullptr; })) << name;
+        }
 }
 
 }  // namespace
