@@ -32,12 +32,14 @@ int HttpPeer::Count() const {
 }
 
 void HttpPeer::run() {
+    // Declared before the server, so that it outlives the sockets: a socket
+    // still connected when the server goes says it disconnected as it dies.
+    QHash<QTcpSocket*, QByteArray> buffers;
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         ready_.set_value(0);
         return;
     }
-    QHash<QTcpSocket*, QByteArray> buffers;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [&buffers, socket] {
@@ -102,6 +104,9 @@ void HttpPeer::run() {
     });
     ready_.set_value(server.serverPort());
     exec();
+    // The sockets still open go with the server: nothing of theirs runs then.
+    for (QTcpSocket* socket : server.findChildren<QTcpSocket*>())
+        socket->disconnect();
 }
 
 }  // namespace Vantrel::Core::Tests
